@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Process settings that point the program at the outside world. Each has
+// the production value as its default and can be changed by an environment
+// variable (VELMORA_<NAME>) or, with higher priority, by set() — which is
+// what command-line options and tests use.
+//
+// These are not the user's settings (those live in the settings store);
+// they exist so that tests and the demo reach emulators without code paths
+// of their own.
+class TQConfig
+{
+public:
+    // Names, each read from VELMORA_<NAME> when not set().
+    static constexpr const char *SharingPort = "SHARING_PORT";       // 10101
+    static constexpr const char *BindAddress = "BIND_ADDRESS";       // 0.0.0.0
+    static constexpr const char *DeviceHttpPort = "DEVICE_HTTP_PORT"; // 80
+    static constexpr const char *UpdateCheckHost = "UPDATE_HOST";
+    static constexpr const char *HostAddresses = "HOST_ADDRESSES";   // empty: real interfaces
+    static constexpr const char *DaemonBus = "DAEMON_BUS";           // "system", "session" or an address
+    static constexpr const char *WifiBackend = "WIFI_BACKEND";       // "networkmanager" or "sim:<file>"
+    static constexpr const char *DataDir = "DATA_DIR";               // empty: XDG data folder
+    static constexpr const char *DeviceWaitScale = "DEVICE_WAIT_SCALE"; // 1.0
+
+    static QString string(const char *name, const QString &fallback = {});
+    static int integer(const char *name, int fallback);
+    static double real(const char *name, double fallback);
+    static QStringList list(const char *name); // comma-separated
+
+    static void set(const char *name, const QString &value);
+    static void unset(const char *name);
+    static void clear(); // drops every set() value
+
+    static int sharingPort() { return integer(SharingPort, 10101); }
+    static QString bindAddress() { return string(BindAddress, QStringLiteral("0.0.0.0")); }
+    static int deviceHttpPort() { return integer(DeviceHttpPort, 80); }
+    static double deviceWaitScale() { return real(DeviceWaitScale, 1.0); }
+};

@@ -1,0 +1,43 @@
+#include "core/frontend.h"
+
+#include "core/log.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<TQFrontEnd *> current{nullptr};
+}
+
+TQFrontEnd::~TQFrontEnd()
+{
+    TQFrontEnd *self = this;
+    current.compare_exchange_strong(self, nullptr);
+}
+
+TQFrontEnd *TQFrontEnd::instance()
+{
+    static TQHeadlessFrontEnd headless;
+    TQFrontEnd *f = current.load();
+    return f ? f : &headless;
+}
+
+void TQFrontEnd::setInstance(TQFrontEnd *frontEnd)
+{
+    current.store(frontEnd);
+}
+
+QString TQHeadlessFrontEnd::describe(const TQAlertRequest &r)
+{
+    static const char *styles[] = {"warning", "information", "critical"};
+    const char *style = (r.style >= 0 && r.style <= 2) ? styles[r.style] : "alert";
+    QString text = QStringLiteral("%1 alert [%2] %3").arg(QLatin1String(style), r.title, r.message);
+    if (!r.informativeText.isEmpty())
+        text += QStringLiteral(" -- ") + r.informativeText;
+    return text;
+}
+
+int TQHeadlessFrontEnd::alert(const TQAlertRequest &request)
+{
+    TQLog::info(describe(request));
+    return 1;
+}

@@ -1,0 +1,85 @@
+#include "core/globaldata.h"
+
+#include "core/deviceinfo.h"
+
+TQGlobalData *TQGlobalData::sharedManager()
+{
+    // C++ guarantees that two threads arriving here at once see one
+    // construction.
+    static TQGlobalData *instance = new TQGlobalData;
+    return instance;
+}
+
+QString TQGlobalData::gatewayIp() const { QMutexLocker l(&m_lock); return m_gatewayIp; }
+void TQGlobalData::setGatewayIp(const QString &v) { QMutexLocker l(&m_lock); m_gatewayIp = v; }
+QString TQGlobalData::listenIp() const { QMutexLocker l(&m_lock); return m_listenIp; }
+void TQGlobalData::setListenIp(const QString &v) { QMutexLocker l(&m_lock); m_listenIp = v; }
+QString TQGlobalData::apLanIp() const { QMutexLocker l(&m_lock); return m_apLanIp; }
+void TQGlobalData::setApLanIp(const QString &v) { QMutexLocker l(&m_lock); m_apLanIp = v; }
+QString TQGlobalData::recvBoxPath() const { QMutexLocker l(&m_lock); return m_recvBoxPath; }
+void TQGlobalData::setRecvBoxPath(const QString &v) { QMutexLocker l(&m_lock); m_recvBoxPath = v; }
+std::shared_ptr<TQDeviceInfo> TQGlobalData::deviceInfo() const { QMutexLocker l(&m_lock); return m_deviceInfo; }
+void TQGlobalData::setDeviceInfo(std::shared_ptr<TQDeviceInfo> v) { QMutexLocker l(&m_lock); m_deviceInfo = std::move(v); }
+std::shared_ptr<TQStore> TQGlobalData::managedObjectContext() const { QMutexLocker l(&m_lock); return m_managedObjectContext; }
+void TQGlobalData::setManagedObjectContext(std::shared_ptr<TQStore> v) { QMutexLocker l(&m_lock); m_managedObjectContext = std::move(v); }
+
+TQExplorerPane *TQGlobalData::focusedExplorerViewController()
+{
+    for (TQExplorerPane *pane : sharedManager()->explorerViewArray())
+        if (pane && pane->focused())
+            return pane;
+    return nullptr;
+}
+
+int TQGlobalData::focusedExplorerIndex()
+{
+    const auto &panes = sharedManager()->explorerViewArray();
+    for (int i = 0; i < panes.size(); ++i)
+        if (panes[i] && panes[i]->focused())
+            return i;
+    return 0;
+}
+
+void TQGlobalData::reset()
+{
+    m_initialized = false;
+    m_softType = 0;
+    m_softMode = 0;
+    m_apRssi = 0;
+    m_clientInfoDeal = false;
+    m_connecting = false;
+    m_formatting = false;
+    m_terminating = false;
+    QMutexLocker locker(&m_lock);
+    m_gatewayIp.clear();
+    m_listenIp.clear();
+    m_apLanIp.clear();
+    m_recvBoxPath.clear();
+    m_ssidVector.clear();
+    m_deviceInfo.reset();
+    m_managedObjectContext.reset();
+    m_dlFileList.clear();
+    m_explorerViewArray.clear();
+    m_mainWindowViewController = nullptr;
+    m_mainView = nullptr;
+    m_mainWindow = nullptr;
+    m_mainWindowAppController = nullptr;
+    m_mainWindowToolController = nullptr;
+}
+
+namespace {
+QMutex driveLock;
+QString drivePath;
+}
+
+QString zuvoDrivePath()
+{
+    QMutexLocker locker(&driveLock);
+    return drivePath;
+}
+
+void setZuvoDrivePath(const QString &path)
+{
+    QMutexLocker locker(&driveLock);
+    drivePath = path;
+}

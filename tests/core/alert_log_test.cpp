@@ -1,0 +1,110 @@
+#include "core/alert.h"
+#include "core/log.h"
+#include "tests/support/sandbox.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class AlertTest : public SandboxedTest {};
+
+// Stands for the real windows: must be called on the main thread.
+class MainThreadFrontEnd : public TQFrontEnd
+{
+public:
+    bool needsMainThread() const override { return true; }
+    int alert(const TQAlertRequest &r) override
+    {
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        last = r;
+        return answer;
+    }
+    std::atomic<bool> onMainThread{false};
+    TQAlertRequest last;
+    int answer = -1;
+};
+
+TEST_F(AlertTest, ScriptedAnswersAndButtonsPassThrough)
+{
+    frontEnd.answerAlerts({0, -1});
+    EXPECT_EQ(TQAlert::information(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("OK"),
+                                   QStringLiteral("Cancel")),
+              0);
+    EXPECT_EQ(TQAlert::error(QStringLiteral("T"), QStringLiteral("M")), -1);
+    EXPECT_EQ(TQAlert::question(QStringLiteral("T"), QStringLiteral("M")), 1);
+    const auto alerts = frontEnd.alerts();
+    ASSERT_EQ(alerts.size(), 3);
+    EXPECT_EQ(alerts[0].style, TQAlertRequest::Informational);
+    EXPECT_EQ(alerts[0].alternateButton, QStringLiteral("Cancel"));
+    EXPECT_EQ(alerts[1].style, TQAlertRequest::Critical);
+    EXPECT_EQ(alerts[2].style, TQAlertRequest::Warning);
+}
+
+TEST_F(AlertTest, PercentSignsInTheInformativeTextStayAsTheyAre)
+{
+    const QString name = QStringLiteral("report %d %@ 100%.txt");
+    TQAlert::error(QStringLiteral("T"), QStringLiteral("M"), {}, {}, {},
+                   QStringLiteral("cannot open %1").arg(name));
+    EXPECT_EQ(frontEnd.alerts().at(0).informativeText, QStringLiteral("cannot open ") + name);
+}
+
+TEST_F(AlertTest, BackgroundThreadWaitsForTheMainThreadsAnswer)
+{
+    int argc = 1;
+    char arg0[] = "test";
+    char *argv[] = {arg0, nullptr};
+    QCoreApplication app(argc, argv);
+    MainThreadFrontEnd windows;
+    TQFrontEnd::setInstance(&windows);
+
+    const int onMain = TQAlert::information(QStringLiteral("T"), QStringLiteral("M"));
+    EXPECT_TRUE(windows.onMainThread);
+    windows.onMainThread = false;
+
+    std::atomic<int> fromBackground{99};
+    std::thread worker([&] { fromBackground = TQAlert::information(QStringLiteral("T"), QStringLiteral("M")); });
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        return fromBackground != 99;
+    }));
+    worker.join();
+    EXPECT_EQ(fromBackground, onMain);
+    EXPECT_TRUE(windows.onMainThread);
+    TQFrontEnd::setInstance(&frontEnd);
+}
+
+TEST_F(AlertTest, HeadlessFrontEndLogsAndAnswersTheDefault)
+{
+    TQHeadlessFrontEnd headless;
+    TQFrontEnd::setInstance(&headless);
+    EXPECT_EQ(TQAlert::error(QStringLiteral("Title"), QStringLiteral("Broken"), {}, QStringLiteral("No")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("critical alert [Title] Broken")));
+    TQFrontEnd::setInstance(&frontEnd);
+}
+
+class LogTest : public SandboxedTest {};
+
+TEST_F(LogTest, WritesTaggedLinesToTheFileAndMasksSecrets)
+{
+    const QString path = pathIn(QStringLiteral("state/velmora/velmora.log"));
+    TQLog::setLogFile(path);
+    TQLog::addSecret(QStringLiteral("s3cret-phrase"));
+    TQLog::debug(QStringLiteral("Ready to accept."));
+    TQLog::info(QStringLiteral("joining with s3cret-phrase now"));
+    TQLog::error(QStringLiteral("unknown command."));
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("[debug] Ready to accept.\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[info ] joining with ******** now\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[error] unknown command.\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("s3cret-phrase")));
+    EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("s3cret-phrase")));
+}
+
+} // namespace
