@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QUrlQuery>
 
 namespace {
 
@@ -83,8 +84,10 @@ TQSimControlReply TQSimControl::handle(TQSimWorld &world, TQSimServer &server,
         device.faults = *faults;
         return json(simFaultsToJson(device.faults));
     }
-    if (path == "/__sim/requests" && method == "GET")
-        return json(server.requests());
+    if (path == "/__sim/requests" && method == "GET") {
+        const QUrlQuery query(QString::fromUtf8(request.target.mid(path.size() + 1)));
+        return json(server.requests(query.queryItemValue(QStringLiteral("program"))));
+    }
     if (path == "/__sim/requests" && method == "DELETE") {
         server.clearRequests();
         return json(QJsonArray());

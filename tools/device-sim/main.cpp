@@ -59,8 +59,8 @@ int main(int argc, char *argv[])
     std::printf("%u\n", unsigned(emulator.port()));
     for (int i = 0; i < emulator.serverCount(); ++i) {
         const TQSimDevice &device = emulator.server(i).device();
-        std::printf("%s %s:%u\n", device.name.toLocal8Bit().constData(),
-                    device.address.toLocal8Bit().constData(), unsigned(emulator.port()));
+        std::printf("listening %s:%u %s\n", device.address.toLocal8Bit().constData(),
+                    unsigned(emulator.port()), device.name.toLocal8Bit().constData());
     }
     std::fflush(stdout);
     return app.exec();

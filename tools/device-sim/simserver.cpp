@@ -294,9 +294,15 @@ void TQSimServer::answer(QTcpSocket *socket, const TQSimHttpRequest &request, co
 void TQSimServer::record(const TQSimHttpRequest &request, const QString &peer)
 {
     QJsonArray headers;
+    QJsonObject fields;
+    const auto decoded = simDecodeForm(request.body);
+    for (auto it = decoded.begin(); it != decoded.end(); ++it)
+        fields.insert(it.key(), it.value());
     for (const auto &[name, value] : request.headers)
         headers.append(QJsonArray{QString::fromLatin1(name), QString::fromLatin1(value)});
     m_requests.append(QJsonObject{{QLatin1String("peer"), peer},
+                                  {QLatin1String("program"), TQSimPrograms::programOf(request.path)},
+                                  {QLatin1String("fields"), fields},
                                   {QLatin1String("method"), QString::fromLatin1(request.method)},
                                   {QLatin1String("target"), QString::fromLatin1(request.target)},
                                   {QLatin1String("version"), QString::fromLatin1(request.version)},
@@ -305,4 +311,15 @@ void TQSimServer::record(const TQSimHttpRequest &request, const QString &peer)
                                   {QLatin1String("bodyBytes"), int(request.body.size())}});
     while (m_requests.size() > keptRequests)
         m_requests.removeFirst();
+}
+
+QJsonArray TQSimServer::requests(const QString &program) const
+{
+    if (program.isEmpty())
+        return m_requests;
+    QJsonArray some;
+    for (const QJsonValue &entry : m_requests)
+        if (entry.toObject().value(QLatin1String("program")).toString() == program)
+            some.append(entry);
+    return some;
 }

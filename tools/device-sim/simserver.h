@@ -26,7 +26,8 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     TQSimDevice &device() { return m_device; }
 
-    QJsonArray requests() const { return m_requests; }
+    // The requests served, oldest first; with a program name only those.
+    QJsonArray requests(const QString &program = {}) const;
     void clearRequests() { m_requests = {}; }
 
     static void setQuiet(bool quiet);
