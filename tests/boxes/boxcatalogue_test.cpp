@@ -364,10 +364,11 @@ TEST_F(CatalogueTest, ReadersOnAnotherThreadSeeWholeLists)
         }
     });
     for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(boxes()->createBox(QStringLiteral("b%1").arg(i), i % 2 == 0));
-        ASSERT_TRUE(boxes()->changePublish(QStringLiteral("b%1").arg(i / 2), true));
-        if (i % 5 == 4)
-            ASSERT_TRUE(boxes()->deleteBox(QStringLiteral("b%1").arg(i - 1)));
+        EXPECT_TRUE(boxes()->createBox(QStringLiteral("b%1").arg(i), i % 2 == 0));
+        EXPECT_TRUE(boxes()->changePublish(QStringLiteral("b%1").arg(i / 2), true));
+        if (i % 5 == 4) {
+            EXPECT_TRUE(boxes()->deleteBox(QStringLiteral("b%1").arg(i - 1)));
+        }
     }
     stop = true;
     reader.join();
