@@ -56,7 +56,8 @@ void TQBoxOrderManager::initialize(const QString &path)
             TQLog::error(QStringLiteral("box order file load error = %1").arg(file.errorString()));
             return;
         }
-        const auto names = decode(file.readAll());
+        // A file past the size bound is never read into memory.
+        const auto names = file.size() <= kMaximumSize ? decode(file.readAll()) : std::nullopt;
         QMutexLocker locker(&m_lock);
         m_names = names.value_or(QStringList());
     }

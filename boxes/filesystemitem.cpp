@@ -85,8 +85,11 @@ TQFileSystemItemPtr TQFileSystemItem::remoteItem(const QString &folderPath, cons
 
 QString TQFileSystemItem::fileIcon() const
 {
+    // A member's path means nothing on this computer's disk: only its
+    // name is looked at.
     if (m_fileIcon.isEmpty())
-        m_fileIcon = TQFileTypes::iconOfPath(m_fullPath);
+        m_fileIcon = isRemote() ? TQFileTypes::iconOfType(TQFileTypes::typeOfFilename(m_relativePath))
+                                : TQFileTypes::iconOfPath(m_fullPath);
     return m_fileIcon;
 }
 
