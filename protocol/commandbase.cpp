@@ -39,6 +39,14 @@ bool waitConnected(int fd, int limitMs)
 
 TQCommandBase::~TQCommandBase()
 {
+    stopConversation();
+    closeSocket();
+}
+
+void TQCommandBase::stopConversation()
+{
+    if (!m_thread.joinable())
+        return;
     m_cancel = true;
     {
         std::lock_guard locker(m_sockLock);
@@ -46,7 +54,6 @@ TQCommandBase::~TQCommandBase()
             ::shutdown(sock, SHUT_RDWR);
     }
     joinConversation();
-    closeSocket();
 }
 
 void TQCommandBase::joinConversation()

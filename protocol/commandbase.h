@@ -15,8 +15,9 @@
 // A synchronous command (waitUntilDone) converses inside begin(); an
 // asynchronous one converses on a thread the command owns, and the caller
 // polls isEnd() (or calls waitForEnd()). Destroying a command cancels and
-// joins a conversation still running; a subclass with state the
-// conversation touches calls waitForEnd() in its own destructor.
+// joins a conversation still running; a subclass whose members the
+// conversation touches calls stopConversation() first in its own destructor,
+// before those members are gone.
 class TQCommandBase
 {
 public:
@@ -57,6 +58,8 @@ public:
     void setWaitUntilDone(bool value) { m_waitUntilDone = value; }
 
 protected:
+    // Cancels a running conversation, wakes its pending receive and joins it.
+    void stopConversation();
     static void makeFinishPacket(TQPacket &requestPacket);
     void setLastError(int code) { m_lastError = code; }
 
