@@ -38,7 +38,7 @@ bool TQCreateFileCommand::doSubJob1(TQPacket &request)
 
 bool TQCreateFileCommand::doSubJob3(const TQPacket &response, TQPacket &request)
 {
-    m_pData = QByteArray(payloadOf(response));
+    m_pData = payloadOf(response).toByteArray();
     makeFinishPacket(request);
     return true;
 }
