@@ -115,6 +115,8 @@ int TQCopyJob::fileToLocal(Entry &e, const QString &localSource)
         // An alias is copied as an alias, pointing where the original points.
         QByteArray link;
         made = TQCopyLocal::readLink(localSource, link, error) && part.createLink(link, error);
+        if (made)
+            addDone(qMax<qint64>(0, source->fileSizeInt()));
     } else if (!localSource.isEmpty()) {
         made = input.open(localSource, error) && part.create(error);
         size = input.size();
