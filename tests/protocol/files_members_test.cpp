@@ -307,8 +307,9 @@ TEST_F(TwoMembersTest, CreateChoosesFreeNamesAndGuardsSpace)
         TQCreateFileCommand create;
         create.begin(memberB, port, c.newName, c.overwrite, c.type, c.size, u"/Pub/a.txt"_qs);
         EXPECT_EQ(create.lastError(), c.error);
-        if (!c.error)
+        if (!c.error) {
             EXPECT_EQ(create.makeResultItem()->relativePath(), c.name);
+        }
         EXPECT_EQ(read(b(u"Pub/a.txt"_qs)), c.after);
     }
 }
