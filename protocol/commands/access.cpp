@@ -110,7 +110,9 @@ QString TQAccessRules::resolvedPath(const QString &path, bool followLast)
             return real;
         // Something is there that cannot be resolved (a dangling or looping
         // link): whatever it would reach is unknown, so it is refused.
-        if (errno != ENOENT || entryExists(clean))
+        // A name too long for the file system cannot be there either; the
+        // operation itself then fails on it.
+        if ((errno != ENOENT && errno != ENAMETOOLONG) || entryExists(clean))
             return {};
     }
     const qsizetype slash = clean.lastIndexOf(u'/');

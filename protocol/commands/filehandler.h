@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QStringList>
 #include <optional>
 #include <QString>
 
@@ -24,6 +25,10 @@ public:
 
     // The file-list entry of a local path, as the file operations see it.
     static TQFileListEntry entryFor(const QString &path);
+    // The paths of a folder's entries, in the order the file system gives
+    // them (the order the file operations list them in), without building
+    // file items: listings of many entries are answered quickly.
+    static QStringList entryPaths(const QString &folder);
     // A wire time; a date that cannot be read counts as 1970-01-01 00:00 UTC.
     static quint64 wireTime(const std::optional<QDateTime> &date);
 

@@ -1,6 +1,6 @@
 #include "protocol/commands/filelistxml.h"
 
-#include "device/xmlparser.h"
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -80,27 +80,44 @@ QString TQFileListXml::document(const QList<TQFileListEntry> &entries, Form form
     return out + QStringLiteral("</") + root + u'>';
 }
 
+// Read with the streaming parser itself rather than through the tree of
+// maps: a listing of ten thousand entries is read many times faster, and
+// only the direct items of "file_list" are wanted. A document that is not
+// well formed, or has a document type declaration, reads as no entries, as
+// it does through the tree reader.
 QList<TQFileListRecord> TQFileListXml::read(const QString &text)
 {
-    TQXmlParser parser;
-    const std::optional<QVariantMap> root = parser.dictionaryForXMLString(text);
-    if (!root || parser.parseError())
-        return {};
-    const auto fileList = TQXmlParser::childNode(*root, QStringLiteral("file_list"));
-    if (!fileList)
-        return {};
+    QXmlStreamReader xml(text);
     QList<TQFileListRecord> out;
-    const QVariantList items = TQXmlParser::nodeList(fileList->value(QStringLiteral("item")));
-    out.reserve(items.size());
-    for (const QVariant &v : items) {
-        const QVariantMap item = v.toMap();
-        TQFileListRecord r;
-        r.name = item.value(QStringLiteral("name")).toString();
-        r.type = item.value(QStringLiteral("type")).toString() == u"1" ? 1 : 2;
-        r.size = readSize(item.value(QStringLiteral("size")).toString());
-        r.utime = readTime(item.value(QStringLiteral("utime")).toString());
-        r.ctime = readTime(item.value(QStringLiteral("ctime")).toString());
-        out << r;
+    int depth = 0;
+    bool inFileList = false;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::DTD:
+            return {};
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 1) {
+                inFileList = xml.name() == u"file_list";
+            } else if (depth == 2 && inFileList && xml.name() == u"item") {
+                const QXmlStreamAttributes a = xml.attributes();
+                TQFileListRecord r;
+                r.name = a.value(QLatin1StringView("name")).toString();
+                r.type = a.value(QLatin1StringView("type")) == u"1" ? 1 : 2;
+                r.size = readSize(a.value(QLatin1StringView("size")).toString());
+                r.utime = readTime(a.value(QLatin1StringView("utime")).toString());
+                r.ctime = readTime(a.value(QLatin1StringView("ctime")).toString());
+                out << r;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
     }
+    if (xml.hasError())
+        return {};
     return out;
 }

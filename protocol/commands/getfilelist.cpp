@@ -76,10 +76,13 @@ TQFileSystemItemList TQGetFileListCommand::parseFilelist(const QString &text, co
 
 void TQGetFileListHandler::appendFolder(QString &text, const QString &folder, bool boxesOnly)
 {
-    for (const TQFileSystemItemPtr &item : TQFileOperationManager::listFiles(folder, QString())) {
-        if (boxesOnly && !allows(item->fullPath(), TQAccessRules::Operation::List))
+    for (const QString &path : entryPaths(folder)) {
+        if (boxesOnly && !allows(path, TQAccessRules::Operation::List))
             continue;
-        TQFileListXml::appendItem(text, entryFor(item->fullPath()), TQFileListXml::Form::Listing);
+        // An entry that vanished since the folder was read is left out.
+        if (!TQFileOperationManager::exists(path))
+            continue;
+        TQFileListXml::appendItem(text, entryFor(path), TQFileListXml::Form::Listing);
     }
 }
 
