@@ -2,10 +2,12 @@
 
 #include "boxes/copyjob.h"
 #include "boxes/copyjobmember.h"
+#include "boxes/fileoperationmanager.h"
 #include "core/config.h"
 #include "core/globaldata.h"
 #include "protocol/server.h"
 #include "tests/boxes/fixtures.h"
+#include "tests/helpers/testmember.h"
 
 #include <QDirIterator>
 #include <QMutex>
@@ -149,7 +151,9 @@ inline QByteArray patternBytes(qsizetype size, int seed = 1)
     return b;
 }
 
-// A sandbox with a member on 127.0.0.2 serving the folder "drive".
+// A sandbox with a member on 127.0.0.2 serving the folder "drive" with the
+// published boxes "Box" and "Other". The job's calls come from that same
+// address, so the member judges them as another member's.
 class MemberCopyTest : public SandboxedTest
 {
 protected:
@@ -158,9 +162,9 @@ protected:
     void SetUp() override
     {
         SandboxedTest::SetUp();
-        ASSERT_TRUE(makeFolder(drive()));
+        writeTestDrive(drive(), {{QStringLiteral("Box"), true}, {QStringLiteral("Other"), true}});
         ASSERT_TRUE(makeFolder(pathIn(QStringLiteral("local"))));
-        setZuvoDrivePath(drive());
+        becomeServerMember(drive());
         TQConfig::set(TQConfig::BindAddress, QString::fromLatin1(memberIp));
         TQConfig::set(TQConfig::ScratchDir, pathIn(QStringLiteral("scratch")));
         ASSERT_TRUE(makeFolder(pathIn(QStringLiteral("scratch"))));
@@ -171,6 +175,8 @@ protected:
     void TearDown() override
     {
         server.reset();
+        TQFileOperationManager::setRemoteOperations(nullptr);
+        TQBoxManager::sharedManager()->reset();
         setZuvoDrivePath(QString());
         SandboxedTest::TearDown();
     }
