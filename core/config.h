@@ -23,6 +23,10 @@ public:
     static constexpr const char *HostAddresses = "HOST_ADDRESSES";   // empty: real interfaces
     static constexpr const char *DaemonBus = "DAEMON_BUS";           // "system", "session" or an address
     static constexpr const char *WifiBackend = "WIFI_BACKEND";       // "networkmanager" or "sim:<file>"
+    // Wi-Fi (NetworkManager backend).
+    static constexpr const char *WifiBus = "WIFI_BUS";               // "system", "session" or an address
+    static constexpr const char *WifiScanTimeout = "WIFI_SCAN_TIMEOUT"; // milliseconds, 15000
+    static constexpr const char *WifiJoinTimeout = "WIFI_JOIN_TIMEOUT"; // milliseconds, 45000
     static constexpr const char *DataDir = "DATA_DIR";               // empty: XDG data folder
     static constexpr const char *DeviceWaitScale = "DEVICE_WAIT_SCALE"; // 1.0
 
