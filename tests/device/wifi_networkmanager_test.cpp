@@ -8,6 +8,7 @@
 #include "device/ssidinfo.h"
 #include "device/wifi/nmwlanbackend.h"
 #include "device/wifi/wlanapi.h"
+#include "tests/support/application.h"
 #include "tests/support/sandbox.h"
 
 #include <QCoreApplication>
@@ -225,18 +226,6 @@ private:
     FakeState &m_state;
 };
 
-struct QtApp : ::testing::Environment
-{
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "wifi_networkmanager_test";
-        static char *argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
-};
-const auto *qtApp = ::testing::AddGlobalTestEnvironment(new QtApp);
 
 // Each test gets a bus daemon of its own, so tests running side by side
 // never meet each other's stand-in.
