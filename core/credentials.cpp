@@ -200,10 +200,6 @@ bool TQCredentials::writePersistent(const QString &key, const QString &value, QS
 
 TQCredentials::Where TQCredentials::write(const QString &key, const QString &value)
 {
-    if (value.isEmpty()) {
-        remove(key);
-        return Where::Keychain;
-    }
     TQLog::addSecret(value);
     const Outcome o = writeJob(key, value);
     MemoryStore &m = memory();

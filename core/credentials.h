@@ -31,7 +31,7 @@ public:
     };
 
     static ReadResult read(const QString &key);
-    // Where the secret ended up. An empty value removes the key.
+    // Where the secret ended up (an empty text is stored as such).
     static Where write(const QString &key, const QString &value);
     // Stores only in the credential storage (no memory fallback); false
     // when it could not. Used when moving a clear-text secret out of a file,
