@@ -32,6 +32,8 @@ public:
     // Device HTTP client.
     static constexpr const char *DevicePassword = "DEVICE_PASSWORD";        // "lumbrake"
     static constexpr const char *DeviceTimeoutScale = "DEVICE_TIMEOUT_SCALE"; // 1.0
+    // boxes: the folder that holds the per-user scratch folder for fetched files.
+    static constexpr const char *ScratchDir = "SCRATCH_DIR";         // /var/tmp
 
     static QString string(const char *name, const QString &fallback = {});
     static int integer(const char *name, int fallback);
@@ -51,4 +53,5 @@ public:
     static double deviceTimeoutScale() { return real(DeviceTimeoutScale, 1.0); }
     // "host" or "host:port" of the software update-check service.
     static QString updateCheckHost() { return string(UpdateCheckHost, QStringLiteral("update.velmora.example")); }
+    static QString scratchDir() { return string(ScratchDir, QStringLiteral("/var/tmp")); }
 };
