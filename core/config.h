@@ -25,6 +25,8 @@ public:
     static constexpr const char *WifiBackend = "WIFI_BACKEND";       // "networkmanager" or "sim:<file>"
     static constexpr const char *DataDir = "DATA_DIR";               // empty: XDG data folder
     static constexpr const char *DeviceWaitScale = "DEVICE_WAIT_SCALE"; // 1.0
+    // boxes: the folder that holds the per-user scratch folder for fetched files.
+    static constexpr const char *ScratchDir = "SCRATCH_DIR";         // /var/tmp
 
     static QString string(const char *name, const QString &fallback = {});
     static int integer(const char *name, int fallback);
@@ -39,4 +41,5 @@ public:
     static QString bindAddress() { return string(BindAddress, QStringLiteral("0.0.0.0")); }
     static int deviceHttpPort() { return integer(DeviceHttpPort, 80); }
     static double deviceWaitScale() { return real(DeviceWaitScale, 1.0); }
+    static QString scratchDir() { return string(ScratchDir, QStringLiteral("/var/tmp")); }
 };
