@@ -30,16 +30,9 @@ bool TQDaemonConfig::load(const QString &path, QStringList &errors)
         errors << QStringLiteral("%1 is not a valid configuration file").arg(path);
         return false;
     }
-    static const char *keys[] = {"backend", "bus", "group", "real/usb_ids", "real/mountinfo",
-                                 "real/sysfs", "real/mkfs", "simulated/devices",
-                                 "simulated/networks", "simulated/default_routes",
-                                 "simulated/routes_file"};
     const int before = int(errors.size());
-    for (const char *key : keys) {
-        const QString k = QString::fromLatin1(key);
-        if (s.contains(k))
-            apply(k, listOf(s.value(k)).join(u','), errors);
-    }
+    for (const QString &key : s.allKeys())
+        apply(key, listOf(s.value(key)).join(u','), errors);
     return errors.size() == before;
 }
 
