@@ -102,6 +102,9 @@ bool TQVelmorad::parse(const QStringList &arguments, std::optional<int> &exitCod
         exitCode = 0;
         return false;
     }
+    // Standard error is the daemon's log (the journal under systemd); it
+    // keeps no log file of its own.
+    TQLog::setLogFile(QString());
     TQLog::setVerbose(!p.isSet(quiet));
     if (p.isSet(config)) {
         m_configPath = p.value(config);
