@@ -249,27 +249,30 @@ void TQSimServer::answer(QTcpSocket *socket, const TQSimHttpRequest &request, co
         outcome.reply.set(QStringLiteral("result"), *fault.status);
     if (status == QLatin1String("0") || !outcome.needsAuth)
         applyChange(outcome);
-    for (auto it = fault.set.begin(); it != fault.set.end(); ++it)
-        outcome.reply.set(it.key(), it.value());
-    for (const QString &name : fault.omit) {
-        if (name == QLatin1String("response"))
-            outcome.reply.name = QStringLiteral("answer");
-        else
-            outcome.reply.remove(name);
-    }
-    QByteArray body = outcome.reply.document();
-    if (fault.malformed)
-        body = spoil(body);
     log(line + QStringLiteral(" -> 200 %1%2").arg(outcome.needsAuth ? QStringLiteral("status ") : QStringLiteral("result "), status)
         + (fault.malformed ? QStringLiteral(" malformed") : QString())
         + (fault.bare ? QStringLiteral(" bare") : QString())
         + (fault.close == QLatin1String("middle") ? QStringLiteral(" cut short") : QString()));
-    if (fault.bare) {
-        socket->write(body);
-        socket->disconnectFromHost();
-        return;
+    deliver(socket, spoiled(outcome.reply, fault), fault);
+}
+
+QByteArray TQSimServer::spoiled(TQSimElement reply, const TQSimFault &fault)
+{
+    for (auto it = fault.set.begin(); it != fault.set.end(); ++it)
+        reply.set(it.key(), it.value());
+    for (const QString &name : fault.omit) {
+        if (name == QLatin1String("response"))
+            reply.name = QStringLiteral("answer");
+        else
+            reply.remove(name);
     }
-    const QByteArray bytes = head(200, "text/xml; charset=UTF-8", body.size(), {}) + body;
+    return fault.malformed ? spoil(reply.document()) : reply.document();
+}
+
+void TQSimServer::deliver(QTcpSocket *socket, const QByteArray &body, const TQSimFault &fault)
+{
+    const QByteArray bytes =
+        fault.bare ? body : head(200, "text/xml; charset=UTF-8", body.size(), {}) + body;
     if (fault.close != QLatin1String("middle") && fault.stallMs <= 0) {
         socket->write(bytes);
         socket->disconnectFromHost();

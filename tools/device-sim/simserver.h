@@ -2,6 +2,7 @@
 
 #include "tools/device-sim/httpparser.h"
 #include "tools/device-sim/simworld.h"
+#include "tools/device-sim/xmlreply.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -39,6 +40,8 @@ private:
     void serveProgram(QTcpSocket *socket, const TQSimHttpRequest &request, const QString &program);
     void answer(QTcpSocket *socket, const TQSimHttpRequest &request, const QString &program,
                 const TQSimFault &fault);
+    static QByteArray spoiled(TQSimElement reply, const TQSimFault &fault);
+    void deliver(QTcpSocket *socket, const QByteArray &body, const TQSimFault &fault);
     void record(const TQSimHttpRequest &request, const QString &peer);
     bool authorised(const TQSimHttpRequest &request) const;
     std::optional<TQSimFault> takeFault(const QString &program);
