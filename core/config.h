@@ -23,11 +23,17 @@ public:
     static constexpr const char *HostAddresses = "HOST_ADDRESSES";   // empty: real interfaces
     static constexpr const char *DaemonBus = "DAEMON_BUS";           // "system", "session" or an address
     static constexpr const char *WifiBackend = "WIFI_BACKEND";       // "networkmanager" or "sim:<file>"
+    // Wi-Fi (NetworkManager backend).
+    static constexpr const char *WifiBus = "WIFI_BUS";               // "system", "session" or an address
+    static constexpr const char *WifiScanTimeout = "WIFI_SCAN_TIMEOUT"; // milliseconds, 15000
+    static constexpr const char *WifiJoinTimeout = "WIFI_JOIN_TIMEOUT"; // milliseconds, 45000
     static constexpr const char *DataDir = "DATA_DIR";               // empty: XDG data folder
     static constexpr const char *DeviceWaitScale = "DEVICE_WAIT_SCALE"; // 1.0
     // Device HTTP client.
     static constexpr const char *DevicePassword = "DEVICE_PASSWORD";        // "lumbrake"
     static constexpr const char *DeviceTimeoutScale = "DEVICE_TIMEOUT_SCALE"; // 1.0
+    // boxes: the folder that holds the per-user scratch folder for fetched files.
+    static constexpr const char *ScratchDir = "SCRATCH_DIR";         // /var/tmp
 
     static QString string(const char *name, const QString &fallback = {});
     static int integer(const char *name, int fallback);
@@ -47,4 +53,5 @@ public:
     static double deviceTimeoutScale() { return real(DeviceTimeoutScale, 1.0); }
     // "host" or "host:port" of the software update-check service.
     static QString updateCheckHost() { return string(UpdateCheckHost, QStringLiteral("update.velmora.example")); }
+    static QString scratchDir() { return string(ScratchDir, QStringLiteral("/var/tmp")); }
 };

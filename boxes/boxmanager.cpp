@@ -1,0 +1,288 @@
+#include "boxes/boxmanager.h"
+
+#include "boxes/boxordermanager.h"
+#include "boxes/fileoperationmanager.h"
+#include "core/deviceinfo.h"
+#include "core/globaldata.h"
+#include "core/log.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+#include <exception>
+
+namespace {
+
+// A line with an empty name, `<box name="" open="1" />`, is this long.
+constexpr qsizetype kShortestLine = 24;
+constexpr qsizetype kNameStart = 11;  // after `<box name="`
+constexpr qsizetype kOpenOffset = 8;  // from the closing quote, past `" open="`
+
+QString mountPath()
+{
+    const auto device = TQGlobalData::sharedManager()->deviceInfo();
+    return device ? device->mountPath() : QString();
+}
+
+std::optional<QVariantMap> parseLine(const QString &line)
+{
+    const qsizetype close = line.indexOf(u'"', kNameStart);
+    if (close < 0 || close + kOpenOffset >= line.size())
+        return std::nullopt;
+    QVariantMap box;
+    box.insert(QStringLiteral("name"), line.mid(kNameStart, close - kNameStart));
+    box.insert(QStringLiteral("open"), QString(line.at(close + kOpenOffset)));
+    return box;
+}
+
+int openValue(const QString &text)
+{
+    const QChar c = text.isEmpty() ? QChar() : text.at(0);
+    return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : 0;
+}
+
+} // namespace
+
+TQBoxManager *TQBoxManager::sharedManager()
+{
+    static TQBoxManager *instance = new TQBoxManager;
+    return instance;
+}
+
+QVariantMap TQBoxManager::parse(const QString &text)
+{
+    QVariantList boxes;
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].size() <= kShortestLine)
+            continue;
+        if (const auto box = parseLine(lines[i]))
+            boxes << *box;
+        else
+            TQLog::error(QStringLiteral("box file line skipped, not readable. line=%1").arg(lines[i]));
+    }
+    return {{QStringLiteral("box"), boxes}};
+}
+
+QByteArray TQBoxManager::boxFileContents(const QList<TQBoxInfo> &boxes)
+{
+    // Names go in as they are: other software reads this file by position.
+    QString text = QStringLiteral("<?xml version=\"1.0\"?>\n");
+    for (const TQBoxInfo &box : boxes)
+        text += QStringLiteral("<box name=\"%1\" open=\"%2\" />\n").arg(box.name()).arg(box.open());
+    return text.toUtf8();
+}
+
+QString TQBoxManager::boxFolder(const QString &name) { return mountPath() + u'/' + name; }
+
+QList<TQBoxInfo> TQBoxManager::boxesFromRecord(const QVariantMap &record)
+{
+    const QVariant value = record.value(QStringLiteral("box"));
+    const QVariantList entries =
+        value.typeId() == QMetaType::QVariantMap ? QVariantList{value} : value.toList();
+    QList<TQBoxInfo> boxes;
+    for (const QVariant &entry : entries) {
+        const QVariantMap box = entry.toMap();
+        boxes << TQBoxInfo(box.value(QStringLiteral("name")).toString(),
+                           openValue(box.value(QStringLiteral("open")).toString()));
+    }
+    return boxes;
+}
+
+void TQBoxManager::dropMissingFolders(QList<TQBoxInfo> &boxes)
+{
+    // Without a device there is nothing to check against; dropping every
+    // box would empty the catalogue of a disk that is merely not known yet.
+    if (mountPath().isEmpty()) {
+        TQLog::error(QStringLiteral("box folders not checked: no device mount path"));
+        return;
+    }
+    boxes.removeIf([](const TQBoxInfo &box) { return !TQFileOperationManager::exists(boxFolder(box.name())); });
+}
+
+bool TQBoxManager::readBoxFile(const QString &path, QList<TQBoxInfo> &boxes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TQLog::error(QStringLiteral("box file load error = %1").arg(file.errorString()));
+        return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(file.readAll());
+    if (utf8.hasError()) {
+        TQLog::error(QStringLiteral("box file load error = %1").arg(QStringLiteral("not UTF-8 text")));
+        return false;
+    }
+    const QVariantMap record = parse(text);
+    TQLog::debug(QStringLiteral("box file xml:\n%1")
+                     .arg(QString::fromUtf8(QJsonDocument::fromVariant(record).toJson())));
+    boxes = boxesFromRecord(record);
+    dropMissingFolders(boxes);
+    return true;
+}
+
+void TQBoxManager::initialize(const QString &path)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        m_path = path;
+        m_list.clear();
+    }
+    if (TQFileOperationManager::exists(path)) {
+        QList<TQBoxInfo> boxes;
+        if (!readBoxFile(path, boxes))
+            return;
+        QMutexLocker locker(&m_lock);
+        m_list = boxes;
+    }
+    save();
+    QMutexLocker locker(&m_lock);
+    m_loaded = true;
+}
+
+bool TQBoxManager::createBox(const QString &name, bool isPublish)
+{
+    bool found = false;
+    {
+        QMutexLocker locker(&m_lock);
+        for (TQBoxInfo &box : m_list)
+            if (box.name() == name) {
+                box.setOpen(isPublish ? 1 : 0);
+                found = true;
+                break;
+            }
+    }
+    if (!found) {
+        if (mountPath().isEmpty()) {
+            TQLog::error(QStringLiteral("box not made: no device mount path. name=%1").arg(name));
+            return false;
+        }
+        if (!TQFileOperationManager::makeDirectory(boxFolder(name), false, false, QString()))
+            return false;
+        QMutexLocker locker(&m_lock);
+        m_list << TQBoxInfo(name, isPublish ? 1 : 0);
+    }
+    return save();
+}
+
+bool TQBoxManager::deleteBox(const QString &name)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        for (qsizetype i = 0; i < m_list.size(); ++i)
+            if (m_list[i].name() == name) {
+                m_list.removeAt(i);
+                break;
+            }
+    }
+    return save();
+}
+
+bool TQBoxManager::renameBox(const QString &name, const QString &oldBoxName)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        for (TQBoxInfo &box : m_list)
+            if (box.name() == oldBoxName) {
+                box.setName(name);
+                break;
+            }
+    }
+    return save();
+}
+
+bool TQBoxManager::changePublish(const QString &name, bool isPublish)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        for (TQBoxInfo &box : m_list)
+            if (box.name() == name) {
+                box.setOpen(isPublish ? 1 : 0);
+                break;
+            }
+    }
+    return save();
+}
+
+void TQBoxManager::changeOrder(const QStringList &displayNames)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        QList<TQBoxInfo> ordered;
+        for (qsizetype i = 1; i < displayNames.size(); ++i)
+            for (const TQBoxInfo &box : std::as_const(m_list))
+                if (box.displayName() == displayNames[i]) {
+                    ordered << box;
+                    break;
+                }
+        m_list = ordered;
+    }
+    save();
+}
+
+bool TQBoxManager::save()
+{
+    try {
+        QString path;
+        QList<TQBoxInfo> boxes;
+        {
+            QMutexLocker locker(&m_lock);
+            path = m_path;
+            boxes = m_list;
+        }
+        // A write that fails has shown its own alert; the order file is
+        // still brought up to date.
+        TQFileOperationManager::makeFile(path, boxFileContents(boxes));
+        QStringList order{TQBoxInfo::recvBoxDisplayName()};
+        for (const TQBoxInfo &box : boxes)
+            order << box.displayName();
+        TQBoxOrderManager::sharedManager()->updateBoxes(order);
+        return true;
+    } catch (const std::exception &e) {
+        TQLog::error(QStringLiteral("exception at box.xml saving. ex=%1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+std::optional<TQBoxInfo> TQBoxManager::searchBox(const QString &name) const
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_loaded)
+        return std::nullopt;
+    for (const TQBoxInfo &box : m_list)
+        if (box.name() == name)
+            return box;
+    return std::nullopt;
+}
+
+QList<TQBoxInfo> TQBoxManager::list() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_list;
+}
+
+QList<TQBoxInfo> TQBoxManager::searchBoxByPublish(bool isPublish) const
+{
+    const int wanted = isPublish ? 1 : 0;
+    QList<TQBoxInfo> found;
+    QMutexLocker locker(&m_lock);
+    for (const TQBoxInfo &box : m_list)
+        if (box.open() == wanted)
+            found << box;
+    return found;
+}
+
+bool TQBoxManager::loaded() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_loaded;
+}
+
+void TQBoxManager::reset()
+{
+    QMutexLocker locker(&m_lock);
+    m_list.clear();
+    m_path.clear();
+    m_loaded = false;
+}

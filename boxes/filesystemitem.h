@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class TQFileSystemItem;
+using TQFileSystemItemPtr = std::shared_ptr<TQFileSystemItem>;
+using TQFileSystemItemList = QList<TQFileSystemItemPtr>;
+using TQFileSystemItemChildren = std::shared_ptr<TQFileSystemItemList>;
+
+// One file or folder, on this computer's disk (no member address) or on a
+// member's (with its address), as every listing, selection, copy and tree
+// walk sees it.
+//
+// Items are shared (TQFileSystemItemPtr) and equal only to themselves. A
+// parent owns its children list; a child points back at its parent weakly,
+// so a listing's tree frees itself once nobody holds its root.
+//
+// "None" for the string fields (ipAddress, tmpPath) is the empty text.
+class TQFileSystemItem : public std::enable_shared_from_this<TQFileSystemItem>
+{
+public:
+    // Explorer sort keys.
+    enum SortKey { SortByName = 0, SortByDate = 1, SortBySize = 2, SortByKind = 3 };
+
+    // A blank item, filled through the setters (the remote list reader).
+    TQFileSystemItem() = default;
+    // A local item (empty ipAddress) reads its facts from the disk at once;
+    // a remote one only keeps the path: isDir false, size 0, texts empty.
+    TQFileSystemItem(const QString &path, const TQFileSystemItemPtr &parent,
+                     const QString &ipAddress);
+    TQFileSystemItem(const TQFileSystemItem &) = delete;
+    TQFileSystemItem &operator=(const TQFileSystemItem &) = delete;
+
+    static TQFileSystemItemPtr create(const QString &path,
+                                      const TQFileSystemItemPtr &parent = nullptr,
+                                      const QString &ipAddress = {});
+    // One entry of a member's file-list reply. folderPath may use "\"
+    // separators; utime and ctime are Windows file times; type 1 is a folder.
+    static TQFileSystemItemPtr remoteItem(const QString &folderPath, const QString &ipAddress,
+                                          const QString &name, int type, qint64 size,
+                                          quint64 utime, quint64 ctime);
+    // The same from the reader's string record ("name", "type", "size",
+    // "utime", "ctime").
+    static TQFileSystemItemPtr remoteItem(const QString &folderPath, const QString &ipAddress,
+                                          const QVariantMap &entry);
+
+    // A new item for the same path, parent and address, read afresh.
+    TQFileSystemItemPtr copy() const;
+
+    QString relativePath() const { return m_relativePath; }
+    void setRelativePath(const QString &v) { m_relativePath = v; }
+    TQFileSystemItemPtr parent() const { return m_parent.lock(); }
+    void setParent(const TQFileSystemItemPtr &v) { m_parent = v; }
+    QString fileIcon() const; // an icon theme name; looked up once when not set
+    void setFileIcon(const QString &v) { m_fileIcon = v; }
+    QString ipAddress() const { return m_ipAddress; }
+    void setIpAddress(const QString &v) { m_ipAddress = v; }
+    bool isRemote() const { return !m_ipAddress.isEmpty(); }
+    QString fullPath() const { return m_fullPath; }
+    void setFullPath(const QString &v) { m_fullPath = v; }
+    bool isDir() const { return m_isDir; }
+    void setIsDir(bool v) { m_isDir = v; }
+    std::optional<QDateTime> modifiedDateDate() const { return m_modifiedDateDate; }
+    void setModifiedDateDate(const std::optional<QDateTime> &v) { m_modifiedDateDate = v; }
+    QString modifiedDate() const { return m_modifiedDate; }
+    void setModifiedDate(const QString &v) { m_modifiedDate = v; }
+    QString fileSize() const { return m_fileSize; }
+    void setFileSize(const QString &v) { m_fileSize = v; }
+    qint64 fileSizeInt() const { return m_fileSizeInt; }
+    void setFileSizeInt(qint64 v) { m_fileSizeInt = v; }
+    QString fileKind() const { return m_fileKind; }
+    void setFileKind(const QString &v) { m_fileKind = v; }
+    bool expanded() const { return m_expanded; }
+    QString tmpPath() const { return m_tmpPath; }
+    std::optional<QDateTime> creationDateDate() const { return m_creationDateDate; }
+    void setCreationDateDate(const std::optional<QDateTime> &v) { m_creationDateDate = v; }
+
+    // Loaded on the first call; later calls drop local children that have
+    // vanished from the disk, in place. The same list object every time.
+    TQFileSystemItemChildren children();
+    void setChildren(const TQFileSystemItemChildren &v) { m_children = v; }
+    TQFileSystemItemPtr childAtIndex(int index);
+    int indexAtChild(const TQFileSystemItemPtr &child); // -1 when not a child
+    int numberOfChildren();                              // -1 for a leaf
+    bool isLeaf();
+    // The one empty list that marks "no children"; compared by identity and
+    // never changed.
+    static const TQFileSystemItemChildren &leafMarker();
+
+    // Forms (and reserves on disk) a new scratch path for a local copy.
+    // False when the private scratch folder cannot be had (logged).
+    bool makeTmpPath();
+
+    // The sizes as shown: "n バイト", "n KB", "n.n MB", "n.n GB"; "--" below 0.
+    static QString sizeText(qint64 size);
+    // A date as shown: the user's locale, long date and short time; "--" for none.
+    static QString dateText(const std::optional<QDateTime> &date);
+
+    // < 0, 0, > 0 as a sorts before, with or after b by the key.
+    static int compare(const TQFileSystemItem &a, const TQFileSystemItem &b, int sortKey);
+    static void sortItems(TQFileSystemItemList &items, int sortKey, bool ascending);
+
+    // Pasteboard form: one record of strings per item, in order.
+    static QString pasteboardType() { return QStringLiteral("TQFileSystemItemPBoardType"); }
+    static QList<QMap<QString, QString>> pasteboardRecords(const TQFileSystemItemList &items);
+    static TQFileSystemItemList itemsFromPasteboardRecords(
+        const QList<QMap<QString, QString>> &records);
+    static QByteArray pasteboardData(const TQFileSystemItemList &items);
+    static TQFileSystemItemList itemsFromPasteboardData(const QByteArray &data);
+
+private:
+    void readLocalFacts();
+    void loadChildren();
+    void pruneVanishedChildren();
+
+    QString m_relativePath;
+    std::weak_ptr<TQFileSystemItem> m_parent;
+    TQFileSystemItemChildren m_children;
+    mutable QString m_fileIcon;
+    QString m_ipAddress;
+    QString m_fullPath;
+    bool m_isDir = false;
+    std::optional<QDateTime> m_modifiedDateDate;
+    QString m_modifiedDate;
+    QString m_fileSize;
+    qint64 m_fileSizeInt = 0;
+    QString m_fileKind;
+    bool m_expanded = false;
+    QString m_tmpPath;
+    std::optional<QDateTime> m_creationDateDate;
+};
