@@ -41,3 +41,17 @@ int TQHeadlessFrontEnd::alert(const TQAlertRequest &request)
     TQLog::info(describe(request));
     return 1;
 }
+
+TQChatWindowController *TQFrontEnd::newChatWindow(const QList<std::shared_ptr<TQMemberInfo>> &members,
+                                                  const QString &chatKey)
+{
+    TQLog::info(QStringLiteral("message window for %1 (%2 members) not shown: no windows")
+                    .arg(chatKey)
+                    .arg(members.size()));
+    return nullptr;
+}
+
+void TQFrontEnd::setBadgeText(const QString &text)
+{
+    TQLog::debug(QStringLiteral("badge: \"%1\"").arg(text));
+}

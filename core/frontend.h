@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+class TQChatWindowController;
+class TQMemberInfo;
 
 // The seam between the core and whatever shows windows. The Qt user
 // interface implements it with real windows; the headless front end (for
@@ -38,6 +42,16 @@ public:
     // A modal alert. Answers 1 for the default button, 0 for the alternate
     // button, -1 for the other button.
     virtual int alert(const TQAlertRequest &request) = 0;
+
+    // --- chat store (members/chatmsgmanager) ---
+    // Makes the message window of a conversation with these members (the
+    // sender last), showing today's messages; not shown yet. The front end
+    // keeps ownership. nullptr: no windows here (the headless default).
+    virtual TQChatWindowController *newChatWindow(const QList<std::shared_ptr<TQMemberInfo>> &members,
+                                                  const QString &chatKey);
+    // The number on the application icon; the empty text clears it.
+    virtual void setBadgeText(const QString &text);
+    // --- end chat store ---
 
     // The front end in use; the headless one until another is installed.
     static TQFrontEnd *instance();

@@ -103,8 +103,9 @@ TEST_F(CommandTest, SyncAndAsyncConversationsRunToTheFinishPacket)
         const int finishesBefore = handlers.record.finishes;
         EchoCommand cmd("a", {"b", "final"}, sync);
         cmd.begin(QStringLiteral("127.0.0.1"), quint32(server.port()));
-        if (sync)
+        if (sync) {
             EXPECT_TRUE(cmd.isEnd());
+        }
         ASSERT_TRUE(waitFor([&] { return cmd.isEnd(); }));
         EXPECT_EQ(cmd.lastError(), 0);
         EXPECT_EQ(cmd.replies, (QList<QByteArray>{"a", "b", "done"}));
@@ -180,8 +181,9 @@ TEST_F(RawReplyTest, MalformedRepliesGiveTheirErrors)
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << c.name;
         EXPECT_TRUE(cmd.isEnd()) << c.name;
         EXPECT_EQ(cmd.lastError(), c.lastError) << c.name;
-        if (!c.logged.isEmpty())
+        if (!c.logged.isEmpty()) {
             EXPECT_TRUE(log.contains(c.logged)) << c.name;
+        }
         EXPECT_TRUE(waitFor([&] { return !c.finishSent || finished; }, 3s)) << c.name;
     }
 }

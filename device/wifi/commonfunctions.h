@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Small answers about this computer's network that the start-up, the
+// monitors, the tool bar and the menus need in both roles.
+class TQCommonFunctions
+{
+public:
+    // The signal of this computer's link on the scale 0 to 5.
+    static int getApSignal();
+    // 1 easy-connection network, 2 own network, 3 another network,
+    // 4 offline; judged from the first of the device's SSIDs.
+    static int getConnectionMode();
+    // The tool bar's name of the connection mode.
+    static QString getConnectionModeText();
+
+    // A network record's rssi on the scale: tens, at most 5, never below 0.
+    static int scaleFromRssi(int rssi);
+};

@@ -1,0 +1,290 @@
+#include "members/chatmsgmanager.h"
+
+#include "core/exception.h"
+#include "core/frontend.h"
+#include "core/globaldata.h"
+#include "core/log.h"
+#include "core/mainthread.h"
+#include "core/usersetting.h"
+#include "members/chatwindowcontroller.h"
+#include "members/memberinfo.h"
+
+#include <QHash>
+#include <QMutex>
+#include <algorithm>
+
+namespace {
+
+const QString dataAccessError = QStringLiteral("data access error");
+
+struct Manager
+{
+    QMutex storeLock;
+    QMutex windowLock; // the maps below; normally only the main thread takes it
+    QHash<QString, TQChatWindowController *> chatWindowDict;
+    QHash<QString, int> unreadDict;
+    int unreadSummary = 0;
+};
+
+QMutex classLock;
+Manager *shared = nullptr;
+
+Manager &manager()
+{
+    TQChatMsgManager::initialize();
+    return *shared;
+}
+
+QStringList splitList(const QString &joined) { return joined.split(u';', Qt::SkipEmptyParts); }
+
+std::shared_ptr<TQStore> store() { return TQGlobalData::sharedManager()->managedObjectContext(); }
+
+QList<TQChatMsgObject> fetchRecords(const std::optional<QString> &ymd)
+{
+    QMutexLocker l(&manager().storeLock);
+    auto s = store();
+    QList<TQChatMsgObject> out;
+    QString error;
+    if (!s || !s->fetchChatMsgs(ymd, out, &error)) {
+        TQLog::error(QStringLiteral("chat msg fetch failed: %1").arg(s ? error : QStringLiteral("no store")));
+        throw TQException(dataAccessError, QStringLiteral("fail fetch 'chat msg'."));
+    }
+    return out;
+}
+
+// Window work runs on the main thread when the front end has real windows.
+void onWindowThread(const std::function<void()> &work)
+{
+    if (TQFrontEnd::instance()->needsMainThread())
+        TQMainThread::run(work);
+    else
+        work();
+}
+
+QList<std::shared_ptr<TQMemberInfo>> membersOf(const TQChatMsg &msg)
+{
+    const QString self = TQUserSetting::userId().value_or(QString());
+    const QStringList ids = msg.toPersonIds.split(u';');
+    const QStringList ips = msg.toPersonIps.split(u';');
+    const QStringList names = msg.toPersonNames.split(u';');
+    QList<std::shared_ptr<TQMemberInfo>> members;
+    const auto make = [](const QString &id, const QString &ip, const QString &name) {
+        auto m = std::make_shared<TQMemberInfo>();
+        m->setMemberId(id);
+        m->setMemberIp(ip);
+        m->setMemberName(name);
+        return m;
+    };
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (ids[i].isEmpty() || ids[i] == self)
+            continue;
+        members << make(ids[i], ips.value(i), names.value(i));
+    }
+    members << make(msg.fromPersonId, msg.fromPersonIp, msg.fromPersonName);
+    return members;
+}
+
+} // namespace
+
+void TQChatMsgManager::initialize()
+{
+    QMutexLocker l(&classLock);
+    if (!shared)
+        shared = new Manager;
+}
+
+QString TQChatMsgManager::makeChatKey(const QStringList &ids)
+{
+    QStringList sorted = ids;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseSensitive) < 0; });
+    return sorted.join(u';');
+}
+
+QString TQChatMsgManager::chatKeyOf(const TQChatMsg &msg)
+{
+    return makeChatKey(QStringList{msg.fromPersonId} + splitList(msg.toPersonIds));
+}
+
+QString TQChatMsgManager::dayKey(const QDate &date) { return date.toString(QStringLiteral("yyyyMMdd")); }
+
+QString TQChatMsgManager::dayKey(const QDateTime &moment) { return dayKey(moment.toLocalTime().date()); }
+
+void TQChatMsgManager::addMsg(const TQChatMsg &msg) { add(msg, dayKey(QDate::currentDate())); }
+
+void TQChatMsgManager::add(const TQChatMsg &msg, const QString &dayKey)
+{
+    Manager &m = manager();
+    QMutexLocker l(&m.storeLock);
+    TQChatMsgObject record{0, dayKey + u'-' + chatKeyOf(msg), msg.fromPersonId, msg.fromPersonName,
+                           msg.toPersonIds, msg.toPersonNames, msg.text, msg.sendDate};
+    auto s = store();
+    QString error;
+    if (!s || !s->insertChatMsg(record, &error)) {
+        TQLog::error(QStringLiteral("chat msg insert failed: %1").arg(s ? error : QStringLiteral("no store")));
+        throw TQException(dataAccessError, QStringLiteral("fail insert 'chat msg'."));
+    }
+}
+
+QList<TQChatMsgObject> TQChatMsgManager::fetch(const QString &ymd) { return fetchRecords(ymd); }
+
+QList<TQChatMsgObject> TQChatMsgManager::fetchAll() { return fetchRecords(std::nullopt); }
+
+QList<TQChatMsg> TQChatMsgManager::findByDate(const QDate &date, const QString &chatKey)
+{
+    QList<TQChatMsg> out;
+    for (const TQChatMsgObject &r : fetch(dayKey(date) + u'-' + chatKey)) {
+        TQChatMsg msg;
+        msg.fromPersonId = r.fromPersonId;
+        msg.fromPersonName = r.fromPersonName;
+        msg.toPersonIds = r.toPersonId;
+        msg.toPersonNames = r.toPersonName;
+        msg.text = r.text;
+        msg.sendDate = r.sendDate;
+        out << msg;
+    }
+    return out;
+}
+
+QList<TQChatHistory> TQChatMsgManager::findHistory()
+{
+    QStringList order;
+    QHash<QString, TQChatMsgObject> latest;
+    for (const TQChatMsgObject &r : fetchAll()) {
+        if (r.ymd.size() <= 9)
+            continue;
+        const QString key = r.ymd.mid(9);
+        auto it = latest.find(key);
+        if (it == latest.end()) {
+            order << key;
+            latest.insert(key, r);
+        } else if (r.sendDate.compare(it->sendDate, Qt::CaseSensitive) > 0) {
+            *it = r;
+        }
+    }
+    const QString self = TQUserSetting::userId().value_or(QString());
+    QList<TQChatHistory> out;
+    for (const QString &key : order) {
+        const TQChatMsgObject &r = latest[key];
+        const QStringList ids = QStringList{r.fromPersonId} + r.toPersonId.split(u';');
+        const QStringList names = QStringList{r.fromPersonName} + r.toPersonName.split(u';');
+        QStringList toIds, toNames;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (ids[i] == self || ids[i].isEmpty())
+                continue;
+            toIds << ids[i];
+            toNames << names.value(i);
+        }
+        out << TQChatHistory{r.sendDate, key, toIds.join(u';'), toNames.join(u';')};
+    }
+    return out;
+}
+
+void TQChatMsgManager::messageArrivalNotification(const TQChatMsg &msg)
+{
+    addMsg(msg);
+    const QString key = chatKeyOf(msg);
+    onWindowThread([&] {
+        if (TQChatWindowController *window = findWindorController(key)) {
+            window->onMessage(msg);
+            if (window->isMiniaturized()) {
+                Manager &m = manager();
+                {
+                    QMutexLocker l(&m.windowLock);
+                    ++m.unreadSummary;
+                    ++m.unreadDict[key];
+                }
+                displayBadge();
+            }
+            return;
+        }
+        TQChatWindowController *window = TQFrontEnd::instance()->newChatWindow(membersOf(msg), key);
+        if (!window)
+            return;
+        startChatNotification(window, key);
+        window->showWindow();
+    });
+}
+
+void TQChatMsgManager::startChatNotification(TQChatWindowController *controller, const QString &key)
+{
+    Manager &m = manager();
+    QMutexLocker l(&m.windowLock);
+    m.chatWindowDict.insert(key, controller);
+}
+
+void TQChatMsgManager::endChatNotification(TQChatWindowController *controller, const QString &key)
+{
+    Manager &m = manager();
+    QMutexLocker l(&m.windowLock);
+    m.chatWindowDict.remove(key);
+}
+
+void TQChatMsgManager::chatWindowActivateNotification(TQChatWindowController *controller, const QString &key)
+{
+    Manager &m = manager();
+    {
+        QMutexLocker l(&m.windowLock);
+        auto it = m.unreadDict.find(key);
+        if (it == m.unreadDict.end())
+            return;
+        m.unreadSummary -= *it;
+        m.unreadDict.erase(it);
+    }
+    displayBadge();
+}
+
+TQChatWindowController *TQChatMsgManager::findWindorController(const QString &key)
+{
+    Manager &m = manager();
+    QMutexLocker l(&m.windowLock);
+    return m.chatWindowDict.value(key, nullptr);
+}
+
+QList<TQChatWindowController *> TQChatMsgManager::openedWindow()
+{
+    Manager &m = manager();
+    QMutexLocker l(&m.windowLock);
+    return m.chatWindowDict.values();
+}
+
+int TQChatMsgManager::unreadSummary()
+{
+    Manager &m = manager();
+    QMutexLocker l(&m.windowLock);
+    return m.unreadSummary;
+}
+
+int TQChatMsgManager::unreadCount(const QString &key)
+{
+    Manager &m = manager();
+    QMutexLocker l(&m.windowLock);
+    return m.unreadDict.value(key, 0);
+}
+
+void TQChatMsgManager::displayBadge()
+{
+    Manager &m = manager();
+    QString text;
+    {
+        QMutexLocker l(&m.windowLock);
+        if (m.unreadSummary < 1)
+            m.unreadSummary = 0;
+        else
+            text = QString::number(m.unreadSummary);
+    }
+    TQFrontEnd *frontEnd = TQFrontEnd::instance();
+    if (frontEnd->needsMainThread())
+        TQMainThread::run([&] { frontEnd->setBadgeText(text); });
+    else
+        frontEnd->setBadgeText(text);
+}
+
+void TQChatMsgManager::resetForTesting()
+{
+    Manager &m = manager();
+    QMutexLocker l(&m.windowLock);
+    m.chatWindowDict.clear();
+    m.unreadDict.clear();
+    m.unreadSummary = 0;
+}

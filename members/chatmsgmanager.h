@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/store.h"
+#include "members/chathistory.h"
+#include "members/chatmsg.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TQChatWindowController;
+
+// The chat store: every message this member sent or received, kept in the
+// object store per day and conversation; the open message windows and the
+// unread counts shown on the application icon. Class operations only.
+//
+// Storing and fetching hold the manager's lock, so arrivals on the sharing
+// server's thread and sending on the main thread never write at once. The
+// window map and the unread counts are changed on the main thread when the
+// front end has one.
+//
+// A failing save or fetch (or no store at all) raises TQException
+// "data access error".
+class TQChatMsgManager
+{
+public:
+    TQChatMsgManager() = delete;
+
+    static void initialize();
+
+    static void addMsg(const TQChatMsg &msg);
+    static void add(const TQChatMsg &msg, const QString &dayKey);
+
+    // The conversation's key: everybody's ids sorted, joined with ";".
+    static QString makeChatKey(const QStringList &ids);
+    // A message's conversation: the sender and the addressees.
+    static QString chatKeyOf(const TQChatMsg &msg);
+    // The local calendar date as eight digits (20131205).
+    static QString dayKey(const QDate &date);
+    static QString dayKey(const QDateTime &moment);
+
+    static QList<TQChatMsgObject> fetch(const QString &ymd);
+    static QList<TQChatMsgObject> fetchAll();
+    static QList<TQChatMsg> findByDate(const QDate &date, const QString &chatKey);
+    static QList<TQChatHistory> findHistory();
+
+    // A message the chat handler accepted: stored, then shown in its
+    // conversation's window (opened when there is none).
+    static void messageArrivalNotification(const TQChatMsg &msg);
+
+    static void startChatNotification(TQChatWindowController *controller, const QString &key);
+    static void endChatNotification(TQChatWindowController *controller, const QString &key);
+    static void chatWindowActivateNotification(TQChatWindowController *controller, const QString &key);
+    static TQChatWindowController *findWindorController(const QString &key);
+    static QList<TQChatWindowController *> openedWindow();
+
+    static int unreadSummary();
+    static int unreadCount(const QString &key);
+    static void displayBadge();
+
+    // Tests: no windows, no unread messages.
+    static void resetForTesting();
+};
