@@ -10,21 +10,25 @@
 #include "protocol/commands/putfile.h"
 #include "protocol/errors.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace {
 
-// Follows a transfer until it ends. The pause is short: a piece often
-// takes only a few milliseconds, and every millisecond spent waiting for
-// the next look is lost between pieces.
+// Follows a transfer until it ends. The looks start close together and
+// spread out to every millisecond: a small file's piece ends within a fraction of
+// a millisecond, and time spent waiting for the next look after its end is
+// lost between pieces, file after file.
 template<class Command>
 int follow(Command &command, quint32 length, const TQCopyEndpoint::Progress &progress)
 {
+    auto pause = std::chrono::microseconds(20);
     while (!command.isEnd()) {
         if (progress)
             progress(command.doneSize());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(1));
     }
     if (command.lastError() != 0)
         return command.lastError();
