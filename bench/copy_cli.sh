@@ -11,6 +11,7 @@ set -euo pipefail
 CLI=${1:-build-bench/tools/cli/velmora-cli}
 CLI=$(readlink -f "$CLI")
 WORK=$(mktemp -d /var/tmp/velmora-bench.XXXXXX)
+chmod 755 "$WORK" # smbd serves the share as its guest user
 PIDS=()
 cleanup() {
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
