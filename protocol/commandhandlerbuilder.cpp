@@ -2,6 +2,11 @@
 
 #include "core/log.h"
 #include "protocol/packet.h"
+#include "protocol/commands/getdiskcapacity.h"
+#include "protocol/commands/getfilesystem.h"
+#include "protocol/commands/getmemberinfo.h"
+#include "protocol/commands/getzuvomodechangetime.h"
+#include "protocol/commands/sendchatmsg.h"
 
 #include <QMutex>
 #include <array>
@@ -39,13 +44,13 @@ const std::array<Entry, 19> catalogue{{
     {10, "COMMAND_GETFILETYPE received.", nullptr},
     {11, "COMMAND_SEACHERFILE received.", nullptr},
     {12, "COMMAND_CREATELINK received.", nullptr},
-    {13, "COMMAND_GETMEMBERINFO received.", nullptr},
-    {14, "COMMAND_SENDCHATMSG received.", nullptr},
+    {13, "COMMAND_GETMEMBERINFO received.", make<TQGetMemberInfoHandler>},
+    {14, "COMMAND_SENDCHATMSG received.", make<TQSendChatMsgHandler>},
     {15, "COMMAND_GETLINKINFO received.", nullptr},
     {16, "COMMAND_LOCKFILE received.", nullptr},
-    {17, "COMMAND_GETZUVOMODECHANGE received.", nullptr},
-    {18, "COMMAND_GETFILESYSTEM received.", nullptr},
-    {19, "COMMAND_GETDISKCAPACITY received.", nullptr},
+    {17, "COMMAND_GETZUVOMODECHANGE received.", make<TQGetZuvoModeChangeTimeHandler>},
+    {18, "COMMAND_GETFILESYSTEM received.", make<TQGetFileSystemHandler>},
+    {19, "COMMAND_GETDISKCAPACITY received.", make<TQGetDiskCapacityHandler>},
 }};
 
 const Entry *entryFor(quint8 type)
