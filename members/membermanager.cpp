@@ -2,7 +2,7 @@
 
 #include "core/config.h"
 #include "core/globaldata.h"
-#include "core/log.h"
+#include "core/serverproxy.h"
 #include "core/usersetting.h"
 #include "device/netapi.h"
 #include "members/memberinfo.h"
@@ -18,21 +18,17 @@
 
 namespace {
 
-// Until the data-sharing service is reachable from here, routes are left
-// as they are: on a device network that is one subnet, members answer
-// without host routes.
-class TQUnchangedRoutes : public TQMemberRouteService
+// Routes go through the data-sharing service, which owns the routing table.
+class TQServiceRoutes : public TQMemberRouteService
 {
 public:
     int deleteRouteItem(const QString &ipAddress) override
     {
-        TQLog::debug(QStringLiteral("route left as it is (delete). ip=%1").arg(ipAddress));
-        return 0;
+        return TQServerProxy::sharedManager()->deleteRouteItem(ipAddress);
     }
     int addRouteItem(const QString &ipAddress, const QString &gateway) override
     {
-        TQLog::debug(QStringLiteral("route left as it is (add). ip=%1 gateway=%2").arg(ipAddress, gateway));
-        return 0;
+        return TQServerProxy::sharedManager()->addRouteItem(ipAddress, gateway);
     }
 };
 
@@ -241,7 +237,7 @@ void TQMemberManager::setRouteService(TQMemberRouteService *service) { registry(
 
 TQMemberRouteService *TQMemberManager::routeService()
 {
-    static TQUnchangedRoutes unchanged;
+    static TQServiceRoutes viaService;
     TQMemberRouteService *service = registry().routes;
-    return service ? service : &unchanged;
+    return service ? service : &viaService;
 }

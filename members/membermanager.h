@@ -57,7 +57,7 @@ public:
     // when it failed or did not end within 10,000 checks of 10 ms.
     static std::shared_ptr<TQMemberInfo> getZuvoMember(const QString &ipAddress);
 
-    // The route service (not owned); nullptr: the default one.
+    // The route service (not owned); nullptr: the data-sharing service.
     static void setRouteService(TQMemberRouteService *service);
 
 private:

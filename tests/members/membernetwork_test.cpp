@@ -369,12 +369,10 @@ TEST_F(MemberNetworkTest, MembersExchangeChatMessagesThatSurviveAKill)
     EXPECT_EQ(back.first().fromPersonName, QStringLiteral("Bob"));
     EXPECT_EQ(back.first().text, QStringLiteral("hi back"));
 
-    // Alice is killed outright; started again on the same store she still has
-    // it. (Her old address stays taken while its closed connections linger,
-    // as the server sets no address reuse, so she comes back on another.)
+    // Alice is killed outright; started again on the same store she still has it.
     peer(QStringLiteral("alice")).kill();
     peer(QStringLiteral("alice")).waitForFinished(5000);
-    ASSERT_TRUE(startPeer(QStringLiteral("alice"), ip(16), QStringLiteral("alice"), QStringLiteral("Alice")));
+    ASSERT_TRUE(startPeer(QStringLiteral("alice"), ip(11), QStringLiteral("alice"), QStringLiteral("Alice")));
     EXPECT_EQ(ask(QStringLiteral("alice"), QStringLiteral("messages ") + key),
               QStringList{QStringLiteral("message parent hello; all")});
 }

@@ -232,6 +232,27 @@ TEST_F(ServerTest, SecondServerOnThePortFailsToStart)
     EXPECT_THROW(second.startWithPort(0), TQException);
 }
 
+// The server closes every connection itself, so each leaves the port in
+// TIME_WAIT for a minute; a restart of the application must still start.
+TEST_F(ServerTest, RestartRightAfterServedConnectionsTakesThePortAgain)
+{
+    {
+        RawClient c(server.port());
+        QByteArray reply;
+        ASSERT_TRUE(c.send(packet(1, 1, "final")));
+        ASSERT_TRUE(c.readPacket(reply));
+        ASSERT_TRUE(c.send(packet(1, 3)));
+        ASSERT_TRUE(c.waitClosed());
+    }
+    const int port = server.port();
+    server.stop();
+    TQServer restarted;
+    EXPECT_NO_THROW(restarted.startWithPort(port));
+    RawClient again(port);
+    EXPECT_TRUE(again.connected());
+    restarted.stop();
+}
+
 class ServeConnectionTest : public SandboxedTest {};
 
 // On a socket pair a send to a closed peer is EPIPE at once: without the
