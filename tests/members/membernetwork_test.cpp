@@ -57,6 +57,14 @@ int sendChat(const QString &ip, const QString &toIds, const QString &toId, const
     return command.lastError();
 }
 
+// On loopback every member is reachable as it is.
+class LoopbackRoutes : public TQMemberRouteService
+{
+public:
+    int deleteRouteItem(const QString &) override { return 0; }
+    int addRouteItem(const QString &, const QString &) override { return 0; }
+};
+
 // Arguments: address port dataDir userId userName. Reads commands from
 // standard input, one a line, and answers on standard output:
 //   discover GATEWAY DEVICEPORT  -> "member ID IP" per member, then "end"
@@ -81,6 +89,8 @@ int runMemberPeer(int argc, char **argv)
     TQUserSetting::setUserName(QString::fromLocal8Bit(argv[6]));
     global->setListenIp(address);
     global->setSoftType(1);
+    LoopbackRoutes routes;
+    TQMemberManager::setRouteService(&routes);
     TQServer server;
     server.startWithPort(TQConfig::sharingPort());
     say(QStringLiteral("ready"));
