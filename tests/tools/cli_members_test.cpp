@@ -113,12 +113,36 @@ TEST_F(CliTest, MemberFileCommands)
     EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.9\tunreachable"))) << r.out.toStdString();
 }
 
+TEST_F(CliTest, MemberInformationDiskAndChat)
+{
+    CliResult r = cli({"info", a->address()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("id\talice\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("name\talice-\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("receive box\t_RECVBOX\n"))) << r.out.toStdString();
+
+    r = cli({"df", a->address()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("total "))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.startsWith(QStringLiteral("total 0\t"))) << "a member with a drive has a disk";
+
+    r = cli({"chat", "--from-name", "carol", a->address(), "hello"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(waitFor([&] { return a->log().contains(QStringLiteral("COMMAND_SENDCHATMSG received.")); }));
+    // B has no user of its own: nobody there to take the message.
+    EXPECT_EQ(cli({"chat", a->address(), b->address(), "hello"}).exitCode, 1);
+    EXPECT_EQ(cli({"info", "127.0.0.9"}).exitCode, 1);
+}
+
 TEST_F(CliTest, MulticastDeliversEveryFileToEveryReceiveBox)
 {
     writeFile(local("m1.txt"), "m1");
     writeFile(local("m2.bin"), noise(5000, 3));
+    // B takes the files but, without a user, not the notice.
     const CliResult r = cli({"multicast", a->address(), b->address(), local("m1.txt"), local("m2.bin")});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("127.0.0.3 (notice)"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("127.0.0.2 (notice)"))) << r.err.toStdString();
     for (CliMember *m : {a.get(), b.get()}) {
         EXPECT_EQ(fileBytes(m->path("_RECVBOX/m1.txt")), "m1");
         EXPECT_EQ(fileBytes(m->path("_RECVBOX/m2.bin")), fileBytes(local("m2.bin")));

@@ -70,7 +70,8 @@ struct CliResult
 class CliMember
 {
 public:
-    CliMember(QString address, QString drive) : m_address(std::move(address)), m_drive(std::move(drive))
+    CliMember(QString address, QString drive, QString userId = {})
+        : m_address(std::move(address)), m_drive(std::move(drive)), m_userId(std::move(userId))
     {
         QDir().mkpath(m_drive + QStringLiteral("/Pub"));
         QDir().mkpath(m_drive + QStringLiteral("/Priv"));
@@ -87,8 +88,12 @@ public:
         stop();
         m_process = std::make_unique<QProcess>();
         m_process->setProgram(kCli);
-        m_process->setArguments({QStringLiteral("serve"), QStringLiteral("--bind"), m_address, QStringLiteral("--port"),
-                                 QString::number(port), QStringLiteral("--drive"), m_drive});
+        QStringList args{QStringLiteral("serve"), QStringLiteral("--bind"), m_address, QStringLiteral("--port"),
+                         QString::number(port), QStringLiteral("--drive"), m_drive};
+        if (!m_userId.isEmpty())
+            args << QStringLiteral("--user-id") << m_userId << QStringLiteral("--user-name") << m_userId + u'-'
+                 << QStringLiteral("--data") << m_drive + QStringLiteral("-data");
+        m_process->setArguments(args);
         m_process->setProcessChannelMode(QProcess::SeparateChannels);
         m_process->start();
         if (!m_process->waitForStarted(5000))
@@ -128,12 +133,23 @@ public:
     QString address() const { return m_address; }
     QString path(const QString &rel) const { return m_drive + u'/' + rel; }
     int port() const { return m_port; }
+    // What it logged so far.
+    QString log()
+    {
+        if (m_process) {
+            m_process->waitForReadyRead(20);
+            m_log += QString::fromUtf8(m_process->readAllStandardError());
+        }
+        return m_log;
+    }
 
 private:
     QString m_address;
     QString m_drive;
+    QString m_userId;
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
+    QString m_log;
 };
 
 // Two members on 127.0.0.2 and 127.0.0.3 that share a sharing port, and a
@@ -145,7 +161,8 @@ protected:
     {
         SandboxedTest::SetUp();
         QDir().mkpath(local());
-        a = std::make_unique<CliMember>(QStringLiteral("127.0.0.2"), pathIn(QStringLiteral("memberA")));
+        a = std::make_unique<CliMember>(QStringLiteral("127.0.0.2"), pathIn(QStringLiteral("memberA")),
+                                        QStringLiteral("alice"));
         b = std::make_unique<CliMember>(QStringLiteral("127.0.0.3"), pathIn(QStringLiteral("memberB")));
         bool up = false;
         // The port free on the first address may be taken on the second.

@@ -11,6 +11,8 @@
 #include "tools/cli/cli.h"
 #include "tools/cli/climember.h"
 #include "tools/cli/clilocation.h"
+#include "tools/cli/clichat.h"
+#include "members/memberinfo.h"
 
 #include <QXmlStreamReader>
 
@@ -108,7 +110,10 @@ int TQCliCommands::members(const TQCliArgs &args)
         QStringList names;
         for (const auto &b : boxes)
             names << b->relativePath();
-        out(QStringLiteral("%1\tonline\t%2").arg(address, names.join(QStringLiteral(", "))));
+        int infoCode = 0;
+        const auto info = TQCliChat::memberInfo(address, infoCode);
+        out(QStringLiteral("%1\tonline\t%2\t%3")
+                .arg(address, names.join(QStringLiteral(", ")), info ? info->memberName() : QString()));
     }
     return status;
 }
@@ -251,33 +256,19 @@ int TQCliCommands::find(const TQCliArgs &args)
     return xml.hasError() ? TQCliMember::report(where.text(), TQError::Failed) : int(TQCli::Ok);
 }
 
-namespace {
-
-int notInThisBuild(const char *command)
-{
-    err(QStringLiteral("velmora-cli %1: the member information, disk and message commands are not part of this "
-                       "build yet")
-            .arg(QLatin1String(command)));
-    return TQCli::Failed;
-}
-
-} // namespace
-
-int TQCliCommands::info(const TQCliArgs &) { return notInThisBuild("info"); }
-int TQCliCommands::df(const TQCliArgs &) { return notInThisBuild("df"); }
-int TQCliCommands::chat(const TQCliArgs &) { return notInThisBuild("chat"); }
-
 const QList<TQCliCommand> &TQCliCommands::all()
 {
     static const QList<TQCliCommand> commands{
-        {"serve", {}, {"--bind", "--port", "--drive", "--user-id", "--user-name"},
-         "serve --bind ADDRESS [--port N] --drive FOLDER [--user-id ID --user-name NAME]",
+        {"serve", {}, {"--bind", "--port", "--drive", "--user-id", "--user-name", "--data"},
+         "serve --bind ADDRESS [--port N] --drive FOLDER [--user-id ID --user-name NAME] [--data FOLDER]",
          "Runs a sharing server as a member in the server-software role over FOLDER, which stands\n"
          "for the device's volume (its box catalogue in \"Velmora System\"). Prints \"listening ADDRESS PORT\"\n"
-         "once it accepts connections; SIGINT or SIGTERM stop it. --port 0 picks a free port.",
+         "once it accepts connections; SIGINT or SIGTERM stop it. --port 0 picks a free port.\n"
+         "--user-id and --user-name set who this member is (kept in the settings store in --data,\n"
+         "or in the user's data folder); chat messages to that id are accepted.",
          &serve},
         {"members", {}, {"--member"}, "members [--member ADDRESS]... [ADDRESS...]",
-         "Tells for each member whether it answers, with its published boxes.", &members},
+         "Tells for each member whether it answers, with its name and published boxes.", &members},
         {"ls", {"-l"}, {}, "ls [-l] MEMBER[:PATH]",
          "Lists a member's folder, or its published boxes when no path is given. -l adds the kind,\n"
          "the size in bytes and the modification time.",
@@ -298,9 +289,13 @@ const QList<TQCliCommand> &TQCliCommands::all()
         {"find", {}, {}, "find MEMBER:PATH TEXT", "Searches below a member's folder; prints what matches.", &find},
         {"info", {}, {}, "info MEMBER", "Shows the member's information.", &info},
         {"df", {}, {}, "df MEMBER", "Shows the member's disk capacity and free space.", &df},
-        {"chat", {}, {}, "chat MEMBER... TEXT", "Sends a chat message to members.", &chat},
-        {"multicast", {"--progress", "--no-progress"}, {}, "multicast MEMBER... FILE...",
-         "Copies files into the receive-only box of every member named (a free name for a clash).", &multicast},
+        {"chat", {}, {"--from-id", "--from-name"}, "chat [--from-id ID] [--from-name NAME] MEMBER... TEXT",
+         "Sends a chat message to each member named.", &chat},
+        {"multicast", {"--progress", "--no-progress"}, {"--from-id", "--from-name"},
+         "multicast [--from-id ID] [--from-name NAME] MEMBER... FILE...",
+         "Copies files into the receive-only box of every member named (a free name for a clash),\n"
+         "then tells each member so in a chat message.",
+         &multicast},
     };
     return commands;
 }

@@ -4,6 +4,7 @@
 #include "boxes/fileoperationmanager.h"
 #include "tools/cli/cli.h"
 #include "tools/cli/climember.h"
+#include "tools/cli/clichat.h"
 #include "tools/cli/clilocation.h"
 #include "tools/cli/cliview.h"
 
@@ -190,9 +191,11 @@ int TQCliCommands::multicast(const TQCliArgs &args)
             status = TQCli::Failed;
             continue;
         }
-        err(QStringLiteral("velmora-cli multicast: %1: files delivered; no notice sent (chat messages are not "
-                           "part of this build)")
-                .arg(member));
+        const QString notice = QStringLiteral("%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。")
+                                   .arg(TQCliChat::fromName(args));
+        if (const int code = TQCliChat::send(member, notice, TQCliChat::fromId(args), TQCliChat::fromName(args));
+            code != 0)
+            status = TQCliMember::report(member + QStringLiteral(" (notice)"), code);
     }
     return status;
 }

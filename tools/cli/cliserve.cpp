@@ -8,6 +8,8 @@
 #include "core/exception.h"
 #include "core/globaldata.h"
 #include "core/log.h"
+#include "core/store.h"
+#include "core/usersetting.h"
 #include "protocol/server.h"
 #include "tools/cli/cli.h"
 
@@ -56,12 +58,18 @@ int TQCliCommands::serve(const TQCliArgs &args)
         TQCli::err(QStringLiteral("velmora-cli serve: bad port"));
         return TQCli::Usage;
     }
-    // The member's own name and id travel in member information, which this
-    // build does not serve yet; they are taken now so scripts need not change.
-    if (args.values.contains(QStringLiteral("--user-name")))
-        TQLog::info(QStringLiteral("user %1 (%2)").arg(args.value(QStringLiteral("--user-name")),
-                                                       args.value(QStringLiteral("--user-id"))));
     TQLog::setVerbose(true);
+    // The user's settings and chat messages live in a store of their own:
+    // --data, or the user's data folder.
+    if (args.values.contains(QStringLiteral("--data")))
+        TQConfig::set(TQConfig::DataDir, args.value(QStringLiteral("--data")));
+    if (args.values.contains(QStringLiteral("--user-id")) || args.values.contains(QStringLiteral("--user-name"))) {
+        TQGlobalData::sharedManager()->setManagedObjectContext(TQStore::managedObjectContext());
+        if (args.values.contains(QStringLiteral("--user-id")))
+            TQUserSetting::setUserId(args.value(QStringLiteral("--user-id")));
+        if (args.values.contains(QStringLiteral("--user-name")))
+            TQUserSetting::setUserName(args.value(QStringLiteral("--user-name")));
+    }
     TQConfig::set(TQConfig::BindAddress, bind);
     becomeServer(QDir(drive).absolutePath());
 
