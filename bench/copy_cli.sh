@@ -83,6 +83,7 @@ if command -v smbd >/dev/null && command -v smbclient >/dev/null; then
   done
 fi
 
+smb() { smbclient -s "$WORK/smb/smb.conf" -N -p "$SMBPORT" //127.0.0.1/pub -c "$1" >/dev/null 2>&1; }
 seconds() { local s e; s=$(date +%s.%N); "$@"; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
 fresh() { rm -rf "$WORK/local" && mkdir -p "$WORK/local"; }
 report() { printf '%-44s %8.2f s %9.1f MB/s\n' "$1" "$2" "$(echo "$3 / 1048576 / $2" | bc -l)"; }
@@ -99,8 +100,7 @@ rm -f "$WORK/b/Pub/big.bin"
 T_M2M=$(seconds cli cp 127.0.0.2:/Pub/big.bin 127.0.0.3:/Pub); report "velmora-cli cp member to member, 1 GiB" "$T_M2M" $BIG
 cmp -s "$WORK/a/Pub/big.bin" "$WORK/b/Pub/big.bin" || { echo "cp: bytes differ"; exit 1; }
 if [ $SMB = yes ]; then
-  fresh; T_SMB=$(seconds smbclient -s "$WORK/smb/smb.conf" -N -p "$SMBPORT" //127.0.0.1/pub \
-                 -c "lcd $WORK/local; get big.bin" >/dev/null); report "smbclient get, 1 GiB" "$T_SMB" $BIG
+  fresh; T_SMB=$(seconds smb "lcd $WORK/local; get big.bin"); report "smbclient get, 1 GiB" "$T_SMB" $BIG
   ratio "get / smbclient get (throughput)" "$T_SMB" "$T_GET"
 fi
 ratio "get / cp (throughput)" "$T_CP" "$T_GET"
@@ -110,8 +110,7 @@ fresh; T_TGET=$(seconds cli get 127.0.0.2:/Pub/tree "$WORK/local"); report "velm
 diff -r "$WORK/a/Pub/tree" "$WORK/local/tree" >/dev/null || { echo "tree get: differs"; exit 1; }
 T_TM2M=$(seconds cli cp 127.0.0.2:/Pub/tree 127.0.0.3:/Pub); report "velmora-cli cp member to member, 10,000" "$T_TM2M" "$TREE"
 if [ $SMB = yes ]; then
-  fresh; T_TSMB=$(seconds smbclient -s "$WORK/smb/smb.conf" -N -p "$SMBPORT" //127.0.0.1/pub \
-                  -c "lcd $WORK/local; recurse ON; prompt OFF; mget tree" >/dev/null)
+  fresh; T_TSMB=$(seconds smb "lcd $WORK/local; recurse ON; prompt OFF; mget tree")
   report "smbclient recursive get, 10,000 files" "$T_TSMB" "$TREE"
   ratio "tree: smbclient time / get time" "$T_TSMB" "$T_TGET"
 fi
