@@ -18,7 +18,7 @@ cleanup() {
   wait 2>/dev/null || true
   rm -rf "$WORK"
 }
-trap cleanup EXIT
+trap cleanup EXIT INT TERM
 [ -n "${KEEP:-}" ] && trap - EXIT
 
 drive() {
