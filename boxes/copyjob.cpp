@@ -23,6 +23,29 @@ void TQCopyJobObserver::showError(const QString &message)
 
 TQCopyEndpoint::~TQCopyEndpoint() = default;
 
+TQCopyFetch::~TQCopyFetch() = default;
+
+namespace {
+
+// A fetch that was over before anyone asked for it.
+class TQFinishedFetch : public TQCopyFetch
+{
+public:
+    explicit TQFinishedFetch(int code) : m_code(code) {}
+    int wait() override { return m_code; }
+
+private:
+    int m_code;
+};
+
+} // namespace
+
+std::unique_ptr<TQCopyFetch> TQCopyEndpoint::startFetch(const QString &memberPath, const QString &localPath,
+                                                        quint64 offset, quint32 length)
+{
+    return std::make_unique<TQFinishedFetch>(fetchPiece(memberPath, localPath, offset, length, {}));
+}
+
 namespace {
 
 QString lastComponent(const QString &path)
@@ -147,6 +170,7 @@ void TQCopyJob::execCopy()
     m_totalSize = -1;
     m_completeSize = 0;
     const int r = copyEntries();
+    m_ahead.reset();
     m_sourceMember.reset();
     m_targetMember.reset();
     m_processing = false;

@@ -13,6 +13,8 @@
 #include <optional>
 #include <thread>
 
+class TQCopyPartFile;
+
 // One copy or move of files and folders from one place to another: this
 // computer's disk (no address) or a member's. The job collects the items
 // with everything inside the folders, works out each target path, creates
@@ -29,6 +31,9 @@ public:
     enum ExitCode { Running = -1, Done = 0, Cancelled = 1, Failed = 4 };
 
     static constexpr quint64 PieceSize = 4194304;
+    // A member's file up to this size is asked for while the file before it
+    // still travels: the member serves it the moment it is done with that one.
+    static constexpr qint64 AheadSize = 256 * 1024;
 
     TQCopyJob(const TQFileSystemItemList &fromPathList, const QString &fromIP, const QString &toDir,
               const QString &toIP, bool isMove, TQCopyJobObserver *observer);
@@ -84,6 +89,14 @@ private:
         TQFileSystemItemPtr item;
         QString target;
     };
+    // The next file from a member, already asked for.
+    struct Ahead
+    {
+        qsizetype index = -1;
+        QString target;
+        std::unique_ptr<TQCopyPartFile> part;
+        std::unique_ptr<TQCopyFetch> fetch; // dropped before the file it writes
+    };
 
     void execCopy();
     int copyEntries();
@@ -91,7 +104,11 @@ private:
     void makeTargetPaths();
     int folderStep(qsizetype index);
     int fileStep(qsizetype index);
-    int fileToLocal(Entry &entry, const QString &localSource);
+    int fileToLocal(qsizetype index, const QString &localSource);
+    int fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size);
+    int commitToLocal(Entry &entry, TQCopyPartFile &part, bool replace);
+    void startAhead(qsizetype index);
+    std::unique_ptr<Ahead> takeAhead(qsizetype index);
     int fileToMember(Entry &entry, const QString &localSource);
     int fetchToScratch(const TQFileSystemItemPtr &item, QString &scratch);
     int transferPieces(quint64 size, bool halfWeight, bool secondLeg,
@@ -120,6 +137,7 @@ private:
     std::unique_ptr<TQCopyEndpoint> m_targetMember;
 
     QList<Entry> m_entries;
+    std::unique_ptr<Ahead> m_ahead;
     qint64 m_dirOverwriteState = -1;
     qint64 m_fileOverwriteState = -1;
 

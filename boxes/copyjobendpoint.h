@@ -6,6 +6,18 @@
 #include <functional>
 #include <memory>
 
+// One piece on its way from a member into a local file. The member serves
+// its callers one after the other, so a fetch started while another one
+// travels waits its turn at the member; wait() blocks until it has
+// arrived. A fetch dropped before it has arrived is called off.
+class TQCopyFetch
+{
+public:
+    virtual ~TQCopyFetch();
+    // The member's result code, as fetchPiece() gives it.
+    virtual int wait() = 0;
+};
+
 // What a copy job needs of one member: list a folder, create and delete
 // entries, and move one piece of a file between the member and a file on
 // this computer. Every call blocks until the member answered and reports
@@ -33,6 +45,10 @@ public:
     // One piece of the member's file written into a local file at the same offset.
     virtual int fetchPiece(const QString &memberPath, const QString &localPath, quint64 offset,
                            quint32 length, const Progress &progress) = 0;
+    // The same as fetchPiece() without progress, returning once the
+    // request is on its way. Base: fetches before returning.
+    virtual std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath,
+                                                    quint64 offset, quint32 length);
     // One piece of a local file written into the member's (existing) file.
     virtual int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset,
                           quint32 length, const Progress &progress) = 0;

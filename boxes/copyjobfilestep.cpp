@@ -42,7 +42,7 @@ int TQCopyJob::fileStep(qsizetype index)
             r = fileToMember(e, source->fullPath());
         }
     } else {
-        r = fileToLocal(e, m_sourceMember ? QString() : source->fullPath());
+        r = fileToLocal(index, m_sourceMember ? QString() : source->fullPath());
     }
     if (r != Done)
         return r;
@@ -90,9 +90,94 @@ int TQCopyJob::fetchToScratch(const TQFileSystemItemPtr &item, QString &scratch)
     });
 }
 
-int TQCopyJob::fileToLocal(Entry &e, const QString &localSource)
+void TQCopyJob::startAhead(qsizetype index)
 {
+    if (m_ahead || m_closed || !m_sourceMember || m_targetMember || index >= m_entries.size())
+        return;
+    const Entry &e = m_entries[index];
+    const qint64 size = e.item->fileSizeInt();
+    // Only small files: a request waiting at the member must not wait
+    // long, and an empty one needs no request at all.
+    if (e.item->isDir() || size <= 0 || size > AheadSize)
+        return;
+    // A name that is taken needs its question first.
+    if (TQFileOperationManager::exists(e.target))
+        return;
+    auto part = std::make_unique<TQCopyPartFile>(e.target);
+    QString error;
+    if (!part->create(error))
+        return; // the file's own turn tells why
+    auto ahead = std::make_unique<Ahead>();
+    ahead->index = index;
+    ahead->target = e.target;
+    ahead->fetch = m_sourceMember->startFetch(e.item->fullPath(), part->path(), 0, quint32(size));
+    ahead->part = std::move(part);
+    m_ahead = std::move(ahead);
+}
+
+std::unique_ptr<TQCopyJob::Ahead> TQCopyJob::takeAhead(qsizetype index)
+{
+    if (!m_ahead || m_ahead->index != index)
+        return {};
+    std::unique_ptr<Ahead> ahead = std::move(m_ahead);
+    // Its folder took another name meanwhile, or the name was taken since
+    // (the file before it may have taken it as a free name): the ordinary
+    // way asks.
+    if (ahead->target != m_entries[index].target || TQFileOperationManager::exists(ahead->target))
+        return {};
+    return ahead;
+}
+
+int TQCopyJob::commitToLocal(Entry &e, TQCopyPartFile &part, bool replace)
+{
+    QString finalPath;
+    QString error;
+    if (!part.commit(replace, finalPath, error)) {
+        TQLog::error(QStringLiteral("ファイルのコピーに失敗。path=%1 , toPath=%2 , error=%3")
+                         .arg(e.item->fullPath(), part.path(), error));
+        return fail(copyFailedText(e.item->fullPath()));
+    }
+    e.target = finalPath;
+    return Done;
+}
+
+int TQCopyJob::fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size)
+{
+    const TQFileSystemItemPtr source = m_entries[index].item;
+    if (size == 0 || qint64(size) > AheadSize) {
+        // An empty file of a member arrives without asking the member for bytes.
+        return transferPieces(size, false, false, [&](quint64 offset, quint32 length, const auto &progress) {
+            const int code = m_sourceMember->fetchPiece(source->fullPath(), part.path(), offset, length, progress);
+            return code == 0 ? int(Done) : fail(memberMessage(*m_sourceMember, code));
+        });
+    }
+    if (m_closed)
+        return Cancelled;
+    const auto fetch = m_sourceMember->startFetch(source->fullPath(), part.path(), 0, quint32(size));
+    startAhead(index + 1);
+    const int code = fetch->wait();
+    if (code != 0)
+        return fail(memberMessage(*m_sourceMember, code));
+    addDone(qint64(size));
+    return Done;
+}
+
+int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
+{
+    Entry &e = m_entries[index];
     const TQFileSystemItemPtr source = e.item;
+    if (localSource.isEmpty()) {
+        if (const auto ahead = takeAhead(index)) {
+            startAhead(index + 1);
+            // One that went wrong is fetched once more the ordinary way,
+            // which also tells why it fails.
+            if (ahead->fetch->wait() == 0) {
+                ahead->fetch.reset();
+                addDone(source->fileSizeInt());
+                return commitToLocal(e, *ahead->part, false);
+            }
+        }
+    }
     QString target = e.target;
     bool replace = false;
     bool keepBoth = false;
@@ -140,22 +225,11 @@ int TQCopyJob::fileToLocal(Entry &e, const QString &localSource)
             return fail(copyFailedText(source->fullPath()));
         });
     } else if (localSource.isEmpty()) {
-        // An empty file of a member arrives without asking the member for bytes.
-        r = transferPieces(size, false, false, [&](quint64 offset, quint32 length, const auto &progress) {
-            const int code = m_sourceMember->fetchPiece(source->fullPath(), part.path(), offset, length, progress);
-            return code == 0 ? int(Done) : fail(memberMessage(*m_sourceMember, code));
-        });
+        r = fetchToLocal(index, part, size);
     }
     if (r != Done)
         return r; // the part file goes with it
-    QString finalPath;
-    if (!part.commit(replace, finalPath, error)) {
-        TQLog::error(QStringLiteral("ファイルのコピーに失敗。path=%1 , toPath=%2 , error=%3")
-                         .arg(source->fullPath(), target, error));
-        return fail(copyFailedText(source->fullPath()));
-    }
-    e.target = finalPath;
-    return Done;
+    return commitToLocal(e, part, replace);
 }
 
 int TQCopyJob::fileToMember(Entry &e, const QString &localSource)

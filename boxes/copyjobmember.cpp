@@ -10,35 +10,222 @@
 #include "protocol/commands/putfile.h"
 #include "protocol/errors.h"
 
-#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 namespace {
 
-// Follows a transfer until it ends. The looks start close together and
-// spread out to every millisecond: a small file's piece ends within a fraction of
-// a millisecond, and time spent waiting for the next look after its end is
-// lost between pieces, file after file.
+// Pieces up to this size travel on the calling thread: they take a moment
+// on any link, so progress within them would show nothing, and a thread
+// per piece costs more than the piece itself when files are small.
+constexpr quint32 SmallPiece = 256 * 1024;
+
+// How often progress is told while a large piece travels.
+constexpr auto ProgressEvery = std::chrono::milliseconds(20);
+
+// A transfer command that wakes whoever follows it the moment it ends, so
+// that no time is lost between its end and the next piece.
 template<class Command>
-int follow(Command &command, quint32 length, const TQCopyEndpoint::Progress &progress)
+class TQWakingCommand : public Command
 {
-    auto pause = std::chrono::microseconds(20);
-    while (!command.isEnd()) {
-        if (progress)
-            progress(command.doneSize());
-        std::this_thread::sleep_for(pause);
-        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(1));
+public:
+    ~TQWakingCommand() override { this->waitForEnd(); }
+
+    void end() override
+    {
+        Command::end();
+        std::lock_guard locker(m_lock);
+        m_ended = true;
+        m_wake.notify_all();
     }
+    // True once the conversation has ended; waits at most limit for it.
+    bool waitEnded(std::chrono::milliseconds limit)
+    {
+        std::unique_lock locker(m_lock);
+        return m_wake.wait_for(locker, limit, [this] { return m_ended; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_ended = false;
+};
+
+template<class Command>
+int resultOf(const Command &command, quint32 length)
+{
     if (command.lastError() != 0)
         return command.lastError();
     // A conversation cut short without a code must not pass for a whole piece.
     if (command.doneSize() != length)
         return TQError::Failed;
-    if (progress)
-        progress(command.doneSize());
     return 0;
 }
+
+// Runs one piece to its end; begin starts the command's conversation.
+template<class Command, class Begin>
+int transfer(quint32 length, const TQCopyEndpoint::Progress &progress, const Begin &begin)
+{
+    TQWakingCommand<Command> command;
+    command.setWaitUntilDone(length <= SmallPiece);
+    begin(command);
+    while (!command.waitEnded(ProgressEvery))
+        if (progress)
+            progress(command.doneSize());
+    command.waitForEnd();
+    const int code = resultOf(command, length);
+    if (code == 0 && progress)
+        progress(command.doneSize());
+    return code;
+}
+
+} // namespace
+
+// One piece asked of the fetcher.
+struct TQMemberCopyEndpoint::FetchJob
+{
+    QString memberPath;
+    QString localPath;
+    quint64 offset = 0;
+    quint32 length = 0;
+    // Guarded by the fetcher's lock:
+    bool abandoned = false;
+    bool done = false;
+    int code = 0;
+    TQGetFileCommand *running = nullptr;
+};
+
+// Fetches on one thread, in the order asked, each piece on the thread
+// itself: the pieces follow each other with no thread started per piece,
+// while the job's thread writes the files that have arrived.
+class TQMemberCopyEndpoint::Fetcher
+{
+public:
+    Fetcher(QString ip, quint32 port) : m_ip(std::move(ip)), m_port(port) {}
+    ~Fetcher()
+    {
+        {
+            std::lock_guard locker(m_lock);
+            m_stop = true;
+            for (const auto &job : m_queue)
+                abandonLocked(*job);
+            if (m_current)
+                abandonLocked(*m_current);
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void add(const std::shared_ptr<FetchJob> &job)
+    {
+        {
+            std::lock_guard locker(m_lock);
+            m_queue.push_back(job);
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { work(); });
+        }
+        m_wake.notify_all();
+    }
+    int wait(FetchJob &job)
+    {
+        std::unique_lock locker(m_lock);
+        m_wake.wait(locker, [&] { return job.done; });
+        return job.code;
+    }
+    void abandon(FetchJob &job)
+    {
+        std::unique_lock locker(m_lock);
+        abandonLocked(job);
+        // The command writes into the job's file: it must have let go of it.
+        m_wake.wait(locker, [&] { return job.done || !job.running; });
+    }
+
+private:
+    void abandonLocked(FetchJob &job)
+    {
+        job.abandoned = true;
+        if (job.running)
+            job.running->setCancel(true);
+    }
+    void finish(FetchJob &job, int code)
+    {
+        {
+            std::lock_guard locker(m_lock);
+            job.running = nullptr;
+            job.code = code;
+            job.done = true;
+            m_current.reset();
+        }
+        m_wake.notify_all();
+    }
+    void work()
+    {
+        for (;;) {
+            std::shared_ptr<FetchJob> job;
+            TQGetFileCommand command;
+            command.setWaitUntilDone(true);
+            {
+                std::unique_lock locker(m_lock);
+                m_wake.wait(locker, [this] { return m_stop || !m_queue.empty(); });
+                if (m_stop)
+                    return;
+                job = m_queue.front();
+                m_queue.pop_front();
+                if (job->abandoned) {
+                    job->done = true;
+                    job->code = TQError::Cancelled;
+                    locker.unlock();
+                    m_wake.notify_all();
+                    continue;
+                }
+                m_current = job;
+                job->running = &command;
+            }
+            command.begin(m_ip, m_port, job->memberPath, job->localPath, nullptr, nullptr, job->offset,
+                          job->length);
+            finish(*job, resultOf(command, job->length));
+        }
+    }
+
+    QString m_ip;
+    quint32 m_port;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::shared_ptr<FetchJob>> m_queue;
+    std::shared_ptr<FetchJob> m_current;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+namespace {
+
+class TQMemberFetch : public TQCopyFetch
+{
+public:
+    TQMemberFetch(TQMemberCopyEndpoint::Fetcher &fetcher, std::shared_ptr<TQMemberCopyEndpoint::FetchJob> job)
+        : m_fetcher(fetcher), m_job(std::move(job))
+    {
+    }
+    ~TQMemberFetch() override
+    {
+        if (!m_waited)
+            m_fetcher.abandon(*m_job);
+    }
+    int wait() override
+    {
+        m_waited = true;
+        return m_fetcher.wait(*m_job);
+    }
+
+private:
+    TQMemberCopyEndpoint::Fetcher &m_fetcher;
+    std::shared_ptr<TQMemberCopyEndpoint::FetchJob> m_job;
+    bool m_waited = false;
+};
 
 } // namespace
 
@@ -46,6 +233,8 @@ TQMemberCopyEndpoint::TQMemberCopyEndpoint(const QString &ipAddress)
     : m_ip(ipAddress), m_port(quint32(TQConfig::sharingPort()))
 {
 }
+
+TQMemberCopyEndpoint::~TQMemberCopyEndpoint() = default;
 
 std::unique_ptr<TQCopyEndpoint> TQMemberCopyEndpoint::make(const QString &ipAddress)
 {
@@ -85,19 +274,31 @@ int TQMemberCopyEndpoint::remove(const QString &path, bool isFolder)
 int TQMemberCopyEndpoint::fetchPiece(const QString &memberPath, const QString &localPath, quint64 offset,
                                      quint32 length, const Progress &progress)
 {
-    TQGetFileCommand command;
-    command.begin(m_ip, m_port, memberPath, localPath, nullptr, nullptr, offset, length);
-    return follow(command, length, progress);
+    return transfer<TQGetFileCommand>(length, progress, [&](TQGetFileCommand &command) {
+        command.begin(m_ip, m_port, memberPath, localPath, nullptr, nullptr, offset, length);
+    });
+}
+
+std::unique_ptr<TQCopyFetch> TQMemberCopyEndpoint::startFetch(const QString &memberPath, const QString &localPath,
+                                                              quint64 offset, quint32 length)
+{
+    if (!m_fetcher)
+        m_fetcher = std::make_unique<Fetcher>(m_ip, m_port);
+    auto job = std::make_shared<FetchJob>();
+    job->memberPath = memberPath;
+    job->localPath = localPath;
+    job->offset = offset;
+    job->length = length;
+    m_fetcher->add(job);
+    return std::make_unique<TQMemberFetch>(*m_fetcher, std::move(job));
 }
 
 int TQMemberCopyEndpoint::sendPiece(const QString &localPath, const QString &memberPath, quint64 offset,
                                     quint32 length, const Progress &progress)
 {
-    TQPutFileCommand command;
-    command.begin(m_ip, m_port, localPath, memberPath, nullptr, nullptr, offset, length, true);
-    if (command.lastError() != 0 && command.isEnd())
-        return command.lastError();
-    return follow(command, length, progress);
+    return transfer<TQPutFileCommand>(length, progress, [&](TQPutFileCommand &command) {
+        command.begin(m_ip, m_port, localPath, memberPath, nullptr, nullptr, offset, length, true);
+    });
 }
 
 QString TQMemberCopyEndpoint::errorMessage(int code) const

@@ -10,6 +10,7 @@ class TQMemberCopyEndpoint : public TQCopyEndpoint
 {
 public:
     explicit TQMemberCopyEndpoint(const QString &ipAddress);
+    ~TQMemberCopyEndpoint() override;
 
     static std::unique_ptr<TQCopyEndpoint> make(const QString &ipAddress);
 
@@ -19,11 +20,17 @@ public:
     int remove(const QString &path, bool isFolder) override;
     int fetchPiece(const QString &memberPath, const QString &localPath, quint64 offset, quint32 length,
                    const Progress &progress) override;
+    std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, quint64 offset,
+                                            quint32 length) override;
     int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
                   const Progress &progress) override;
     QString errorMessage(int code) const override;
 
+    struct FetchJob;
+    class Fetcher;
+
 private:
     QString m_ip;
     quint32 m_port;
+    std::unique_ptr<Fetcher> m_fetcher; // started with the first fetch started
 };

@@ -189,6 +189,92 @@ TEST_F(CopyWithMemberTest, MemberThatVanishesMidCopyEndsInAnErrorAndNothingFalse
     EXPECT_TRUE(QFile::exists(onDrive("/Box/V/c.txt")));
 }
 
+// Small files from a member are asked for while the one before them still
+// travels; what arrives, and in which order it is told, is as one by one.
+class SmallFilesFromMemberTest : public CopyWithMemberTest
+{
+protected:
+    void SetUp() override
+    {
+        CopyWithMemberTest::SetUp();
+        // Empty and larger files in between break the stream and resume it.
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("/Box/S/f%1").arg(i, 2, 10, QLatin1Char('0'));
+            const qsizetype size = i == 7 ? 0 : i == 20 ? 300 * 1024 : 1 + i * 97;
+            sources << name;
+            put(onDrive(name), patternBytes(size, i));
+        }
+    }
+    QStringList partFiles() const
+    {
+        return QDir(local("S")).entryList(QStringList{"*.part"}, QDir::Files | QDir::Hidden);
+    }
+    QStringList sources;
+};
+
+TEST_F(SmallFilesFromMemberTest, ArriveWholeAndAreToldInOrder)
+{
+    EXPECT_EQ(run(memberItems({"/Box/S"}), ip(), local(), {}), TQCopyJob::Done);
+    EXPECT_EQ(observer.done, QStringList{"/Box/S"} + sources);
+    EXPECT_EQ(treeOf(local("S")), treeOf(onDrive("/Box/S")));
+    EXPECT_EQ(observer.last.completeSize, observer.last.totalSize);
+    EXPECT_FALSE(observer.wentBack);
+    EXPECT_TRUE(observer.errors.isEmpty());
+}
+
+TEST_F(SmallFilesFromMemberTest, CancelledMoveLeavesNoPartFileAndKeepsWhatWasNotMoved)
+{
+    TQCopyJob *running = nullptr;
+    observer.onItemDone = [&](const TQFileSystemItemPtr &item, const QString &) {
+        if (item->fullPath() == sources[3])
+            running->cancel();
+    };
+    TQCopyJob job(memberItems({"/Box/S"}), ip(), local(), {}, true, &observer);
+    running = &job;
+    job.start();
+    EXPECT_EQ(job.wait(), TQCopyJob::Cancelled);
+    EXPECT_EQ(observer.done, QStringList{"/Box/S"} + sources.mid(0, 4));
+    EXPECT_TRUE(partFiles().isEmpty());
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const QString name = QFileInfo(sources[i]).fileName();
+        EXPECT_EQ(QFile::exists(local("S/" + name)), i < 4) << name.toStdString();
+        EXPECT_EQ(QFile::exists(onDrive(sources[i])), i >= 4) << name.toStdString();
+    }
+}
+
+TEST_F(SmallFilesFromMemberTest, MemberGoneMidStreamFailsOnceAndReportsOnlyWholeFiles)
+{
+    observer.onItemDone = [&](const TQFileSystemItemPtr &item, const QString &) {
+        if (item->fullPath() == sources[2] && server)
+            server->stop();
+    };
+    EXPECT_EQ(run(memberItems({"/Box/S"}), ip(), local(), {}), TQCopyJob::Failed);
+    EXPECT_EQ(observer.errors.size(), 1);
+    EXPECT_TRUE(partFiles().isEmpty());
+    // The file already on its way when the member went may have come whole.
+    ASSERT_GE(observer.done.size(), 4);
+    EXPECT_LE(observer.done.size(), 5);
+    for (const QString &done : observer.done.mid(1))
+        EXPECT_EQ(readBytes(local("S/" + QFileInfo(done).fileName())), readBytes(onDrive(done)));
+    EXPECT_EQ(namesIn(local("S")).size(), observer.done.size() - 1);
+}
+
+TEST_F(CopyWithMemberTest, NameTakenByTheFileBeforeIsAskedAboutNotSilentlyAvoided)
+{
+    // Keeping both of "a" names the copy "a 2", the very name the next file
+    // comes with, after that file was asked for.
+    put(onDrive("/Box/K/a"), "new a");
+    put(onDrive("/Box/K/a 2"), "new a 2");
+    put(local("K/a"), "old a");
+    observer.answers = {{Answer::Yes, false}, {Answer::No, false}, {Answer::No, false}};
+    EXPECT_EQ(run(memberItems({"/Box/K"}), ip(), local(), {}), TQCopyJob::Done);
+    EXPECT_EQ(observer.questions, (QStringList{"folder:K", "file:a", "file:a 2"}));
+    EXPECT_EQ(namesIn(local("K")), (QStringList{"a", "a 2", "a 2 2"}));
+    EXPECT_EQ(readBytes(local("K/a")), "old a");
+    EXPECT_EQ(readBytes(local("K/a 2")), "new a");
+    EXPECT_EQ(readBytes(local("K/a 2 2")), "new a 2");
+}
+
 TEST_F(CopyWithMemberTest, UploadToAMemberThatVanishesEndsInAnError)
 {
     put(local("U/x.bin"), patternBytes(9 * 1024 * 1024));
