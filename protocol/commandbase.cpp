@@ -1,0 +1,270 @@
+#include "protocol/commandbase.h"
+
+#include "core/exception.h"
+#include "core/log.h"
+#include "protocol/errors.h"
+#include "protocol/socketio.h"
+
+#include <QtEndian>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+bool setBlocking(int fd, bool blocking)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
+}
+
+// True when the socket became writable within the limit.
+bool waitConnected(int fd, int limitMs)
+{
+    pollfd p{fd, POLLOUT, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, limitMs);
+        if (n >= 0)
+            return n > 0;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+} // namespace
+
+TQCommandBase::~TQCommandBase()
+{
+    stopConversation();
+    closeSocket();
+}
+
+void TQCommandBase::stopConversation()
+{
+    if (!m_thread.joinable())
+        return;
+    m_cancel = true;
+    {
+        std::lock_guard locker(m_sockLock);
+        if (sock >= 0)
+            ::shutdown(sock, SHUT_RDWR);
+    }
+    joinConversation();
+}
+
+void TQCommandBase::joinConversation()
+{
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void TQCommandBase::waitForEnd() { joinConversation(); }
+
+void TQCommandBase::begin(const QString &ip, quint32 port)
+{
+    joinConversation();
+    m_lastError = TQError::None;
+    m_cancel = false;
+    m_isEnd = false;
+    closeSocket();
+    m_szIP = ip;
+    m_uPort = port;
+    if (!connect()) {
+        m_lastError = TQError::Failed;
+        end();
+        return;
+    }
+    if (m_waitUntilDone)
+        exec();
+    else
+        m_thread = std::thread([this] { exec(); });
+}
+
+bool TQCommandBase::connect()
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(quint16(m_uPort));
+    if (m_uPort > 65535 || ::inet_pton(AF_INET, m_szIP.toLatin1().constData(), &addr.sin_addr) != 1) {
+        TQLog::error(QStringLiteral("bad member address. ip=%1 port=%2").arg(m_szIP).arg(m_uPort));
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    {
+        std::lock_guard locker(m_sockLock);
+        sock = fd;
+    }
+    if (!setBlocking(fd, false)) {
+        closeSocket();
+        return false;
+    }
+    const int rc = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    if (rc != 0 && errno != EINPROGRESS && errno != EINTR) {
+        // Refused at once: the conversation fails at its first send (error 2).
+    } else if (rc != 0 && !waitConnected(fd, ConnectTimeoutMs)) {
+        TQLog::debug(QStringLiteral("connect timeout. ip=%1").arg(m_szIP));
+        closeSocket();
+        return false;
+    }
+    if (!setBlocking(fd, true) || !TQSocketIO::setReceiveTimeout(fd, SocketTimeoutMs)
+        || !TQSocketIO::setSendTimeout(fd, SocketTimeoutMs)) {
+        closeSocket();
+        return false;
+    }
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error != 0)
+        TQLog::debug(QStringLiteral("connect error. ip=%1 errno=%2").arg(m_szIP).arg(error));
+    return true;
+}
+
+void TQCommandBase::exec()
+{
+    try {
+        TQPacket requestPacket;
+        TQPacket responsePacket;
+        QByteArray buffer(TQPacket::MaxSize, '\0');
+        if (doSubJob1(requestPacket) && sendRequest(requestPacket)) {
+            for (;;) {
+                if (!readReply(buffer))
+                    break;
+                responsePacket.fromStream(buffer);
+                if (handleReply(responsePacket, requestPacket) == Step::Stop)
+                    break;
+                if (!sendRequest(requestPacket) || requestPacket.uPhaseType() == TQPacket::PhaseFinish)
+                    break;
+            }
+        }
+    } catch (const TQException &e) {
+        TQLog::error(QStringLiteral("exception at commnad: %1").arg(e.description()));
+    } catch (const std::exception &e) {
+        TQLog::error(QStringLiteral("exception at commnad: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+    end();
+}
+
+bool TQCommandBase::sendRequest(const TQPacket &requestPacket)
+{
+    requestPacket.toStream(m_pBuf);
+    int fd;
+    {
+        std::lock_guard locker(m_sockLock);
+        fd = sock;
+    }
+    const bool sent = TQSocketIO::sendAll(fd, m_pBuf);
+    m_pBuf.clear();
+    if (!sent) {
+        TQLog::error(QStringLiteral("socket send error:fromIP=%1 cmd=%2").arg(m_szIP).arg(commandType));
+        m_lastError = TQError::SendFailed;
+    }
+    return sent;
+}
+
+// Reads one reply into buffer (cleared first, then trimmed to the packet).
+bool TQCommandBase::readReply(QByteArray &buffer)
+{
+    if (m_cancel) {
+        m_lastError = TQError::Cancelled;
+        return false;
+    }
+    buffer.resize(TQPacket::MaxSize);
+    buffer.fill('\0');
+    char *p = buffer.data();
+    const bool ok = readData(p, TQPacket::HeaderSize, &m_cancel);
+    // Flags are judged before the size: a reply that is not ours has no
+    // meaningful size to wait for.
+    if (ok && (quint8(p[0]) != TQPacket::Flag1 || quint8(p[1]) != TQPacket::Flag2)) {
+        TQLog::error(QStringLiteral("response header ZUVO FLAG error."));
+        m_lastError = TQError::Failed;
+        return false;
+    }
+    const auto size = ok ? qFromLittleEndian<quint32>(p + 4) : 0;
+    if (ok && size > TQPacket::MaxDataSize) {
+        TQLog::error(QStringLiteral("response too large. ip=%1 size=%2").arg(m_szIP).arg(size));
+        m_lastError = TQError::Failed;
+        return false;
+    }
+    if (!ok || !readData(p + TQPacket::HeaderSize, size, &m_cancel)) {
+        if (m_cancel)
+            m_lastError = TQError::Cancelled;
+        return false;
+    }
+    buffer.resize(TQPacket::HeaderSize + size);
+    return true;
+}
+
+TQCommandBase::Step TQCommandBase::handleReply(const TQPacket &responsePacket, TQPacket &requestPacket)
+{
+    switch (responsePacket.uPhaseType()) {
+    case TQPacket::PhaseError:
+        return doSubJob4(responsePacket, requestPacket) ? Step::Next : Step::Stop;
+    case TQPacket::PhaseFinish:
+        if (doSubJob3(responsePacket, requestPacket))
+            return Step::Next;
+        TQLog::error(QStringLiteral("command sub job 3 error."));
+        return Step::Stop;
+    case TQPacket::PhaseContinue:
+        if (doSubJob2(responsePacket, requestPacket))
+            return Step::Next;
+        TQLog::error(QStringLiteral("command sub job 2 error."));
+        return Step::Stop;
+    default:
+        TQLog::error(QStringLiteral("command default case error."));
+        return Step::Stop;
+    }
+}
+
+bool TQCommandBase::doSubJob1(TQPacket &requestPacket) { return true; }
+
+bool TQCommandBase::doSubJob2(const TQPacket &, TQPacket &) { return true; }
+
+bool TQCommandBase::doSubJob3(const TQPacket &, TQPacket &) { return true; }
+
+bool TQCommandBase::doSubJob4(const TQPacket &responsePacket, TQPacket &requestPacket)
+{
+    m_lastError = responsePacket.uDataSize() == 1 && responsePacket.pData()
+                      ? quint8(responsePacket.pData()[0])
+                      : TQError::Failed;
+    makeFinishPacket(requestPacket);
+    return true;
+}
+
+void TQCommandBase::makeFinishPacket(TQPacket &requestPacket)
+{
+    requestPacket.setUPhaseType(TQPacket::PhaseFinish);
+    requestPacket.setUDataSize(0);
+    requestPacket.setPData(nullptr);
+}
+
+void TQCommandBase::end()
+{
+    closeSocket();
+    m_isEnd = true;
+}
+
+void TQCommandBase::closeSocket()
+{
+    std::lock_guard locker(m_sockLock);
+    if (sock >= 0) {
+        ::close(sock);
+        sock = -1;
+    }
+}
+
+bool TQCommandBase::readData(char *buffer, qsizetype length, const std::atomic<bool> *cancel)
+{
+    int fd;
+    {
+        std::lock_guard locker(m_sockLock);
+        fd = sock;
+    }
+    return TQSocketIO::readExactly(fd, buffer, length, cancel, {SocketTimeoutMs, 30});
+}
+
+void TQCommandBase::redo() { begin(m_szIP, m_uPort); }

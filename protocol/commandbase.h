@@ -1,0 +1,87 @@
+#pragma once
+
+#include "protocol/packet.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// The calling side of one sharing command against one member: connects,
+// sends the request the subclass builds and runs the phase conversation
+// until the finish packet, handing every reply to the subclass.
+//
+// A synchronous command (waitUntilDone) converses inside begin(); an
+// asynchronous one converses on a thread the command owns, and the caller
+// polls isEnd() (or calls waitForEnd()). Destroying a command cancels and
+// joins a conversation still running; a subclass whose members the
+// conversation touches calls stopConversation() first in its own destructor,
+// before those members are gone.
+class TQCommandBase
+{
+public:
+    TQCommandBase() = default;
+    virtual ~TQCommandBase();
+    TQCommandBase(const TQCommandBase &) = delete;
+    TQCommandBase &operator=(const TQCommandBase &) = delete;
+
+    static constexpr int ConnectTimeoutMs = 5000;
+    static constexpr int SocketTimeoutMs = 10000;
+
+    virtual void begin(const QString &ip, quint32 port);
+    virtual bool connect();
+    virtual void exec();
+    // The first request. Base: an empty request (all fields zero).
+    virtual bool doSubJob1(TQPacket &requestPacket);
+    // An intermediate reply; false stops with "command sub job 2 error.".
+    virtual bool doSubJob2(const TQPacket &responsePacket, TQPacket &requestPacket);
+    // The final reply; false stops with "command sub job 3 error.".
+    virtual bool doSubJob3(const TQPacket &responsePacket, TQPacket &requestPacket);
+    // An error reply: its code byte (1 when the payload is not exactly one
+    // byte) becomes lastError, and the next request is the finish packet.
+    virtual bool doSubJob4(const TQPacket &responsePacket, TQPacket &requestPacket);
+    virtual void end();
+    virtual bool readData(char *buffer, qsizetype length, const std::atomic<bool> *cancel);
+    // The same command once more on a new connection.
+    virtual void redo();
+
+    int lastError() const { return m_lastError; }
+    bool cancel() const { return m_cancel; }
+    bool isEnd() const { return m_isEnd; }
+    // Asks a running conversation to stop; it ends with error 8.
+    void setCancel(bool value) { m_cancel = value; }
+    // Blocks until an asynchronous conversation has ended.
+    void waitForEnd();
+
+    bool waitUntilDone() const { return m_waitUntilDone; }
+    void setWaitUntilDone(bool value) { m_waitUntilDone = value; }
+
+protected:
+    // Cancels a running conversation, wakes its pending receive and joins it.
+    void stopConversation();
+    static void makeFinishPacket(TQPacket &requestPacket);
+    void setLastError(int code) { m_lastError = code; }
+
+    bool m_waitUntilDone = false;
+    QString m_szIP;
+    quint32 m_uPort = 0;
+    QByteArray m_pBuf;
+    QByteArray m_pRequestData; // kept until replaced, so a resent request stays valid
+    int commandType = 0;
+
+private:
+    enum class Step { Next, Stop };
+    bool sendRequest(const TQPacket &requestPacket);
+    bool readReply(QByteArray &buffer);
+    Step handleReply(const TQPacket &responsePacket, TQPacket &requestPacket);
+    void closeSocket();
+    void joinConversation();
+
+    std::mutex m_sockLock; // sock is closed by the conversation, shut down by the destructor
+    int sock = -1;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<int> m_lastError{0};
+    std::atomic<bool> m_isEnd{false};
+    std::thread m_thread;
+};

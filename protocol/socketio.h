@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <atomic>
+
+// Blocking-style reads and writes on the sockets of the sharing protocol,
+// shared by the server and the calling side.
+namespace TQSocketIO {
+
+// How a read of one packet part is bounded: at most `attempts` receives,
+// each waiting at most `receiveTimeoutMs` for the missing bytes.
+struct ReadLimits
+{
+    int receiveTimeoutMs = 1000;
+    int attempts = 30;
+};
+
+// Reads exactly `length` bytes. Waits for data with poll, so bytes that are
+// already there are taken at once; an attempt that sees no byte within the
+// time-out, a receive error, a peer that closed the connection or a set
+// cancel flag fails the read at once. An attempt that got some bytes but not
+// all of them within its time-out counts against the limit.
+bool readExactly(int fd, char *buffer, qsizetype length, const std::atomic<bool> *cancel,
+                 ReadLimits limits);
+
+// Sends every byte (a peer that has gone is a failure, never a SIGPIPE).
+bool sendAll(int fd, const char *data, qsizetype length);
+inline bool sendAll(int fd, const QByteArray &bytes) { return sendAll(fd, bytes.constData(), bytes.size()); }
+
+// SO_RCVTIMEO / SO_SNDTIMEO in milliseconds.
+bool setReceiveTimeout(int fd, int ms);
+bool setSendTimeout(int fd, int ms);
+
+} // namespace TQSocketIO

@@ -1,0 +1,260 @@
+#include "core/config.h"
+#include "protocol/commandbase.h"
+#include "protocol/errors.h"
+#include "protocol/server.h"
+#include "tests/protocol/peers.h"
+#include "tests/support/sandbox.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+using namespace peers;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Sends `first`, then each of `next` after a phase-2 reply (a finish packet
+// when none is left), and collects every reply's payload.
+class EchoCommand : public TQCommandBase
+{
+public:
+    EchoCommand(QByteArray first, QList<QByteArray> next, bool sync)
+        : m_first(std::move(first)), m_next(std::move(next)), m_nextTemplate(m_next)
+    {
+        setWaitUntilDone(sync);
+        commandType = 1;
+    }
+    ~EchoCommand() override { stopConversation(); }
+
+    bool doSubJob1(TQPacket &request) override
+    {
+        replies.clear();
+        m_next = m_nextTemplate;
+        m_pRequestData = m_first;
+        request.setUCmdType(1);
+        request.setUPhaseType(TQPacket::PhaseStart);
+        request.setPayload(m_pRequestData);
+        return true;
+    }
+    bool doSubJob2(const TQPacket &reply, TQPacket &request) override
+    {
+        replies << reply.payload();
+        if (refuseSubJob2)
+            return false;
+        if (m_next.isEmpty()) {
+            makeFinishPacket(request);
+            return true;
+        }
+        m_pRequestData = m_next.takeFirst();
+        request.setUPhaseType(TQPacket::PhaseContinue);
+        request.setPayload(m_pRequestData);
+        return true;
+    }
+    bool doSubJob3(const TQPacket &reply, TQPacket &request) override
+    {
+        replies << reply.payload();
+        makeFinishPacket(request);
+        return true;
+    }
+
+    QList<QByteArray> replies;
+    bool refuseSubJob2 = false;
+
+private:
+    QByteArray m_first;
+    QList<QByteArray> m_next;
+    QList<QByteArray> m_nextTemplate;
+};
+
+// A real server whose type-1 handler echoes with phase 2, answers "final"
+// with phase 3 and "error3" with error 3; "flaky" fails the first
+// connection only.
+class CommandTest : public SandboxedTest
+{
+protected:
+    void SetUp() override
+    {
+        SandboxedTest::SetUp();
+        TQConfig::set(TQConfig::BindAddress, QStringLiteral("127.0.0.1"));
+        server.startWithPort(0);
+    }
+    void TearDown() override
+    {
+        server.stop();
+        SandboxedTest::TearDown();
+    }
+
+    std::atomic<int> flakyRuns{0};
+    ScriptedHandlers handlers{[this](const TQPacket &req, ScriptedHandler &self) {
+        const QByteArray p = req.payload();
+        if (p == "final")
+            self.replyWith(TQPacket::PhaseFinish, "done");
+        else if (p == "error3" || (p == "flaky" && flakyRuns++ == 0))
+            self.replyError(TQError::NotFound);
+        else
+            self.replyWith(TQPacket::PhaseContinue, p);
+    }};
+    TQServer server;
+};
+
+TEST_F(CommandTest, SyncAndAsyncConversationsRunToTheFinishPacket)
+{
+    for (const bool sync : {true, false}) {
+        const int finishesBefore = handlers.record.finishes;
+        EchoCommand cmd("a", {"b", "final"}, sync);
+        cmd.begin(QStringLiteral("127.0.0.1"), quint32(server.port()));
+        if (sync) {
+            EXPECT_TRUE(cmd.isEnd());
+        }
+        ASSERT_TRUE(waitFor([&] { return cmd.isEnd(); }));
+        EXPECT_EQ(cmd.lastError(), 0);
+        EXPECT_EQ(cmd.replies, (QList<QByteArray>{"a", "b", "done"}));
+        EXPECT_TRUE(waitFor([&] { return handlers.record.finishes == finishesBefore + 1; }));
+    }
+}
+
+TEST_F(CommandTest, ErrorReplyBecomesLastErrorAndIsStillFinished)
+{
+    EchoCommand cmd("error3", {}, true);
+    cmd.begin(QStringLiteral("127.0.0.1"), quint32(server.port()));
+    EXPECT_EQ(cmd.lastError(), TQError::NotFound);
+    EXPECT_TRUE(waitFor([&] { return handlers.record.finishes == 1; }));
+    std::lock_guard locker(handlers.record.lock);
+    EXPECT_EQ(handlers.record.requests.last(), packet(1, 3));
+}
+
+TEST_F(CommandTest, RedoStartsAFreshConversation)
+{
+    EchoCommand cmd("flaky", {"final"}, false);
+    cmd.begin(QStringLiteral("127.0.0.1"), quint32(server.port()));
+    ASSERT_TRUE(waitFor([&] { return cmd.isEnd(); }));
+    EXPECT_EQ(cmd.lastError(), TQError::NotFound);
+    cmd.redo();
+    ASSERT_TRUE(waitFor([&] { return cmd.isEnd(); }));
+    EXPECT_EQ(cmd.lastError(), 0);
+    EXPECT_EQ(cmd.replies, (QList<QByteArray>{"flaky", "done"}));
+    EXPECT_EQ(handlers.record.handlersMade, 2);
+}
+
+TEST_F(CommandTest, RefusedSubJobEndsWithoutFinish)
+{
+    EchoCommand cmd("a", {}, true);
+    cmd.refuseSubJob2 = true;
+    cmd.begin(QStringLiteral("127.0.0.1"), quint32(server.port()));
+    EXPECT_EQ(cmd.lastError(), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("command sub job 2 error.")));
+    EXPECT_TRUE(waitFor([&] { return handlers.record.handlersGone == 1; }));
+    EXPECT_EQ(handlers.record.finishes, 0);
+}
+
+class RawReplyTest : public SandboxedTest {};
+
+// A peer that answers the first request with fixed bytes and then reports
+// whether a finish packet followed.
+TEST_F(RawReplyTest, MalformedRepliesGiveTheirErrors)
+{
+    struct Case { const char *name; QByteArray reply; int lastError; bool finishSent; QString logged; };
+    const Case cases[] = {
+        {"not H and B", header('H', 'C', 1, 3, 0), 1, false, QStringLiteral("response header ZUVO FLAG error.")},
+        {"error reply without a code", packet(1, 9), 1, true, {}},
+        {"error reply with two bytes", packet(1, 9, QByteArray("\x03\x03", 2)), 1, true, {}},
+        {"error reply with one code", packet(1, 9, QByteArray(1, char(16))), 16, true, {}},
+        {"unknown phase", packet(1, 7), 0, false, QStringLiteral("command default case error.")},
+        {"size past the buffer", header('H', 'B', 1, 2, 65529), 1, false,
+         QStringLiteral("response too large. ip=127.0.0.1 size=65529")},
+        {"cut inside the header", QByteArray("HB\x01", 3), 0, false, {}},
+    };
+    for (const Case &c : cases) {
+        std::atomic<bool> finished{false};
+        RawServer peer([&](int fd) {
+            QByteArray request, finish;
+            if (!readPacketFrom(fd, request))
+                return;
+            ::send(fd, c.reply.constData(), size_t(c.reply.size()), MSG_NOSIGNAL);
+            if (c.reply.size() < 8)
+                return; // closes mid-reply
+            finished = readPacketFrom(fd, finish, 2s) && finish == packet(1, 3);
+        });
+        EchoCommand cmd("a", {}, true);
+        const auto start = std::chrono::steady_clock::now();
+        cmd.begin(QStringLiteral("127.0.0.1"), quint32(peer.port()));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << c.name;
+        EXPECT_TRUE(cmd.isEnd()) << c.name;
+        EXPECT_EQ(cmd.lastError(), c.lastError) << c.name;
+        if (!c.logged.isEmpty()) {
+            EXPECT_TRUE(log.contains(c.logged)) << c.name;
+        }
+        EXPECT_TRUE(waitFor([&] { return !c.finishSent || finished; }, 3s)) << c.name;
+    }
+}
+
+TEST_F(RawReplyTest, RefusedConnectionIsASendErrorAndBadAddressesFail)
+{
+    // A bound socket that never listens: connecting is refused.
+    const int reserved = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(reserved, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(reserved, reinterpret_cast<sockaddr *>(&a), &len);
+
+    EchoCommand cmd("a", {}, true);
+    cmd.begin(QStringLiteral("127.0.0.1"), ntohs(a.sin_port));
+    EXPECT_TRUE(cmd.isEnd());
+    EXPECT_EQ(cmd.lastError(), TQError::SendFailed);
+    EXPECT_TRUE(log.contains(QStringLiteral("socket send error:fromIP=127.0.0.1 cmd=1")));
+    ::close(reserved);
+
+    for (const QString &bad : {QStringLiteral("300.1.1.1"), QStringLiteral("member"), QString()}) {
+        EchoCommand c("a", {}, false);
+        c.begin(bad, 10101);
+        EXPECT_TRUE(c.isEnd()) << qPrintable(bad);
+        EXPECT_EQ(c.lastError(), TQError::Failed) << qPrintable(bad);
+    }
+}
+
+TEST_F(RawReplyTest, CancelAndDestroyEndAWaitingConversation)
+{
+    for (const bool destroy : {false, true}) {
+        RawServer silent([](int fd) {
+            QByteArray request, more;
+            readPacketFrom(fd, request);
+            readPacketFrom(fd, more, 20s); // returns when the command closes
+        });
+        auto cmd = std::make_unique<EchoCommand>("a", QList<QByteArray>{}, false);
+        cmd->begin(QStringLiteral("127.0.0.1"), quint32(silent.port()));
+        ASSERT_TRUE(waitFor([&] { return silent.accepted(); }));
+        const auto start = std::chrono::steady_clock::now();
+        if (destroy) {
+            cmd.reset();
+        } else {
+            cmd->setCancel(true);
+            ASSERT_TRUE(waitFor([&] { return cmd->isEnd(); }, 3s));
+            EXPECT_EQ(cmd->lastError(), TQError::Cancelled);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << (destroy ? "destroy" : "cancel");
+    }
+}
+
+// The one slow test: a member that accepts and never answers holds a
+// synchronous command for the 10-second receive time-out.
+TEST_F(RawReplyTest, SyncCommandGivesUpOnASilentMemberAfterTheTimeout)
+{
+    RawServer silent([](int fd) {
+        QByteArray request, more;
+        readPacketFrom(fd, request);
+        readPacketFrom(fd, more, 30s);
+    });
+    EchoCommand cmd("a", {}, true);
+    const auto start = std::chrono::steady_clock::now();
+    cmd.begin(QStringLiteral("127.0.0.1"), quint32(silent.port()));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(cmd.isEnd());
+    EXPECT_EQ(cmd.lastError(), 0);
+    EXPECT_TRUE(cmd.replies.isEmpty());
+    EXPECT_GE(waited, 9s);
+    EXPECT_LT(waited, 15s);
+}
+
+} // namespace
