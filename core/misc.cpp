@@ -1,5 +1,8 @@
 #include "core/misc.h"
 
+#include "core/deviceinfo.h"
+#include "core/serverproxy.h"
+
 #include <cmath>
 
 namespace {
@@ -21,4 +24,21 @@ QDateTime TQMisc::fromWinFileTime(quint64 value)
     // they are computed the same way rather than clamped.
     const qint64 seconds = qint64(value / 10000000ULL) - kBothOffsets;
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+QList<std::shared_ptr<TQDeviceInfo>> TQMisc::listDevices()
+{
+    QList<std::shared_ptr<TQDeviceInfo>> out;
+    for (const QVariantMap &record : TQServerProxy::sharedManager()->listDevices()) {
+        auto info = std::make_shared<TQDeviceInfo>();
+        info->setDeviceName(record.value(QStringLiteral("device_name")).toString());
+        info->setBsdName(record.value(QStringLiteral("bsd_name")).toString());
+        info->setMountPath(record.value(QStringLiteral("volumn_path")).toString());
+        // 32-bit parsing of texts or numbers alike; anything else reads as 0.
+        info->vendorId = record.value(QStringLiteral("vendor_id")).toInt();
+        info->productId = record.value(QStringLiteral("product_id")).toInt();
+        info->releaseId = record.value(QStringLiteral("release_id")).toInt();
+        out << info;
+    }
+    return out;
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "daemon/backend.h"
+#include "daemon/daemonconfig.h"
+
+#include <QMutex>
+#include <QSet>
+
+// A machine made of files, for tests and the demo. Devices come from a JSON
+// file read afresh on every listing, so writing the file plugs devices in
+// and out:
+//   [{"device_name": "Velmora", "bsd_name": "/dev/sdx", "vendor_id": 1234,
+//     "product_id": 5678, "release_id": 256, "volume": "folder"}]
+// Each folder (relative to the file) stands for the device's volume. Routes
+// live in a table that is printed to routesFile after each change.
+class TQSimBackend : public TQDaemonBackend
+{
+public:
+    explicit TQSimBackend(const TQDaemonConfig &config);
+
+    TQDaemonDeviceList listDevices() override;
+    QList<TQIpv4Network> connectedNetworks() override;
+    int addHostRoute(quint32 destination, quint32 gateway) override;
+    int deleteHostRoutes(quint32 destination) override;
+    int deleteDefaultRoutes(quint32 gateway, quint32 localIp) override;
+    int unmount(const TQDaemonDevice &device, const QString &mountPath) override;
+    int mount(const TQDaemonDevice &device, const QString &mountPath) override;
+    int format(const TQDaemonDevice &device) override;
+    int eject(const TQDaemonDevice &device) override;
+
+    // "default via 10.0.0.1", "10.0.0.5 via 10.0.0.1", in the order added.
+    QStringList routeTable() const;
+
+private:
+    struct Route
+    {
+        bool isDefault = false;
+        quint32 destination = 0;
+        quint32 gateway = 0;
+    };
+
+    // Both need m_lock held.
+    QStringList tableLines() const;
+    void printTable() const;
+
+    TQDaemonConfig m_config;
+    mutable QMutex m_lock;
+    QList<Route> m_routes;
+    QSet<QString> m_unmounted;  // bsd names
+    QSet<QString> m_ejected;    // bsd names, until the daemon reloads
+};
