@@ -2,6 +2,9 @@
 
 #include "core/log.h"
 #include "protocol/packet.h"
+// Member and slot commands.
+#include "protocol/commands/getmemberinfo.h"
+#include "protocol/commands/getzuvomodechangetime.h"
 
 #include <QMutex>
 #include <array>
@@ -39,11 +42,11 @@ const std::array<Entry, 19> catalogue{{
     {10, "COMMAND_GETFILETYPE received.", nullptr},
     {11, "COMMAND_SEACHERFILE received.", nullptr},
     {12, "COMMAND_CREATELINK received.", nullptr},
-    {13, "COMMAND_GETMEMBERINFO received.", nullptr},
+    {13, "COMMAND_GETMEMBERINFO received.", make<TQGetMemberInfoHandler>},
     {14, "COMMAND_SENDCHATMSG received.", nullptr},
     {15, "COMMAND_GETLINKINFO received.", nullptr},
     {16, "COMMAND_LOCKFILE received.", nullptr},
-    {17, "COMMAND_GETZUVOMODECHANGE received.", nullptr},
+    {17, "COMMAND_GETZUVOMODECHANGE received.", make<TQGetZuvoModeChangeTimeHandler>},
     {18, "COMMAND_GETFILESYSTEM received.", nullptr},
     {19, "COMMAND_GETDISKCAPACITY received.", nullptr},
 }};
