@@ -171,8 +171,11 @@ int main(int argc, char **argv)
                 return;
             }
             if (options.connectMode) {
-                connectWatch.start(50);
+                // The headless dialog answers at once: the change has begun
+                // (and may already have ended) when this returns.
                 core->toolController()->networkSetting();
+                connectStarted = true;
+                connectWatch.start(50);
             }
         }, Qt::QueuedConnection);
     });
