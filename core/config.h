@@ -30,7 +30,7 @@ public:
     static constexpr const char *DataDir = "DATA_DIR";               // empty: XDG data folder
     static constexpr const char *DeviceWaitScale = "DEVICE_WAIT_SCALE"; // 1.0
     // Device HTTP client.
-    static constexpr const char *DevicePassword = "DEVICE_PASSWORD";        // "lumbrake"
+    static constexpr const char *DevicePassword = "DEVICE_PASSWORD";        // empty: the keychain's, else the factory one
     static constexpr const char *DeviceTimeoutScale = "DEVICE_TIMEOUT_SCALE"; // 1.0
     // boxes: the folder that holds the per-user scratch folder for fetched files.
     // app: the length of one pass of the monitor loop (tests shorten it).
@@ -51,7 +51,6 @@ public:
     static int deviceHttpPort() { return integer(DeviceHttpPort, 80); }
     static double deviceWaitScale() { return real(DeviceWaitScale, 1.0); }
     // Device HTTP client.
-    static QString devicePassword() { return string(DevicePassword, QStringLiteral("lumbrake")); }
     static double deviceTimeoutScale() { return real(DeviceTimeoutScale, 1.0); }
     // "host" or "host:port" of the software update-check service.
     static QString updateCheckHost() { return string(UpdateCheckHost, QStringLiteral("update.velmora.example")); }

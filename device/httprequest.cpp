@@ -1,6 +1,7 @@
 #include "device/httprequest.h"
 
 #include "core/config.h"
+#include "core/credentials.h"
 #include "core/log.h"
 #include "device/formbody.h"
 #include "device/ssidinfo.h"
@@ -260,7 +261,7 @@ QString TQHttpRequest::devicePassword()
         QMutexLocker locker(&providerLock);
         provider = passwordProvider;
     }
-    return provider ? provider() : TQConfig::devicePassword();
+    return provider ? provider() : TQCredentials::devicePassword();
 }
 
 void TQHttpRequest::setDevicePasswordProvider(PasswordProvider provider)

@@ -54,8 +54,9 @@ public:
     static QString multiSsidBody(const TQSsidInfo *ssidWan, const TQSsidInfo *ssidLan,
                                  const TQSsidInfo *ssidIPhone);
 
-    // The password for the device's CGI programs. Read through one
-    // replaceable provider so that where it is kept can change in one place.
+    // The password for the device's CGI programs: by default the one the
+    // credential storage keeps (or the DEVICE_PASSWORD setting); tests and
+    // embedders may put another provider in its place.
     using PasswordProvider = std::function<QString()>;
     static QString devicePassword();
     static void setDevicePasswordProvider(PasswordProvider provider); // empty: the default

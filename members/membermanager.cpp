@@ -2,55 +2,129 @@
 
 #include "core/config.h"
 #include "core/globaldata.h"
-#include "core/log.h"
 #include "core/serverproxy.h"
 #include "core/usersetting.h"
 #include "device/netapi.h"
 #include "members/memberinfo.h"
 #include "protocol/commands/getmemberinfo.h"
 
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <QThread>
 #include <algorithm>
-#include <list>
 #include <atomic>
-#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
-QRecursiveMutex registryLock;
-QList<std::shared_ptr<TQMemberInfo>> members;
-std::atomic<int> singleMemberChecks{10000};
 
-QList<std::shared_ptr<TQMemberInfo>> snapshot()
+// Routes go through the data-sharing service, which owns the routing table.
+class TQServiceRoutes : public TQMemberRouteService
 {
-    QMutexLocker l(&registryLock);
-    return members;
+public:
+    int deleteRouteItem(const QString &ipAddress) override
+    {
+        return TQServerProxy::sharedManager()->deleteRouteItem(ipAddress);
+    }
+    int addRouteItem(const QString &ipAddress, const QString &gateway) override
+    {
+        return TQServerProxy::sharedManager()->addRouteItem(ipAddress, gateway);
+    }
+};
+
+using MemberList = TQMemberManager::MemberList;
+
+struct Registry
+{
+    QRecursiveMutex classLock;
+    // Guards only the hand-over of the published list, never a walk of it.
+    QMutex publishLock;
+    std::shared_ptr<const MemberList> members = std::make_shared<const MemberList>();
+    std::atomic<TQMemberRouteService *> routes{nullptr};
+};
+
+Registry &registry()
+{
+    static Registry *r = new Registry;
+    return *r;
 }
 
-std::shared_ptr<TQMemberInfo> findLocked(const QString &memberId)
+std::shared_ptr<const MemberList> published()
 {
-    for (const auto &m : members)
-        if (m->memberId() == memberId)
-            return m;
-    return nullptr;
+    Registry &r = registry();
+    QMutexLocker locker(&r.publishLock);
+    return r.members;
 }
+
+void publish(MemberList list)
+{
+    Registry &r = registry();
+    auto next = std::make_shared<const MemberList>(std::move(list));
+    QMutexLocker locker(&r.publishLock);
+    r.members = std::move(next);
+}
+
+bool isOwnUser(const QString &memberId)
+{
+    const auto me = TQUserSetting::userId();
+    return me && !me->isEmpty() && *me == memberId;
+}
+
+constexpr int PollIntervalMs = 10;
+constexpr int SingleMemberChecks = 10000;
+
+// One address being asked during discovery. begin() connects before it
+// returns (up to the connect limit), so each is started on a thread of its
+// own: addresses that do not answer then cost one connect limit in all,
+// not one each.
+struct Probe
+{
+    std::unique_ptr<TQGetMemberInfoCommand> command = std::make_unique<TQGetMemberInfoCommand>();
+    std::thread starter;
+    bool collected = false;
+
+    Probe() = default;
+    ~Probe()
+    {
+        if (starter.joinable())
+            starter.join();
+    }
+};
+
 } // namespace
+
+TQMemberManager *TQMemberManager::instance()
+{
+    static TQMemberManager *shared = [] {
+        QMutexLocker locker(&registry().classLock);
+        return new TQMemberManager;
+    }();
+    return shared;
+}
 
 void TQMemberManager::add(const TQMemberInfo &member)
 {
-    QMutexLocker l(&registryLock);
-    if (findLocked(member.memberId()))
+    const QString id = member.memberId();
+    if (id.isEmpty())
         return;
-    const auto own = TQUserSetting::userId();
-    if (own && member.memberId() == *own)
+    QMutexLocker locker(&registry().classLock);
+    instance();
+    if (findByMemberId(id) || isOwnUser(id))
         return;
-    members.append(std::make_shared<TQMemberInfo>(member));
+    MemberList list = *published();
+    list << std::make_shared<TQMemberInfo>(member);
+    publish(std::move(list));
 }
 
 void TQMemberManager::replace(const TQMemberInfo &member)
 {
-    QMutexLocker l(&registryLock);
-    if (const auto known = findLocked(member.memberId())) {
-        known->setMemberId(member.memberId());
+    const QString id = member.memberId();
+    if (id.isEmpty())
+        return;
+    QMutexLocker locker(&registry().classLock);
+    instance();
+    if (const auto known = findByMemberId(id)) {
+        known->setMemberId(id);
         known->setMemberIp(member.memberIp());
         known->setMemberName(member.memberName());
         known->setTabColor(member.tabColor());
@@ -61,41 +135,45 @@ void TQMemberManager::replace(const TQMemberInfo &member)
         known->setSignalScale(member.signalScale());
         return;
     }
-    members.append(std::make_shared<TQMemberInfo>(member));
+    MemberList list = *published();
+    list << std::make_shared<TQMemberInfo>(member);
+    publish(std::move(list));
 }
 
 void TQMemberManager::removeAll()
 {
-    QMutexLocker l(&registryLock);
-    members.clear();
+    QMutexLocker locker(&registry().classLock);
+    instance();
+    publish({});
 }
 
 std::shared_ptr<TQMemberInfo> TQMemberManager::findByMemberId(const QString &memberId)
 {
-    for (const auto &m : snapshot())
-        if (m->memberId() == memberId)
-            return m;
+    const auto list = published();
+    for (const auto &member : *list)
+        if (tqEqualText(member->memberId(), memberId))
+            return member;
     return nullptr;
 }
 
-QList<std::shared_ptr<TQMemberInfo>> TQMemberManager::findAll()
+TQMemberManager::MemberList TQMemberManager::findAll()
 {
-    auto list = snapshot();
-    for (const auto &m : list)
-        m->setChecked(false);
+    MemberList list = *published();
+    for (const auto &member : list)
+        member->setChecked(false);
     std::stable_sort(list.begin(), list.end(),
                      [](const auto &a, const auto &b) { return a->compare(b.get()) < 0; });
     return list;
 }
 
-QList<std::shared_ptr<TQMemberInfo>> TQMemberManager::findOnlineMember()
+TQMemberManager::MemberList TQMemberManager::findOnlineMember()
 {
-    QList<std::shared_ptr<TQMemberInfo>> online;
-    for (const auto &m : snapshot()) {
-        if (!m->online())
+    MemberList online;
+    for (const auto &member : *published()) {
+        if (!member->online())
             continue;
-        m->setChecked(false);
-        online.append(m);
+        member->setChecked(false);
+        online << member;
     }
     return online;
 }
@@ -103,64 +181,63 @@ QList<std::shared_ptr<TQMemberInfo>> TQMemberManager::findOnlineMember()
 void TQMemberManager::getAllZuvoMembers()
 {
     removeAll();
-    TQGlobalData *g = TQGlobalData::sharedManager();
-    const QString gatewayIp = g->gatewayIp();
-    if (gatewayIp.isEmpty())
+    TQGlobalData *global = TQGlobalData::sharedManager();
+    const QString gateway = global->gatewayIp();
+    if (gateway.isEmpty())
         return;
     QStringList addresses;
     const std::atomic<bool> cancel{false};
-    if (!TQNetApi().getAllIPsInVelmoraNet(g->softType(), gatewayIp, addresses, &cancel))
+    if (!TQNetApi().getAllIPsInVelmoraNet(global->softType(), gateway, addresses, &cancel))
         return;
-    const QString listenIp = g->listenIp();
-    addresses.removeAll(listenIp);
-    TQServerProxy *proxy = TQServerProxy::sharedManager();
-    for (const QString &address : addresses) {
-        proxy->deleteRouteItem(address);
-        proxy->addRouteItem(address, gatewayIp);
+    addresses.removeAll(global->listenIp());
+    TQMemberRouteService *routes = routeService();
+    for (const QString &ip : std::as_const(addresses)) {
+        routes->deleteRouteItem(ip);
+        routes->addRouteItem(ip, gateway);
     }
+
     const quint32 port = quint32(TQConfig::sharingPort());
-    std::list<std::unique_ptr<TQGetMemberInfoCommand>> pending;
-    for (const QString &address : addresses) {
-        auto command = std::make_unique<TQGetMemberInfoCommand>();
-        command->begin(address, port);
-        pending.push_back(std::move(command));
+    std::vector<Probe> probes(size_t(addresses.size()));
+    for (size_t i = 0; i < probes.size(); ++i) {
+        TQGetMemberInfoCommand *command = probes[i].command.get();
+        probes[i].starter = std::thread([command, ip = addresses[qsizetype(i)], port] { command->begin(ip, port); });
     }
-    while (!pending.empty()) {
-        for (auto it = pending.begin(); it != pending.end();) {
-            if (!(*it)->isEnd()) {
-                ++it;
+    for (size_t pending = probes.size(); pending > 0;) {
+        for (Probe &probe : probes) {
+            if (probe.collected || !probe.command->isEnd())
                 continue;
-            }
-            if ((*it)->lastError() == 0 && (*it)->memberInfo())
-                add(*(*it)->memberInfo());
-            it = pending.erase(it);
+            probe.collected = true;
+            --pending;
+            const auto member = probe.command->memberInfo();
+            if (probe.command->lastError() == 0 && member)
+                add(*member);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (pending > 0)
+            QThread::msleep(PollIntervalMs);
     }
-    TQLog::info(QStringLiteral("members found: %1 of %2 addresses").arg(snapshot().size()).arg(addresses.size()));
 }
 
 std::shared_ptr<TQMemberInfo> TQMemberManager::getZuvoMember(const QString &ipAddress)
 {
-    auto command = std::make_unique<TQGetMemberInfoCommand>();
-    command->begin(ipAddress, quint32(TQConfig::sharingPort()));
-    const int checks = singleMemberChecks;
-    for (int i = 0; i < checks && !command->isEnd(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!command->isEnd()) {
-        // The conversation looks at its cancel flag while it waits, so it
-        // ends at once.
-        command->setCancel(true);
-        command->waitForEnd();
-        return nullptr;
+    TQGetMemberInfoCommand command;
+    command.begin(ipAddress, quint32(TQConfig::sharingPort()));
+    for (int check = 0; !command.isEnd(); ++check) {
+        if (check >= SingleMemberChecks)
+            return nullptr; // the command is cancelled as it goes
+        QThread::msleep(PollIntervalMs);
     }
-    if (command->lastError() != 0 || !command->memberInfo())
+    const auto member = command.memberInfo();
+    if (command.lastError() != 0 || !member)
         return nullptr;
-    replace(*command->memberInfo());
-    return findByMemberId(command->memberInfo()->memberId());
+    replace(*member);
+    return member;
 }
 
-void TQMemberManager::setSingleMemberChecksForTesting(int checks)
+void TQMemberManager::setRouteService(TQMemberRouteService *service) { registry().routes = service; }
+
+TQMemberRouteService *TQMemberManager::routeService()
 {
-    singleMemberChecks = checks;
+    static TQServiceRoutes viaService;
+    TQMemberRouteService *service = registry().routes;
+    return service ? service : &viaService;
 }

@@ -1,42 +1,66 @@
 #pragma once
 
 #include <QList>
-#include <QRecursiveMutex>
 #include <QString>
 #include <memory>
 
 class TQMemberInfo;
 
-// The members of the sharing network that were found: discovery through
-// the device, single updates, the lists the dialogs and the monitors read.
-// Class operations on one shared registry. The registry holds copies of the
-// records handed in; the lists it hands out share its own records.
+// What discovery needs of the data-sharing service: host routes that make
+// each member reachable through the device. Answers as the service does
+// (0 done).
+class TQMemberRouteService
+{
+public:
+    virtual ~TQMemberRouteService() = default;
+    virtual int deleteRouteItem(const QString &ipAddress) = 0;
+    virtual int addRouteItem(const QString &ipAddress, const QString &gateway) = 0;
+};
+
+// The registry of the members that were found, and their discovery. Class
+// operations on one shared list.
 //
-// Changes hold the class's re-entrant lock; the finders take a snapshot of
-// the list under the same lock, so a reader never sees a half-changed list.
+// Changes (add, replace, removeAll) hold the class lock, which is
+// re-entrant. The find operations take no lock of the registry: each change
+// publishes a new list, so a reader always walks a whole list, the one of
+// before or after a change, never one being rebuilt. The elements are the
+// registry's own records; callers may set `checked` on them.
 class TQMemberManager
 {
 public:
-    TQMemberManager() = delete;
+    using MemberList = QList<std::shared_ptr<TQMemberInfo>>;
 
-    // Appends a copy unless the id is known or is this computer's own user.
+    static TQMemberManager *instance();
+
+    // A copy enters when no member with its id is listed and the id is not
+    // this computer's own user's. A record without an id never enters.
     static void add(const TQMemberInfo &member);
-    // Overwrites the known member's fields (paths and mark kept) or appends.
+    // A listed member with the same id takes the new values except its
+    // receive path, drive path and mark; an unknown one enters as a copy
+    // (also this computer's own user).
     static void replace(const TQMemberInfo &member);
     static void removeAll();
 
     static std::shared_ptr<TQMemberInfo> findByMemberId(const QString &memberId);
-    // Every member, marks cleared, sorted by TQMemberInfo::compare.
-    static QList<std::shared_ptr<TQMemberInfo>> findAll();
-    // The online members in registry order, marks cleared.
-    static QList<std::shared_ptr<TQMemberInfo>> findOnlineMember();
+    // Every member, sorted by compare(), each mark cleared.
+    static MemberList findAll();
+    // The online members in registry order, each mark cleared.
+    static MemberList findOnlineMember();
 
-    // Rebuilds the registry by discovery through the device (blocks).
+    // Rebuilds the registry: the addresses on the device's network, each
+    // made reachable through the gateway and asked who it is; the answers
+    // enter in the order they arrive. Blocks until every member answered or
+    // gave up (each by its own time limits). Exceptions of the route
+    // service reach the caller.
     static void getAllZuvoMembers();
-    // Asks one address for its member and updates the registry; none when
-    // it did not answer (within about 100 seconds) or answered an error.
+    // Asks one address; its answer replaces or enters the registry. None
+    // when it failed or did not end within 10,000 checks of 10 ms.
     static std::shared_ptr<TQMemberInfo> getZuvoMember(const QString &ipAddress);
 
-    // The number of 10 ms checks getZuvoMember waits (tests shorten it).
-    static void setSingleMemberChecksForTesting(int checks);
+    // The route service (not owned); nullptr: the data-sharing service.
+    static void setRouteService(TQMemberRouteService *service);
+
+private:
+    TQMemberManager() = default;
+    static TQMemberRouteService *routeService();
 };

@@ -1,5 +1,6 @@
 #include "protocol/commandbase.h"
 
+#include "core/config.h"
 #include "core/exception.h"
 #include "core/log.h"
 #include "protocol/errors.h"
@@ -33,6 +34,20 @@ bool waitConnected(int fd, int limitMs)
         if (errno != EINTR)
             return false;
     }
+}
+
+// A member bound to one address of this computer (several members on one
+// machine, each on its own loopback address) also calls from that address,
+// so that its peers see who is asking.
+bool bindSource(int fd)
+{
+    const QString address = TQConfig::bindAddress();
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, address.toLatin1().constData(), &source.sin_addr) != 1
+        || source.sin_addr.s_addr == htonl(INADDR_ANY))
+        return true;
+    return ::bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0;
 }
 
 } // namespace
@@ -100,7 +115,7 @@ bool TQCommandBase::connect()
         std::lock_guard locker(m_sockLock);
         sock = fd;
     }
-    if (!setBlocking(fd, false)) {
+    if (!bindSource(fd) || !setBlocking(fd, false)) {
         closeSocket();
         return false;
     }

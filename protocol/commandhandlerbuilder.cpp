@@ -2,9 +2,27 @@
 
 #include "core/log.h"
 #include "protocol/packet.h"
-// Member and slot commands.
+// File commands.
+#include "protocol/commands/checkfileexist.h"
+#include "protocol/commands/createfile.h"
+#include "protocol/commands/createlink.h"
+#include "protocol/commands/deletefile.h"
+#include "protocol/commands/getfile.h"
+#include "protocol/commands/getfilelist.h"
+#include "protocol/commands/getfilelistforcopy.h"
+#include "protocol/commands/getfileproperty.h"
+#include "protocol/commands/getfiletype.h"
+#include "protocol/commands/getlinkinfo.h"
+#include "protocol/commands/lockfile.h"
+#include "protocol/commands/putfile.h"
+#include "protocol/commands/renamefile.h"
+#include "protocol/commands/searchfile.h"
+// Member, device-state and message commands.
+#include "protocol/commands/getdiskcapacity.h"
+#include "protocol/commands/getfilesystem.h"
 #include "protocol/commands/getmemberinfo.h"
 #include "protocol/commands/getzuvomodechangetime.h"
+#include "protocol/commands/sendchatmsg.h"
 
 #include <QMutex>
 #include <array>
@@ -30,25 +48,25 @@ struct Entry
 // (make<TQ...Handler>) stands here; until then it is an unknown command and
 // its text is not logged.
 const std::array<Entry, 19> catalogue{{
-    {1, "COMMAND_GETFILE received.", nullptr},
-    {2, "COMMAND_PUTFILE received.", nullptr},
-    {3, "COMMAND_GETFILELIST received.", nullptr},
-    {4, "COMMAND_GETFILEPROPERTY received.", nullptr},
-    {5, "COMMAND_GETFILELIST_FORCOPY received.", nullptr},
-    {6, "COMMAND_CREATEFILE received.", nullptr},
-    {7, "COMMAND_CHECKFILEEXIST received.", nullptr},
-    {8, "COMMAND_DELETEFILE received.", nullptr},
-    {9, "COMMAND_RENAMEFILE received.", nullptr},
-    {10, "COMMAND_GETFILETYPE received.", nullptr},
-    {11, "COMMAND_SEACHERFILE received.", nullptr},
-    {12, "COMMAND_CREATELINK received.", nullptr},
+    {1, "COMMAND_GETFILE received.", make<TQGetFileHandler>},
+    {2, "COMMAND_PUTFILE received.", make<TQPutFileHandler>},
+    {3, "COMMAND_GETFILELIST received.", make<TQGetFileListHandler>},
+    {4, "COMMAND_GETFILEPROPERTY received.", make<TQGetFilePropertyHandler>},
+    {5, "COMMAND_GETFILELIST_FORCOPY received.", make<TQGetFileListForCopyHandler>},
+    {6, "COMMAND_CREATEFILE received.", make<TQCreateFileHandler>},
+    {7, "COMMAND_CHECKFILEEXIST received.", make<TQCheckFileExistHandler>},
+    {8, "COMMAND_DELETEFILE received.", make<TQDeleteFileHandler>},
+    {9, "COMMAND_RENAMEFILE received.", make<TQRenameFileHandler>},
+    {10, "COMMAND_GETFILETYPE received.", make<TQGetFileTypeHandler>},
+    {11, "COMMAND_SEACHERFILE received.", make<TQSearchFileHandler>},
+    {12, "COMMAND_CREATELINK received.", make<TQCreateLinkHandler>},
     {13, "COMMAND_GETMEMBERINFO received.", make<TQGetMemberInfoHandler>},
-    {14, "COMMAND_SENDCHATMSG received.", nullptr},
-    {15, "COMMAND_GETLINKINFO received.", nullptr},
-    {16, "COMMAND_LOCKFILE received.", nullptr},
+    {14, "COMMAND_SENDCHATMSG received.", make<TQSendChatMsgHandler>},
+    {15, "COMMAND_GETLINKINFO received.", make<TQGetLinkInfoHandler>},
+    {16, "COMMAND_LOCKFILE received.", make<TQLockFileHandler>},
     {17, "COMMAND_GETZUVOMODECHANGE received.", make<TQGetZuvoModeChangeTimeHandler>},
-    {18, "COMMAND_GETFILESYSTEM received.", nullptr},
-    {19, "COMMAND_GETDISKCAPACITY received.", nullptr},
+    {18, "COMMAND_GETFILESYSTEM received.", make<TQGetFileSystemHandler>},
+    {19, "COMMAND_GETDISKCAPACITY received.", make<TQGetDiskCapacityHandler>},
 }};
 
 const Entry *entryFor(quint8 type)

@@ -72,9 +72,13 @@ void TQServer::startWithPort(int port)
     addr.sin_family = AF_INET;
     addr.sin_port = htons(quint16(port));
     const QByteArray bindAddress = TQConfig::bindAddress().toLatin1();
-    // No address-reuse option: a second instance on this computer must fail
-    // here rather than share the port.
+    // SO_REUSEADDR only lets a restarted server take the port while the
+    // connections it closed last time sit in TIME_WAIT; on Linux it never lets
+    // two listeners share the port, so a second instance still fails here.
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    if (fd >= 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (fd < 0 || port < 0 || port > 65535 || ::inet_pton(AF_INET, bindAddress.constData(), &addr.sin_addr) != 1
         || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 5) != 0)
         startFailed(fd);

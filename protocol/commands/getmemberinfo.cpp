@@ -2,39 +2,189 @@
 
 #include "boxes/fileoperationmanager.h"
 #include "core/globaldata.h"
+#include "core/log.h"
 #include "core/usersetting.h"
 #include "device/xmlparser.h"
 #include "members/memberinfo.h"
+#include "protocol/errors.h"
 
-#include <QFileInfo>
+#include <QDir>
+#include <QtEndian>
+#include <limits>
 
 namespace {
-constexpr quint8 CommandType = 13;
 
-QString escaped(const QString &text)
+// The leading decimal number of a text (blanks, an optional sign, digits),
+// 0 without digits, held to the range of the type.
+template<typename T>
+T leadingNumber(const QString &text)
 {
-    return text.toHtmlEscaped();
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    __int128 value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > __int128(std::numeric_limits<T>::max()) + 1)
+            value = __int128(std::numeric_limits<T>::max()) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > __int128(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    if (value < __int128(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    return T(value);
 }
 
-QString attribute(const QVariantMap &member, const char *name)
+bool xmlCanCarry(char32_t c)
 {
-    return member.value(QLatin1String(name)).toString();
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0x10FFFF);
 }
+
+QString lastPathComponent(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    return clean == QStringLiteral("/") ? clean : clean.section(u'/', -1);
+}
+
 } // namespace
 
-TQGetMemberInfoCommand::TQGetMemberInfoCommand()
+namespace TQMemberWire {
+
+QByteArray utf16(const QString &text)
 {
-    commandType = CommandType;
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    qToLittleEndian<quint16>(text.utf16(), text.size(), out.data());
+    return out;
 }
 
-TQGetMemberInfoCommand::~TQGetMemberInfoCommand()
+QString text(const char *data, qsizetype length)
 {
-    stopConversation();
+    QString out;
+    out.reserve(length / 2);
+    for (qsizetype i = 0; i + 1 < length; i += 2) {
+        const auto unit = qFromLittleEndian<quint16>(data + i);
+        if (unit != 0)
+            out.append(QChar(unit));
+    }
+    return out;
+}
+
+QString textToNul(const char *data, qsizetype length)
+{
+    QString out;
+    for (qsizetype i = 0; i + 1 < length; i += 2) {
+        const auto unit = qFromLittleEndian<quint16>(data + i);
+        if (unit == 0)
+            break;
+        out.append(QChar(unit));
+    }
+    return out;
+}
+
+} // namespace TQMemberWire
+
+QString TQMemberXml::escape(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const char32_t c : value.toUcs4()) {
+        switch (c) {
+        case U'&': out += QStringLiteral("&amp;"); break;
+        case U'<': out += QStringLiteral("&lt;"); break;
+        case U'"': out += QStringLiteral("&quot;"); break;
+        case U'\t': out += QStringLiteral("&#9;"); break;
+        case U'\n': out += QStringLiteral("&#10;"); break;
+        case U'\r': out += QStringLiteral("&#13;"); break;
+        default:
+            if (xmlCanCarry(c))
+                out += QString::fromUcs4(&c, 1);
+        }
+    }
+    return out;
+}
+
+QString TQMemberXml::write(const TQMemberInfo &m)
+{
+    return QStringLiteral("<?xml version=\"1.0\" ?>")
+           + QStringLiteral("<member id=\"%1\" ").arg(escape(m.memberId()))
+           + QStringLiteral("ip=\"%1\" ").arg(escape(m.memberIp()))
+           + QStringLiteral("name=\"%1\" ").arg(escape(m.memberName()))
+           + QStringLiteral("online=\"1\" ")
+           + QStringLiteral("soft_type=\"%1\" ").arg(m.softType())
+           + QStringLiteral("disk_total_size=\"%1\" ").arg(qint64(m.diskTotalSize()))
+           + QStringLiteral("disk_free_size=\"%1\" ").arg(qint64(m.diskFreeSize()))
+           + QStringLiteral("signal_scale=\"%1\" ").arg(m.signalScale())
+           + QStringLiteral("tab_color=\"%1\" ").arg(m.tabColor())
+           + QStringLiteral("data_recv_path=\"%1\" ").arg(escape(lastPathComponent(m.dataRecvPath())))
+           + QStringLiteral("zuvo_drive_path=\"%1\" />").arg(escape(m.zuvoDrivePath()));
+}
+
+QString TQMemberXml::current()
+{
+    TQGlobalData *global = TQGlobalData::sharedManager();
+    TQMemberInfo me;
+    me.setMemberId(TQUserSetting::userId().value_or(QString()));
+    me.setMemberIp(global->listenIp());
+    me.setMemberName(TQUserSetting::userName());
+    me.setSoftType(global->softType());
+    const QString drive = ::zuvoDrivePath();
+    // Client software has no disk to offer; an empty drive has nothing to ask.
+    if (global->softType() == 0 && !drive.isEmpty()) {
+        me.setDiskTotalSize(TQFileOperationManager::diskTotalSpace(drive));
+        me.setDiskFreeSize(TQFileOperationManager::diskFreeSpace(drive));
+    }
+    me.setSignalScale(global->apRssi());
+    me.setTabColor(TQUserSetting::colorIndex());
+    me.setDataRecvPath(global->recvBoxPath());
+    me.setZuvoDrivePath(drive);
+    return write(me);
+}
+
+std::shared_ptr<TQMemberInfo> TQMemberXml::read(const QString &xml)
+{
+    auto member = std::make_shared<TQMemberInfo>();
+    TQXmlParser parser;
+    const auto root = parser.dictionaryForXMLString(xml);
+    const QVariantMap node = root ? root->value(QStringLiteral("member")).toMap() : QVariantMap();
+    const auto attr = [&node](const char *name) { return node.value(QLatin1String(name)).toString(); };
+    member->setMemberId(attr("id"));
+    member->setMemberIp(attr("ip"));
+    member->setMemberName(attr("name"));
+    member->setOnline(leadingNumber<int>(attr("online")) != 0);
+    member->setSoftType(leadingNumber<int>(attr("soft_type")));
+    member->setDiskTotalSize(leadingNumber<quint64>(attr("disk_total_size")));
+    member->setDiskFreeSize(leadingNumber<quint64>(attr("disk_free_size")));
+    member->setSignalScale(leadingNumber<int>(attr("signal_scale")));
+    member->setTabColor(leadingNumber<int>(attr("tab_color")));
+    member->setDataRecvPath(attr("data_recv_path"));
+    member->setZuvoDrivePath(attr("zuvo_drive_path"));
+    return member;
+}
+
+void TQGetMemberInfoCommand::begin(const QString &ip, quint32 port)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        m_memberInfo.reset();
+    }
+    TQCommandBase::begin(ip, port);
+}
+
+std::shared_ptr<TQMemberInfo> TQGetMemberInfoCommand::memberInfo() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_memberInfo;
 }
 
 bool TQGetMemberInfoCommand::doSubJob1(TQPacket &requestPacket)
 {
-    requestPacket.setUCmdType(CommandType);
+    requestPacket.setUCmdType(13);
     requestPacket.setUPhaseType(TQPacket::PhaseStart);
     requestPacket.setUDataSize(0);
     requestPacket.setPData(nullptr);
@@ -43,64 +193,25 @@ bool TQGetMemberInfoCommand::doSubJob1(TQPacket &requestPacket)
 
 bool TQGetMemberInfoCommand::doSubJob3(const TQPacket &responsePacket, TQPacket &requestPacket)
 {
-    const QByteArray bytes = responsePacket.payload();
-    QString xml = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
-    xml.remove(QChar(0));
-    m_memberInfo = readMemberXml(xml);
+    auto member = TQMemberXml::read(TQMemberWire::text(responsePacket.pData(), responsePacket.uDataSize()));
+    {
+        QMutexLocker locker(&m_lock);
+        m_memberInfo = std::move(member);
+    }
     makeFinishPacket(requestPacket);
     return true;
 }
 
-std::shared_ptr<TQMemberInfo> TQGetMemberInfoCommand::readMemberXml(const QString &xml)
-{
-    auto info = std::make_shared<TQMemberInfo>();
-    TQXmlParser parser;
-    const auto document = parser.dictionaryForXMLString(xml);
-    const auto member = document ? TQXmlParser::childNode(*document, QStringLiteral("member")) : std::nullopt;
-    const QVariantMap m = member.value_or(QVariantMap());
-    info->setMemberId(attribute(m, "id"));
-    info->setMemberIp(attribute(m, "ip"));
-    info->setMemberName(attribute(m, "name"));
-    info->setOnline(attribute(m, "online").toInt() != 0);
-    info->setSoftType(attribute(m, "soft_type").toInt());
-    info->setDiskTotalSize(attribute(m, "disk_total_size").toULongLong());
-    info->setDiskFreeSize(attribute(m, "disk_free_size").toULongLong());
-    info->setSignalScale(attribute(m, "signal_scale").toInt());
-    info->setTabColor(attribute(m, "tab_color").toInt());
-    info->setDataRecvPath(attribute(m, "data_recv_path"));
-    info->setZuvoDrivePath(attribute(m, "zuvo_drive_path"));
-    return info;
-}
-
-QString TQGetMemberInfoHandler::memberXml()
-{
-    TQGlobalData *g = TQGlobalData::sharedManager();
-    const QString drive = zuvoDrivePath();
-    quint64 total = 0;
-    quint64 free = 0;
-    if (g->softType() == 0 && !drive.isEmpty()) {
-        total = TQFileOperationManager::diskTotalSpace(drive);
-        free = TQFileOperationManager::diskFreeSpace(drive);
-    }
-    QString xml = QStringLiteral("<?xml version=\"1.0\" ?>");
-    xml += QStringLiteral("<member id=\"%1\" ").arg(escaped(TQUserSetting::userId().value_or(QString())));
-    xml += QStringLiteral("ip=\"%1\" ").arg(escaped(g->listenIp()));
-    xml += QStringLiteral("name=\"%1\" ").arg(escaped(TQUserSetting::userName()));
-    xml += QStringLiteral("online=\"1\" ");
-    xml += QStringLiteral("soft_type=\"%1\" ").arg(g->softType());
-    xml += QStringLiteral("disk_total_size=\"%1\" ").arg(total);
-    xml += QStringLiteral("disk_free_size=\"%1\" ").arg(free);
-    xml += QStringLiteral("signal_scale=\"%1\" ").arg(g->apRssi());
-    xml += QStringLiteral("tab_color=\"%1\" ").arg(TQUserSetting::colorIndex());
-    xml += QStringLiteral("data_recv_path=\"%1\" ").arg(escaped(QFileInfo(g->recvBoxPath()).fileName()));
-    xml += QStringLiteral("zuvo_drive_path=\"%1\" />").arg(escaped(drive));
-    return xml;
-}
-
 void TQGetMemberInfoHandler::execSub2()
 {
-    const QString xml = memberXml();
-    m_reply = QByteArray(reinterpret_cast<const char *>(xml.utf16()), xml.size() * 2);
+    m_pResponseData = TQMemberWire::utf16(TQMemberXml::current());
+    if (m_pResponseData.size() > TQPacket::MaxDataSize) {
+        // One reply carries the whole document; a peer would refuse a larger one.
+        TQLog::error(QStringLiteral("member information too large. size=%1").arg(m_pResponseData.size()));
+        m_pResponseData.clear();
+        makeResponseError(TQError::Failed);
+        return;
+    }
     m_ResponsePacket.setUPhaseType(TQPacket::PhaseFinish);
-    m_ResponsePacket.setPayload(m_reply);
+    m_ResponsePacket.setPayload(m_pResponseData);
 }

@@ -1,25 +1,36 @@
 #include "protocol/commands/getzuvomodechangetime.h"
 
 #include "core/connectmonitor2.h"
+#include "protocol/commands/getmemberinfo.h"
 #include "protocol/errors.h"
 
 #include <QtEndian>
 
-namespace {
-constexpr quint8 CommandType = 17;
-constexpr qsizetype AddressBytes = 32;
-} // namespace
+namespace TQModeChangeRecord {
 
-TQGetZuvoModeChangeTimeCommand::TQGetZuvoModeChangeTimeCommand()
+QByteArray encode(const TQClientInfo &info)
 {
-    commandType = CommandType;
-    m_waitUntilDone = true;
+    QByteArray record(Size, '\0');
+    // Room for 15 characters and the NUL that ends them.
+    const QByteArray address = TQMemberWire::utf16(info.ip.left(AddressBytes / 2 - 1));
+    record.replace(0, address.size(), address);
+    qToLittleEndian<qint64>(info.apTime, record.data() + AddressBytes);
+    qToLittleEndian<qint64>(info.clientTime, record.data() + AddressBytes + 8);
+    return record;
 }
 
-TQGetZuvoModeChangeTimeCommand::~TQGetZuvoModeChangeTimeCommand()
+std::optional<TQClientInfo> decode(const QByteArray &bytes)
 {
-    stopConversation();
+    if (bytes.size() < Size)
+        return std::nullopt;
+    TQClientInfo info;
+    info.ip = TQMemberWire::textToNul(bytes.constData(), AddressBytes);
+    info.apTime = qFromLittleEndian<qint64>(bytes.constData() + AddressBytes);
+    info.clientTime = qFromLittleEndian<qint64>(bytes.constData() + AddressBytes + 8);
+    return info;
 }
+
+} // namespace TQModeChangeRecord
 
 void TQGetZuvoModeChangeTimeCommand::begin(const QString &ip, quint32 port, TQClientInfo *pInfo)
 {
@@ -27,37 +38,12 @@ void TQGetZuvoModeChangeTimeCommand::begin(const QString &ip, quint32 port, TQCl
     TQCommandBase::begin(ip, port);
 }
 
-QByteArray TQGetZuvoModeChangeTimeCommand::encode(const TQClientInfo &info)
-{
-    QByteArray record(RecordSize, '\0');
-    // At most 15 characters and the NUL fit in the address field.
-    const QString address = info.ip.left(15);
-    memcpy(record.data(), address.utf16(), size_t(address.size()) * 2);
-    qToLittleEndian<qint64>(info.apTime, record.data() + AddressBytes);
-    qToLittleEndian<qint64>(info.clientTime, record.data() + AddressBytes + 8);
-    return record;
-}
-
-bool TQGetZuvoModeChangeTimeCommand::decode(const QByteArray &bytes, TQClientInfo &info)
-{
-    if (bytes.size() < RecordSize)
-        return false;
-    const auto *units = reinterpret_cast<const char16_t *>(bytes.constData());
-    qsizetype length = 0;
-    while (length < AddressBytes / 2 && units[length] != 0)
-        ++length;
-    info.ip = QString::fromUtf16(units, length);
-    info.apTime = qFromLittleEndian<qint64>(bytes.constData() + AddressBytes);
-    info.clientTime = qFromLittleEndian<qint64>(bytes.constData() + AddressBytes + 8);
-    return true;
-}
-
 bool TQGetZuvoModeChangeTimeCommand::doSubJob1(TQPacket &requestPacket)
 {
     if (!m_pInfo)
         return false;
-    m_pRequestData = encode(*m_pInfo);
-    requestPacket.setUCmdType(CommandType);
+    m_pRequestData = TQModeChangeRecord::encode(*m_pInfo);
+    requestPacket.setUCmdType(17);
     requestPacket.setUPhaseType(TQPacket::PhaseStart);
     requestPacket.setPayload(m_pRequestData);
     return true;
@@ -65,13 +51,15 @@ bool TQGetZuvoModeChangeTimeCommand::doSubJob1(TQPacket &requestPacket)
 
 bool TQGetZuvoModeChangeTimeCommand::doSubJob3(const TQPacket &responsePacket, TQPacket &requestPacket)
 {
-    TQClientInfo reply;
-    if (!m_pInfo || !decode(responsePacket.payload(), reply)) {
+    const auto reply = TQModeChangeRecord::decode(responsePacket.payload());
+    if (reply) {
+        m_pInfo->apTime = reply->apTime;
+        m_pInfo->clientTime = reply->clientTime;
+    } else {
+        // A short reply carries no slot: a failure, not a success with the
+        // caller's own times left in place.
         setLastError(TQError::Failed);
-        return false;
     }
-    m_pInfo->apTime = reply.apTime;
-    m_pInfo->clientTime = reply.clientTime;
     makeFinishPacket(requestPacket);
     return true;
 }
@@ -79,13 +67,15 @@ bool TQGetZuvoModeChangeTimeCommand::doSubJob3(const TQPacket &responsePacket, T
 void TQGetZuvoModeChangeTimeHandler::execSub2()
 {
     const QByteArray request = m_RequestPacket.payload();
-    TQClientInfo info;
-    if (!TQGetZuvoModeChangeTimeCommand::decode(request, info))
-        return makeResponseError(TQError::Failed);
-    if (!TQConnectMonitor2::sharedManager()->clientInfoDeal(&info))
-        return makeResponseError(TQError::Failed);
-    m_reply = request.left(AddressBytes);
-    m_reply.append(TQGetZuvoModeChangeTimeCommand::encode(info).mid(AddressBytes));
+    auto info = TQModeChangeRecord::decode(request);
+    if (!info || !TQConnectMonitor2::sharedManager()->clientInfoDeal(&*info)) {
+        makeResponseError(TQError::Failed);
+        return;
+    }
+    m_pResponseData = request.left(TQModeChangeRecord::AddressBytes);
+    m_pResponseData.resize(TQModeChangeRecord::Size);
+    qToLittleEndian<qint64>(info->apTime, m_pResponseData.data() + TQModeChangeRecord::AddressBytes);
+    qToLittleEndian<qint64>(info->clientTime, m_pResponseData.data() + TQModeChangeRecord::AddressBytes + 8);
     m_ResponsePacket.setUPhaseType(TQPacket::PhaseFinish);
-    m_ResponsePacket.setPayload(m_reply);
+    m_ResponsePacket.setPayload(m_pResponseData);
 }

@@ -192,18 +192,17 @@ private:
     class Handler : public TQCommandHandlerBase
     {
     public:
-        Handler(const QString &ip, SlotServer &owner) : TQCommandHandlerBase(ip), m_owner(owner) {}
+        Handler(const QString &ip, SlotServer &owner) : TQCommandHandlerBase(ip), m_owner(owner) { m_uCommandType = 17; }
         void execSub2() override
         {
-            TQClientInfo info;
-            TQGetZuvoModeChangeTimeCommand::decode(m_RequestPacket.payload(), info);
+            TQClientInfo info = TQModeChangeRecord::decode(m_RequestPacket.payload()).value_or(TQClientInfo{});
             {
                 QMutexLocker l(&m_owner.lock);
                 m_owner.lastIp = info.ip;
             }
             info.apTime = TQConnectMonitor2::currentSeconds() + 1;
             info.clientTime += 1;
-            m_reply = TQGetZuvoModeChangeTimeCommand::encode(info);
+            m_reply = TQModeChangeRecord::encode(info);
             m_ResponsePacket.setUPhaseType(TQPacket::PhaseFinish);
             m_ResponsePacket.setPayload(m_reply);
         }

@@ -76,8 +76,6 @@ TEST_F(ServerTest, BadFirstPacketsCloseTheConnection)
          {QStringLiteral("error|unknown command received.cmd:0"), QStringLiteral("error|unknown command.")}},
         {"type 20", packet(20, 1, "x"),
          {QStringLiteral("error|unknown command received.cmd:20"), QStringLiteral("error|unknown command.")}},
-        {"catalogued but not served", packet(2, 1),
-         {QStringLiteral("error|unknown command received.cmd:2"), QStringLiteral("error|unknown command.")}},
         {"size one past the buffer", header('H', 'B', 1, 1, 65529),
          {QStringLiteral("error|packet too large, connection closed: fromIP=127.0.0.1 cmd=1 size=65529")}},
         {"size near 4 GiB", header('H', 'B', 1, 1, 0xffffffffu),
@@ -230,6 +228,27 @@ TEST_F(ServerTest, SecondServerOnThePortFailsToStart)
     }
     TQConfig::set(TQConfig::BindAddress, QStringLiteral("not-an-address"));
     EXPECT_THROW(second.startWithPort(0), TQException);
+}
+
+// The server closes every connection itself, so each leaves the port in
+// TIME_WAIT for a minute; a restart of the application must still start.
+TEST_F(ServerTest, RestartRightAfterServedConnectionsTakesThePortAgain)
+{
+    {
+        RawClient c(server.port());
+        QByteArray reply;
+        ASSERT_TRUE(c.send(packet(1, 1, "final")));
+        ASSERT_TRUE(c.readPacket(reply));
+        ASSERT_TRUE(c.send(packet(1, 3)));
+        ASSERT_TRUE(c.waitClosed());
+    }
+    const int port = server.port();
+    server.stop();
+    TQServer restarted;
+    EXPECT_NO_THROW(restarted.startWithPort(port));
+    RawClient again(port);
+    EXPECT_TRUE(again.connected());
+    restarted.stop();
 }
 
 class ServeConnectionTest : public SandboxedTest {};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "boxes/filesystemitem.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The search over a folder tree that the explorer's search field and the
+// sharing server's search command both run: every item below a folder whose
+// name holds all the words of the search text, case-insensitively, depth
+// first in listing order.
+class TQFileSearch
+{
+public:
+    using Filter = std::function<bool(const TQFileSystemItemPtr &item)>;
+
+    // The text upper-cased and split at every blank (U+0020) and every
+    // ideographic space (U+3000). Empty words are kept: an empty word occurs
+    // nowhere, so a leading, trailing or doubled blank matches nothing.
+    static QStringList terms(const QString &text);
+    static bool matches(const QStringList &terms, const QString &name);
+
+    // The items below the folder at path (on the member at ipAddress, or
+    // local with an empty address) that match the text. topFilter, when
+    // given, decides which entries of the folder itself are looked at
+    // (the sharing server limits another member to published boxes).
+    static TQFileSystemItemList execSearch(const QString &text, const QString &path,
+                                           const QString &ipAddress = {}, const Filter &topFilter = {});
+    static void searchText(const QStringList &terms, const TQFileSystemItemPtr &folder,
+                           TQFileSystemItemList &result, const Filter &filter = {});
+};

@@ -1,0 +1,135 @@
+#include "boxes/memberfileoperations.h"
+
+#include "boxes/fileoperationmanager.h"
+#include "core/alert.h"
+#include "core/config.h"
+#include "protocol/commands/createfile.h"
+#include "protocol/commands/createlink.h"
+#include "protocol/commands/deletefile.h"
+#include "protocol/commands/getfilelist.h"
+#include "protocol/commands/renamefile.h"
+
+namespace {
+
+QString lastComponent(const QString &path)
+{
+    QString p = QString(path).replace(u'\\', u'/');
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(u'/') + 1);
+}
+
+quint32 port() { return quint32(TQConfig::sharingPort()); }
+
+void showError(const QString &message)
+{
+    TQAlert::error(QStringLiteral("エラー"), message, QStringLiteral("OK"));
+}
+
+} // namespace
+
+void TQMemberFileOperations::install()
+{
+    static TQMemberFileOperations instance;
+    TQFileOperationManager::setRemoteOperations(&instance);
+}
+
+QString TQMemberFileOperations::commandErrorMessage(int code)
+{
+    switch (code) {
+    case 2: return QStringLiteral("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。");
+    case 3: return QStringLiteral("そのファイル、またはフォルダーは既に存在しません。");
+    case 4: return QStringLiteral("ファイルにアクセスする権限がありません。");
+    case 5: return QStringLiteral("そのファイル、またはフォルダーは既に存在します。\n別の名前を入力してください。");
+    case 16: return QStringLiteral("そのフォルダーは空ではありません。");
+    case 18: return QStringLiteral("ファイルまたはフォルダー名が長すぎます。");
+    case 19: return QStringLiteral("このファイルは他のユーザーが使用中のため、編集できません。\nファイルの使用を終了後に再度実行してください。");
+    case 20: return QStringLiteral("ヴェルモラデバイスの空き容量が足りません。");
+    default: return QStringLiteral("エラーが発生しました。");
+    }
+}
+
+void TQMemberFileOperations::showCommandError(int code) { showError(commandErrorMessage(code)); }
+
+std::optional<QString> TQMemberFileOperations::renameFile(const QString &path, const QString &toPath,
+                                                          const QString &ipAddress, bool displayError)
+{
+    TQRenameFileCommand command;
+    command.begin(ipAddress, port(), path, lastComponent(toPath));
+    if (command.lastError() != 0) {
+        if (displayError)
+            showCommandError(command.lastError());
+        return std::nullopt;
+    }
+    return path;
+}
+
+QList<TQFileSystemItemPtr> TQMemberFileOperations::removeFiles(const QList<TQFileSystemItemPtr> &items,
+                                                               const QString &ipAddress, bool displayError)
+{
+    QList<TQFileSystemItemPtr> removed;
+    for (const TQFileSystemItemPtr &item : items) {
+        TQDeleteFileCommand command;
+        command.begin(ipAddress, port(), item->fullPath(), item->isDir() ? 2 : 1);
+        const int error = command.lastError();
+        // An entry that is already gone counts as removed.
+        if (error != 0 && error != 3 && displayError) {
+            showCommandError(error);
+            break;
+        }
+        removed << item;
+    }
+    return removed;
+}
+
+TQFileSystemItemPtr TQMemberFileOperations::makeDirectory(const QString &path, bool autoname, bool,
+                                                          const QString &ipAddress)
+{
+    // The member decides about hiding; the flag does not travel.
+    TQCreateFileCommand command;
+    command.begin(ipAddress, port(), autoname, false, 2, 0, path);
+    if (command.lastError() != 0) {
+        showCommandError(command.lastError());
+        return nullptr;
+    }
+    return command.makeResultItem();
+}
+
+std::optional<QString> TQMemberFileOperations::makeAlias(const QString &path, const QString &targetDirectoryPath,
+                                                         const QString &ipAddress, bool displayError)
+{
+    const QString aliasPath = targetDirectoryPath + u'/' + QStringLiteral("%1 のエイリアス").arg(lastComponent(path));
+    TQCreateLinkCommand command;
+    command.begin(ipAddress, port(), path, aliasPath, 1);
+    if (command.lastError() != 0) {
+        if (displayError)
+            showCommandError(command.lastError());
+        return std::nullopt;
+    }
+    return aliasPath;
+}
+
+QList<TQFileSystemItemPtr> TQMemberFileOperations::listFiles(const QString &path, const QString &ipAddress)
+{
+    TQGetFileListCommand command;
+    command.begin(ipAddress, port(), path.isEmpty() ? 3 : 1, path);
+    switch (command.lastError()) {
+    case 0:
+        break;
+    case 3:
+        showError(QStringLiteral("そのファイル、またはフォルダーは既に存在しません。"));
+        return {};
+    case 2:
+        showError(QStringLiteral("通信エラーが発生しました。\nメンバーと応答がとれなくなっている可能性があります。"));
+        return {};
+    default:
+        showError(QStringLiteral("エラーが発生しました。"));
+        return {};
+    }
+    // A conversation that broke off without an error code leaves no list.
+    if (!command.fileList()) {
+        showError(QStringLiteral("エラーが発生しました。"));
+        return {};
+    }
+    return *command.fileList();
+}

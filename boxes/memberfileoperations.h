@@ -1,0 +1,27 @@
+#pragma once
+
+#include "boxes/remotefileoperations.h"
+
+// The file operations on another member: each sends the matching sharing
+// command to the member's server, waits for its end and turns a result
+// code into one message of a fixed table.
+class TQMemberFileOperations : public TQRemoteFileOperations
+{
+public:
+    // Makes TQFileOperationManager hand member addresses to this branch.
+    static void install();
+
+    // The message for a result code, shown in an error alert titled "エラー".
+    static QString commandErrorMessage(int code);
+    static void showCommandError(int code);
+
+    std::optional<QString> renameFile(const QString &path, const QString &toPath, const QString &ipAddress,
+                                      bool displayError) override;
+    QList<TQFileSystemItemPtr> removeFiles(const QList<TQFileSystemItemPtr> &items, const QString &ipAddress,
+                                           bool displayError) override;
+    TQFileSystemItemPtr makeDirectory(const QString &path, bool autoname, bool hidden,
+                                      const QString &ipAddress) override;
+    std::optional<QString> makeAlias(const QString &path, const QString &targetDirectoryPath,
+                                     const QString &ipAddress, bool displayError) override;
+    QList<TQFileSystemItemPtr> listFiles(const QString &path, const QString &ipAddress) override;
+};

@@ -1,0 +1,17 @@
+#include "protocol/commands/access.h"
+
+#include "boxes/boxmanager.h"
+#include "core/globaldata.h"
+
+TQAccessRules::Context TQAccessRules::contextFor(const QString &fromIP)
+{
+    Context c;
+    c.drivePath = zuvoDrivePath();
+    c.recvBoxPath = TQGlobalData::sharedManager()->recvBoxPath();
+    c.fromSelf = fromIP == QStringLiteral("127.0.0.1");
+    c.isPublished = [](const QString &box) {
+        const auto info = TQBoxManager::sharedManager()->searchBox(box);
+        return info && info->open() == 1;
+    };
+    return c;
+}

@@ -1,0 +1,128 @@
+#include "protocol/commands/filehandler.h"
+
+#include "boxes/fileoperationmanager.h"
+#include "core/misc.h"
+#include "protocol/errors.h"
+#include "protocol/packet.h"
+#include "core/log.h"
+
+#include <QFile>
+#include <cmath>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+TQFileHandlerBase::TQFileHandlerBase(const QString &fromIP, quint8 commandType)
+    : TQCommandHandlerBase(fromIP)
+{
+    m_uCommandType = commandType;
+}
+
+QByteArrayView TQFileHandlerBase::requestPayload() const
+{
+    if (!m_RequestPacket.pData())
+        return {};
+    return QByteArrayView(m_RequestPacket.pData(), m_RequestPacket.uDataSize());
+}
+
+void TQFileHandlerBase::reply(quint8 phase, const QByteArray &payload)
+{
+    m_pResponseData = payload;
+    m_ResponsePacket.setUPhaseType(phase);
+    m_ResponsePacket.setPayload(m_pResponseData);
+}
+
+TQAccessRules::Context TQFileHandlerBase::accessContext() const
+{
+    return TQAccessRules::contextFor(fromIP());
+}
+
+TQAccessRules::Result TQFileHandlerBase::access(const QString &wirePath, TQAccessRules::Operation op) const
+{
+    return TQAccessRules::resolve(accessContext(), wirePath, op);
+}
+
+std::optional<QString> TQFileHandlerBase::allowedPath(const QString &wirePath, TQAccessRules::Operation op)
+{
+    const TQAccessRules::Result r = access(wirePath, op);
+    if (!r.allowed()) {
+        replyError(r.error);
+        return std::nullopt;
+    }
+    return r.fullPath;
+}
+
+bool TQFileHandlerBase::allows(const QString &fullPath, TQAccessRules::Operation op) const
+{
+    return TQAccessRules::check(accessContext(), fullPath, op).allowed();
+}
+
+void TQFileHandlerBase::replyNextChunk()
+{
+    const quint64 total = quint64(m_pFileData.size());
+    const quint64 pos = qMin(m_uPos, total);
+    const quint64 n = qMin<quint64>(TQPacket::MaxDataSize, total - pos);
+    const bool last = pos + TQPacket::MaxDataSize >= total;
+    reply(last ? TQPacket::PhaseFinish : TQPacket::PhaseContinue,
+          QByteArray::fromRawData(m_pFileData.constData() + pos, qsizetype(n)));
+    m_uPos = pos + n;
+}
+
+quint64 TQFileHandlerBase::wireTime(const std::optional<QDateTime> &date)
+{
+    return TQMisc::toWinFileTime(date && date->isValid() ? *date : QDateTime::fromSecsSinceEpoch(0, Qt::UTC));
+}
+
+// TQMisc::toWinFileTime of the same instant, without making a date first
+// (listings compute two per entry).
+static quint64 wireTimeOf(const struct statx_timestamp &t)
+{
+    const double seconds = double(qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000) / 1000.0;
+    const double v = std::floor((seconds + 32400.0 + 11644473600.0) * 10000000.0);
+    return v <= 0 ? 0 : quint64(v);
+}
+
+// One statx for every fact of the entry, looked at itself (not through a
+// link), with the values the file operations report: the creation time is
+// the birth time where the file system keeps one, else the modification
+// time; unreadable facts are all ones (size) and 1970 (times).
+TQFileListEntry TQFileHandlerBase::entryFor(const QString &path)
+{
+    TQFileListEntry e;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    e.name = slash < 0 ? path : path.mid(slash + 1);
+    struct statx stx{};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW,
+                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &stx) != 0) {
+        TQLog::error(QStringLiteral("ファイルの属性の取得に失敗。path=%1 , error=%2")
+                         .arg(path, QString::fromLocal8Bit(strerror(errno))));
+        e.size = ~quint64(0);
+        e.ctime = e.utime = wireTime(std::nullopt);
+        return e;
+    }
+    e.isDir = S_ISDIR(stx.stx_mode);
+    e.size = stx.stx_size;
+    e.utime = wireTimeOf(stx.stx_mtime);
+    e.ctime = (stx.stx_mask & STATX_BTIME) ? wireTimeOf(stx.stx_btime) : e.utime;
+    return e;
+}
+
+QStringList TQFileHandlerBase::entryPaths(const QString &folder)
+{
+    QStringList out;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        TQLog::error(QStringLiteral("ファイル一覧の取得に失敗。path=%1 , error=%2")
+                         .arg(folder, QString::fromLocal8Bit(strerror(errno))));
+        return out;
+    }
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    while (const dirent *entry = ::readdir(dir)) {
+        if (qstrcmp(entry->d_name, ".") == 0 || qstrcmp(entry->d_name, "..") == 0)
+            continue;
+        out << prefix + QFile::decodeName(entry->d_name);
+    }
+    ::closedir(dir);
+    return out;
+}

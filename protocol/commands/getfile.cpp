@@ -1,0 +1,102 @@
+#include "protocol/commands/getfile.h"
+
+#include "core/log.h"
+#include "protocol/commands/payload.h"
+#include "protocol/commands/requests.h"
+#include "protocol/errors.h"
+
+void TQGetFileCommand::begin(const QString &ip, quint32 port, const QString &sSrcFile, const QString &sTgtFile,
+                             QFile *hSrcFile, QFile *hTgtFile, quint64 uBegin, quint64 uSize)
+{
+    waitForEnd();
+    m_pFileData.clear();
+    TQCopyFileCommand::begin(ip, port, sSrcFile, sTgtFile, hSrcFile, hTgtFile, uBegin, uSize, false);
+}
+
+bool TQGetFileCommand::doSubJob1(TQPacket &request)
+{
+    m_pFileData.clear();
+    m_pFileData.reserve(qsizetype(qMin<quint64>(m_uSize, TQFileHandlerBase::MaxPieceSize)));
+    const TQPieceRequest r{m_uBegin, quint32(m_uSize), ~quint64(0), TQPayload::toWirePath(m_sSrcFile)};
+    setRequest(request, TQPacket::PhaseStart, r.encode());
+    return true;
+}
+
+void TQGetFileCommand::collect(QByteArrayView chunk)
+{
+    // Never more than was asked for, whatever the member sends.
+    const quint64 room = m_uSize - qMin<quint64>(m_uSize, quint64(m_pFileData.size()));
+    const auto n = qsizetype(qMin<quint64>(room, quint64(chunk.size())));
+    m_pFileData.append(chunk.first(n));
+    m_uPos += quint64(n);
+    m_uDoneSize += quint64(n);
+}
+
+bool TQGetFileCommand::doSubJob2(const TQPacket &response, TQPacket &request)
+{
+    collect(payloadOf(response));
+    setRequest(request, TQPacket::PhaseContinue);
+    return true;
+}
+
+bool TQGetFileCommand::writePiece()
+{
+    QFile *target = m_hTgtFile;
+    if (!target) {
+        if (m_sTgtFile.isEmpty())
+            return true;
+        m_hSelfOpenedFile = openWithRetries(m_sTgtFile, QIODevice::ReadWrite);
+        if (!m_hSelfOpenedFile) {
+            setLastError(TQError::AccessFailed);
+            TQLog::error(QStringLiteral("hWriteHandle error:%1").arg(TQError::AccessFailed));
+            return false;
+        }
+        target = m_hSelfOpenedFile.get();
+    }
+    if (!target->seek(qint64(m_uBegin)) || target->write(m_pFileData) != m_pFileData.size()) {
+        setLastError(TQError::AccessFailed);
+        TQLog::error(QStringLiteral("hWriteHandle ex:%1").arg(target->errorString()));
+        m_hSelfOpenedFile.reset();
+        return false;
+    }
+    if (m_hSelfOpenedFile)
+        m_hSelfOpenedFile->close();
+    m_hSelfOpenedFile.reset();
+    return true;
+}
+
+bool TQGetFileCommand::doSubJob3(const TQPacket &response, TQPacket &request)
+{
+    collect(payloadOf(response));
+    if (!writePiece())
+        return false;
+    makeFinishPacket(request);
+    return true;
+}
+
+void TQGetFileHandler::execSub2()
+{
+    const auto request = TQPieceRequest::decode(requestPayload());
+    if (!request || request->path.isEmpty())
+        return replyError(TQError::AccessFailed);
+    if (request->size > MaxPieceSize) {
+        TQLog::error(QStringLiteral("get file piece too large. fromIP=%1 size=%2").arg(fromIP()).arg(request->size));
+        return replyError(TQError::AccessFailed);
+    }
+    const auto path = allowedPath(request->path, TQAccessRules::Operation::Read);
+    if (!path)
+        return;
+    const auto file = TQCopyFileCommand::openWithRetries(*path, QIODevice::ReadOnly);
+    if (!file || !file->seek(qint64(request->begin)))
+        return replyError(TQError::AccessFailed);
+    m_pFileData = QByteArray(qsizetype(request->size), Qt::Uninitialized);
+    const qint64 got = file->read(m_pFileData.data(), request->size);
+    if (got < 0)
+        return replyError(TQError::AccessFailed);
+    // Fewer bytes at the end of the file, or of one that shrank meanwhile.
+    m_pFileData.truncate(qsizetype(got));
+    m_uPos = 0;
+    reply(TQPacket::PhaseContinue);
+}
+
+void TQGetFileHandler::execSub3() { replyNextChunk(); }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "protocol/commands/copyfile.h"
+#include "protocol/commands/filehandler.h"
+
+// Command 1: fetch one piece of a member's file into a local file.
+class TQGetFileCommand : public TQCopyFileCommand
+{
+public:
+    TQGetFileCommand() : TQCopyFileCommand(1) {}
+    ~TQGetFileCommand() override { waitForEnd(); }
+
+    using TQCopyFileCommand::begin;
+    // sSrcFile: the member's file; sTgtFile: the local file (empty: the
+    // piece is fetched and written nowhere).
+    void begin(const QString &ip, quint32 port, const QString &sSrcFile, const QString &sTgtFile, QFile *hSrcFile,
+               QFile *hTgtFile, quint64 uBegin, quint64 uSize);
+
+    const QByteArray &fileData() const { return m_pFileData; }
+
+protected:
+    bool doSubJob1(TQPacket &request) override;
+    bool doSubJob2(const TQPacket &response, TQPacket &request) override;
+    bool doSubJob3(const TQPacket &response, TQPacket &request) override;
+
+private:
+    void collect(QByteArrayView chunk);
+    bool writePiece();
+
+    QByteArray m_pFileData;
+};
+
+class TQGetFileHandler : public TQFileHandlerBase
+{
+public:
+    explicit TQGetFileHandler(const QString &fromIP) : TQFileHandlerBase(fromIP, 1) {}
+
+protected:
+    void execSub2() override;
+    void execSub3() override;
+};

@@ -1,0 +1,142 @@
+#include "protocol/commands/getfilelist.h"
+
+#include "boxes/boxmanager.h"
+#include "boxes/fileoperationmanager.h"
+#include "core/globaldata.h"
+#include "core/log.h"
+#include "protocol/commands/payload.h"
+#include "protocol/commands/requests.h"
+#include "protocol/errors.h"
+
+void TQGetFileListCommand::begin(const QString &ip, quint32 port, quint8 uType, const QString &sDirName)
+{
+    m_uType = uType;
+    m_sDirName = sDirName;
+    m_pData.clear();
+    m_uDataLen = 0;
+    m_bGotTotal = false;
+    m_fileList.reset();
+    TQCommandBase::begin(ip, port);
+}
+
+bool TQGetFileListCommand::doSubJob1(TQPacket &request)
+{
+    setRequest(request, TQPacket::PhaseStart, TQFileListRequest{m_uType, TQPayload::toWirePath(m_sDirName)}.encode());
+    return true;
+}
+
+void TQGetFileListCommand::append(QByteArrayView chunk)
+{
+    const quint64 limit = m_bGotTotal ? m_uDataLen : MaxListBytes;
+    const quint64 room = limit - qMin<quint64>(limit, quint64(m_pData.size()));
+    m_pData.append(chunk.first(qsizetype(qMin<quint64>(room, quint64(chunk.size())))));
+}
+
+bool TQGetFileListCommand::doSubJob2(const TQPacket &response, TQPacket &request)
+{
+    const QByteArrayView p = payloadOf(response);
+    if (!m_bGotTotal) {
+        const auto total = TQPayload::read<quint64>(p, 0);
+        if (!total)
+            return false;
+        m_uDataLen = quint32(*total);
+        if (m_uDataLen > MaxListBytes) {
+            TQLog::error(QStringLiteral("file list too large. ip=%1 size=%2").arg(m_szIP).arg(m_uDataLen));
+            setLastError(TQError::Failed);
+            return false;
+        }
+        m_bGotTotal = true;
+        // Grown as the chunks arrive, so a peer that announces much and
+        // sends little costs little.
+        m_pData.reserve(qsizetype(qMin<quint64>(m_uDataLen, 4u * 1024 * 1024)));
+    } else {
+        append(p);
+    }
+    setRequest(request, TQPacket::PhaseContinue);
+    return true;
+}
+
+bool TQGetFileListCommand::doSubJob3(const TQPacket &response, TQPacket &request)
+{
+    append(payloadOf(response));
+    makeFinishPacket(request);
+    m_fileList = parseFilelist(TQPayload::readText(m_pData), m_sDirName, m_szIP);
+    return true;
+}
+
+TQFileSystemItemList TQGetFileListCommand::parseFilelist(const QString &text, const QString &dir, const QString &ip)
+{
+    TQFileSystemItemList items;
+    const QList<TQFileListRecord> records = TQFileListXml::read(text);
+    items.reserve(records.size());
+    for (const TQFileListRecord &r : records)
+        items << TQFileSystemItem::remoteItem(dir, ip, r.name, r.type, r.size, r.utime, r.ctime);
+    return items;
+}
+
+void TQGetFileListHandler::appendFolder(QString &text, const QString &folder, bool boxesOnly)
+{
+    for (const QString &path : entryPaths(folder)) {
+        if (boxesOnly && !allows(path, TQAccessRules::Operation::List))
+            continue;
+        // An entry that vanished since the folder was read is left out.
+        if (!TQFileOperationManager::exists(path))
+            continue;
+        TQFileListXml::appendItem(text, entryFor(path), TQFileListXml::Form::Listing);
+    }
+}
+
+void TQGetFileListHandler::appendBoxes(QString &text, quint8 type)
+{
+    QList<TQBoxInfo> boxes;
+    if (type == 2)
+        boxes = TQBoxManager::sharedManager()->list();
+    else if (type == 3 || type == 4)
+        boxes = TQBoxManager::sharedManager()->searchBoxByPublish(type == 3);
+    QString drive = zuvoDrivePath();
+    while (drive.endsWith(u'/'))
+        drive.chop(1);
+    for (const TQBoxInfo &box : boxes) {
+        const QString folder = drive + u'/' + box.name();
+        // Names of unpublished boxes are not shown to other members.
+        if (!TQFileOperationManager::isDirectory(folder) || !allows(folder, TQAccessRules::Operation::List))
+            continue;
+        TQFileListXml::appendItemOpen(text, entryFor(folder));
+        appendFolder(text, folder, false);
+        text += QStringLiteral("</item>");
+    }
+}
+
+void TQGetFileListHandler::replyWithText(const QString &text)
+{
+    m_pFileData = TQPayload::text(text);
+    m_uPos = 0;
+    QByteArray total;
+    TQPayload::append<quint64>(total, quint64(m_pFileData.size()));
+    reply(TQPacket::PhaseContinue, total);
+}
+
+void TQGetFileListHandler::execSub2()
+{
+    const auto request = TQFileListRequest::decode(requestPayload());
+    if (!request)
+        return replyError(TQError::Failed);
+    QString text = TQFileListXml::declaration() + QStringLiteral("<file_list>");
+    const TQAccessRules::Result acc = access(request->dir, TQAccessRules::Operation::List);
+    if (!acc.allowed() && !acc.hidden)
+        return replyError(acc.error);
+    if (acc.allowed()) {
+        if (!TQFileOperationManager::exists(acc.fullPath))
+            return replyError(TQError::NotFound);
+        if (!TQFileOperationManager::isDirectory(acc.fullPath))
+            return replyError(TQError::NotFolder);
+        if (request->type == 1)
+            appendFolder(text, acc.fullPath, acc.driveTop && !isCommandFromSelf());
+        else
+            appendBoxes(text, request->type);
+    }
+    text += QStringLiteral("</file_list>");
+    replyWithText(text);
+}
+
+void TQGetFileListHandler::execSub3() { replyNextChunk(); }

@@ -1,0 +1,167 @@
+#include "protocol/commands/getfilelistforcopy.h"
+
+#include "boxes/fileoperationmanager.h"
+#include "core/log.h"
+#include "protocol/commands/payload.h"
+#include "protocol/commands/requests.h"
+#include "protocol/errors.h"
+
+QByteArray TQCopyListEntry::encode() const
+{
+    QByteArray out;
+    TQPayload::append<quint64>(out, totalSize);
+    TQPayload::append<quint32>(out, foldCount);
+    TQPayload::append<quint32>(out, fileCount);
+    out.append(char(depth));
+    out.append(char(type));
+    const QByteArray n = TQPayload::text(name);
+    TQPayload::append<quint32>(out, quint32(n.size()));
+    return out + n;
+}
+
+std::optional<TQCopyListEntry> TQCopyListEntry::decode(QByteArrayView bytes)
+{
+    if (bytes.size() < fixedSize)
+        return std::nullopt;
+    const quint32 length = *TQPayload::read<quint32>(bytes, 18);
+    if (length > quint64(bytes.size() - fixedSize))
+        return std::nullopt;
+    TQCopyListEntry e;
+    e.totalSize = *TQPayload::read<quint64>(bytes, 0);
+    e.foldCount = *TQPayload::read<quint32>(bytes, 8);
+    e.fileCount = *TQPayload::read<quint32>(bytes, 12);
+    e.depth = quint8(bytes[16]);
+    e.type = quint8(bytes[17]);
+    e.name = TQPayload::readTextToNul(bytes.sliced(fixedSize, length));
+    return e;
+}
+
+void TQGetFileListForCopyCommand::begin(const QString &ip, quint32 port, const QString &sRemotePath)
+{
+    m_sPath = sRemotePath;
+    m_pFileListData.clear();
+    m_uBufSize = 1048576;
+    m_uFileSize = 0;
+    m_uFoldCount = m_uFileCount = 0;
+    TQCommandBase::begin(ip, port);
+}
+
+bool TQGetFileListForCopyCommand::doSubJob1(TQPacket &request)
+{
+    setRequest(request, TQPacket::PhaseStart, TQPathRequest{m_sPath}.encode());
+    return true;
+}
+
+bool TQGetFileListForCopyCommand::doSubJob2(const TQPacket &response, TQPacket &request)
+{
+    const QByteArrayView p = payloadOf(response);
+    setRequest(request, TQPacket::PhaseContinue);
+    if (p.isEmpty())
+        return true;
+    const auto entry = TQCopyListEntry::decode(p);
+    if (!entry)
+        return false;
+    const QByteArrayView rest = p.sliced(16);
+    if (m_pFileListData.size() + rest.size() > MaxCollected) {
+        TQLog::error(QStringLiteral("file list for copy too large. ip=%1").arg(m_szIP));
+        setLastError(TQError::Failed);
+        return false;
+    }
+    while (m_uBufSize - m_pFileListData.size() < rest.size())
+        m_uBufSize += 1048576;
+    m_pFileListData.reserve(m_uBufSize);
+    m_pFileListData.append(rest);
+    m_uFileSize = entry->totalSize;
+    m_uFoldCount = entry->foldCount;
+    m_uFileCount = entry->fileCount;
+    return true;
+}
+
+bool TQGetFileListForCopyCommand::doSubJob3(const TQPacket &, TQPacket &request)
+{
+    makeFinishPacket(request);
+    return true;
+}
+
+void TQGetFileListForCopyCommand::getFileList(QStringList &list) const
+{
+    QStringList folders{m_sPath};
+    int currentDepth = 0;
+    qsizetype pos = 0;
+    const QByteArrayView all(m_pFileListData);
+    while (all.size() - pos >= 6) {
+        const int depth = quint8(all[pos]);
+        const quint8 type = quint8(all[pos + 1]);
+        const quint32 length = *TQPayload::read<quint32>(all, pos + 2);
+        if (length > quint64(all.size() - pos - 6))
+            break;
+        const QString name = TQPayload::readTextToNul(all.sliced(pos + 6, length));
+        pos += 6 + length;
+        if (currentDepth >= depth) {
+            // Never above the requested folder, whatever depth a peer sends.
+            const int drop = qMin(currentDepth - depth + 1, int(folders.size()) - 1);
+            folders.resize(folders.size() - drop);
+            currentDepth = qMax(0, depth - 1);
+        }
+        const QString path = folders.last() + u'/' + name;
+        list << path;
+        if (type == 2) {
+            folders << path;
+            currentDepth = depth;
+        }
+    }
+}
+
+void TQGetFileListForCopyHandler::execSub2()
+{
+    const auto path = allowedPath(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Read);
+    if (!path)
+        return;
+    if (!TQFileOperationManager::exists(*path))
+        return replyError(TQError::NotFound);
+    if (!TQFileOperationManager::isDirectory(*path))
+        return replyError(TQError::NotFolder);
+    m_uCurPos = m_uCurLen = 0;
+    m_levels.clear();
+    TQFileSystemItemList entries = TQFileOperationManager::listFiles(*path, QString());
+    if (!entries.isEmpty())
+        m_levels.push_back(Level{std::move(entries), 0});
+    reply(TQPacket::PhaseContinue);
+}
+
+void TQGetFileListForCopyHandler::advance(const QString &current, bool isFolder)
+{
+    if (isFolder && int(m_levels.size()) < MaxDepth) {
+        TQFileSystemItemList entries = TQFileOperationManager::listFiles(current, QString());
+        if (!entries.isEmpty()) {
+            m_levels.push_back(Level{std::move(entries), 0});
+            return;
+        }
+    }
+    while (!m_levels.empty()) {
+        Level &level = m_levels.back();
+        if (++level.index < level.entries.size())
+            return;
+        m_levels.pop_back();
+    }
+}
+
+void TQGetFileListForCopyHandler::execSub3()
+{
+    if (m_levels.empty())
+        return reply(TQPacket::PhaseFinish);
+    const Level &level = m_levels.back();
+    const QString current = level.entries[level.index]->fullPath();
+    const bool isFile = TQFileOperationManager::isAlias(current) || !TQFileOperationManager::isDirectory(current);
+    m_counts.totalSize += TQFileOperationManager::fileSize(current);
+    if (isFile)
+        ++m_counts.fileCount;
+    else
+        ++m_counts.foldCount;
+    m_counts.depth = quint8(m_levels.size());
+    m_counts.type = isFile ? 1 : 2;
+    m_counts.name = level.entries[level.index]->relativePath();
+    const QByteArray record = m_counts.encode();
+    advance(current, !isFile);
+    reply(TQPacket::PhaseContinue, record);
+}

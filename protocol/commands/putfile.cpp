@@ -1,0 +1,143 @@
+#include "protocol/commands/putfile.h"
+
+#include "core/log.h"
+#include "protocol/commands/payload.h"
+#include "protocol/commands/requests.h"
+#include "protocol/errors.h"
+
+#include <cassert>
+
+void TQPutFileCommand::failBeforeStart()
+{
+    setLastError(TQError::AccessFailed);
+    end();
+}
+
+bool TQPutFileCommand::readPiece()
+{
+    QFile *source = m_hSrcFile;
+    std::unique_ptr<QFile> opened;
+    if (!source) {
+        if (!m_sSrcFile.isEmpty())
+            opened = openWithRetries(m_sSrcFile, QIODevice::ReadOnly);
+        if (!opened) {
+            TQLog::error(QStringLiteral("hReadHandle error:%1").arg(TQError::AccessFailed));
+            return false;
+        }
+        source = opened.get();
+    }
+    if (m_uSize > TQFileHandlerBase::MaxPieceSize || !source->seek(qint64(m_uBegin))) {
+        TQLog::error(QStringLiteral("hReadHandle ex:%1").arg(source->errorString()));
+        return false;
+    }
+    m_pFileData = QByteArray(qsizetype(m_uSize), Qt::Uninitialized);
+    const qint64 got = source->read(m_pFileData.data(), qint64(m_uSize));
+    if (got < 0) {
+        TQLog::error(QStringLiteral("hReadHandle ex:%1").arg(source->errorString()));
+        return false;
+    }
+    // The piece is what the source holds; the length sent says so.
+    m_pFileData.truncate(qsizetype(got));
+    m_uSize = quint64(got);
+    return true;
+}
+
+void TQPutFileCommand::begin(const QString &ip, quint32 port, const QString &sSrcFile, const QString &sTgtFile,
+                             QFile *hSrcFile, QFile *hTgtFile, quint64 uBegin, quint64 uSize, bool bBlocking)
+{
+    waitForEnd();
+    m_bDataFromCaller = false;
+    m_bBlocking = bBlocking;
+    m_sSrcFile = sSrcFile;
+    m_hSrcFile = hSrcFile;
+    m_uBegin = uBegin;
+    m_uSize = uSize;
+    if (!readPiece())
+        return failBeforeStart();
+    TQCopyFileCommand::begin(ip, port, sSrcFile, sTgtFile, hSrcFile, hTgtFile, uBegin, m_uSize, bBlocking);
+}
+
+void TQPutFileCommand::initialize(const QString &ip, quint32 port, const QByteArray &pFileData,
+                                  const QString &sTgtFile, QFile *hTgtFile, quint64 uBegin, quint64 uSize,
+                                  bool bBlocking)
+{
+    assert(!pFileData.isNull());
+    waitForEnd();
+    m_bDataFromCaller = true;
+    m_pFileData = pFileData.left(qsizetype(qMin<quint64>(uSize, quint64(pFileData.size()))));
+    m_szIP = ip;
+    m_uPort = port;
+    m_sSrcFile.clear();
+    m_hSrcFile = nullptr;
+    m_sTgtFile = sTgtFile;
+    m_hTgtFile = hTgtFile;
+    m_uBegin = uBegin;
+    m_uSize = quint64(m_pFileData.size());
+    m_bBlocking = bBlocking;
+}
+
+bool TQPutFileCommand::doSubJob1(TQPacket &request)
+{
+    const TQPieceRequest r{m_uBegin, quint32(m_uSize), ~quint64(0), TQPayload::toWirePath(m_sTgtFile)};
+    setRequest(request, TQPacket::PhaseStart, r.encode());
+    return true;
+}
+
+bool TQPutFileCommand::doSubJob2(const TQPacket &, TQPacket &request)
+{
+    const quint64 n = qMin<quint64>(TQPacket::MaxDataSize, m_uSize - qMin(m_uPos, m_uSize));
+    setRequest(request, TQPacket::PhaseContinue,
+               QByteArray::fromRawData(m_pFileData.constData() + m_uPos, qsizetype(n)));
+    m_uPos += n;
+    m_uDoneSize += n;
+    return true;
+}
+
+bool TQPutFileCommand::doSubJob3(const TQPacket &, TQPacket &request)
+{
+    makeFinishPacket(request);
+    return true;
+}
+
+void TQPutFileHandler::execSub2()
+{
+    const auto request = TQPieceRequest::decode(requestPayload());
+    if (!request || request->path.isEmpty())
+        return replyError(TQError::AccessFailed);
+    if (request->size > MaxPieceSize) {
+        TQLog::error(QStringLiteral("put file piece too large. fromIP=%1 size=%2").arg(fromIP()).arg(request->size));
+        return replyError(TQError::AccessFailed);
+    }
+    const auto path = allowedPath(request->path, TQAccessRules::Operation::Write);
+    if (!path)
+        return;
+    m_hWriteHandle = TQCopyFileCommand::openWithRetries(*path, QIODevice::ReadWrite | QIODevice::ExistingOnly);
+    if (!m_hWriteHandle)
+        return replyError(TQError::AccessFailed);
+    m_uBegin = request->begin;
+    m_uSize = request->size;
+    m_pFileData = QByteArray(qsizetype(m_uSize), '\0');
+    m_uPos = 0;
+    reply(TQPacket::PhaseContinue);
+}
+
+void TQPutFileHandler::execSub3()
+{
+    if (!m_hWriteHandle)
+        return replyError(TQError::AccessFailed);
+    const QByteArrayView chunk = requestPayload();
+    const quint64 room = m_uSize - qMin(m_uPos, m_uSize);
+    const auto n = qsizetype(qMin<quint64>(room, quint64(chunk.size())));
+    if (n > 0)
+        memcpy(m_pFileData.data() + m_uPos, chunk.data(), size_t(n));
+    m_uPos += quint64(chunk.size());
+    if (m_uPos < m_uSize)
+        return reply(TQPacket::PhaseContinue);
+    // The file is touched only once the whole piece is here, so a
+    // connection lost mid-piece leaves it as it was.
+    if (!m_hWriteHandle->seek(qint64(m_uBegin)) || m_hWriteHandle->write(m_pFileData) != m_pFileData.size()
+        || !m_hWriteHandle->flush())
+        return replyError(TQError::AccessFailed);
+    m_hWriteHandle.reset();
+    reply(TQPacket::PhaseFinish);
+}

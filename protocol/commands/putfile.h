@@ -1,0 +1,47 @@
+#pragma once
+
+#include "protocol/commands/copyfile.h"
+#include "protocol/commands/filehandler.h"
+
+// Command 2: write one piece into a member's file, which must exist (the
+// create-file command makes it first).
+class TQPutFileCommand : public TQCopyFileCommand
+{
+public:
+    TQPutFileCommand() : TQCopyFileCommand(2) {}
+    ~TQPutFileCommand() override { waitForEnd(); }
+
+    // Reads the piece from the source first; a source that cannot be read
+    // ends the command at once with lastError 4 and no conversation.
+    void begin(const QString &ip, quint32 port, const QString &sSrcFile, const QString &sTgtFile, QFile *hSrcFile,
+               QFile *hTgtFile, quint64 uBegin, quint64 uSize, bool bBlocking) override;
+    // A put whose bytes come from the caller; redo() starts it.
+    void initialize(const QString &ip, quint32 port, const QByteArray &pFileData, const QString &sTgtFile,
+                    QFile *hTgtFile, quint64 uBegin, quint64 uSize, bool bBlocking);
+
+    QFile *hSrcFile() const { return m_hSrcFile; }
+    QString sSrcFile() const { return m_sSrcFile; }
+
+protected:
+    bool doSubJob1(TQPacket &request) override;
+    bool doSubJob2(const TQPacket &response, TQPacket &request) override;
+    bool doSubJob3(const TQPacket &response, TQPacket &request) override;
+
+private:
+    bool readPiece();
+    void failBeforeStart();
+
+    bool m_bDataFromCaller = false;
+    QByteArray m_pFileData;
+    bool m_bBlocking = false;
+};
+
+class TQPutFileHandler : public TQFileHandlerBase
+{
+public:
+    explicit TQPutFileHandler(const QString &fromIP) : TQFileHandlerBase(fromIP, 2) {}
+
+protected:
+    void execSub2() override;
+    void execSub3() override;
+};

@@ -1,0 +1,164 @@
+#include "protocol/commands/access.h"
+
+#include "tests/support/sandbox.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using Op = TQAccessRules::Operation;
+
+class AccessRulesTest : public SandboxedTest
+{
+protected:
+    void SetUp() override
+    {
+        SandboxedTest::SetUp();
+        drive = pathIn(u"drive"_qs);
+        QDir d;
+        for (const char *f : {"Pub/sub", "Pub2", "Priv/inner", "_RECVBOX/in", "Velmora System"})
+            ASSERT_TRUE(d.mkpath(drive + u'/' + QString::fromUtf8(f)));
+        touch(u"Pub/a.txt"_qs);
+        touch(u"Priv/secret.txt"_qs);
+        touch(u"_RECVBOX/got.txt"_qs);
+        ASSERT_TRUE(d.mkpath(pathIn(u"outside"_qs)));
+        link(pathIn(u"outside"_qs), u"Pub/out"_qs);
+        link(u"../Priv"_qs, u"Pub/toPriv"_qs);
+        link(u"../Pub2"_qs, u"Pub/toPub2"_qs);
+        link(pathIn(u"outside/none"_qs), u"Pub/dangling"_qs);
+        link(pathIn(u"outside"_qs), u"_RECVBOX/out"_qs);
+        context.drivePath = drive;
+        context.recvBoxPath = drive + u"/_RECVBOX"_qs;
+        context.isPublished = [](const QString &box) { return box == u"Pub" || box == u"Pub2"; };
+    }
+
+    void touch(const QString &rel)
+    {
+        QFile f(drive + u'/' + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    void link(const QString &target, const QString &rel)
+    {
+        ASSERT_TRUE(QFile::link(target, drive + u'/' + rel));
+    }
+
+    QString drive;
+    TQAccessRules::Context context;
+};
+
+TEST_F(AccessRulesTest, FullPathJoinsAndRefusesParentComponents)
+{
+    struct Case { QString drive, wire, full; bool ok; };
+    const Case cases[] = {
+        {u"/Volumes/DEV"_qs, u"\\Docs\\a.txt"_qs, u"/Volumes/DEV/Docs/a.txt"_qs, true},
+        {QString(), u"\\Docs\\a.txt"_qs, u"/Docs/a.txt"_qs, true},
+        {u"/Volumes/DEV/"_qs, u"Box1\\a\0"_qs, u"/Volumes/DEV/Box1/a"_qs, true},
+        {u"/D"_qs, QString(), u"/D"_qs, true},
+        {u"/D"_qs, u"\\"_qs, u"/D"_qs, true},
+        {u"/D"_qs, u"\\..\\x"_qs, QString(), false},
+        {u"/D"_qs, u"Box\\..\\..\\etc"_qs, QString(), false},
+        {u"/D"_qs, u"Box/../x"_qs, QString(), false},
+        {u"/D"_qs, u"\\.\0.\\x"_qs, QString(), false}, // NULs are dropped before the check
+        {u"/D"_qs, u"Box\\..x\\y"_qs, u"/D/Box/..x/y"_qs, true},
+    };
+    for (const Case &c : cases) {
+        bool ok = true;
+        EXPECT_EQ(TQAccessRules::fullPath(c.drive, c.wire, &ok), c.full) << qPrintable(c.wire);
+        EXPECT_EQ(ok, c.ok) << qPrintable(c.wire);
+    }
+}
+
+TEST_F(AccessRulesTest, OtherMembersReachPublishedBoxesOnly)
+{
+    struct Case { QString wire; Op op; quint8 error; bool hidden; };
+    const Case cases[] = {
+        {u"\\Pub\\a.txt"_qs, Op::Read, 0, false},
+        {u"\\Pub\\new.txt"_qs, Op::Create, 0, false},
+        {u"\\Pub\\sub\\deeper\\new"_qs, Op::Create, 0, false},
+        {u"\\Pub"_qs, Op::List, 0, false},
+        {u"\\"_qs, Op::List, 0, false},
+        {u"\\"_qs, Op::Read, 3, true},
+        {u"\\"_qs, Op::Probe, 3, true},
+        {u"\\Priv\\secret.txt"_qs, Op::Read, 3, true},
+        {u"\\Priv"_qs, Op::List, 3, true},
+        {u"\\Priv\\missing"_qs, Op::Probe, 3, true},
+        {u"\\Velmora System"_qs, Op::List, 3, true},
+        {u"\\Nobox\\x"_qs, Op::Create, 3, true},
+        {u"\\..\\x"_qs, Op::Read, 3, false},
+        {u"\\Pub\\..\\Priv\\secret.txt"_qs, Op::Read, 3, false},
+        {u"C:\\Windows"_qs, Op::Read, 3, true},
+        // Links are judged by where they lead.
+        {u"\\Pub\\out"_qs, Op::List, 3, false},
+        {u"\\Pub\\out\\x"_qs, Op::Create, 3, false},
+        {u"\\Pub\\toPriv\\secret.txt"_qs, Op::Read, 3, true},
+        {u"\\Pub\\toPriv"_qs, Op::List, 3, true},
+        {u"\\Pub\\toPub2"_qs, Op::List, 0, false},
+        {u"\\Pub\\dangling"_qs, Op::Create, 3, false},
+        {u"\\Pub\\dangling"_qs, Op::Write, 3, false},
+        // ... unless the operation is on the link itself.
+        {u"\\Pub\\out"_qs, Op::Delete, 0, false},
+        {u"\\Pub\\dangling"_qs, Op::Probe, 0, false},
+        {u"\\Pub\\toPriv"_qs, Op::LinkInfo, 0, false},
+        // A box folder itself is the owner's.
+        {u"\\Pub"_qs, Op::Delete, 3, true},
+        {u"\\Pub"_qs, Op::Rename, 3, true},
+        {u"\\Pub"_qs, Op::Create, 3, true},
+        {u"\\Pub"_qs, Op::Probe, 0, false},
+        // The receive-only box takes what multicast needs and gives nothing.
+        {u"\\_RECVBOX\\new.txt"_qs, Op::Create, 0, false},
+        {u"\\_RECVBOX\\in\\x"_qs, Op::Create, 0, false},
+        {u"\\_RECVBOX\\got.txt"_qs, Op::Write, 0, false},
+        {u"\\_RECVBOX\\got.txt"_qs, Op::Probe, 0, false},
+        {u"\\_RECVBOX\\got.txt"_qs, Op::Delete, 0, false},
+        {u"\\_RECVBOX"_qs, Op::Probe, 0, false},
+        {u"\\_RECVBOX"_qs, Op::Delete, 3, true},
+        {u"\\_RECVBOX"_qs, Op::List, 3, true},
+        {u"\\_RECVBOX\\got.txt"_qs, Op::Read, 3, true},
+        {u"\\_RECVBOX\\got.txt"_qs, Op::Rename, 3, true},
+        {u"\\_RECVBOX\\got.txt"_qs, Op::PlaceAlias, 3, true},
+        {u"\\_RECVBOX\\out\\x"_qs, Op::Create, 3, false},
+    };
+    for (const Case &c : cases) {
+        const auto r = TQAccessRules::resolve(context, c.wire, c.op);
+        EXPECT_EQ(r.error, c.error) << qPrintable(c.wire) << " op " << int(c.op);
+        EXPECT_EQ(r.hidden, c.hidden) << qPrintable(c.wire) << " op " << int(c.op);
+    }
+    EXPECT_TRUE(TQAccessRules::resolve(context, u"\\"_qs, Op::List).driveTop);
+    EXPECT_EQ(TQAccessRules::resolve(context, u"\\Pub\\a.txt"_qs, Op::Read).fullPath, drive + u"/Pub/a.txt"_qs);
+}
+
+TEST_F(AccessRulesTest, ThisComputerKeepsFullAccessButNotParentComponents)
+{
+    context.fromSelf = true;
+    for (const QString &wire : {u"\\Priv\\secret.txt"_qs, u"\\Pub\\out"_qs, u"\\_RECVBOX\\got.txt"_qs, u"\\"_qs})
+        EXPECT_TRUE(TQAccessRules::resolve(context, wire, Op::Read).allowed()) << qPrintable(wire);
+    EXPECT_EQ(TQAccessRules::resolve(context, u"\\..\\etc\\passwd"_qs, Op::Read).error, 3);
+}
+
+TEST_F(AccessRulesTest, ClientSoftwareServesOnlyTheReceiveBox)
+{
+    context.drivePath.clear();
+    const QString recv = context.recvBoxPath;
+    const QString wireRecv = QString(recv).replace(u'/', u'\\');
+    EXPECT_TRUE(TQAccessRules::resolve(context, wireRecv + u"\\new.txt"_qs, Op::Create).allowed());
+    EXPECT_TRUE(TQAccessRules::resolve(context, wireRecv + u"\\got.txt"_qs, Op::Probe).allowed());
+    EXPECT_EQ(TQAccessRules::resolve(context, wireRecv + u"\\got.txt"_qs, Op::Read).error, 3);
+    EXPECT_EQ(TQAccessRules::resolve(context, u"\\Users\\a.txt"_qs, Op::Read).error, 3);
+    EXPECT_EQ(TQAccessRules::resolve(context, QString(drive).replace(u'/', u'\\') + u"\\Pub\\a.txt"_qs, Op::Read).error, 3);
+    context.fromSelf = true;
+    EXPECT_TRUE(TQAccessRules::resolve(context, u"\\Users\\a.txt"_qs, Op::Read).allowed());
+}
+
+TEST_F(AccessRulesTest, ResolvedPathOfMissingTails)
+{
+    const QString real = TQAccessRules::resolvedPath(drive, true);
+    EXPECT_EQ(TQAccessRules::resolvedPath(drive + u"/Pub/no/such/file"_qs, true), real + u"/Pub/no/such/file"_qs);
+    EXPECT_EQ(TQAccessRules::resolvedPath(drive + u"/Pub/toPub2/x"_qs, true), real + u"/Pub2/x"_qs);
+    EXPECT_EQ(TQAccessRules::resolvedPath(drive + u"/Pub/toPriv"_qs, false), real + u"/Pub/toPriv"_qs);
+    EXPECT_TRUE(TQAccessRules::resolvedPath(drive + u"/Pub/dangling"_qs, true).isEmpty());
+    EXPECT_TRUE(TQAccessRules::resolvedPath(drive + u"/Pub/dangling/x"_qs, true).isEmpty());
+    EXPECT_TRUE(TQAccessRules::resolvedPath(u"relative/x"_qs, true).isEmpty());
+}
+
+} // namespace
