@@ -33,7 +33,7 @@ bool answeredYes(const QString &message)
 
 bool ensureHiddenFolder(const QString &path)
 {
-    if (TQFileOperationManager::exists(path))
+    if (TQFileOperationManager::isDirectory(path))
         return true;
     return TQFileOperationManager::makeDirectory(path, false, true, QString()) != nullptr;
 }

@@ -62,9 +62,11 @@ TQGlobalData *global()
 const QString deviceNotFound = QStringLiteral("GatewayIP and ListenIP not found.");
 const QString modeUnreadable = QStringLiteral("ヴェルモラデバイスの動作モードを取得できません。");
 
+// A file standing where the folder belongs counts as missing: making the
+// folder then fails, rather than the start-up going on without it.
 void makeHiddenFolder(const QString &path)
 {
-    if (TQFileOperationManager::exists(path))
+    if (TQFileOperationManager::isDirectory(path))
         return;
     if (!TQFileOperationManager::makeDirectory(path, false, true, QString()))
         throw TQException(QStringLiteral("error"), QStringLiteral("Create directory fail."));
