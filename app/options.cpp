@@ -27,6 +27,8 @@ const Setting settings[] = {
     {"daemon-bus", TQConfig::DaemonBus, "bus", "Bus of velmorad: system, session or a bus address (default system)."},
     {"wifi-backend", TQConfig::WifiBackend, "name", "Wi-Fi facility: networkmanager or sim:<file> (default networkmanager)."},
     {"wifi-bus", TQConfig::WifiBus, "bus", "Bus of NetworkManager: system, session or an address (default system)."},
+    {"wifi-scan-timeout", TQConfig::WifiScanTimeout, "ms", "Time limit of a Wi-Fi scan (default 15000)."},
+    {"wifi-join-timeout", TQConfig::WifiJoinTimeout, "ms", "Time limit of joining a Wi-Fi network (default 45000)."},
     {"update-host", TQConfig::UpdateCheckHost, "host[:port]", "Host of the software update check."},
     {"data-dir", TQConfig::DataDir, "folder", "Folder of the settings store (default ~/.local/share/com.velmora.Velmora)."},
     {"scratch-dir", TQConfig::ScratchDir, "folder", "Folder for fetched copies and the client's receive box (default /var/tmp)."},

@@ -1,6 +1,10 @@
 #include "core/wait.h"
 
 #include "core/config.h"
+#include "core/mainthread.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
 
 #include <QMutex>
 #include <QWaitCondition>
@@ -64,4 +68,15 @@ void TQWait::reset()
 {
     QMutexLocker locker(&wakeLock);
     finishedFlag = false;
+}
+
+void TQWait::join(std::thread &thread, const std::atomic<bool> &done)
+{
+    if (!thread.joinable() || thread.get_id() == std::this_thread::get_id())
+        return;
+    if (QCoreApplication::instance() && TQMainThread::isMainThread()) {
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    thread.join();
 }

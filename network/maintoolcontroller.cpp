@@ -191,8 +191,16 @@ void TQMainWindowToolController::beginConnectProc(const QString &ssid, const QSt
     TQMemberManager::removeAll();
     global()->setConnecting(true);
     refreshToolBar();
-    m_procThread = std::thread([this] { connectProc(); });
-    m_buttonThread = std::thread([this] { connectButtonRefresh(); });
+    m_procDone = false;
+    m_buttonDone = false;
+    m_procThread = std::thread([this] {
+        connectProc();
+        m_procDone = true;
+    });
+    m_buttonThread = std::thread([this] {
+        connectButtonRefresh();
+        m_buttonDone = true;
+    });
 }
 
 void TQMainWindowToolController::waitForConnectProc()
@@ -202,10 +210,8 @@ void TQMainWindowToolController::waitForConnectProc()
 
 void TQMainWindowToolController::joinThreads()
 {
-    if (m_procThread.joinable() && m_procThread.get_id() != std::this_thread::get_id())
-        m_procThread.join();
-    if (m_buttonThread.joinable() && m_buttonThread.get_id() != std::this_thread::get_id())
-        m_buttonThread.join();
+    TQWait::join(m_procThread, m_procDone);
+    TQWait::join(m_buttonThread, m_buttonDone);
 }
 
 void TQMainWindowToolController::connectProc()

@@ -98,8 +98,7 @@ TQApp::TQApp() : m_toolController(std::make_unique<TQMainWindowToolController>()
 TQApp::~TQApp()
 {
     finish();
-    if (m_monitorThread.joinable())
-        m_monitorThread.join();
+    TQWait::join(m_monitorThread, m_monitorDone);
 }
 
 bool TQApp::finished() const
@@ -401,7 +400,11 @@ void TQApp::startMonitor()
     QMutexLocker l(&m_lock);
     if (m_finishing)
         throw Finishing{};
-    m_monitorThread = std::thread([this] { appMonitor(); });
+    m_monitorDone = false;
+    m_monitorThread = std::thread([this] {
+        appMonitor();
+        m_monitorDone = true;
+    });
 }
 
 void TQApp::appMonitor()
@@ -450,8 +453,7 @@ bool TQApp::finish()
         if (m_monitorThread.joinable() && m_monitorThread.get_id() != std::this_thread::get_id())
             monitor = std::move(m_monitorThread);
     }
-    if (monitor.joinable())
-        monitor.join();
+    TQWait::join(monitor, m_monitorDone);
     return true;
 }
 

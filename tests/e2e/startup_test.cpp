@@ -145,10 +145,19 @@ TEST(StartUp, DeviceAnsweringGarbageOrNothing)
 TEST(StartUp, SigtermEndsInOrderAndFreesThePort)
 {
     TQE2ENetwork net(67);
-    ASSERT_TRUE(net.startDevices(homeScenario(net)));
+    // The update check (answered by the emulator) reports a newer version.
+    QJsonObject scenario = homeScenario(net);
+    scenario.insert(QStringLiteral("versionCheck"),
+                    QJsonObject{{QStringLiteral("result"), QStringLiteral("100")}, {QStringLiteral("versioncode"), QStringLiteral("20")},
+                                {QStringLiteral("versionname"), QStringLiteral("2.0")},
+                                {QStringLiteral("url"), QStringLiteral("http://127.0.0.1/download")},
+                                {QStringLiteral("updatetime"), QStringLiteral("2026-01-01")}});
+    ASSERT_TRUE(net.startDevices(scenario));
     const QString bus = net.startService(QStringLiteral("A"), {net.device(QStringLiteral("A"), QStringLiteral("/dev/sdx"))});
     auto &server = net.startMember(QStringLiteral("A"), net.address(0, 100), bus);
     ASSERT_TRUE(TQE2ENetwork::waitReady(server)) << qPrintable(server.err());
+    EXPECT_TRUE(server.out().contains(QStringLiteral("update available: ヴェルモラ専用ソフト for Mac 2.0 http://127.0.0.1/download")))
+        << qPrintable(server.out());
     server.signal(SIGTERM);
     EXPECT_EQ(server.waitForExit(), 0);
     EXPECT_TRUE(server.log().contains(QStringLiteral("finishing")));
@@ -171,4 +180,31 @@ TEST(StartUp, SigintDuringTheStartUpEndsWithoutStarting)
     client.signal(SIGINT);
     EXPECT_EQ(client.waitForExit(), 1);
     EXPECT_FALSE(client.out().contains(QStringLiteral("ready ")));
+}
+
+TEST(Demo, TheDemoScriptBringsUpThreeMembersAndStopsThem)
+{
+    QTemporaryDir dir;
+    QProcess demo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_BUILD_DIR"), QStringLiteral(VELMORA_BINARY_DIR));
+    env.insert(QStringLiteral("VELMORA_DEMO_DIR"), dir.path());
+    env.insert(QStringLiteral("VELMORA_DEMO_SECONDS"), QStringLiteral("1"));
+    // A port of its own, so the demo never meets another test's members.
+    env.insert(QStringLiteral("VELMORA_SHARING_PORT"), QString::number(20000 + QRandomGenerator::global()->bounded(30000)));
+    env.remove(QStringLiteral("VELMORA_PRIVATE_SESSION"));
+    demo.setProcessEnvironment(env);
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    demo.start(QStringLiteral(VELMORA_SOURCE_DIR "/scripts/demo"), {});
+    ASSERT_TRUE(demo.waitForFinished(180000));
+    const QString out = QString::fromUtf8(demo.readAll());
+    EXPECT_EQ(demo.exitCode(), 0) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("the network is up"))) << qPrintable(out);
+    // A, started last, found both others; its unpublished box is listed as such.
+    EXPECT_TRUE(out.contains(QStringLiteral("member ip=127.0.3.100 name=Chika role=server"))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("member ip=127.0.0.2 name=Ben role=client"))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("box name=Private published=0")));
+    EXPECT_TRUE(out.contains(QStringLiteral("demo: stopped")));
+    for (const char *m : {"A", "B", "C"})
+        EXPECT_TRUE(readText(dir.path() + QStringLiteral("/%1/out.txt").arg(QLatin1String(m))).endsWith(QStringLiteral("ended\n"))) << m;
 }
