@@ -222,6 +222,8 @@ void TQMainWindowToolController::connectProc()
         TQLog::error(QStringLiteral("exception at connect process. ex=%1").arg(e.reason()));
     } catch (const Finishing &) {
         TQLog::info(QStringLiteral("connection procedure stopped: the application is finishing"));
+    } catch (const std::exception &e) {
+        TQLog::error(QStringLiteral("exception at connect process. ex=%1").arg(QString::fromLocal8Bit(e.what())));
     }
     global()->setConnecting(false);
     TQLog::info(QStringLiteral("connection procedure ended"));

@@ -154,6 +154,10 @@ bool TQApp::initialize()
         showFailure(5, e.reason());
     } catch (const Finishing &) {
         TQLog::info(QStringLiteral("start-up stopped: the application is finishing"));
+    } catch (const std::exception &e) {
+        const QString reason = QString::fromLocal8Bit(e.what());
+        TQLog::error(QStringLiteral("exception: %1").arg(reason));
+        showFailure(5, reason);
     }
     return false;
 }
@@ -407,6 +411,22 @@ void TQApp::startMonitor()
     });
 }
 
+namespace {
+// A check that fails (the data-sharing service gone in the middle of a
+// recovery, the store refusing a setting) ends that cycle, not the thread.
+template <class F>
+void guarded(const char *check, F work)
+{
+    try {
+        work();
+    } catch (const TQException &e) {
+        TQLog::error(QStringLiteral("exception at %1: %2").arg(QLatin1String(check), e.description()));
+    } catch (const std::exception &e) {
+        TQLog::error(QStringLiteral("exception at %1: %2").arg(QLatin1String(check), QString::fromLocal8Bit(e.what())));
+    }
+}
+} // namespace
+
 void TQApp::appMonitor()
 {
     TQAppMonitor monitor(this);
@@ -414,8 +434,8 @@ void TQApp::appMonitor()
     while (!TQWait::finished()) {
         for (int t = 1; t <= 60 && !TQWait::finished(); ++t) {
             if (t % 5 == 0)
-                monitor.deviceMonitor();
-            monitor.memberMonitor();
+                guarded("device monitor", [&] { monitor.deviceMonitor(); });
+            guarded("member monitor", [&] { monitor.memberMonitor(); });
             const auto until = std::chrono::steady_clock::now() + tick;
             while (!TQWait::finished() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::min(tick, std::chrono::milliseconds(10)));
@@ -423,7 +443,7 @@ void TQApp::appMonitor()
         // Not once more after the end: a last registration with an access
         // point that is gone would start a recovery while the program quits.
         if (!TQWait::finished())
-            monitor.accessPointMonitor();
+            guarded("access point monitor", [&] { monitor.accessPointMonitor(); });
     }
 }
 

@@ -217,9 +217,13 @@ private:
 };
 } // namespace
 
-TEST(AccessPointMonitor, WaitingPastTheSlotTurnsThisDeviceIntoTheAccessPoint)
+namespace {
+// The access point vanishes after this device registered; waiting past the
+// slot then turns this device into the access point. withoutService:
+// velmorad has gone too, so the routes of the recovery cannot be set.
+void loseTheAccessPoint(int block, bool withoutService)
 {
-    TQE2ENetwork net(77);
+    TQE2ENetwork net(block);
     ASSERT_TRUE(net.startDevices(scenario({apDevice(net, networkSsids(QStringLiteral("Velmora_easy_network"), easyKey)),
                                            linkedDevice(net, QStringLiteral("W_Velmora_easy_network"), easyKey)})));
     auto slotServer = std::make_unique<SlotServer>(net.address(0, 100), net.sharingPort());
@@ -232,6 +236,8 @@ TEST(AccessPointMonitor, WaitingPastTheSlotTurnsThisDeviceIntoTheAccessPoint)
 
     // The access point goes away: its server stops answering and its radio
     // is off, so the easy network is no longer on the air.
+    if (withoutService)
+        net.killService(QStringLiteral("C"));
     slotServer->stop();
     net.sim(QStringLiteral("PUT"), net.address(0, 1), QStringLiteral("/__sim/state"), {{QStringLiteral("radio"), 0}});
     ASSERT_TRUE(waitFor([&] { return joined.log().contains(QStringLiteral("mode-change slot reached")); },
@@ -246,5 +252,20 @@ TEST(AccessPointMonitor, WaitingPastTheSlotTurnsThisDeviceIntoTheAccessPoint)
     const QJsonArray ssids = state[QStringLiteral("ssids")].toArray();
     ASSERT_EQ(ssids.size(), 3);
     EXPECT_EQ(ssids[0].toObject()[QStringLiteral("ssid")].toString(), QStringLiteral("W_Velmora_easy_network"));
+    if (withoutService)
+        EXPECT_EQ(joined.err().count(QStringLiteral("データ共有サービス(Velmorad)に接続できません。")), 1) << qPrintable(joined.err());
     EXPECT_TRUE(joined.running());
+    joined.signal(SIGTERM);
+    EXPECT_EQ(joined.waitForExit(), 0);
+}
+} // namespace
+
+TEST(AccessPointMonitor, WaitingPastTheSlotTurnsThisDeviceIntoTheAccessPoint)
+{
+    loseTheAccessPoint(77, false);
+}
+
+TEST(AccessPointMonitor, ARecoveryWithoutTheDataSharingServiceDoesNotCrash)
+{
+    loseTheAccessPoint(78, true);
 }
