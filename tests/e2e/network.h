@@ -104,8 +104,11 @@ public:
         m_sim.process = std::make_unique<QProcess>();
         m_sim.process->setStandardOutputFile(m_sim.dir + QStringLiteral("/out.txt"));
         m_sim.process->setStandardErrorFile(m_sim.dir + QStringLiteral("/err.txt"));
+        // The emulator's first listener is its first device's address.
+        const QString first = scenario[QStringLiteral("devices")].toArray().first().toObject()[QStringLiteral("address")].toString();
         m_sim.process->start(buildPath("tools/device-sim/velmora-device-sim"),
-                             {QStringLiteral("--listen"), address(0, 1), QStringLiteral("--port"), QStringLiteral("0"),
+                             {QStringLiteral("--listen"), first.isEmpty() ? address(0, 1) : first,
+                              QStringLiteral("--port"), QStringLiteral("0"),
                               QStringLiteral("--scenario"), file});
         if (!m_sim.process->waitForStarted())
             return false;
