@@ -112,6 +112,9 @@ public:
     virtual void reloadBox();
     // The application is asked to terminate (after finish).
     virtual void terminateApplication();
+    // The busy window, run modally while work runs on a background thread;
+    // it closes when the work has ended. Headless: runs the work.
+    virtual int processingWindow(const std::function<void()> &work);
     // --- end start-up, monitors, connection procedure, disk format ---
 
     // The front end in use; the headless one until another is installed.

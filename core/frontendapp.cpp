@@ -119,3 +119,11 @@ void TQFrontEnd::terminateApplication()
 {
     TQLog::info(QStringLiteral("application asked to terminate"));
 }
+
+int TQFrontEnd::processingWindow(const std::function<void()> &work)
+{
+    TQLog::debug(QStringLiteral("window ProcessingWindow"));
+    if (work)
+        work();
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include "boxes/boxmanager.h"
 #include "core/app/app.h"
 #include "core/app/appmonitor.h"
+#include "core/app/processingwindow.h"
 #include "core/config.h"
 #include "core/globaldata.h"
 #include "core/serverproxy.h"
@@ -253,4 +254,16 @@ TEST(MonitorRules, MemberChecksRotateThroughThePanes)
     EXPECT_EQ(TQAppMonitor::nextMemberIndex(0, 1), 0);
     EXPECT_EQ(TQAppMonitor::nextMemberIndex(5, 2), 0); // panes closed since
     EXPECT_EQ(TQAppMonitor::nextMemberIndex(0, 0), -1);
+}
+
+TEST(BusyWindow, SixImagesInTurn)
+{
+    QStringList names;
+    for (int n = 0; n < 8; ++n)
+        names << TQProcessingWindowController::imageName(n);
+    EXPECT_EQ(names.join(u' '), QStringLiteral("wait_anime_01.png wait_anime_02.png wait_anime_03.png wait_anime_04.png "
+                                               "wait_anime_05.png wait_anime_06.png wait_anime_01.png wait_anime_02.png"));
+    bool ran = false;
+    EXPECT_EQ(TQProcessingWindowController::run([&] { ran = true; }), 0);
+    EXPECT_TRUE(ran);
 }

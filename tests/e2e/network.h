@@ -8,6 +8,7 @@
 
 #include "tests/support/sandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -219,7 +220,8 @@ public:
                          QStringLiteral("--daemon-bus"), bus,
                          QStringLiteral("--device-wait-scale"), QStringLiteral("0.01"),
                          QStringLiteral("--monitor-tick-ms"), QStringLiteral("50"),
-                         QStringLiteral("--credential-service"), QStringLiteral("com.velmora.e2e.%1").arg(name),
+                         QStringLiteral("--credential-service"),
+                         QStringLiteral("com.velmora.e2e.%1.%2.%3").arg(m_block).arg(QCoreApplication::applicationPid()).arg(name),
                          QStringLiteral("--user-name"), name};
         args += extra;
         m.process->start(buildPath("app/velmora"), args);
