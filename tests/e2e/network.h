@@ -20,9 +20,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sys/prctl.h>
 #include <deque>
 #include <map>
 #include <memory>
+
+// A child process that ends when the test process does, even when the test
+// crashed before it could stop it.
+inline std::unique_ptr<QProcess> childProcess()
+{
+    auto p = std::make_unique<QProcess>();
+    p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    return p;
+}
 
 inline QString buildPath(const char *relative)
 {
@@ -102,7 +112,7 @@ public:
         m_sim.dir = folder(m_sim.name);
         const QString file = m_sim.dir + QStringLiteral("/scenario.json");
         writeText(file, QJsonDocument(scenario).toJson());
-        m_sim.process = std::make_unique<QProcess>();
+        m_sim.process = childProcess();
         m_sim.process->setStandardOutputFile(m_sim.dir + QStringLiteral("/out.txt"));
         m_sim.process->setStandardErrorFile(m_sim.dir + QStringLiteral("/err.txt"));
         // The emulator's first listener is its first device's address.
@@ -130,7 +140,7 @@ public:
         bus.dir = folder(name);
         const QString socket = bus.dir + QStringLiteral("/bus");
         const QString busAddress = QStringLiteral("unix:path=") + socket;
-        bus.process = std::make_unique<QProcess>();
+        bus.process = childProcess();
         bus.process->setStandardOutputFile(bus.dir + QStringLiteral("/bus.log"));
         bus.process->setStandardErrorFile(bus.dir + QStringLiteral("/bus.err"));
         bus.process->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
@@ -146,7 +156,7 @@ public:
         TQE2EProcess daemon;
         daemon.name = name + QStringLiteral("-velmorad");
         daemon.dir = folder(name);
-        daemon.process = std::make_unique<QProcess>();
+        daemon.process = childProcess();
         daemon.process->setStandardOutputFile(daemon.dir + QStringLiteral("/velmorad.out"));
         daemon.process->setStandardErrorFile(daemon.dir + QStringLiteral("/velmorad.log"));
         daemon.process->start(buildPath("daemon/velmorad"),
@@ -199,7 +209,7 @@ public:
         m.name = name;
         m.dir = folder(name);
         QDir().mkpath(m.dir + QStringLiteral("/tmp"));
-        m.process = std::make_unique<QProcess>();
+        m.process = childProcess();
         m.process->setStandardOutputFile(m.dir + QStringLiteral("/out.txt"));
         m.process->setStandardErrorFile(m.dir + QStringLiteral("/err.txt"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
