@@ -9,6 +9,7 @@
 #include "core/frontendcall.h"
 #include "core/globaldata.h"
 #include "core/log.h"
+#include "core/mainthread.h"
 #include "core/serverproxy.h"
 #include "core/wait.h"
 #include "device/netapi.h"
@@ -145,7 +146,10 @@ void TQAppMonitor::memberMonitor()
         m_beforeMemberIndex = -1;
     if (paused())
         return;
-    const QList<TQExplorerPane *> panes = global()->explorerViewArray();
+    // The panes are opened and closed on the main thread: the copy is
+    // taken there too, so it never meets a change half done.
+    QList<TQExplorerPane *> panes;
+    TQMainThread::run([&panes] { panes = global()->explorerViewArray(); });
     if (panes.isEmpty())
         return;
     const int index = nextMemberIndex(m_beforeMemberIndex, int(panes.size()));
