@@ -33,9 +33,9 @@ public:
     static constexpr const char *DevicePassword = "DEVICE_PASSWORD";        // empty: the keychain's, else the factory one
     static constexpr const char *DeviceTimeoutScale = "DEVICE_TIMEOUT_SCALE"; // 1.0
     // boxes: the folder that holds the per-user scratch folder for fetched files.
+    static constexpr const char *ScratchDir = "SCRATCH_DIR";         // /var/tmp
     // app: the length of one pass of the monitor loop (tests shorten it).
     static constexpr const char *MonitorTick = "MONITOR_TICK_MS";    // 1000
-    static constexpr const char *ScratchDir = "SCRATCH_DIR";         // /var/tmp
 
     static QString string(const char *name, const QString &fallback = {});
     static int integer(const char *name, int fallback);
