@@ -2,7 +2,8 @@
 
 #include "boxes/fileoperationmanager.h"
 #include "core/globaldata.h"
-#include "protocol/commands/getfilesystem.h"
+#include "protocol/commands/payload.h"
+#include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
 #include <QtEndian>
@@ -17,7 +18,7 @@ void TQGetDiskCapacityCommand::begin(const QString &ip, quint32 port, const QStr
 
 bool TQGetDiskCapacityCommand::doSubJob1(TQPacket &requestPacket)
 {
-    m_pRequestData = TQPathWire::encode(m_sPath);
+    m_pRequestData = TQPathRequest{TQPayload::toWirePath(m_sPath)}.encode();
     requestPacket.setUCmdType(19);
     requestPacket.setUPhaseType(TQPacket::PhaseStart);
     requestPacket.setPayload(m_pRequestData);
@@ -38,7 +39,7 @@ bool TQGetDiskCapacityCommand::doSubJob3(const TQPacket &responsePacket, TQPacke
 
 void TQGetDiskCapacityHandler::execSub2()
 {
-    const auto path = fullPathOrError(TQPathWire::decode(m_RequestPacket.payload()));
+    const auto path = fullPathOrError(TQPathRequest::decode(m_RequestPacket.payload()).path);
     if (!path)
         return;
     m_sFilePath = *path;

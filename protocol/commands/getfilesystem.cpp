@@ -1,19 +1,9 @@
 #include "protocol/commands/getfilesystem.h"
 
 #include "boxes/fileoperationmanager.h"
-#include "protocol/commands/getmemberinfo.h"
+#include "protocol/commands/payload.h"
+#include "protocol/commands/requests.h"
 #include "protocol/errors.h"
-
-namespace TQPathWire {
-
-QByteArray encode(const QString &path)
-{
-    return TQMemberWire::utf16(QString(path).replace(u'/', u'\\')) + QByteArray(2, '\0');
-}
-
-QString decode(const QByteArray &payload) { return TQMemberWire::text(payload.constData(), payload.size()); }
-
-} // namespace TQPathWire
 
 void TQGetFileSystemCommand::begin(const QString &ip, quint32 port, const QString &sPath)
 {
@@ -33,7 +23,7 @@ QString TQGetFileSystemCommand::fileSystemName() const
 
 bool TQGetFileSystemCommand::doSubJob1(TQPacket &requestPacket)
 {
-    m_pRequestData = TQPathWire::encode(m_sPath);
+    m_pRequestData = TQPathRequest{TQPayload::toWirePath(m_sPath)}.encode();
     requestPacket.setUCmdType(18);
     requestPacket.setUPhaseType(TQPacket::PhaseStart);
     requestPacket.setPayload(m_pRequestData);
@@ -42,8 +32,8 @@ bool TQGetFileSystemCommand::doSubJob1(TQPacket &requestPacket)
 
 bool TQGetFileSystemCommand::doSubJob3(const TQPacket &responsePacket, TQPacket &requestPacket)
 {
-    const QString name = TQMemberWire::textToNul(
-        responsePacket.pData(), qMin<qsizetype>(responsePacket.uDataSize(), MaxNameBytes));
+    const QString name = TQPayload::readTextToNul(
+        QByteArrayView(responsePacket.pData(), qMin<qsizetype>(responsePacket.uDataSize(), MaxNameBytes)));
     {
         QMutexLocker locker(&m_lock);
         m_sFileSystemName = name;
@@ -54,7 +44,7 @@ bool TQGetFileSystemCommand::doSubJob3(const TQPacket &responsePacket, TQPacket 
 
 void TQGetFileSystemHandler::execSub2()
 {
-    const auto path = fullPathOrError(TQPathWire::decode(m_RequestPacket.payload()));
+    const auto path = fullPathOrError(TQPathRequest::decode(m_RequestPacket.payload()).path);
     if (!path)
         return;
     m_sFilePath = *path;
@@ -62,7 +52,7 @@ void TQGetFileSystemHandler::execSub2()
         makeResponseError(TQError::NotFound);
         return;
     }
-    m_pResponseData = TQMemberWire::utf16(QStringLiteral("NO NAME"));
+    m_pResponseData = TQPayload::text(QStringLiteral("NO NAME"));
     m_ResponsePacket.setUPhaseType(TQPacket::PhaseFinish);
     m_ResponsePacket.setPayload(m_pResponseData);
 }

@@ -42,9 +42,3 @@ public:
 protected:
     void execSub2() override;
 };
-
-// The request of commands 18 and 19: a path in wire form and a NUL.
-namespace TQPathWire {
-QByteArray encode(const QString &path);
-QString decode(const QByteArray &payload);
-} // namespace TQPathWire

@@ -6,6 +6,7 @@
 #include "core/usersetting.h"
 #include "device/xmlparser.h"
 #include "members/memberinfo.h"
+#include "protocol/commands/payload.h"
 #include "protocol/errors.h"
 
 #include <QDir>
@@ -53,41 +54,6 @@ QString lastPathComponent(const QString &path)
 }
 
 } // namespace
-
-namespace TQMemberWire {
-
-QByteArray utf16(const QString &text)
-{
-    QByteArray out(text.size() * 2, Qt::Uninitialized);
-    qToLittleEndian<quint16>(text.utf16(), text.size(), out.data());
-    return out;
-}
-
-QString text(const char *data, qsizetype length)
-{
-    QString out;
-    out.reserve(length / 2);
-    for (qsizetype i = 0; i + 1 < length; i += 2) {
-        const auto unit = qFromLittleEndian<quint16>(data + i);
-        if (unit != 0)
-            out.append(QChar(unit));
-    }
-    return out;
-}
-
-QString textToNul(const char *data, qsizetype length)
-{
-    QString out;
-    for (qsizetype i = 0; i + 1 < length; i += 2) {
-        const auto unit = qFromLittleEndian<quint16>(data + i);
-        if (unit == 0)
-            break;
-        out.append(QChar(unit));
-    }
-    return out;
-}
-
-} // namespace TQMemberWire
 
 QString TQMemberXml::escape(const QString &value)
 {
@@ -193,7 +159,8 @@ bool TQGetMemberInfoCommand::doSubJob1(TQPacket &requestPacket)
 
 bool TQGetMemberInfoCommand::doSubJob3(const TQPacket &responsePacket, TQPacket &requestPacket)
 {
-    auto member = TQMemberXml::read(TQMemberWire::text(responsePacket.pData(), responsePacket.uDataSize()));
+    auto member = TQMemberXml::read(
+        TQPayload::readText(QByteArrayView(responsePacket.pData(), responsePacket.uDataSize())));
     {
         QMutexLocker locker(&m_lock);
         m_memberInfo = std::move(member);
@@ -204,7 +171,7 @@ bool TQGetMemberInfoCommand::doSubJob3(const TQPacket &responsePacket, TQPacket 
 
 void TQGetMemberInfoHandler::execSub2()
 {
-    m_pResponseData = TQMemberWire::utf16(TQMemberXml::current());
+    m_pResponseData = TQPayload::text(TQMemberXml::current());
     if (m_pResponseData.size() > TQPacket::MaxDataSize) {
         // One reply carries the whole document; a peer would refuse a larger one.
         TQLog::error(QStringLiteral("member information too large. size=%1").arg(m_pResponseData.size()));

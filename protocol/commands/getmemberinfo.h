@@ -65,12 +65,3 @@ public:
 protected:
     void execSub2() override;
 };
-
-// UTF-16LE text as the protocol carries it, shared by the member commands.
-namespace TQMemberWire {
-QByteArray utf16(const QString &text);
-// Every NUL character dropped, an odd trailing byte ignored.
-QString text(const char *data, qsizetype length);
-// The text up to the first NUL character (or the end).
-QString textToNul(const char *data, qsizetype length);
-} // namespace TQMemberWire

@@ -1,7 +1,7 @@
 #include "protocol/commands/getzuvomodechangetime.h"
 
 #include "core/connectmonitor2.h"
-#include "protocol/commands/getmemberinfo.h"
+#include "protocol/commands/payload.h"
 #include "protocol/errors.h"
 
 #include <QtEndian>
@@ -12,7 +12,7 @@ QByteArray encode(const TQClientInfo &info)
 {
     QByteArray record(Size, '\0');
     // Room for 15 characters and the NUL that ends them.
-    const QByteArray address = TQMemberWire::utf16(info.ip.left(AddressBytes / 2 - 1));
+    const QByteArray address = TQPayload::text(info.ip.left(AddressBytes / 2 - 1));
     record.replace(0, address.size(), address);
     qToLittleEndian<qint64>(info.apTime, record.data() + AddressBytes);
     qToLittleEndian<qint64>(info.clientTime, record.data() + AddressBytes + 8);
@@ -24,7 +24,7 @@ std::optional<TQClientInfo> decode(const QByteArray &bytes)
     if (bytes.size() < Size)
         return std::nullopt;
     TQClientInfo info;
-    info.ip = TQMemberWire::textToNul(bytes.constData(), AddressBytes);
+    info.ip = TQPayload::readTextToNul(QByteArrayView(bytes).first(AddressBytes));
     info.apTime = qFromLittleEndian<qint64>(bytes.constData() + AddressBytes);
     info.clientTime = qFromLittleEndian<qint64>(bytes.constData() + AddressBytes + 8);
     return info;

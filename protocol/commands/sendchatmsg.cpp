@@ -2,7 +2,7 @@
 
 #include "core/usersetting.h"
 #include "members/chatmsgmanager.h"
-#include "protocol/commands/getmemberinfo.h"
+#include "protocol/commands/payload.h"
 #include "protocol/errors.h"
 
 #include <QStringList>
@@ -29,7 +29,7 @@ QByteArray TQSendChatMsgCommand::encode(const QStringList &fields)
 {
     QByteArray payload;
     for (const QString &field : fields)
-        payload += TQMemberWire::utf16(field) + QByteArray(2, '\0');
+        payload += TQPayload::textZ(field);
     return payload;
 }
 
@@ -49,20 +49,10 @@ bool TQSendChatMsgCommand::doSubJob2(const TQPacket &, TQPacket &requestPacket)
     return true;
 }
 
-QStringList TQSendChatMsgHandler::fields(const QByteArray &payload)
-{
-    QString text;
-    for (qsizetype i = 0; i + 1 < payload.size(); i += 2)
-        text.append(QChar(qFromLittleEndian<quint16>(payload.constData() + i)));
-    if (text.endsWith(QChar(0)))
-        text.chop(1);
-    return text.split(QChar(0));
-}
-
 void TQSendChatMsgHandler::execSub2()
 {
     m_accepted = false;
-    const QStringList f = fields(m_RequestPacket.payload());
+    const QStringList f = TQPayload::fields(m_RequestPacket.payload());
     if (f.size() < TQSendChatMsgCommand::FieldCount) {
         makeResponseError(TQError::Failed);
         return;

@@ -50,10 +50,6 @@ public:
         m_uCommandType = 14;
     }
 
-    // The text fields of a payload, split at NUL characters; the NUL after
-    // the last field is optional.
-    static QStringList fields(const QByteArray &payload);
-
 protected:
     void execSub2() override;
     void execSub4() override;

@@ -328,7 +328,12 @@ TEST_F(MemberNetworkTest, DiscoveryThroughTheDeviceTablesWithDuplicatesAndOwnId)
 
     // The members find each other the same way.
     const QStringList seenByBob = ask(QStringLiteral("bob"), QStringLiteral("discover %1 %2").arg(ip(1)).arg(m_devicePort));
-    EXPECT_THAT(seenByBob, ::testing::Contains(QStringLiteral("member parent %1").arg(ip(10))));
+    // This process and the twin both answer as "parent": whichever answer is
+    // collected first is kept, the other adds nothing.
+    const QStringList parents = seenByBob.filter(QStringLiteral("member parent "));
+    ASSERT_EQ(parents.size(), 1);
+    EXPECT_THAT(parents.first(), ::testing::AnyOf(QStringLiteral("member parent %1").arg(ip(10)),
+                                                  QStringLiteral("member parent %1").arg(ip(14))));
     EXPECT_THAT(seenByBob, ::testing::Contains(QStringLiteral("member carol %1").arg(linkedIp())));
     EXPECT_EQ(seenByBob.filter(QStringLiteral("member alice ")).size(), 1);
     EXPECT_TRUE(seenByBob.filter(QStringLiteral("member bob ")).isEmpty());

@@ -13,6 +13,7 @@
 #include "protocol/commands/getfilesystem.h"
 #include "protocol/commands/getmemberinfo.h"
 #include "protocol/commands/getzuvomodechangetime.h"
+#include "protocol/commands/payload.h"
 #include "protocol/commands/sendchatmsg.h"
 #include "protocol/errors.h"
 #include "protocol/server.h"
@@ -105,7 +106,7 @@ TEST_F(MemberCommandsTest, ClientMemberAnswersItsAttributesInOrder)
     EXPECT_EQ(quint8(reply[2]), 13);
     EXPECT_EQ(quint8(reply[3]), TQPacket::PhaseFinish);
     const QByteArray body = reply.mid(8);
-    EXPECT_EQ(TQMemberWire::text(body.constData(), body.size()),
+    EXPECT_EQ(TQPayload::readText(body),
               QStringLiteral("<?xml version=\"1.0\" ?><member id=\"u1\" ip=\"192.168.100.3\" name=\"Taro\" "
                              "online=\"1\" soft_type=\"1\" disk_total_size=\"0\" disk_free_size=\"0\" "
                              "signal_scale=\"4\" tab_color=\"2\" data_recv_path=\"_RECVBOX\" "
@@ -285,7 +286,7 @@ TEST_F(MemberCommandsTest, ModeChangeRecordLayout)
     const TQClientInfo info{QStringLiteral("255.255.255.255-and-more"), -2, 0x0102030405060708};
     const QByteArray record = TQModeChangeRecord::encode(info);
     ASSERT_EQ(record.size(), 48);
-    EXPECT_EQ(TQMemberWire::text(record.constData(), 32), QStringLiteral("255.255.255.255"));
+    EXPECT_EQ(TQPayload::readText(record.first(32)), QStringLiteral("255.255.255.255"));
     EXPECT_EQ(record.mid(30, 2), QByteArray(2, '\0')) << "room for the NUL";
     EXPECT_EQ(record.mid(32, 8), QByteArray::fromHex("feffffffffffffff"));
     EXPECT_EQ(record.mid(40, 8), QByteArray::fromHex("0807060504030201"));
