@@ -3,13 +3,15 @@
 # local baselines measured in the same run: cp on the same disk, and
 # smbclient from a loopback-only smbd sharing the same folder.
 #
-#   bench/copy_cli.sh [PATH-TO-velmora-cli]
+#   [RUNS=5] bench/copy_cli.sh [PATH-TO-velmora-cli]
 #
-# Prints seconds, MB/s and the ratios. Data stay in the page cache, the
-# same for every contender.
+# Each copy runs RUNS times; prints the median seconds and MB/s with the
+# spread (fastest-slowest), and the ratios of the medians. Data stay in the
+# page cache, the same for every contender.
 set -euo pipefail
 CLI=${1:-build-bench/tools/cli/velmora-cli}
 CLI=$(readlink -f "$CLI")
+RUNS=${RUNS:-5}
 WORK=$(mktemp -d /var/tmp/velmora-bench.XXXXXX)
 chmod 755 "$WORK" # smbd serves the share as its guest user
 PIDS=()
@@ -76,7 +78,8 @@ cat > "$WORK/smb/smb.conf" <<CONF
 CONF
 SMB=no
 if command -v smbd >/dev/null && command -v smbclient >/dev/null; then
-  smbd --foreground --no-process-group -s "$WORK/smb/smb.conf" --debug-stdout -d 1 </dev/null >"$WORK/smb/out" 2>&1 & PIDS+=($!)
+  # In a session of its own: smbd signals its whole process group when it stops.
+  setsid smbd --foreground --no-process-group -s "$WORK/smb/smb.conf" --debug-stdout -d 1 </dev/null >"$WORK/smb/out" 2>&1 & PIDS+=($!)
   for _ in $(seq 200); do
     smbclient -s "$WORK/smb/smb.conf" -N -p "$SMBPORT" //127.0.0.1/pub -c ls >/dev/null 2>&1 && { SMB=yes; break; }
     sleep 0.1
@@ -86,32 +89,52 @@ fi
 smb() { smbclient -s "$WORK/smb/smb.conf" -N -p "$SMBPORT" //127.0.0.1/pub -c "$1" >/dev/null 2>&1; }
 seconds() { local s e; s=$(date +%s.%N); "$@"; e=$(date +%s.%N); echo "$e - $s" | bc -l; }
 fresh() { rm -rf "$WORK/local" && mkdir -p "$WORK/local"; }
-report() { printf '%-44s %8.2f s %9.1f MB/s\n' "$1" "$2" "$(echo "$3 / 1048576 / $2" | bc -l)"; }
-ratio() { printf '  ratio %-36s %6.2f\n' "$1" "$(echo "$2 / $3" | bc -l)"; }
 BIG=1073741824
 TREE=$(du -sb "$WORK/a/Pub/tree" | awk '{print $1}')
 
+# measure NAME BYTES PREPARE COMMAND...: runs PREPARE then COMMAND (timed)
+# RUNS times; prints the median and the spread and leaves the median in M.
+measure() {
+  local name=$1 bytes=$2 prepare=$3 times=() i
+  shift 3
+  for ((i = 0; i < RUNS; i++)); do
+    $prepare
+    times+=("$(seconds "$@")")
+  done
+  local sorted
+  sorted=$(printf '%s\n' "${times[@]}" | sort -g)
+  M=$(echo "$sorted" | awk -v n="$RUNS" 'NR == int((n + 1) / 2) {print}')
+  local lo hi
+  lo=$(echo "$sorted" | head -1); hi=$(echo "$sorted" | tail -1)
+  printf '%-44s %8.2f s %9.1f MB/s   (%.2f-%.2f s, %d runs)\n' "$name" "$M" \
+    "$(echo "$bytes / 1048576 / $M" | bc -l)" "$lo" "$hi" "$RUNS"
+}
+ratio() { printf '  ratio %-36s %6.2f\n' "$1" "$(echo "$2 / $3" | bc -l)"; }
+noBigOnB() { rm -f "$WORK/b/Pub/big.bin"; }
+noTreeOnB() { rm -rf "$WORK/b/Pub/tree"; }
+
 cat "$WORK/a/Pub/big.bin" > /dev/null
-fresh; T_CP=$(seconds cp "$WORK/a/Pub/big.bin" "$WORK/local/"); report "cp (same disk), 1 GiB" "$T_CP" $BIG
-fresh; T_GET=$(seconds cli get 127.0.0.2:/Pub/big.bin "$WORK/local"); report "velmora-cli get, 1 GiB" "$T_GET" $BIG
+measure "cp (same disk), 1 GiB" $BIG fresh cp "$WORK/a/Pub/big.bin" "$WORK/local/"; T_CP=$M
+measure "velmora-cli get, 1 GiB" $BIG fresh cli get 127.0.0.2:/Pub/big.bin "$WORK/local"; T_GET=$M
 cmp -s "$WORK/a/Pub/big.bin" "$WORK/local/big.bin" || { echo "get: bytes differ"; exit 1; }
-T_PUT=$(seconds cli put "$WORK/local/big.bin" 127.0.0.3:/Pub); report "velmora-cli put, 1 GiB" "$T_PUT" $BIG
-rm -f "$WORK/b/Pub/big.bin"
-T_M2M=$(seconds cli cp 127.0.0.2:/Pub/big.bin 127.0.0.3:/Pub); report "velmora-cli cp member to member, 1 GiB" "$T_M2M" $BIG
+measure "velmora-cli put, 1 GiB" $BIG noBigOnB cli put "$WORK/local/big.bin" 127.0.0.3:/Pub
+measure "velmora-cli cp member to member, 1 GiB" $BIG noBigOnB cli cp 127.0.0.2:/Pub/big.bin 127.0.0.3:/Pub
 cmp -s "$WORK/a/Pub/big.bin" "$WORK/b/Pub/big.bin" || { echo "cp: bytes differ"; exit 1; }
 if [ $SMB = yes ]; then
-  fresh; T_SMB=$(seconds smb "lcd $WORK/local; get big.bin"); report "smbclient get, 1 GiB" "$T_SMB" $BIG
+  measure "smbclient get, 1 GiB" $BIG fresh smb "lcd $WORK/local; get big.bin"; T_SMB=$M
   ratio "get / smbclient get (throughput)" "$T_SMB" "$T_GET"
 fi
 ratio "get / cp (throughput)" "$T_CP" "$T_GET"
 
-fresh; T_CPR=$(seconds cp -r "$WORK/a/Pub/tree" "$WORK/local/"); report "cp -r, 10,000 files" "$T_CPR" "$TREE"
-fresh; T_TGET=$(seconds cli get 127.0.0.2:/Pub/tree "$WORK/local"); report "velmora-cli get, 10,000 files" "$T_TGET" "$TREE"
+measure "cp -r, 10,000 files" "$TREE" fresh cp -r "$WORK/a/Pub/tree" "$WORK/local/"; T_CPR=$M
+measure "velmora-cli get, 10,000 files" "$TREE" fresh cli get 127.0.0.2:/Pub/tree "$WORK/local"; T_TGET=$M
 diff -r "$WORK/a/Pub/tree" "$WORK/local/tree" >/dev/null || { echo "tree get: differs"; exit 1; }
-T_TM2M=$(seconds cli cp 127.0.0.2:/Pub/tree 127.0.0.3:/Pub); report "velmora-cli cp member to member, 10,000" "$T_TM2M" "$TREE"
+measure "velmora-cli put, 10,000 files" "$TREE" noTreeOnB cli put "$WORK/local/tree" 127.0.0.3:/Pub
+measure "velmora-cli cp member to member, 10,000" "$TREE" noTreeOnB cli cp 127.0.0.2:/Pub/tree 127.0.0.3:/Pub
+diff -r "$WORK/a/Pub/tree" "$WORK/b/Pub/tree" >/dev/null || { echo "tree cp: differs"; exit 1; }
 if [ $SMB = yes ]; then
-  fresh; T_TSMB=$(seconds smb "lcd $WORK/local; recurse ON; prompt OFF; mget tree")
-  report "smbclient recursive get, 10,000 files" "$T_TSMB" "$TREE"
+  measure "smbclient recursive get, 10,000 files" "$TREE" fresh smb "lcd $WORK/local; recurse ON; prompt OFF; mget tree"
+  T_TSMB=$M
   ratio "tree: smbclient time / get time" "$T_TSMB" "$T_TGET"
 fi
 ratio "tree: get time / cp -r time" "$T_TGET" "$T_CPR"
