@@ -92,10 +92,12 @@ private:
     // The next file from a member, already asked for.
     struct Ahead
     {
+        ~Ahead(); // the fetch first, then the file it writes
         qsizetype index = -1;
         QString target;
-        std::unique_ptr<TQCopyPartFile> part;
-        std::unique_ptr<TQCopyFetch> fetch; // dropped before the file it writes
+        std::unique_ptr<TQCopyPartFile> part; // or, between two members,
+        QString scratch;                      // a scratch file
+        std::unique_ptr<TQCopyFetch> fetch;
     };
 
     void execCopy();
@@ -110,7 +112,8 @@ private:
     void startAhead(qsizetype index);
     std::unique_ptr<Ahead> takeAhead(qsizetype index);
     int fileToMember(Entry &entry, const QString &localSource);
-    int fetchToScratch(const TQFileSystemItemPtr &item, QString &scratch);
+    int fetchToScratch(qsizetype index, QString &scratch);
+    int fetchWhole(qsizetype index, const QString &localPath, bool halfWeight);
     int transferPieces(quint64 size, bool halfWeight, bool secondLeg,
                        const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece);
     // 0 go on (replace or keepBoth set), 1 cancelled.

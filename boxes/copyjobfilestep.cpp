@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 QString lastComponent(const QString &path)
@@ -32,7 +34,7 @@ int TQCopyJob::fileStep(qsizetype index)
     if (m_targetMember) {
         QString scratch;
         if (m_sourceMember) {
-            r = fetchToScratch(source, scratch);
+            r = fetchToScratch(index, scratch);
             if (r == Done)
                 r = fileToMember(e, scratch);
             // Only a way station between two members.
@@ -78,21 +80,55 @@ int TQCopyJob::transferPieces(quint64 size, bool halfWeight, bool secondLeg,
     return Done;
 }
 
-int TQCopyJob::fetchToScratch(const TQFileSystemItemPtr &item, QString &scratch)
+int TQCopyJob::fetchToScratch(qsizetype index, QString &scratch)
 {
+    const TQFileSystemItemPtr item = m_entries[index].item;
+    const quint64 size = quint64(qMax<qint64>(0, item->fileSizeInt()));
+    if (const auto ahead = takeAhead(index)) {
+        startAhead(index + 1);
+        if (ahead->fetch->wait() == 0) {
+            ahead->fetch.reset();
+            scratch = std::exchange(ahead->scratch, QString());
+            addDone(qint64(size / 2));
+            return Done;
+        }
+    }
     if (!item->makeTmpPath())
         return fail(copyFailedText(item->fullPath()));
     scratch = item->tmpPath();
-    const quint64 size = quint64(qMax<qint64>(0, item->fileSizeInt()));
+    if (size > 0 && qint64(size) <= AheadSize)
+        return fetchWhole(index, scratch, true);
     return transferPieces(size, true, false, [&](quint64 offset, quint32 length, const auto &progress) {
         const int code = m_sourceMember->fetchPiece(item->fullPath(), scratch, offset, length, progress);
         return code == 0 ? int(Done) : fail(memberMessage(*m_sourceMember, code));
     });
 }
 
+int TQCopyJob::fetchWhole(qsizetype index, const QString &localPath, bool halfWeight)
+{
+    if (m_closed)
+        return Cancelled;
+    const TQFileSystemItemPtr source = m_entries[index].item;
+    const quint64 size = quint64(qMax<qint64>(0, source->fileSizeInt()));
+    const auto fetch = m_sourceMember->startFetch(source->fullPath(), localPath, 0, quint32(size));
+    startAhead(index + 1);
+    const int code = fetch->wait();
+    if (code != 0)
+        return fail(memberMessage(*m_sourceMember, code));
+    addDone(qint64(halfWeight ? size / 2 : size));
+    return Done;
+}
+
+TQCopyJob::Ahead::~Ahead()
+{
+    fetch.reset();
+    if (!scratch.isEmpty())
+        QFile::remove(scratch);
+}
+
 void TQCopyJob::startAhead(qsizetype index)
 {
-    if (m_ahead || m_closed || !m_sourceMember || m_targetMember || index >= m_entries.size())
+    if (m_ahead || m_closed || !m_sourceMember || index >= m_entries.size())
         return;
     const Entry &e = m_entries[index];
     const qint64 size = e.item->fileSizeInt();
@@ -100,18 +136,26 @@ void TQCopyJob::startAhead(qsizetype index)
     // long, and an empty one needs no request at all.
     if (e.item->isDir() || size <= 0 || size > AheadSize)
         return;
-    // A name that is taken needs its question first.
-    if (TQFileOperationManager::exists(e.target))
-        return;
-    auto part = std::make_unique<TQCopyPartFile>(e.target);
-    QString error;
-    if (!part->create(error))
-        return; // the file's own turn tells why
     auto ahead = std::make_unique<Ahead>();
     ahead->index = index;
     ahead->target = e.target;
-    ahead->fetch = m_sourceMember->startFetch(e.item->fullPath(), part->path(), 0, quint32(size));
-    ahead->part = std::move(part);
+    QString path;
+    if (m_targetMember) {
+        // Another member settles name clashes after the fetch, as always.
+        if (!e.item->makeTmpPath())
+            return; // the file's own turn tells why
+        path = ahead->scratch = e.item->tmpPath();
+    } else {
+        // A name that is taken here needs its question first.
+        if (TQFileOperationManager::exists(e.target))
+            return;
+        ahead->part = std::make_unique<TQCopyPartFile>(e.target);
+        QString error;
+        if (!ahead->part->create(error))
+            return;
+        path = ahead->part->path();
+    }
+    ahead->fetch = m_sourceMember->startFetch(e.item->fullPath(), path, 0, quint32(size));
     m_ahead = std::move(ahead);
 }
 
@@ -123,7 +167,8 @@ std::unique_ptr<TQCopyJob::Ahead> TQCopyJob::takeAhead(qsizetype index)
     // Its folder took another name meanwhile, or the name was taken since
     // (the file before it may have taken it as a free name): the ordinary
     // way asks.
-    if (ahead->target != m_entries[index].target || TQFileOperationManager::exists(ahead->target))
+    if (ahead->target != m_entries[index].target
+        || (!m_targetMember && TQFileOperationManager::exists(ahead->target)))
         return {};
     return ahead;
 }
@@ -151,15 +196,7 @@ int TQCopyJob::fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size)
             return code == 0 ? int(Done) : fail(memberMessage(*m_sourceMember, code));
         });
     }
-    if (m_closed)
-        return Cancelled;
-    const auto fetch = m_sourceMember->startFetch(source->fullPath(), part.path(), 0, quint32(size));
-    startAhead(index + 1);
-    const int code = fetch->wait();
-    if (code != 0)
-        return fail(memberMessage(*m_sourceMember, code));
-    addDone(qint64(size));
-    return Done;
+    return fetchWhole(index, part.path(), false);
 }
 
 int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)

@@ -1,5 +1,7 @@
 #include "tests/boxes/copyjob_support.h"
 
+#include "boxes/scratchfolder.h"
+
 #include <QDir>
 
 namespace {
@@ -214,12 +216,29 @@ protected:
 
 TEST_F(SmallFilesFromMemberTest, ArriveWholeAndAreToldInOrder)
 {
-    EXPECT_EQ(run(memberItems({"/Box/S"}), ip(), local(), {}), TQCopyJob::Done);
-    EXPECT_EQ(observer.done, QStringList{"/Box/S"} + sources);
-    EXPECT_EQ(treeOf(local("S")), treeOf(onDrive("/Box/S")));
-    EXPECT_EQ(observer.last.completeSize, observer.last.totalSize);
-    EXPECT_FALSE(observer.wentBack);
-    EXPECT_TRUE(observer.errors.isEmpty());
+    // To this computer, and through the scratch way station to a member.
+    const struct
+    {
+        const char *what;
+        QString toDir;
+        QString toIP;
+        QString arrived;
+    } cases[] = {
+        {"to this computer", local(), {}, local("S")},
+        {"to a member", "/Other", ip(), onDrive("/Other/S")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.reset();
+        EXPECT_EQ(run(memberItems({"/Box/S"}), ip(), c.toDir, c.toIP), TQCopyJob::Done);
+        EXPECT_EQ(observer.done, QStringList{"/Box/S"} + sources);
+        EXPECT_EQ(treeOf(c.arrived), treeOf(onDrive("/Box/S")));
+        EXPECT_EQ(observer.last.completeSize, observer.last.totalSize);
+        EXPECT_FALSE(observer.wentBack);
+        EXPECT_TRUE(observer.errors.isEmpty());
+    }
+    EXPECT_EQ(QDir(TQScratchFolder::path()).entryList(QDir::Files | QDir::Hidden), QStringList{})
+        << "no way-station file is left";
 }
 
 TEST_F(SmallFilesFromMemberTest, CancelledMoveLeavesNoPartFileAndKeepsWhatWasNotMoved)
