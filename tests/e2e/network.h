@@ -339,9 +339,10 @@ inline QJsonObject ssid(const QString &name, const QString &password)
                        {QStringLiteral("channel"), 0}};
 }
 
-// A device's three SSIDs of a network, the one computers join first.
+// A device's three SSIDs of a network in their slots: 1 WAN, 2 LAN (the one
+// computers join), 3 the phone app's.
 inline QJsonArray networkSsids(const QString &name, const QString &password)
 {
-    return QJsonArray{ssid(QStringLiteral("L_") + name, password), ssid(QStringLiteral("W_") + name, password),
+    return QJsonArray{ssid(QStringLiteral("W_") + name, password), ssid(QStringLiteral("L_") + name, password),
                       ssid(QStringLiteral("V.App_") + name, password)};
 }
