@@ -52,7 +52,7 @@ TEST(StartUp, BothRolesStartAndTheServerFindsTheClient)
     const QString out = server.out();
     EXPECT_TRUE(out.contains(QStringLiteral("ready role=server gateway=%1 self=%2").arg(net.address(0, 1), net.address(0, 100))))
         << qPrintable(out);
-    // The own network is judged from the device's first SSID, L_home.
+    // The own network is judged from the first SSID the device lists, L_home (slot 2).
     EXPECT_TRUE(out.contains(QStringLiteral("connection=2"))) << qPrintable(out);
     EXPECT_TRUE(out.contains(QStringLiteral("member ip=%1 name=B role=client").arg(net.address(0, 2)))) << qPrintable(out);
     // An empty catalogue gets its first box, published.
