@@ -21,13 +21,13 @@ class TreeBuilder
 public:
     TreeBuilder() { m_stack.append(Frame{}); }
 
-    void startElement(const QString &name, const QXmlStreamAttributes &attributes)
+    void startElement(QStringView name, const QXmlStreamAttributes &attributes)
     {
         m_text.clear();
         Frame frame;
-        frame.name = name;
+        frame.name = intern(name);
         for (const QXmlStreamAttribute &a : attributes)
-            frame.node.insert(a.qualifiedName().toString(), a.value().toString());
+            frame.node.insert(intern(a.qualifiedName()), a.value().toString());
         m_stack.append(std::move(frame));
     }
 
@@ -88,8 +88,23 @@ private:
         }
     };
 
+    // One shared string per distinct element or attribute name: a long
+    // listing repeats a handful of names tens of thousands of times.
+    QString intern(QStringView name)
+    {
+        for (const QString &known : m_names)
+            if (known == name)
+                return known;
+        QString text = name.toString();
+        if (m_names.size() < MaxInterned)
+            m_names.append(text);
+        return text;
+    }
+    static constexpr qsizetype MaxInterned = 64;
+
     QList<Frame> m_stack;
     QString m_text;
+    QList<QString> m_names;
 };
 
 QString errorText(const QXmlStreamReader &reader)
@@ -139,7 +154,7 @@ std::optional<QVariantMap> TQXmlParser::objectWithData(const QByteArray &data)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            builder.startElement(reader.name().toString(), reader.attributes());
+            builder.startElement(reader.name(), reader.attributes());
             break;
         case QXmlStreamReader::Characters:
             builder.characters(reader.text());
