@@ -88,32 +88,4 @@ BENCHMARK(BM_TreeReader10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseFilelist10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoteItems10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocalListFiles10000)->Unit(benchmark::kMillisecond);
-
-#include "boxes/filetypes.h"
-#include "core/misc.h"
-namespace {
-void BM_XDate(benchmark::State &state)
-{
-    for (auto _ : state)
-        for (int i = 0; i < Entries; ++i)
-            benchmark::DoNotOptimize(TQFileSystemItem::dateText(TQMisc::fromWinFileTime(133000000000000000ULL + quint64(i) * 1370000000ULL)));
-}
-void BM_XUti(benchmark::State &state)
-{
-    for (auto _ : state)
-        for (int i = 0; i < Entries; ++i)
-            benchmark::DoNotOptimize(TQFileOperationManager::UTIfromFilename(QStringLiteral("/Pub/document %1.txt").arg(i)));
-}
-void BM_XKindIcon(benchmark::State &state)
-{
-    for (auto _ : state)
-        for (int i = 0; i < Entries; ++i) {
-            benchmark::DoNotOptimize(TQFileTypes::kindOfType(QStringLiteral("text/plain")));
-            benchmark::DoNotOptimize(TQFileTypes::iconOfType(QStringLiteral("text/plain")));
-        }
-}
-}
-BENCHMARK(BM_XDate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XUti)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XKindIcon)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
