@@ -17,6 +17,12 @@
 #include "protocol/commands/putfile.h"
 #include "protocol/commands/renamefile.h"
 #include "protocol/commands/searchfile.h"
+// Member, device-state and message commands.
+#include "protocol/commands/getdiskcapacity.h"
+#include "protocol/commands/getfilesystem.h"
+#include "protocol/commands/getmemberinfo.h"
+#include "protocol/commands/getzuvomodechangetime.h"
+#include "protocol/commands/sendchatmsg.h"
 
 #include <QMutex>
 #include <array>
@@ -54,13 +60,13 @@ const std::array<Entry, 19> catalogue{{
     {10, "COMMAND_GETFILETYPE received.", make<TQGetFileTypeHandler>},
     {11, "COMMAND_SEACHERFILE received.", make<TQSearchFileHandler>},
     {12, "COMMAND_CREATELINK received.", make<TQCreateLinkHandler>},
-    {13, "COMMAND_GETMEMBERINFO received.", nullptr},
-    {14, "COMMAND_SENDCHATMSG received.", nullptr},
+    {13, "COMMAND_GETMEMBERINFO received.", make<TQGetMemberInfoHandler>},
+    {14, "COMMAND_SENDCHATMSG received.", make<TQSendChatMsgHandler>},
     {15, "COMMAND_GETLINKINFO received.", make<TQGetLinkInfoHandler>},
     {16, "COMMAND_LOCKFILE received.", make<TQLockFileHandler>},
-    {17, "COMMAND_GETZUVOMODECHANGE received.", nullptr},
-    {18, "COMMAND_GETFILESYSTEM received.", nullptr},
-    {19, "COMMAND_GETDISKCAPACITY received.", nullptr},
+    {17, "COMMAND_GETZUVOMODECHANGE received.", make<TQGetZuvoModeChangeTimeHandler>},
+    {18, "COMMAND_GETFILESYSTEM received.", make<TQGetFileSystemHandler>},
+    {19, "COMMAND_GETDISKCAPACITY received.", make<TQGetDiskCapacityHandler>},
 }};
 
 const Entry *entryFor(quint8 type)

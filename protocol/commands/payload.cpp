@@ -18,6 +18,8 @@ QByteArray TQPayload::textZ(const QString &value)
 static QString decode(QByteArrayView bytes)
 {
     const qsizetype units = bytes.size() / 2;
+    if (units == 0)
+        return QString(); // an empty payload may come without any buffer
     QString out(units, Qt::Uninitialized);
     qFromLittleEndian<char16_t>(bytes.data(), units, out.data());
     return out;

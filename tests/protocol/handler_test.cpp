@@ -162,7 +162,7 @@ TEST_F(HandlerExecTest, BaseHandlerAnswersAnEmptyReply)
 
 class BuilderTest : public SandboxedTest {};
 
-TEST_F(BuilderTest, UnknownAndUnbuiltTypesMakeNoHandler)
+TEST_F(BuilderTest, UnknownTypesMakeNoHandler)
 {
     struct Case { const char *name; QByteArray bytes; QString logged; };
     const Case cases[] = {
@@ -170,7 +170,6 @@ TEST_F(BuilderTest, UnknownAndUnbuiltTypesMakeNoHandler)
         {"type 0", packet(0, 1), QStringLiteral("error|unknown command received.cmd:0")},
         {"type 20", packet(20, 1), QStringLiteral("error|unknown command received.cmd:20")},
         {"type 255", packet(255, 1), QStringLiteral("error|unknown command received.cmd:255")},
-        {"catalogued, no handler yet", packet(13, 1), QStringLiteral("error|unknown command received.cmd:13")},
         {"short", QByteArray("HB"), QString()},
     };
     for (const Case &c : cases) {

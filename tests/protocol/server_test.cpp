@@ -76,8 +76,6 @@ TEST_F(ServerTest, BadFirstPacketsCloseTheConnection)
          {QStringLiteral("error|unknown command received.cmd:0"), QStringLiteral("error|unknown command.")}},
         {"type 20", packet(20, 1, "x"),
          {QStringLiteral("error|unknown command received.cmd:20"), QStringLiteral("error|unknown command.")}},
-        {"catalogued but not served", packet(13, 1),
-         {QStringLiteral("error|unknown command received.cmd:13"), QStringLiteral("error|unknown command.")}},
         {"size one past the buffer", header('H', 'B', 1, 1, 65529),
          {QStringLiteral("error|packet too large, connection closed: fromIP=127.0.0.1 cmd=1 size=65529")}},
         {"size near 4 GiB", header('H', 'B', 1, 1, 0xffffffffu),

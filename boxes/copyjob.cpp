@@ -1,0 +1,392 @@
+#include "boxes/copyjob.h"
+
+#include "boxes/copyjoblocal.h"
+#include "boxes/copyjobmember.h"
+#include "boxes/fileoperationmanager.h"
+#include "core/alert.h"
+#include "core/log.h"
+
+#include <QDir>
+#include <QSet>
+#include <QFileInfo>
+
+#include <algorithm>
+
+TQCopyJobObserver::~TQCopyJobObserver() = default;
+
+TQCopyClashAnswer TQCopyJobObserver::askClash(TQCopyClash, const TQFileSystemItemPtr &) { return {}; }
+
+void TQCopyJobObserver::showError(const QString &message)
+{
+    TQAlert::error(QStringLiteral("エラー"), message, QStringLiteral("OK"));
+}
+
+TQCopyEndpoint::~TQCopyEndpoint() = default;
+
+namespace {
+
+QString lastComponent(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString parentFolder(const QString &standard)
+{
+    const qsizetype slash = standard.lastIndexOf(u'/');
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : standard.left(slash);
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? QString(folder + name) : QString(folder + u'/' + name);
+}
+
+QString nameOf(const TQFileSystemItemPtr &item)
+{
+    return item->relativePath().isEmpty() ? lastComponent(item->fullPath()) : item->relativePath();
+}
+
+} // namespace
+
+TQCopyJob::TQCopyJob(const TQFileSystemItemList &fromPathList, const QString &fromIP, const QString &toDir,
+                     const QString &toIP, bool isMove, TQCopyJobObserver *observer)
+    : m_fromPathList(fromPathList), m_fromIP(fromIP), m_toDir(toDir), m_toIP(toIP), m_isMove(isMove),
+      m_observer(observer)
+{
+    static TQCopyJobObserver silent;
+    if (!m_observer)
+        m_observer = &silent;
+}
+
+TQCopyJob::~TQCopyJob()
+{
+    cancel();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TQCopyJob::setEndpointFactory(TQCopyEndpointFactory factory) { m_factory = std::move(factory); }
+
+void TQCopyJob::start()
+{
+    if (m_thread.joinable() || m_exitCode != Running)
+        return;
+    m_processing = true;
+    m_thread = std::thread([this] { execCopy(); });
+}
+
+int TQCopyJob::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_exitCode;
+}
+
+int TQCopyJob::run()
+{
+    if (!m_thread.joinable() && m_exitCode == Running)
+        execCopy();
+    return wait();
+}
+
+TQCopyProgress TQCopyJob::snapshot() const
+{
+    return {m_totalSize, m_completeSize, m_totalCount, m_completeCount};
+}
+
+QString TQCopyJob::standardPath(const QString &path, bool remote)
+{
+    QString p = remote ? QString(path).replace(u'\\', u'/') : path;
+    p = QDir::cleanPath(p);
+    return p;
+}
+
+bool TQCopyJob::sameSide() const { return m_fromIP == m_toIP; }
+
+TQFileSystemItemList TQCopyJob::filterItems(const TQFileSystemItemList &items, const QString &fromIP,
+                                            const QString &toDir, const QString &toIP, bool isMove)
+{
+    if (!isMove || fromIP != toIP)
+        return items;
+    const bool remote = !fromIP.isEmpty();
+    const QString dir = standardPath(toDir, remote);
+    const QString dirSlash = dir.endsWith(u'/') ? dir : dir + u'/';
+    TQFileSystemItemList kept;
+    for (const auto &item : items) {
+        const QString path = standardPath(item->fullPath(), remote);
+        // Already there, or the target lies inside the item itself.
+        if (parentFolder(path) == dir || dirSlash.startsWith(path + u'/'))
+            continue;
+        kept << item;
+    }
+    return kept;
+}
+
+bool TQCopyJob::copyFilesFromPathList(const TQFileSystemItemList &fromPathList, const QString &fromIP,
+                                      const QString &toDir, const QString &toIP, bool isMove,
+                                      TQCopyJobObserver *observer, const TQCopyEndpointFactory &factory)
+{
+    const TQFileSystemItemList items = filterItems(fromPathList, fromIP, toDir, toIP, isMove);
+    if (items.isEmpty())
+        return true;
+    TQCopyJob job(items, fromIP, toDir, toIP, isMove, observer);
+    if (factory)
+        job.setEndpointFactory(factory);
+    job.start();
+    return job.wait() == Done;
+}
+
+void TQCopyJob::execCopy()
+{
+    m_processing = true;
+    m_dirOverwriteState = -1;
+    m_fileOverwriteState = -1;
+    m_totalSize = -1;
+    m_completeSize = 0;
+    const int r = copyEntries();
+    m_sourceMember.reset();
+    m_targetMember.reset();
+    m_processing = false;
+    m_exitCode = r;
+    m_closed = true;
+    m_observer->finished(r);
+}
+
+int TQCopyJob::copyEntries()
+{
+    const TQCopyEndpointFactory factory =
+        m_factory ? m_factory : [](const QString &ip) { return TQMemberCopyEndpoint::make(ip); };
+    if (!m_fromIP.isEmpty())
+        m_sourceMember = factory(m_fromIP);
+    if (!m_toIP.isEmpty())
+        m_targetMember = factory(m_toIP);
+
+    QHash<QString, qsizetype> seen;
+    for (const auto &item : m_fromPathList) {
+        if (m_closed)
+            return Cancelled;
+        if (!collect(item, seen))
+            return Failed;
+    }
+    // Plain character order keeps every folder before its contents.
+    std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
+        return a.item->fullPath() < b.item->fullPath();
+    });
+    const bool remote = !m_fromIP.isEmpty();
+    if (sameSide() && !m_entries.isEmpty()
+        && parentFolder(standardPath(m_entries.first().item->fullPath(), remote)) == standardPath(m_toDir, remote))
+        m_dirOverwriteState = 0; // duplicates in their own folder take free names without asking
+
+    qint64 total = 0;
+    for (const Entry &e : m_entries)
+        if (!e.item->isDir())
+            total += qMax<qint64>(0, e.item->fileSizeInt());
+    m_totalCount = int(m_entries.size());
+    m_totalSize = total;
+    m_observer->progress(snapshot());
+
+    if (m_closed)
+        return Cancelled;
+    makeTargetPaths();
+
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_closed)
+            return Cancelled;
+        const int r = m_entries[i].item->isDir() ? folderStep(i) : fileStep(i);
+        if (r != Done)
+            return r;
+    }
+    if (m_isMove)
+        removeSourceFolders();
+    return Done;
+}
+
+bool TQCopyJob::collect(const TQFileSystemItemPtr &item, QHash<QString, qsizetype> &seen)
+{
+    const QString key = standardPath(item->fullPath(), !m_fromIP.isEmpty());
+    if (seen.contains(key))
+        return true;
+    seen.insert(key, m_entries.size());
+    m_entries.append({item, {}});
+    if (!item->isDir())
+        return true;
+    TQFileSystemItemList children;
+    if (m_sourceMember) {
+        const int code = m_sourceMember->list(item->fullPath(), children);
+        if (code != 0) {
+            fail(m_sourceMember->errorMessage(code));
+            return false;
+        }
+        for (const auto &child : children)
+            child->setParent(item);
+    } else {
+        QString error;
+        if (!TQCopyLocal::list(item, children, error)) {
+            TQLog::error(QStringLiteral("フォルダの読み込みに失敗。path=%1 , error=%2").arg(item->fullPath(), error));
+            fail(QStringLiteral("\"%1\" の内容を読み込めません。").arg(nameOf(item)));
+            return false;
+        }
+    }
+    for (const auto &child : children) {
+        if (m_closed)
+            return true;
+        if (!collect(child, seen))
+            return false;
+    }
+    return true;
+}
+
+void TQCopyJob::makeTargetPaths()
+{
+    const bool remote = !m_fromIP.isEmpty();
+    QSet<QString> inList;
+    for (const Entry &e : m_entries)
+        inList.insert(standardPath(e.item->fullPath(), remote));
+    for (Entry &e : m_entries) {
+        QStringList names{nameOf(e.item)};
+        for (auto up = e.item->parent(); up && inList.contains(standardPath(up->fullPath(), remote)); up = up->parent())
+            names.prepend(nameOf(up));
+        QString target = m_toDir;
+        for (const QString &name : names)
+            target = joinPath(target, name);
+        e.target = target;
+    }
+}
+
+void TQCopyJob::retarget(const QString &from, const QString &to)
+{
+    // Only the folder itself and what lies inside it: a sibling whose name
+    // merely begins with the same letters keeps its path.
+    const QString prefix = from + u'/';
+    for (Entry &e : m_entries) {
+        if (e.target == from)
+            e.target = to;
+        else if (e.target.startsWith(prefix))
+            e.target = to + u'/' + e.target.mid(prefix.size());
+    }
+}
+
+int TQCopyJob::settleFolderClash(const Entry &entry, bool &merge)
+{
+    if (m_dirOverwriteState >= 0) {
+        merge = m_dirOverwriteState == 1;
+        return Done;
+    }
+    const TQCopyClashAnswer answer = m_observer->askClash(TQCopyClash::Folder, entry.item);
+    if (answer.code != TQCopyClashAnswer::Yes && answer.code != TQCopyClashAnswer::No)
+        return Cancelled;
+    merge = answer.code == TQCopyClashAnswer::Yes;
+    if (answer.applyToAll)
+        m_dirOverwriteState = merge ? 1 : 0;
+    return Done;
+}
+
+int TQCopyJob::settleFileClash(const Entry &entry, bool &replace, bool &keepBoth)
+{
+    if (m_fileOverwriteState >= 0) {
+        replace = m_fileOverwriteState == 1;
+        keepBoth = !replace;
+        return Done;
+    }
+    const TQCopyClashAnswer answer = m_observer->askClash(TQCopyClash::File, entry.item);
+    if (answer.code != TQCopyClashAnswer::Yes && answer.code != TQCopyClashAnswer::No)
+        return Cancelled;
+    replace = answer.code == TQCopyClashAnswer::Yes;
+    keepBoth = !replace;
+    if (answer.applyToAll)
+        m_fileOverwriteState = replace ? 1 : 0;
+    return Done;
+}
+
+int TQCopyJob::folderStep(qsizetype index)
+{
+    Entry &e = m_entries[index];
+    const QString target = e.target;
+    TQFileSystemItemPtr made;
+    if (m_targetMember) {
+        int code = m_targetMember->create(target, true, 0, false, made);
+        if (code == 5) {
+            bool merge = false;
+            if (const int r = settleFolderClash(e, merge); r != Done)
+                return r;
+            if (merge) {
+                itemFinished(e);
+                return Done;
+            }
+            code = m_targetMember->create(target, true, 0, true, made);
+        }
+        if (code != 0)
+            return fail(m_targetMember->errorMessage(code));
+        if (!made)
+            return fail(m_targetMember->errorMessage(1));
+    } else {
+        if (TQFileOperationManager::exists(target)) {
+            bool merge = false;
+            // Nothing can be merged into a file of that name: the folder takes a free name.
+            if (TQFileOperationManager::isDirectory(target)) {
+                if (const int r = settleFolderClash(e, merge); r != Done)
+                    return r;
+            }
+            if (merge) {
+                itemFinished(e);
+                return Done;
+            }
+            made = TQFileOperationManager::makeDirectory(target, true, false, {});
+        } else {
+            made = TQFileOperationManager::makeDirectory(target, false, false, {});
+        }
+        if (!made)
+            return Failed; // the file operation has shown why
+    }
+    const QString madePath = made->fullPath();
+    if (madePath != target)
+        retarget(target, madePath);
+    itemFinished(m_entries[index]);
+    return Done;
+}
+
+void TQCopyJob::addDone(qint64 bytes)
+{
+    if (bytes == 0)
+        return;
+    m_completeSize += bytes;
+    m_observer->progress(snapshot());
+}
+
+void TQCopyJob::itemFinished(const Entry &entry)
+{
+    ++m_completeCount;
+    m_observer->itemDone(entry.item, entry.target);
+    m_observer->progress(snapshot());
+}
+
+int TQCopyJob::fail(const QString &message)
+{
+    if (!message.isEmpty())
+        m_observer->showError(message);
+    return Failed;
+}
+
+void TQCopyJob::removeSource(const TQFileSystemItemPtr &item)
+{
+    if (m_sourceMember)
+        m_sourceMember->remove(item->fullPath(), false);
+    else
+        TQFileOperationManager::removeFiles(QStringList{item->fullPath()}, {}, false);
+}
+
+void TQCopyJob::removeSourceFolders()
+{
+    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+        const auto &item = m_entries[i].item;
+        if (!item->isDir())
+            continue;
+        const bool removed = m_sourceMember ? m_sourceMember->remove(item->fullPath(), true) == 0
+                                            : TQCopyLocal::removeEmptyFolder(item->fullPath());
+        if (!removed)
+            TQLog::info(QStringLiteral("移動元のフォルダを残します。path=%1").arg(item->fullPath()));
+    }
+}

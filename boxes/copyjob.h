@@ -1,0 +1,134 @@
+#pragma once
+
+#include "boxes/copyjobendpoint.h"
+#include "boxes/copyjobobserver.h"
+#include "boxes/filesystemitem.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+// One copy or move of files and folders from one place to another: this
+// computer's disk (no address) or a member's. The job collects the items
+// with everything inside the folders, works out each target path, creates
+// the folders, moves each file in pieces of 4 MiB, settles name clashes
+// through its observer, removes the sources of a move and keeps counters
+// that a view shows.
+//
+// The job runs once, on a thread it owns (start(), then wait(); the
+// destructor cancels and joins). cancel() takes effect before the next item
+// and before the next piece.
+class TQCopyJob
+{
+public:
+    enum ExitCode { Running = -1, Done = 0, Cancelled = 1, Failed = 4 };
+
+    static constexpr quint64 PieceSize = 4194304;
+
+    TQCopyJob(const TQFileSystemItemList &fromPathList, const QString &fromIP, const QString &toDir,
+              const QString &toIP, bool isMove, TQCopyJobObserver *observer);
+    ~TQCopyJob();
+    TQCopyJob(const TQCopyJob &) = delete;
+    TQCopyJob &operator=(const TQCopyJob &) = delete;
+
+    // How members are reached; the sharing commands unless set (before start()).
+    void setEndpointFactory(TQCopyEndpointFactory factory);
+
+    void start();
+    // Blocks until the job has ended; its exit code.
+    int wait();
+    // Runs the job on the calling thread; its exit code.
+    int run();
+    void cancel() { m_closed = true; }
+
+    int exitCode() const { return m_exitCode; }
+    bool processing() const { return m_processing; }
+    TQCopyProgress snapshot() const;
+
+    // The whole entry: filters what a move would do to itself, runs the job
+    // when anything is left and waits. True when nothing was to be done or
+    // the job ended with exit code 0.
+    static bool copyFilesFromPathList(const TQFileSystemItemList &fromPathList, const QString &fromIP,
+                                      const QString &toDir, const QString &toIP, bool isMove,
+                                      TQCopyJobObserver *observer,
+                                      const TQCopyEndpointFactory &factory = {});
+    // The items a request leaves to do: a move on one place drops items
+    // already in the target folder and folders that hold the target folder.
+    static TQFileSystemItemList filterItems(const TQFileSystemItemList &items, const QString &fromIP,
+                                            const QString &toDir, const QString &toIP, bool isMove);
+
+    // Progress texts: bytes as "%.1f KB|MB|GB".
+    static QString formatNumber(qint64 bytes);
+    struct Texts
+    {
+        QString message;
+        QString detailMessage;
+        bool determinate = false;
+        double percent = 0;
+    };
+    // The two lines and the bar of the progress display, elapsedSeconds
+    // after the job started.
+    static Texts progressTexts(const TQCopyProgress &progress, double elapsedSeconds, const QString &toDir);
+
+    // A path in the form paths of its place are compared in.
+    static QString standardPath(const QString &path, bool remote);
+
+private:
+    struct Entry
+    {
+        TQFileSystemItemPtr item;
+        QString target;
+    };
+
+    void execCopy();
+    int copyEntries();
+    bool collect(const TQFileSystemItemPtr &item, QHash<QString, qsizetype> &seen);
+    void makeTargetPaths();
+    int folderStep(qsizetype index);
+    int fileStep(qsizetype index);
+    int fileToLocal(Entry &entry, const QString &localSource);
+    int fileToMember(Entry &entry, const QString &localSource);
+    int fetchToScratch(const TQFileSystemItemPtr &item, QString &scratch);
+    int transferPieces(quint64 size, bool halfWeight, bool secondLeg,
+                       const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece);
+    // 0 go on (replace or keepBoth set), 1 cancelled.
+    int settleFileClash(const Entry &entry, bool &replace, bool &keepBoth);
+    // 0 go on (merge set or a new name wanted), 1 cancelled.
+    int settleFolderClash(const Entry &entry, bool &merge);
+    void retarget(const QString &from, const QString &to);
+    void removeSourceFolders();
+    void removeSource(const TQFileSystemItemPtr &item);
+    bool sameSide() const;
+
+    void addDone(qint64 bytes);
+    void itemFinished(const Entry &entry);
+    int fail(const QString &message);
+
+    TQFileSystemItemList m_fromPathList;
+    QString m_fromIP;
+    QString m_toDir;
+    QString m_toIP;
+    bool m_isMove = false;
+    TQCopyJobObserver *m_observer;
+    TQCopyEndpointFactory m_factory;
+    std::unique_ptr<TQCopyEndpoint> m_sourceMember; // null: this computer
+    std::unique_ptr<TQCopyEndpoint> m_targetMember;
+
+    QList<Entry> m_entries;
+    qint64 m_dirOverwriteState = -1;
+    qint64 m_fileOverwriteState = -1;
+
+    std::atomic<bool> m_closed{false};
+    std::atomic<bool> m_processing{false};
+    std::atomic<int> m_exitCode{Running};
+    std::atomic<qint64> m_totalSize{-1};
+    std::atomic<qint64> m_completeSize{0};
+    std::atomic<int> m_totalCount{0};
+    std::atomic<int> m_completeCount{0};
+    std::thread m_thread;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "boxes/filesystemitem.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// What a copy job needs of one member: list a folder, create and delete
+// entries, and move one piece of a file between the member and a file on
+// this computer. Every call blocks until the member answered and reports
+// the member's result code (0 success; 5 the name exists; 2 no answer ...).
+//
+// Paths are the member's paths with "/" separators.
+class TQCopyEndpoint
+{
+public:
+    // Called while a piece travels with the bytes of that piece done so far.
+    using Progress = std::function<void(quint64 done)>;
+
+    virtual ~TQCopyEndpoint();
+
+    virtual QString ipAddress() const = 0;
+
+    // The entries of a folder, as items of this member.
+    virtual int list(const QString &folder, TQFileSystemItemList &entries) = 0;
+    // An empty file of the planned size, or a folder. With autoname a name
+    // that is taken is replaced by a free one; made is the item as created.
+    virtual int create(const QString &path, bool isFolder, quint64 size, bool autoname,
+                       TQFileSystemItemPtr &made) = 0;
+    // A file, or an empty folder.
+    virtual int remove(const QString &path, bool isFolder) = 0;
+    // One piece of the member's file written into a local file at the same offset.
+    virtual int fetchPiece(const QString &memberPath, const QString &localPath, quint64 offset,
+                           quint32 length, const Progress &progress) = 0;
+    // One piece of a local file written into the member's (existing) file.
+    virtual int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset,
+                          quint32 length, const Progress &progress) = 0;
+
+    // The text shown for a result code.
+    virtual QString errorMessage(int code) const = 0;
+};
+
+using TQCopyEndpointFactory = std::function<std::unique_ptr<TQCopyEndpoint>(const QString &ipAddress)>;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "boxes/copyjobendpoint.h"
+
+#include <memory>
+
+// A member reached through the sharing commands on the sharing port: the
+// file list, create, delete, and get and put file one piece per command.
+class TQMemberCopyEndpoint : public TQCopyEndpoint
+{
+public:
+    explicit TQMemberCopyEndpoint(const QString &ipAddress);
+
+    static std::unique_ptr<TQCopyEndpoint> make(const QString &ipAddress);
+
+    QString ipAddress() const override { return m_ip; }
+    int list(const QString &folder, TQFileSystemItemList &entries) override;
+    int create(const QString &path, bool isFolder, quint64 size, bool autoname, TQFileSystemItemPtr &made) override;
+    int remove(const QString &path, bool isFolder) override;
+    int fetchPiece(const QString &memberPath, const QString &localPath, quint64 offset, quint32 length,
+                   const Progress &progress) override;
+    int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
+                  const Progress &progress) override;
+    QString errorMessage(int code) const override;
+
+private:
+    QString m_ip;
+    quint32 m_port;
+};

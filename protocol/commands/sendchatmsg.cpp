@@ -1,0 +1,86 @@
+#include "protocol/commands/sendchatmsg.h"
+
+#include "core/usersetting.h"
+#include "members/chatmsgmanager.h"
+#include "protocol/commands/payload.h"
+#include "protocol/errors.h"
+
+#include <QStringList>
+#include <QtEndian>
+
+void TQSendChatMsgCommand::begin(const QString &ip, quint32 port, const QString &sFromID,
+                                 const QString &sFromName, const QString &sFromIP, const QString &sToIDs,
+                                 const QString &sToNames, const QString &sToIPs, const QString &sSendDT,
+                                 const QString &sChatMsg, const QString &sToID)
+{
+    m_sFromID = sFromID;
+    m_sFromName = sFromName;
+    m_sFromIP = sFromIP;
+    m_sToIDs = sToIDs;
+    m_sToNames = sToNames;
+    m_sToIPs = sToIPs;
+    m_sSendDT = sSendDT;
+    m_sChatMsg = sChatMsg;
+    m_sToID = sToID;
+    TQCommandBase::begin(ip, port);
+}
+
+QByteArray TQSendChatMsgCommand::encode(const QStringList &fields)
+{
+    QByteArray payload;
+    for (const QString &field : fields)
+        payload += TQPayload::textZ(field);
+    return payload;
+}
+
+bool TQSendChatMsgCommand::doSubJob1(TQPacket &requestPacket)
+{
+    m_pRequestData = encode({m_sFromID, m_sFromName, m_sFromIP, m_sToIDs, m_sToNames, m_sToIPs, m_sSendDT,
+                             m_sChatMsg, m_sToID});
+    requestPacket.setUCmdType(14);
+    requestPacket.setUPhaseType(TQPacket::PhaseStart);
+    requestPacket.setPayload(m_pRequestData);
+    return true;
+}
+
+bool TQSendChatMsgCommand::doSubJob2(const TQPacket &, TQPacket &requestPacket)
+{
+    makeFinishPacket(requestPacket);
+    return true;
+}
+
+void TQSendChatMsgHandler::execSub2()
+{
+    m_accepted = false;
+    const QStringList f = TQPayload::fields(m_RequestPacket.payload());
+    if (f.size() < TQSendChatMsgCommand::FieldCount) {
+        makeResponseError(TQError::Failed);
+        return;
+    }
+    m_msg = TQChatMsg();
+    m_msg.fromPersonId = f[0];
+    m_msg.fromPersonName = f[1];
+    m_msg.fromPersonIp = f[2];
+    m_msg.toPersonIds = f[3];
+    m_msg.toPersonNames = f[4];
+    m_msg.toPersonIps = f[5];
+    m_msg.sendDate = f[6];
+    m_msg.text = f[7];
+    const auto me = TQUserSetting::userId();
+    if (!me || me->isEmpty() || f[8] != *me) {
+        makeResponseError(TQError::OtherMember);
+        return;
+    }
+    m_accepted = true;
+    m_ResponsePacket.setUPhaseType(TQPacket::PhaseContinue);
+    m_ResponsePacket.setUDataSize(0);
+    m_ResponsePacket.setPData(nullptr);
+}
+
+void TQSendChatMsgHandler::execSub4()
+{
+    if (!m_accepted)
+        return;
+    m_accepted = false; // delivered once, whatever the peer sends after
+    TQChatMsgManager::messageArrivalNotification(m_msg);
+}

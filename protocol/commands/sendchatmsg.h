@@ -1,0 +1,60 @@
+#pragma once
+
+#include "members/chatmsg.h"
+#include "protocol/commandbase.h"
+#include "protocol/commandhandlerbase.h"
+
+#include <QString>
+
+// Command 14, calling side: hands one copy of a chat message to one
+// addressee. The nine text fields travel in this order, each followed by a
+// NUL character.
+class TQSendChatMsgCommand : public TQCommandBase
+{
+public:
+    static constexpr int FieldCount = 9;
+
+    TQSendChatMsgCommand() { commandType = 14; }
+    ~TQSendChatMsgCommand() override { stopConversation(); }
+
+    // sToIDs, sToNames, sToIPs: every addressee of the conversation joined
+    // with ";"; sSendDT: the wire time of sending as decimal text; sToID:
+    // the addressee of this copy.
+    void begin(const QString &ip, quint32 port, const QString &sFromID, const QString &sFromName,
+               const QString &sFromIP, const QString &sToIDs, const QString &sToNames,
+               const QString &sToIPs, const QString &sSendDT, const QString &sChatMsg,
+               const QString &sToID);
+    QString toId() const { return m_sToID; }
+
+    // The request payload for these fields.
+    static QByteArray encode(const QStringList &fields);
+
+protected:
+    bool doSubJob1(TQPacket &requestPacket) override;
+    bool doSubJob2(const TQPacket &responsePacket, TQPacket &requestPacket) override;
+
+private:
+    QString m_sFromID, m_sFromName, m_sFromIP;
+    QString m_sToIDs, m_sToNames, m_sToIPs;
+    QString m_sSendDT, m_sChatMsg, m_sToID;
+};
+
+// Command 14, serving side: accepts a message addressed to this member's
+// user and delivers it to the chat store once the sender has finished the
+// conversation.
+class TQSendChatMsgHandler : public TQCommandHandlerBase
+{
+public:
+    explicit TQSendChatMsgHandler(const QString &fromIP) : TQCommandHandlerBase(fromIP)
+    {
+        m_uCommandType = 14;
+    }
+
+protected:
+    void execSub2() override;
+    void execSub4() override;
+
+private:
+    TQChatMsg m_msg;
+    bool m_accepted = false;
+};

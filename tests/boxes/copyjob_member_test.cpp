@@ -1,0 +1,207 @@
+#include "tests/boxes/copyjob_support.h"
+
+#include <QDir>
+
+namespace {
+
+using Answer = TQCopyClashAnswer;
+using Piece = RecordingEndpoint::Piece;
+
+class CopyWithMemberTest : public MemberCopyTest
+{
+protected:
+    void SetUp() override
+    {
+        MemberCopyTest::SetUp();
+    }
+    void put(const QString &path, const QByteArray &bytes)
+    {
+        ASSERT_TRUE(makeFolder(QFileInfo(path).path()));
+        ASSERT_TRUE(writeBytes(path, bytes));
+    }
+    int run(const TQFileSystemItemList &items, const QString &fromIP, const QString &toDir, const QString &toIP,
+            bool isMove = false)
+    {
+        TQCopyJob job(items, fromIP, toDir, toIP, isMove, &observer);
+        job.setEndpointFactory([this](const QString &ip) { return std::make_unique<RecordingEndpoint>(ip, &pieces); });
+        job.start();
+        return job.wait();
+    }
+    static QStringList namesIn(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    QString ip() const { return QString::fromLatin1(memberIp); }
+
+    RecordingObserver observer;
+    QList<Piece> pieces;
+};
+
+TEST_F(CopyWithMemberTest, FolderWithTwoFilesArrivesFolderFirstAsThreeItems)
+{
+    put(onDrive("/Box/F/a.txt"), "alpha");
+    put(onDrive("/Box/F/b.txt"), patternBytes(100000));
+    EXPECT_EQ(run(memberItems({"/Box/F"}), ip(), local(), {}), TQCopyJob::Done);
+    EXPECT_EQ(observer.done, (QStringList{"/Box/F", "/Box/F/a.txt", "/Box/F/b.txt"}));
+    EXPECT_EQ(observer.targets.first(), local("F"));
+    EXPECT_EQ(observer.last.totalCount, 3);
+    EXPECT_EQ(observer.last.completeSize, 100005);
+    EXPECT_EQ(treeOf(local("F")), treeOf(onDrive("/Box/F")));
+    EXPECT_TRUE(observer.errors.isEmpty());
+}
+
+TEST_F(CopyWithMemberTest, NineMiBTravelInPiecesOfFourFourAndOne)
+{
+    const qint64 MiB = 1024 * 1024;
+    const QByteArray bytes = patternBytes(9 * MiB);
+    put(onDrive("/Box/nine.bin"), bytes);
+    put(local("up.bin"), bytes);
+    const QList<std::pair<quint64, quint32>> expected{{0, 4 * MiB}, {4 * MiB, 4 * MiB}, {8 * MiB, 1 * MiB}};
+
+    struct Case
+    {
+        const char *what;
+        bool fetch;
+    } cases[] = {{"from the member", true}, {"to the member", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pieces.clear();
+        observer.reset();
+        if (c.fetch)
+            EXPECT_EQ(run(memberItems({"/Box/nine.bin"}), ip(), local(), {}), TQCopyJob::Done);
+        else
+            EXPECT_EQ(run(localItems({local("up.bin")}), {}, "/Box", ip()), TQCopyJob::Done);
+        QList<std::pair<quint64, quint32>> seen;
+        for (const Piece &p : pieces) {
+            EXPECT_EQ(p.fetch, c.fetch);
+            seen.append({p.offset, p.length});
+        }
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(observer.last.completeSize, 9 * MiB);
+    }
+    EXPECT_EQ(readBytes(local("nine.bin")), bytes);
+    EXPECT_EQ(readBytes(onDrive("/Box/up.bin")), bytes);
+}
+
+TEST_F(CopyWithMemberTest, EmptyFileArrivesWithoutAnyFetch)
+{
+    put(onDrive("/Box/empty"), {});
+    EXPECT_EQ(run(memberItems({"/Box/empty"}), ip(), local(), {}), TQCopyJob::Done);
+    EXPECT_TRUE(pieces.isEmpty());
+    ASSERT_TRUE(QFile::exists(local("empty")));
+    EXPECT_EQ(QFileInfo(local("empty")).size(), 0);
+    EXPECT_EQ(namesIn(local()), QStringList{"empty"});
+}
+
+TEST_F(CopyWithMemberTest, BetweenPlacesOnTheMemberCountingEachLegHalf)
+{
+    put(onDrive("/Box/T/one.bin"), patternBytes(5 * 1024 * 1024 + 3));
+    put(onDrive("/Box/T/S/two"), "2");
+    EXPECT_EQ(run(memberItems({"/Box/T"}), ip(), "/Other", ip()), TQCopyJob::Done);
+    EXPECT_EQ(treeOf(onDrive("/Other/T")), treeOf(onDrive("/Box/T")));
+    EXPECT_EQ(observer.last.completeSize, observer.last.totalSize);
+    EXPECT_FALSE(observer.wentBack);
+    EXPECT_TRUE(namesIn(pathIn("scratch")).isEmpty() || namesIn(pathIn("scratch") + "/" + namesIn(pathIn("scratch")).first()).isEmpty())
+        << "no way-station copies left behind";
+}
+
+TEST_F(CopyWithMemberTest, FolderCopiedIntoItsOwnFolderOnTheMemberTakesAFreeName)
+{
+    put(onDrive("/Box/A/f"), "f");
+    EXPECT_EQ(run(memberItems({"/Box/A"}), ip(), "/Box", ip()), TQCopyJob::Done);
+    EXPECT_TRUE(observer.questions.isEmpty());
+    EXPECT_EQ(readBytes(onDrive("/Box/A 2/f")), "f");
+    EXPECT_EQ(namesIn(onDrive("/Box/A")), QStringList{"f"});
+}
+
+TEST_F(CopyWithMemberTest, FileClashesOnTheMember)
+{
+    struct Case
+    {
+        const char *what;
+        Answer answer;
+        int exitCode;
+        QStringList names;
+        const char *content;
+    } cases[] = {
+        {"replace", {Answer::Yes, false}, 0, {"f.txt"}, "new"},
+        {"keep both", {Answer::No, false}, 0, {"f 2.txt", "f.txt"}, "old"},
+        {"cancel", {Answer::Cancel, false}, 1, {"f.txt"}, "old"},
+    };
+    put(local("f.txt"), "new");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(onDrive("/Box")).removeRecursively();
+        put(onDrive("/Box/f.txt"), "old");
+        observer.reset();
+        observer.answers = {c.answer};
+        EXPECT_EQ(run(localItems({local("f.txt")}), {}, "/Box", ip()), c.exitCode);
+        EXPECT_EQ(observer.questions, QStringList{"file:f.txt"});
+        EXPECT_EQ(namesIn(onDrive("/Box")), c.names);
+        EXPECT_EQ(readBytes(onDrive("/Box/f.txt")), c.content);
+    }
+    // A file meeting itself on the member is duplicated without a question.
+    observer.reset();
+    EXPECT_EQ(run(memberItems({"/Box/f.txt"}), ip(), "/Box", ip()), TQCopyJob::Done);
+    EXPECT_TRUE(observer.questions.isEmpty());
+    EXPECT_EQ(readBytes(onDrive("/Box/f 2.txt")), "old");
+    EXPECT_EQ(readBytes(onDrive("/Box/f.txt")), "old");
+}
+
+TEST_F(CopyWithMemberTest, MoveFromTheMemberRemovesItsSources)
+{
+    put(onDrive("/Box/M/a"), "a");
+    put(onDrive("/Box/M/S/b"), "b");
+    EXPECT_EQ(run(memberItems({"/Box/M"}), ip(), local(), {}, true), TQCopyJob::Done);
+    EXPECT_EQ(readBytes(local("M/S/b")), "b");
+    EXPECT_EQ(readBytes(local("M/a")), "a");
+    EXPECT_FALSE(QFile::exists(onDrive("/Box/M")));
+}
+
+TEST_F(CopyWithMemberTest, MissingMemberFolderStopsTheJobWithItsMessage)
+{
+    auto item = std::make_shared<TQFileSystemItem>();
+    item->setFullPath("/Box/nothing");
+    item->setRelativePath("nothing");
+    item->setIsDir(true);
+    item->setIpAddress(ip());
+    EXPECT_EQ(run({item}, ip(), local(), {}), TQCopyJob::Failed);
+    EXPECT_EQ(observer.errors, QStringList{"そのファイル、またはフォルダーは既に存在しません。"});
+    EXPECT_TRUE(namesIn(local()).isEmpty());
+}
+
+TEST_F(CopyWithMemberTest, MemberThatVanishesMidCopyEndsInAnErrorAndNothingFalseIsReported)
+{
+    const QByteArray big = patternBytes(12 * 1024 * 1024);
+    put(onDrive("/Box/V/a.txt"), "first");
+    put(onDrive("/Box/V/b.bin"), big);
+    put(onDrive("/Box/V/c.txt"), "third");
+    observer.onProgress = [&](const TQCopyProgress &p) {
+        if (server && p.completeSize > 5 + 4 * 1024 * 1024)
+            server->stop(); // the member goes away in the middle of b.bin
+    };
+    EXPECT_EQ(run(memberItems({"/Box/V"}), ip(), local(), {}, true), TQCopyJob::Failed);
+    ASSERT_EQ(observer.errors.size(), 1);
+    EXPECT_EQ(observer.done, (QStringList{"/Box/V", "/Box/V/a.txt"}));
+    EXPECT_EQ(readBytes(local("V/a.txt")), "first");
+    EXPECT_EQ(namesIn(local("V")), QStringList{"a.txt"}) << "no half file under its name, no part file";
+    EXPECT_EQ(readBytes(onDrive("/Box/V/b.bin")), big) << "the source of a cut transfer stays";
+    EXPECT_TRUE(QFile::exists(onDrive("/Box/V/c.txt")));
+}
+
+TEST_F(CopyWithMemberTest, UploadToAMemberThatVanishesEndsInAnError)
+{
+    put(local("U/x.bin"), patternBytes(9 * 1024 * 1024));
+    put(local("U/y.txt"), "y");
+    observer.onProgress = [&](const TQCopyProgress &p) {
+        if (server && p.completeSize >= 4 * 1024 * 1024)
+            server->stop();
+    };
+    EXPECT_EQ(run(localItems({local("U")}), {}, "/Box", ip(), true), TQCopyJob::Failed);
+    EXPECT_EQ(observer.errors.size(), 1);
+    EXPECT_EQ(observer.done, QStringList{local("U")});
+    EXPECT_EQ(QFileInfo(local("U/x.bin")).size(), 9 * 1024 * 1024);
+    EXPECT_TRUE(QFile::exists(local("U/y.txt")));
+}
+
+} // namespace

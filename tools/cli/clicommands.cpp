@@ -1,0 +1,301 @@
+#include "tools/cli/clicommands.h"
+
+#include "boxes/copyjobmember.h"
+#include "boxes/filesystemitem.h"
+#include "protocol/commands/createfile.h"
+#include "protocol/commands/createlink.h"
+#include "protocol/commands/deletefile.h"
+#include "protocol/commands/renamefile.h"
+#include "protocol/commands/searchfile.h"
+#include "protocol/errors.h"
+#include "tools/cli/cli.h"
+#include "tools/cli/climember.h"
+#include "tools/cli/clilocation.h"
+#include "tools/cli/clichat.h"
+#include "members/memberinfo.h"
+
+#include <QXmlStreamReader>
+
+namespace {
+
+using TQCli::err;
+using TQCli::out;
+
+const QStringList kClash{QStringLiteral("--replace"), QStringLiteral("--keep-both"), QStringLiteral("--merge"),
+                         QStringLiteral("--move"), QStringLiteral("--progress"), QStringLiteral("--no-progress")};
+
+const char *kCopyOptions =
+    "  --replace      a file of the same name at the target is replaced (folders merge)\n"
+    "  --keep-both    the new file or folder takes a free name (\"name 2\")\n"
+    "  --merge        a folder of the same name at the target takes the contents\n"
+    "  --move         the sources are removed once copied in full\n"
+    "  --progress     a progress bar even when standard error is not a terminal\n"
+    "  --no-progress  plain lines even on a terminal\n"
+    "Without these, a name clash is asked on the terminal; with no terminal it stops the copy.\n"
+    "Exit status 0 only when everything was copied.";
+
+// The member location of an argument, or an explanation on standard error.
+bool memberLocation(const QString &command, const QString &argument, TQCliLocation &location)
+{
+    location = TQCliLocation::parse(argument);
+    if (location.isMember())
+        return true;
+    err(QStringLiteral("velmora-cli %1: %2 is not MEMBER:PATH").arg(command, argument));
+    return false;
+}
+
+bool wantPositional(const QString &command, const TQCliArgs &args, int least, int most = 1 << 30)
+{
+    if (args.positional.size() >= least && args.positional.size() <= most)
+        return true;
+    err(QStringLiteral("velmora-cli %1: wrong number of arguments (see velmora-cli %1 --help)").arg(command));
+    return false;
+}
+
+QString lastComponent(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+void printEntry(const TQFileSystemItemPtr &e, bool longForm)
+{
+    const QString name = e->relativePath() + (e->isDir() ? QStringLiteral("/") : QString());
+    if (!longForm) {
+        out(name);
+        return;
+    }
+    const QString date = e->modifiedDateDate() ? e->modifiedDateDate()->toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                               : QStringLiteral("-");
+    out(QStringLiteral("%1 %2 %3 %4")
+            .arg(QChar(e->isDir() ? u'd' : u'-'))
+            .arg(e->isDir() ? QStringLiteral("-") : QString::number(e->fileSizeInt()), 14)
+            .arg(date, name));
+}
+
+int removeTree(TQMemberCopyEndpoint &member, const TQFileSystemItemPtr &item, bool recursive)
+{
+    if (item->isDir() && recursive) {
+        TQFileSystemItemList entries;
+        if (const int code = member.list(item->fullPath(), entries); code != 0)
+            return code;
+        for (const auto &e : entries)
+            if (const int code = removeTree(member, e, true); code != 0)
+                return code;
+    }
+    const int code = member.remove(item->fullPath(), item->isDir());
+    return code == TQError::NotFound ? 0 : code;
+}
+
+} // namespace
+
+int TQCliCommands::members(const TQCliArgs &args)
+{
+    QStringList addresses = args.values.value(QStringLiteral("--member")) + args.positional;
+    if (addresses.isEmpty()) {
+        err(QStringLiteral("velmora-cli members: finding members through the device is not part of this build; "
+                           "name them with --member ADDRESS"));
+        return TQCli::Usage;
+    }
+    int status = TQCli::Ok;
+    for (const QString &address : addresses) {
+        if (!TQCliLocation::isAddress(address)) {
+            err(QStringLiteral("velmora-cli members: %1 is not an address").arg(address));
+            return TQCli::Usage;
+        }
+        TQMemberCopyEndpoint member(address);
+        TQFileSystemItemList boxes;
+        const int code = member.list({}, boxes);
+        if (code != 0) {
+            out(QStringLiteral("%1\tunreachable\t%2").arg(address, TQCliMember::message(code)));
+            status = TQCli::Failed;
+            continue;
+        }
+        QStringList names;
+        for (const auto &b : boxes)
+            names << b->relativePath();
+        int infoCode = 0;
+        const auto info = TQCliChat::memberInfo(address, infoCode);
+        out(QStringLiteral("%1\tonline\t%2\t%3")
+                .arg(address, names.join(QStringLiteral(", ")), info ? info->memberName() : QString()));
+    }
+    return status;
+}
+
+int TQCliCommands::ls(const TQCliArgs &args)
+{
+    if (!wantPositional(QStringLiteral("ls"), args, 1, 1))
+        return TQCli::Usage;
+    TQCliLocation where;
+    if (!memberLocation(QStringLiteral("ls"), args.positional.first(), where))
+        return TQCli::Usage;
+    // A member alone: its published boxes.
+    const bool boxes = !args.positional.first().contains(u':');
+    TQMemberCopyEndpoint member(where.member);
+    TQFileSystemItemList entries;
+    int code = member.list(boxes ? QString() : where.path, entries);
+    if (code == TQError::NotFolder) {
+        const auto single = TQCliMember::item(where, code);
+        if (single) {
+            printEntry(single, args.has(QStringLiteral("-l")));
+            return TQCli::Ok;
+        }
+    }
+    if (code != 0)
+        return TQCliMember::report(where.text(), code);
+    TQFileSystemItem::sortItems(entries, TQFileSystemItem::SortByName, true);
+    for (const auto &e : entries)
+        printEntry(e, args.has(QStringLiteral("-l")));
+    return TQCli::Ok;
+}
+
+int TQCliCommands::rm(const TQCliArgs &args)
+{
+    if (!wantPositional(QStringLiteral("rm"), args, 1))
+        return TQCli::Usage;
+    int status = TQCli::Ok;
+    for (const QString &argument : args.positional) {
+        TQCliLocation where;
+        if (!memberLocation(QStringLiteral("rm"), argument, where))
+            return TQCli::Usage;
+        int code = 0;
+        const auto item = TQCliMember::item(where, code);
+        if (!item) {
+            status = TQCliMember::report(where.text(), code);
+            continue;
+        }
+        TQMemberCopyEndpoint member(where.member);
+        if ((code = removeTree(member, item, args.has(QStringLiteral("-r")))) != 0)
+            status = TQCliMember::report(where.text(), code);
+    }
+    return status;
+}
+
+int TQCliCommands::mv(const TQCliArgs &args)
+{
+    if (!wantPositional(QStringLiteral("mv"), args, 2, 2))
+        return TQCli::Usage;
+    TQCliLocation where;
+    if (!memberLocation(QStringLiteral("mv"), args.positional[0], where))
+        return TQCli::Usage;
+    const QString newName = args.positional[1];
+    if (newName.isEmpty() || newName.contains(u'/') || newName.contains(u'\\')) {
+        err(QStringLiteral("velmora-cli mv: the new name is a name, not a path (cp --move moves elsewhere)"));
+        return TQCli::Usage;
+    }
+    TQRenameFileCommand command;
+    command.begin(where.member, TQCliMember::port(), where.path, newName);
+    return command.lastError() == 0 ? int(TQCli::Ok) : TQCliMember::report(where.text(), command.lastError());
+}
+
+int TQCliCommands::mkdir(const TQCliArgs &args)
+{
+    if (!wantPositional(QStringLiteral("mkdir"), args, 1))
+        return TQCli::Usage;
+    int status = TQCli::Ok;
+    for (const QString &argument : args.positional) {
+        TQCliLocation where;
+        if (!memberLocation(QStringLiteral("mkdir"), argument, where))
+            return TQCli::Usage;
+        TQCreateFileCommand command;
+        command.begin(where.member, TQCliMember::port(), false, false, 2, 0, where.path);
+        if (command.lastError() != 0)
+            status = TQCliMember::report(where.text(), command.lastError());
+    }
+    return status;
+}
+
+int TQCliCommands::ln(const TQCliArgs &args)
+{
+    if (!wantPositional(QStringLiteral("ln"), args, 1, 2))
+        return TQCli::Usage;
+    TQCliLocation item;
+    if (!memberLocation(QStringLiteral("ln"), args.positional[0], item))
+        return TQCli::Usage;
+    TQCliLocation folder = item;
+    folder.path = item.path.left(qMax<qsizetype>(1, item.path.lastIndexOf(u'/')));
+    if (args.positional.size() == 2) {
+        if (!memberLocation(QStringLiteral("ln"), args.positional[1], folder))
+            return TQCli::Usage;
+        if (folder.member != item.member) {
+            err(QStringLiteral("velmora-cli ln: an alias lives on the member of its item"));
+            return TQCli::Usage;
+        }
+    }
+    const QString aliasPath = (folder.path == QLatin1String("/") ? QString() : folder.path) + u'/'
+                              + QStringLiteral("%1 のエイリアス").arg(lastComponent(item.path));
+    TQCreateLinkCommand command;
+    command.begin(item.member, TQCliMember::port(), item.path, aliasPath, 1);
+    if (command.lastError() != 0)
+        return TQCliMember::report(item.text(), command.lastError());
+    out(QStringLiteral("%1:%2").arg(item.member, aliasPath));
+    return TQCli::Ok;
+}
+
+int TQCliCommands::find(const TQCliArgs &args)
+{
+    if (!wantPositional(QStringLiteral("find"), args, 2, 2))
+        return TQCli::Usage;
+    TQCliLocation where;
+    if (!memberLocation(QStringLiteral("find"), args.positional[0], where))
+        return TQCli::Usage;
+    TQSearchFileCommand command;
+    command.begin(where.member, TQCliMember::port(), QString(where.path).replace(u'/', u'\\'), args.positional[1]);
+    if (command.lastError() != 0)
+        return TQCliMember::report(where.text(), command.lastError());
+    if (!command.result())
+        return TQCliMember::report(where.text(), TQError::Failed);
+    QXmlStreamReader xml(*command.result());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("item"))
+            continue;
+        const auto a = xml.attributes();
+        QString dir = a.value(QStringLiteral("dir")).toString().replace(u'\\', u'/');
+        if (!dir.endsWith(u'/'))
+            dir += u'/';
+        const bool folder = a.value(QStringLiteral("type")) == QLatin1String("1");
+        out(QStringLiteral("%1:%2%3%4").arg(where.member, dir, a.value(QStringLiteral("name")).toString(),
+                                           folder ? QStringLiteral("/") : QString()));
+    }
+    return xml.hasError() ? TQCliMember::report(where.text(), TQError::Failed) : int(TQCli::Ok);
+}
+
+const QList<TQCliCommand> &TQCliCommands::all()
+{
+    static const QList<TQCliCommand> commands{
+        {"serve", {}, {"--bind", "--port", "--drive", "--user-id", "--user-name", "--data"},
+         "serve --bind ADDRESS [--port N] --drive FOLDER [--user-id ID --user-name NAME] [--data FOLDER]",
+         "Runs a sharing server as a member in the server-software role over FOLDER, which stands\n"
+         "for the device's volume (its box catalogue in \"Velmora System\"). Prints \"listening ADDRESS PORT\"\n"
+         "once it accepts connections; SIGINT or SIGTERM stop it. --port 0 picks a free port.\n"
+         "--user-id and --user-name set who this member is (kept in the settings store in --data,\n"
+         "or in the user's data folder); chat messages to that id are accepted.",
+         &serve},
+        {"members", {}, {"--member"}, "members [--member ADDRESS]... [ADDRESS...]",
+         "Tells for each member whether it answers, with its name and published boxes.", &members},
+        {"ls", {"-l"}, {}, "ls [-l] MEMBER[:PATH]",
+         "Lists a member's folder, or its published boxes when no path is given. -l adds the kind,\n"
+         "the size in bytes and the modification time.",
+         &ls},
+        {"get", kClash, {}, "get [OPTIONS] MEMBER:PATH... LOCAL-FOLDER",
+         kCopyOptions, &get},
+        {"put", kClash, {}, "put [OPTIONS] LOCAL-PATH... MEMBER:FOLDER", kCopyOptions, &put},
+        {"cp", kClash, {}, "cp [OPTIONS] SOURCE... TARGET-FOLDER",
+         kCopyOptions, &cp},
+        {"rm", {"-r"}, {}, "rm [-r] MEMBER:PATH...",
+         "Removes files and empty folders of a member; -r removes folders with everything inside.", &rm},
+        {"mv", {}, {}, "mv MEMBER:PATH NEW-NAME", "Renames an item of a member within its folder.", &mv},
+        {"mkdir", {}, {}, "mkdir MEMBER:PATH...", "Makes folders on a member.", &mkdir},
+        {"ln", {}, {}, "ln MEMBER:PATH [MEMBER:FOLDER]",
+         "Makes an alias of the item, named \"<name> のエイリアス\", in its own folder or in FOLDER\n"
+         "(a free name when that one is taken). Prints the alias's path.",
+         &ln},
+        {"find", {}, {}, "find MEMBER:PATH TEXT", "Searches below a member's folder; prints what matches.", &find},
+        {"info", {}, {}, "info MEMBER", "Shows the member's information.", &info},
+        {"df", {}, {}, "df MEMBER", "Shows the member's disk capacity and free space.", &df},
+        {"chat", {}, {"--from-id", "--from-name"}, "chat [--from-id ID] [--from-name NAME] MEMBER... TEXT",
+         "Sends a chat message to each member named.", &chat},
+        {"multicast", {"--progress", "--no-progress"}, {"--from-id", "--from-name"},
+         "multicast [--from-id ID] [--from-name NAME] MEMBER... FILE...",
+         "Copies files into the receive-only box of every member named (a free name for a clash),\n"
+         "then tells each member so in a chat message.",
+         &multicast},
+    };
+    return commands;
+}

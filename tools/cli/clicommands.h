@@ -1,0 +1,40 @@
+#pragma once
+
+#include "tools/cli/cliargs.h"
+
+#include <QString>
+#include <QStringList>
+
+// One command of velmora-cli: its name, its options, its help text and
+// what it does with its parsed arguments.
+struct TQCliCommand
+{
+    const char *name;
+    QStringList flags;
+    QStringList values;
+    const char *usage; // the synopsis line
+    const char *help;  // what it does, and its options
+    int (*run)(const TQCliArgs &args);
+};
+
+namespace TQCliCommands {
+
+const QList<TQCliCommand> &all();
+
+int serve(const TQCliArgs &args);
+int members(const TQCliArgs &args);
+int ls(const TQCliArgs &args);
+int get(const TQCliArgs &args);
+int put(const TQCliArgs &args);
+int cp(const TQCliArgs &args);
+int rm(const TQCliArgs &args);
+int mv(const TQCliArgs &args);
+int mkdir(const TQCliArgs &args);
+int ln(const TQCliArgs &args);
+int find(const TQCliArgs &args);
+int info(const TQCliArgs &args);
+int df(const TQCliArgs &args);
+int chat(const TQCliArgs &args);
+int multicast(const TQCliArgs &args);
+
+} // namespace TQCliCommands

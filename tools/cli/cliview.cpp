@@ -1,0 +1,142 @@
+#include "tools/cli/cliview.h"
+
+#include "tools/cli/cli.h"
+
+#include <csignal>
+#include <iostream>
+#include <string>
+
+namespace {
+
+std::atomic<bool> cancelRequested{false};
+
+QString rateText(double bytesPerSecond)
+{
+    return TQCopyJob::formatNumber(qint64(bytesPerSecond)) + QStringLiteral("/s");
+}
+
+} // namespace
+
+TQCliCopyView::TQCliCopyView(const QString &toDir, TQCliClashPolicy policy, bool interactive, bool terminal)
+    : m_toDir(toDir), m_policy(policy), m_interactive(interactive), m_terminal(terminal)
+{
+    m_started.start();
+}
+
+void TQCliCopyView::requestCancel() { cancelRequested = true; }
+
+QString TQCliCopyView::progressLine(const TQCopyProgress &progress, double elapsed, const QString &toDir, int width)
+{
+    const TQCopyJob::Texts texts = TQCopyJob::progressTexts(progress, elapsed, toDir);
+    if (!texts.determinate)
+        return texts.message;
+    const int filled = qBound(0, int(texts.percent / 100.0 * width + 0.5), width);
+    const QString bar = QString(filled, u'#') + QString(width - filled, u'.');
+    const double rate = elapsed > 0 ? double(progress.completeSize) / elapsed : 0;
+    return QStringLiteral("[%1] %2% %3 %4  %5")
+        .arg(bar)
+        .arg(int(texts.percent), 3)
+        .arg(texts.detailMessage.section(QStringLiteral(" - "), 0, 0), rateText(rate),
+             texts.detailMessage.section(QStringLiteral(" - "), 1));
+}
+
+void TQCliCopyView::progress(const TQCopyProgress &progress)
+{
+    m_last = progress;
+    if (cancelRequested && m_job)
+        m_job->cancel();
+    draw(progress, false);
+}
+
+void TQCliCopyView::draw(const TQCopyProgress &progress, bool force)
+{
+    const qint64 now = m_started.elapsed();
+    // A terminal is redrawn ten times a second, a log once a second.
+    if (!force && now - m_lastDraw < (m_terminal ? 100 : 1000))
+        return;
+    m_lastDraw = now;
+    const QString line = progressLine(progress, double(now) / 1000.0, m_toDir, 30);
+    if (m_terminal) {
+        std::fputs(("\r\033[K" + line).toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        m_lineShown = true;
+    } else {
+        TQCli::err(line);
+    }
+}
+
+void TQCliCopyView::clearLine()
+{
+    if (m_lineShown) {
+        std::fputs("\r\033[K", stderr);
+        m_lineShown = false;
+    }
+}
+
+void TQCliCopyView::itemDone(const TQFileSystemItemPtr &item, const QString &target)
+{
+    if (!m_terminal)
+        TQCli::out(QStringLiteral("%1 -> %2").arg(item->fullPath(), target));
+}
+
+TQCopyClashAnswer TQCliCopyView::askClash(TQCopyClash kind, const TQFileSystemItemPtr &item)
+{
+    const bool file = kind == TQCopyClash::File;
+    const int settled = file ? m_policy.file : m_policy.folder;
+    if (settled > 0)
+        return {settled, false};
+    const QString name = item->relativePath();
+    if (!m_interactive) {
+        clearLine();
+        TQCli::err(QStringLiteral("velmora-cli: \"%1\" already exists at the target; use %2 to settle it")
+                       .arg(name, file ? QStringLiteral("--replace or --keep-both")
+                                       : QStringLiteral("--merge or --keep-both")));
+        return {TQCopyClashAnswer::Cancel, false};
+    }
+    clearLine();
+    const QString question = file
+        ? QStringLiteral("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？")
+        : QStringLiteral("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？");
+    const QString choices = file ? QStringLiteral("[y] replace, [n] keep both, [c] cancel; Y/N for all")
+                                 : QStringLiteral("[y] merge, [n] keep both, [c] cancel; Y/N for all");
+    for (;;) {
+        TQCli::err(question.arg(name));
+        std::fputs((choices + QStringLiteral(": ")).toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        std::string line;
+        if (!std::getline(std::cin, line))
+            return {TQCopyClashAnswer::Cancel, false};
+        const QString answer = QString::fromLocal8Bit(line.c_str()).trimmed();
+        if (answer == u"y" || answer == u"yes")
+            return {TQCopyClashAnswer::Yes, false};
+        if (answer == u"n" || answer == u"no")
+            return {TQCopyClashAnswer::No, false};
+        if (answer == u"Y")
+            return {TQCopyClashAnswer::Yes, true};
+        if (answer == u"N")
+            return {TQCopyClashAnswer::No, true};
+        if (answer == u"c" || answer == u"C" || answer == u"cancel")
+            return {TQCopyClashAnswer::Cancel, false};
+    }
+}
+
+void TQCliCopyView::showError(const QString &message)
+{
+    clearLine();
+    TQCli::err(QStringLiteral("velmora-cli: %1").arg(QString(message).replace(u'\n', u' ')));
+}
+
+void TQCliCopyView::finished(int exitCode)
+{
+    clearLine();
+    if (exitCode == TQCopyJob::Done) {
+        const double seconds = double(m_started.elapsed()) / 1000.0;
+        TQCli::err(QStringLiteral("%1 items, %2 in %3 s (%4)")
+                       .arg(m_last.totalCount)
+                       .arg(TQCopyJob::formatNumber(m_last.completeSize))
+                       .arg(seconds, 0, 'f', 1)
+                       .arg(rateText(seconds > 0 ? double(m_last.completeSize) / seconds : 0)));
+    }
+    if (exitCode == TQCopyJob::Cancelled)
+        TQCli::err(QStringLiteral("velmora-cli: cancelled"));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "boxes/copyjob.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <atomic>
+#include <cstdio>
+
+// How name clashes are settled without asking.
+struct TQCliClashPolicy
+{
+    int file = -1;   // -1 ask, TQCopyClashAnswer::Yes replace, ::No keep both
+    int folder = -1; // -1 ask, Yes merge, No keep both
+};
+
+// A copy job on a terminal: a progress bar with bytes, rate and the time
+// estimate redrawn in place on a terminal; plain lines (one per item done
+// and a progress line now and then) when the output is not one. Clash
+// questions are asked on the terminal or settled by the policy; with
+// neither, a clash stops the job.
+class TQCliCopyView : public TQCopyJobObserver
+{
+public:
+    TQCliCopyView(const QString &toDir, TQCliClashPolicy policy, bool interactive, bool terminal);
+
+    void setJob(TQCopyJob *job) { m_job = job; }
+    // Cancels the job at its next check (SIGINT).
+    static void requestCancel();
+
+    void progress(const TQCopyProgress &progress) override;
+    void itemDone(const TQFileSystemItemPtr &item, const QString &target) override;
+    TQCopyClashAnswer askClash(TQCopyClash kind, const TQFileSystemItemPtr &item) override;
+    void showError(const QString &message) override;
+    void finished(int exitCode) override;
+
+    // One progress line: bar, bytes, rate, time estimate.
+    static QString progressLine(const TQCopyProgress &progress, double elapsedSeconds, const QString &toDir,
+                                int width);
+
+private:
+    void draw(const TQCopyProgress &progress, bool force);
+    void clearLine();
+
+    QString m_toDir;
+    TQCliClashPolicy m_policy;
+    bool m_interactive;
+    bool m_terminal;
+    TQCopyJob *m_job = nullptr;
+    QElapsedTimer m_started;
+    qint64 m_lastDraw = -1000000;
+    bool m_lineShown = false;
+    TQCopyProgress m_last;
+};
