@@ -1,13 +1,16 @@
-// The steps of turning a member's 10,000-entry folder listing into items,
-// each on its own, in this process: reading the document (with the tree
-// reader and with the list reader), making the remote items, and listing a
-// local folder of 10,000 files as items.
+// The steps of a 10,000-entry folder listing between members, each on its
+// own, in this process: the serving side building the text, the tree
+// reader alone, the whole reading of the text into items, making the
+// remote items, and listing a local folder of 10,000 files as items.
 #include "boxes/fileoperationmanager.h"
 #include "boxes/filesystemitem.h"
 #include "core/log.h"
 #include "device/xmlparser.h"
 #include "protocol/commands/filelistxml.h"
 #include "protocol/commands/getfilelist.h"
+#include "protocol/commands/requests.h"
+#include "protocol/commandhandlerbuilder.h"
+#include "tests/helpers/testmember.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,8 +85,34 @@ void BM_LocalListFiles10000(benchmark::State &state)
     }
 }
 
+// The serving side's part of a listing: from the request to the text that
+// is sent (the request from this computer, so no access rules apply).
+void BM_ServeListing10000(benchmark::State &state)
+{
+    TQLog::setLogFile(QString());
+    QTemporaryDir dir;
+    const QString drive = dir.path() + QStringLiteral("/drive");
+    writeTestDrive(drive, {{QStringLiteral("Pub"), true}});
+    becomeServerMember(drive);
+    QDir().mkpath(drive + QStringLiteral("/Pub/many"));
+    for (int i = 0; i < Entries; ++i)
+        QFile(drive + QStringLiteral("/Pub/many/document %1.txt").arg(i)).open(QIODevice::WriteOnly);
+    TQPacket request;
+    request.setUCmdType(3);
+    request.setUPhaseType(TQPacket::PhaseStart);
+    const QByteArray payload = TQFileListRequest{1, QStringLiteral("\\Pub\\many")}.encode();
+    request.setPayload(payload);
+    const QByteArray packet = request.toStream();
+    for (auto _ : state) {
+        auto handler = TQCommandHandlerBuilder::createHandler(packet, QStringLiteral("127.0.0.1"));
+        if (!handler || handler->exec(packet).size() != TQPacket::HeaderSize + 8)
+            state.SkipWithError("listing failed");
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ServeListing10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeReader10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseFilelist10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoteItems10000)->Unit(benchmark::kMillisecond);
