@@ -127,7 +127,8 @@ bool TQCommandBase::connect()
         closeSocket();
         return false;
     }
-    if (!setBlocking(fd, true) || !TQSocketIO::setNoDelay(fd) || !TQSocketIO::setReceiveTimeout(fd, SocketTimeoutMs)
+    TQSocketIO::setNoDelay(fd); // only a matter of speed
+    if (!setBlocking(fd, true) || !TQSocketIO::setReceiveTimeout(fd, SocketTimeoutMs)
         || !TQSocketIO::setSendTimeout(fd, SocketTimeoutMs)) {
         closeSocket();
         return false;
