@@ -34,6 +34,8 @@ public:
     static constexpr const char *DeviceTimeoutScale = "DEVICE_TIMEOUT_SCALE"; // 1.0
     // boxes: the folder that holds the per-user scratch folder for fetched files.
     static constexpr const char *ScratchDir = "SCRATCH_DIR";         // /var/tmp
+    // app: the length of one pass of the monitor loop (tests shorten it).
+    static constexpr const char *MonitorTick = "MONITOR_TICK_MS";    // 1000
 
     static QString string(const char *name, const QString &fallback = {});
     static int integer(const char *name, int fallback);
@@ -52,5 +54,6 @@ public:
     static double deviceTimeoutScale() { return real(DeviceTimeoutScale, 1.0); }
     // "host" or "host:port" of the software update-check service.
     static QString updateCheckHost() { return string(UpdateCheckHost, QStringLiteral("update.velmora.example")); }
+    static int monitorTickMs() { return integer(MonitorTick, 1000); }
     static QString scratchDir() { return string(ScratchDir, QStringLiteral("/var/tmp")); }
 };

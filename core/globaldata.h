@@ -20,6 +20,15 @@ class TQExplorerPane
 public:
     virtual ~TQExplorerPane() = default;
     virtual bool focused() const = 0;
+
+    // What the member monitor reads and marks: a pane that shows another
+    // member's boxes, that member's address, and whether the pane has been
+    // disabled (with its tab in colour index 7) after the member went quiet.
+    virtual bool isRemote() const { return false; }
+    virtual QString memberIp() const { return {}; }
+    virtual bool isDisabled() const { return false; }
+    virtual void setDisabled(bool) {}
+    virtual void setColorIndex(int) {}
 };
 
 // The one record of process-wide state: role, device network mode and

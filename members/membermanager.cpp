@@ -169,7 +169,10 @@ TQMemberManager::MemberList TQMemberManager::findAll()
 TQMemberManager::MemberList TQMemberManager::findOnlineMember()
 {
     MemberList online;
-    for (const auto &member : *published()) {
+    // Keep the list alive for the whole walk: a range-for over *published()
+    // would drop the last reference before the loop starts.
+    const auto list = published();
+    for (const auto &member : *list) {
         if (!member->online())
             continue;
         member->setChecked(false);

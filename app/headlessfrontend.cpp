@@ -1,0 +1,146 @@
+#include "app/headlessfrontend.h"
+
+#include "core/log.h"
+#include "device/ssidinfo.h"
+#include "device/versioncheckdata.h"
+#include "network/connectcutoffcontroller.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <cstdio>
+
+TQAppHeadlessFrontEnd::TQAppHeadlessFrontEnd(const TQAppOptions &options) : m_options(options)
+{
+}
+
+void TQAppHeadlessFrontEnd::print(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+int TQAppHeadlessFrontEnd::alert(const TQAlertRequest &request)
+{
+    const QString text = describe(request);
+    TQLog::info(text);
+    std::fprintf(stderr, "velmora: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+    return 1;
+}
+
+void TQAppHeadlessFrontEnd::setProgressMessage(const QString &text)
+{
+    TQLog::info(QStringLiteral("splash: %1").arg(text));
+    if (m_options.verbose)
+        return; // the log line is on standard error already
+    std::fprintf(stderr, "velmora: %s\n", text.toUtf8().constData());
+}
+
+int TQAppHeadlessFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
+{
+    TQLog::info(QStringLiteral("window ClientSoftStartUpWindow: starting as the client software"));
+    notConfirmThisMessage = m_options.confirmClientNotice ? 1 : 0;
+    return 0;
+}
+
+int TQAppHeadlessFrontEnd::accountSettingOnFirstStartUp(QString &userName)
+{
+    if (!m_options.userName)
+        return TQHeadlessFrontEnd::accountSettingOnFirstStartUp(userName);
+    userName = *m_options.userName;
+    TQLog::info(QStringLiteral("window AccountSettingOnFirstStartUpWindow: user name %1").arg(userName));
+    return 0;
+}
+
+int TQAppHeadlessFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword)
+{
+    // The dialog's own rules: a name that is not blank, a pass phrase of at
+    // least eight characters.
+    if (!m_options.mynetSsid || !m_options.mynetPassword || m_options.mynetSsid->trimmed().isEmpty()
+        || m_options.mynetPassword->trimmed().size() < 8) {
+        if (m_options.mynetSsid || m_options.mynetPassword)
+            TQLog::error(QStringLiteral("the own network needs a name and a pass phrase of at least 8 characters"));
+        return TQHeadlessFrontEnd::networkSettingOnFirstStartUp(mynetSsid, mynetPassword);
+    }
+    mynetSsid = *m_options.mynetSsid;
+    mynetPassword = *m_options.mynetPassword;
+    TQLog::addSecret(mynetPassword);
+    TQLog::info(QStringLiteral("window NetworkSettingOnFirstStartUpWindow: own network %1").arg(mynetSsid));
+    return 0;
+}
+
+int TQAppHeadlessFrontEnd::networkProperty(const TQSsidInfo &ssidInfo, QString &password)
+{
+    // One answer per network: a pass phrase the network refused is not
+    // offered again, so a join cannot loop on it.
+    QMutexLocker l(&m_lock);
+    if (!m_options.networkPassword || m_options.networkPassword->size() < 8 || m_passwordGiven.contains(ssidInfo.ssid)) {
+        TQLog::info(QStringLiteral("window NetworkPropertyWindow %1: no pass phrase to give (cancelled)").arg(ssidInfo.ssid));
+        return 1;
+    }
+    m_passwordGiven.insert(ssidInfo.ssid);
+    password = *m_options.networkPassword;
+    TQLog::addSecret(password);
+    TQLog::info(QStringLiteral("window NetworkPropertyWindow %1: pass phrase given").arg(ssidInfo.ssid));
+    return 0;
+}
+
+int TQAppHeadlessFrontEnd::networkSettingTargetSelection(QString &networkName, QString &password,
+                                                         std::shared_ptr<TQSsidInfo> &ssidInfo, int &connectionMode)
+{
+    QMutexLocker l(&m_lock);
+    if (!m_options.connectMode || m_targetGiven)
+        return 1;
+    m_targetGiven = true;
+    connectionMode = *m_options.connectMode;
+    if (connectionMode == 2) {
+        if (!m_options.connectSsid.isEmpty())
+            networkName = m_options.connectSsid;
+        if (m_options.networkPassword)
+            password = *m_options.networkPassword;
+    } else if (connectionMode == 3) {
+        ssidInfo = std::make_shared<TQSsidInfo>();
+        const bool server = TQGlobalData::sharedManager()->softType() == 0;
+        ssidInfo->ssid = (server ? QStringLiteral("W_") : QStringLiteral("L_")) + m_options.connectSsid;
+        ssidInfo->auth = QStringLiteral("WPA2");
+        ssidInfo->enc = QStringLiteral("AES");
+        networkName = m_options.connectSsid;
+    }
+    TQLog::info(QStringLiteral("window NetworkSettingTargetSelectionWindow: target %1 %2").arg(connectionMode).arg(networkName));
+    return 0;
+}
+
+void TQAppHeadlessFrontEnd::cutOffWindowShown(TQConnectCutOffControllerWindowController *window)
+{
+    print(QStringLiteral("window ConnectCutOffWindow shown: %1").arg(window->windowTitle()));
+}
+
+void TQAppHeadlessFrontEnd::cutOffWindowClosed(TQConnectCutOffControllerWindowController *window)
+{
+    print(QStringLiteral("window ConnectCutOffWindow closed: %1").arg(window->windowTitle()));
+}
+
+int TQAppHeadlessFrontEnd::softwareUpdate(const TQVersionCheckData &record)
+{
+    print(QStringLiteral("update available: %1 %2 %3").arg(record.softwareName, record.latestVersion, record.updateUrl));
+    return 0;
+}
+
+void TQAppHeadlessFrontEnd::terminateApplication()
+{
+    TQLog::info(QStringLiteral("application asked to terminate"));
+    if (auto *app = QCoreApplication::instance()) {
+        auto handler = m_terminate;
+        QMetaObject::invokeMethod(app, [handler] {
+            if (handler)
+                handler();
+        }, Qt::QueuedConnection);
+    }
+}
+
+void TQHeadlessPane::setDisabled(bool disabled)
+{
+    if (disabled && !m_disabled)
+        TQAppHeadlessFrontEnd::print(QStringLiteral("pane disabled ip=%1").arg(m_memberIp));
+    m_disabled = disabled;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/options.h"
+#include "core/frontend.h"
+#include "core/globaldata.h"
+
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+// The front end of `velmora --headless`: every window's question is
+// answered from the options, every alert goes to standard error (and the
+// log), and the state a window would show is printed as a line on
+// standard output that scripts and tests can read.
+class TQAppHeadlessFrontEnd : public TQHeadlessFrontEnd
+{
+public:
+    explicit TQAppHeadlessFrontEnd(const TQAppOptions &options);
+
+    int alert(const TQAlertRequest &request) override;
+    void setProgressMessage(const QString &text) override;
+    int clientSoftStartUp(int &notConfirmThisMessage) override;
+    int accountSettingOnFirstStartUp(QString &userName) override;
+    int networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword) override;
+    int networkProperty(const TQSsidInfo &ssidInfo, QString &password) override;
+    int networkSettingTargetSelection(QString &networkName, QString &password,
+                                      std::shared_ptr<TQSsidInfo> &ssidInfo, int &connectionMode) override;
+    void cutOffWindowShown(TQConnectCutOffControllerWindowController *window) override;
+    void cutOffWindowClosed(TQConnectCutOffControllerWindowController *window) override;
+    int softwareUpdate(const TQVersionCheckData &record) override;
+    void terminateApplication() override;
+
+    // Called on the main thread when the application is asked to end.
+    void setTerminateHandler(std::function<void()> handler) { m_terminate = std::move(handler); }
+
+    // One line on standard output, flushed at once.
+    static void print(const QString &line);
+
+private:
+    TQAppOptions m_options;
+    QMutex m_lock;
+    QSet<QString> m_passwordGiven; // SSIDs whose pass phrase was answered once
+    bool m_targetGiven = false;
+    std::function<void()> m_terminate;
+};
+
+// A pane of another member's boxes as the headless run keeps it: the
+// member monitor checks it and marks it disabled when the member no longer
+// answers.
+class TQHeadlessPane : public TQExplorerPane
+{
+public:
+    explicit TQHeadlessPane(QString memberIp) : m_memberIp(std::move(memberIp)) {}
+
+    bool focused() const override { return false; }
+    bool isRemote() const override { return true; }
+    QString memberIp() const override { return m_memberIp; }
+    bool isDisabled() const override { return m_disabled; }
+    void setDisabled(bool disabled) override;
+    void setColorIndex(int index) override { m_colorIndex = index; }
+    int colorIndex() const { return m_colorIndex; }
+
+private:
+    QString m_memberIp;
+    std::atomic<bool> m_disabled{false};
+    std::atomic<int> m_colorIndex{0};
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What the command line of velmora says: the settings that point it at the
+// outside world (each also an environment variable VELMORA_<NAME>) and the
+// answers the headless front end gives in place of the windows.
+struct TQAppOptions
+{
+    bool headless = false;
+    bool verbose = false;
+    bool exitAfterStart = false;
+
+    // First-start answers.
+    std::optional<QString> userName;
+    std::optional<QString> mynetSsid;
+    std::optional<QString> mynetPassword;     // read from --mynet-password-file
+    bool confirmClientNotice = false;         // --no-client-notice ticks "do not show again"
+
+    // The network target to change to once started (--connect), and the
+    // pass phrase the network property dialog answers with.
+    std::optional<int> connectMode;           // 1 easy, 2 own, 3 other, 4 offline
+    QString connectSsid;
+    std::optional<QString> networkPassword;   // read from --network-password-file
+
+    // Parses the arguments and applies the settings (TQConfig::set). False
+    // with the message in error (or the help text, with exitCode 0).
+    bool parse(const QStringList &arguments, QString &error, int &exitCode);
+
+    static std::optional<int> modeFromName(const QString &name);
+};

@@ -1,0 +1,200 @@
+#include "boxes/diskformat.h"
+
+#include "boxes/boxmanager.h"
+#include "boxes/boxordermanager.h"
+#include "boxes/fileoperationmanager.h"
+#include "core/alert.h"
+#include "core/deviceinfo.h"
+#include "core/exception.h"
+#include "core/frontendcall.h"
+#include "core/globaldata.h"
+#include "core/log.h"
+#include "core/serverproxy.h"
+
+#include <QDir>
+
+namespace {
+const QString formatTitle = QStringLiteral("フォーマット");
+const QString errorTitle = QStringLiteral("エラー");
+const QString yes = QStringLiteral("はい");
+const QString no = QStringLiteral("いいえ");
+constexpr double GiB = 1073741824.0;
+
+[[noreturn]] void refuse(const QString &reason)
+{
+    throw TQException(QString::fromLatin1(TQDiskFormat::ExceptionName), reason);
+}
+
+// The alternate button ("はい") answers 0.
+bool answeredYes(const QString &message)
+{
+    return TQAlert::error(formatTitle, message, no, yes) == 0;
+}
+
+bool ensureHiddenFolder(const QString &path)
+{
+    if (TQFileOperationManager::isDirectory(path))
+        return true;
+    return TQFileOperationManager::makeDirectory(path, false, true, QString()) != nullptr;
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return QDir(folder).filePath(name);
+}
+} // namespace
+
+QString TQFreeSpaceFigures::totalText() const
+{
+    return QString::asprintf("%.1f GB", totalGB);
+}
+
+QString TQFreeSpaceFigures::freeText() const
+{
+    return QString::asprintf("%.1f GB", freeGB);
+}
+
+QString TQFreeSpaceFigures::usedText() const
+{
+    return QString::asprintf("%.1f GB", usedGB);
+}
+
+QString TQFreeSpaceFigures::percentText() const
+{
+    return QStringLiteral("空き %1 %").arg(QString::asprintf("%.1f", freePercent));
+}
+
+TQFreeSpaceFigures TQFreeSpaceFigures::fromBytes(quint64 totalBytes, quint64 freeBytes)
+{
+    TQFreeSpaceFigures f;
+    f.totalGB = double(totalBytes) / GiB;
+    f.freeGB = double(freeBytes) / GiB;
+    f.usedGB = f.totalGB - f.freeGB;
+    // An unreadable volume answers 0 for its total: the share is then not
+    // defined, and the window shows an empty gauge rather than a NaN.
+    f.readable = totalBytes > 0;
+    f.freePercent = f.readable ? double(freeBytes) / double(totalBytes) * 100.0 : 0.0;
+    f.level = f.readable ? 100.0 - f.freePercent : 0.0;
+    return f;
+}
+
+TQFreeSpaceFigures TQFreeSpaceFigures::ofVolume(const QString &volumePath)
+{
+    const QString path = volumePath.isEmpty() ? QStringLiteral("/") : volumePath;
+    TQFreeSpaceFigures f = fromBytes(TQFileOperationManager::diskTotalSpace(path),
+                                     TQFileOperationManager::diskFreeSpace(path));
+    f.volumePath = path;
+    return f;
+}
+
+bool TQDiskFormat::canFormatDisk()
+{
+    return TQGlobalData::sharedManager()->softType() == 0;
+}
+
+bool TQDiskFormat::canConfirmFreeSpace()
+{
+    return TQGlobalData::sharedManager()->softType() == 0;
+}
+
+void TQDiskFormat::checkCanFormat()
+{
+    TQGlobalData *g = TQGlobalData::sharedManager();
+    if (g->softType() != 0)
+        refuse(QStringLiteral("サーバーソフト時しかフォーマットはできません。"));
+    const auto device = g->deviceInfo();
+    if (!device)
+        refuse(QStringLiteral("ディスク情報が取得できません。"));
+    const QList<QVariantMap> devices = TQServerProxy::sharedManager()->listDevices();
+    if (devices.isEmpty())
+        refuse(QStringLiteral("ヴェルモラの接続が確認できません。"));
+    if (devices.size() > 1)
+        refuse(QStringLiteral("複数のヴェルモラが接続されています。"));
+    if (devices.first().value(QStringLiteral("release_id")).toLongLong() != device->releaseId)
+        refuse(QStringLiteral("異なるヴェルモラが接続されています。"));
+    const QString bsdName = device->bsdName();
+    if (bsdName.size() < 5 || bsdName.compare(QLatin1String("DISK0"), Qt::CaseInsensitive) == 0)
+        refuse(QStringLiteral("ディスク名が不正です。(BSD Name:%1)").arg(bsdName));
+}
+
+int TQDiskFormat::executeDiskFormat()
+{
+    TQGlobalData *g = TQGlobalData::sharedManager();
+    g->setFormatting(true);
+    int result = 4;
+    try {
+        checkCanFormat();
+        // velmorad zeroes the first partition and makes the FAT file system
+        // "NO NAME" on it in one operation, answering the exit status.
+        const QString bsdName = g->deviceInfo()->bsdName();
+        TQLog::info(QStringLiteral("disk format: %1").arg(bsdName));
+        const int status = TQServerProxy::sharedManager()->formatDevice(bsdName);
+        if (status != 0) {
+            TQAlert::error(formatTitle, QStringLiteral("フォーマットに失敗しました。"), QStringLiteral("OK"), {}, {},
+                           QStringLiteral("error code:%1").arg(status));
+        } else {
+            TQAlert::information(formatTitle, QStringLiteral("フォーマットが完了しました。"), QStringLiteral("OK"));
+            result = 0;
+        }
+    } catch (const TQException &e) {
+        TQLog::error(QStringLiteral("exception at disk format: %1").arg(e.description()));
+        TQAlert::error(errorTitle, QStringLiteral("フォーマットに失敗しました。"), QStringLiteral("OK"), {}, {},
+                       e.reason());
+        result = 4;
+    }
+    g->setFormatting(false);
+    return result;
+}
+
+int TQDiskFormat::formatDisk()
+{
+    if (!answeredYes(QStringLiteral("フォーマットを実行すると、ヴェルモラの中に保存されたすべてのデータが削除されます。\n"
+                                    "フォーマットには時間がかかります。その間、フォーマットをキャンセルすることはできません。\n\n"
+                                    "フォーマットを実行しますか？")))
+        return -1;
+    if (!answeredYes(QStringLiteral("本当にフォーマットを実行しますか？")))
+        return -1;
+    const int result = onFrontEnd([](TQFrontEnd *f) { return f->formattingWindow(&TQDiskFormat::executeDiskFormat); });
+    if (result == 0 && TQGlobalData::sharedManager()->softType() == 0)
+        rebuildAfterFormat();
+    return result;
+}
+
+void TQDiskFormat::rebuildAfterFormat()
+{
+    TQGlobalData *g = TQGlobalData::sharedManager();
+    const auto device = g->deviceInfo();
+    if (!device)
+        return;
+    const QString mountPath = device->mountPath();
+    const QString recvBox = joined(mountPath, QStringLiteral("_RECVBOX"));
+    g->setRecvBoxPath(recvBox);
+    if (!ensureHiddenFolder(recvBox))
+        TQAlert::error(errorTitle, QStringLiteral("受信ボックスの作成に失敗しました。"), QStringLiteral("OK"));
+    const QString systemFolder = joined(mountPath, QStringLiteral("Velmora System"));
+    if (!ensureHiddenFolder(systemFolder))
+        TQAlert::error(errorTitle, QStringLiteral("システムフォルダの作成に失敗しました。"), QStringLiteral("OK"));
+    openBoxCatalogue(systemFolder);
+    onFrontEnd([](TQFrontEnd *f) { f->reloadBox(); });
+}
+
+void TQDiskFormat::openBoxCatalogue(const QString &systemFolder)
+{
+    TQBoxOrderManager::sharedManager()->initialize(joined(systemFolder, QStringLiteral("BoxOrder.velmora")));
+    TQBoxManager *boxes = TQBoxManager::sharedManager();
+    boxes->initialize(joined(systemFolder, QStringLiteral("Box.xml")));
+    if (boxes->list().isEmpty())
+        boxes->createBox(QStringLiteral("ボックス１"), true);
+}
+
+void TQDiskFormat::confirmFreeSpace()
+{
+    const auto device = TQGlobalData::sharedManager()->deviceInfo();
+    if (!device)
+        return;
+    const TQFreeSpaceFigures figures = TQFreeSpaceFigures::ofVolume(device->mountPath());
+    TQLog::info(QStringLiteral("window FreeSpaceConfirmWindow: %1 total %2, free %3, used %4, %5")
+                    .arg(figures.volumePath, figures.totalText(), figures.freeText(), figures.usedText(),
+                         figures.percentText()));
+    onFrontEnd([&](TQFrontEnd *f) { return f->freeSpaceConfirmWindow(figures); });
+}

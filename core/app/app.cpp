@@ -1,0 +1,498 @@
+#include "core/app/app.h"
+
+#include "boxes/diskformat.h"
+#include "boxes/fileoperationmanager.h"
+#include "boxes/scratchfolder.h"
+#include "core/alert.h"
+#include "core/app/appmonitor.h"
+#include "core/config.h"
+#include "core/connectmonitor2.h"
+#include "core/constants.h"
+#include "core/deviceinfo.h"
+#include "core/exception.h"
+#include "core/frontendcall.h"
+#include "core/globaldata.h"
+#include "core/log.h"
+#include "core/misc.h"
+#include "core/serverproxy.h"
+#include "core/usersetting.h"
+#include "core/wait.h"
+#include "device/netapi.h"
+#include "device/ssidinfo.h"
+#include "device/versioncheckdata.h"
+#include "device/wifi/commonfunctions.h"
+#include "device/wifi/wlanapi.h"
+#include "members/chatmsgmanager.h"
+#include "members/membermanager.h"
+#include "network/maintoolcontroller.h"
+#include "network/routes.h"
+#include "protocol/server.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+// A pause of the start-up ended because the application is finishing: the
+// sequence stops without a message.
+struct Finishing
+{
+};
+
+void pause(std::chrono::milliseconds time)
+{
+    if (!TQWait::sleep(time))
+        throw Finishing{};
+}
+
+void progress(const QString &text)
+{
+    onFrontEnd([&](TQFrontEnd *f) { f->setProgressMessage(text); });
+}
+
+TQGlobalData *global()
+{
+    return TQGlobalData::sharedManager();
+}
+
+const QString deviceNotFound = QStringLiteral("GatewayIP and ListenIP not found.");
+const QString modeUnreadable = QStringLiteral("ヴェルモラデバイスの動作モードを取得できません。");
+
+// A file standing where the folder belongs counts as missing: making the
+// folder then fails, rather than the start-up going on without it.
+void makeHiddenFolder(const QString &path)
+{
+    if (TQFileOperationManager::isDirectory(path))
+        return;
+    if (!TQFileOperationManager::makeDirectory(path, false, true, QString()))
+        throw TQException(QStringLiteral("error"), QStringLiteral("Create directory fail."));
+}
+
+// The client software's receive-only box lies in the shared scratch
+// directory; one that another user made there (or a link planted in its
+// place) is not used: this user's private scratch folder takes it instead.
+QString clientReceiveBox()
+{
+    const QString shared = QDir(TQConfig::scratchDir()).filePath(QStringLiteral("_RECVBOX"));
+    const QFileInfo info(shared);
+    if (!info.exists() && !info.isSymLink())
+        return shared;
+    if (info.isDir() && !info.isSymLink() && info.ownerId() == ::getuid())
+        return shared;
+    const QString own = TQScratchFolder::path();
+    TQLog::error(QStringLiteral("%1 is not this user's folder; using the private scratch folder").arg(shared));
+    if (own.isEmpty())
+        throw TQException(QStringLiteral("error"), QStringLiteral("Create directory fail."));
+    return QDir(own).filePath(QStringLiteral("_RECVBOX"));
+}
+} // namespace
+
+TQApp::TQApp() : m_toolController(std::make_unique<TQMainWindowToolController>())
+{
+}
+
+TQApp::~TQApp()
+{
+    finish();
+    TQWait::join(m_monitorThread, m_monitorDone);
+}
+
+bool TQApp::finished() const
+{
+    return m_finishing;
+}
+
+int TQApp::serverPort() const
+{
+    QMutexLocker l(&m_lock);
+    return m_server ? m_server->port() : 0;
+}
+
+void TQApp::showFailure(int row, const QString &informativeText)
+{
+    static const struct
+    {
+        const char16_t *message;
+        const char16_t *informative;
+    } rows[] = {
+        {u"ヴェルモラのデータ共有サービス（Velmorad）が起動していません。",
+         u"無効にしている場合は有効にしてから、アプリを起動してください。"},
+        {u"複数のヴェルモラデバイスが挿入されているため起動できません。",
+         u"不要なヴェルモラデバイスを取り外してから、アプリを起動してください。"},
+        {u"無線LANデバイスを有効にしてください。", u""},
+        {u"ヴェルモラデバイスを認識することができません。",
+         u"ドライバが正常にインストールされていない可能性があります。\n"
+         u"セキュリティソフトがインストールされている場合は、設定をご確認の上で再度お試しください。"},
+        {u"アプリの初期化中にエラーが発生しました。", u""},
+    };
+    if (row < 1 || row > 5)
+        return;
+    const auto &r = rows[row - 1];
+    const QString informative = row == 5 ? informativeText : QString::fromUtf16(r.informative);
+    TQAlert::error(QStringLiteral("エラー"), QString::fromUtf16(r.message), QStringLiteral("OK"), {}, {}, informative);
+}
+
+qint64 TQApp::userIdNow()
+{
+    const qint64 seconds = QDateTime::currentSecsSinceEpoch() + 11644473600LL;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
+    return seconds * 1000 + (ms < 0 ? 0 : ms);
+}
+
+bool TQApp::initialize()
+{
+    try {
+        const bool ok = runSequence();
+        m_initialized = ok;
+        return ok;
+    } catch (const TQException &e) {
+        TQLog::error(QStringLiteral("exception: %1").arg(e.description()));
+        showFailure(5, e.reason());
+    } catch (const Finishing &) {
+        TQLog::info(QStringLiteral("start-up stopped: the application is finishing"));
+    } catch (const std::exception &e) {
+        const QString reason = QString::fromLocal8Bit(e.what());
+        TQLog::error(QStringLiteral("exception: %1").arg(reason));
+        showFailure(5, reason);
+    }
+    return false;
+}
+
+bool TQApp::runSequence()
+{
+    TQGlobalData *g = global();
+    pause(1s);
+    progress(QStringLiteral("ヴェルモラの起動中．．．"));
+    g->setApRssi(TQCommonFunctions::getApSignal());
+    g->setClientInfoDeal(TQConnectMonitor2::sharedManager()->clientInfoDeal(nullptr));
+    if (!TQServerProxy::sharedManager()->isServerRunning()) {
+        TQLog::error(QStringLiteral("Server is not running."));
+        showFailure(1);
+        return false;
+    }
+    progress(QStringLiteral("ヴェルモラ本体の接続を確認中．．．"));
+    if (!searchDevice())
+        return false;
+    const bool server = g->softType() == 0;
+    TQLog::info(QStringLiteral("role: %1").arg(server ? QStringLiteral("server software") : QStringLiteral("client software")));
+    if (!server && TQUserSetting::confirmStartAsClient() != 0) {
+        int notConfirm = 0;
+        const int answer = onFrontEnd([&](TQFrontEnd *f) { return f->clientSoftStartUp(notConfirm); });
+        if (answer == 0 && notConfirm == 1)
+            TQUserSetting::setConfirmStartAsClient(0);
+    }
+    progress(QStringLiteral("ヴェルモラ本体の初期化中．．．"));
+    prepareReceiveBox();
+    progress(QStringLiteral("ヴェルモラの各種情報取得中．．．"));
+    if (!server && !TQWlanApi::isWlanSupported()) {
+        showFailure(3);
+        return false;
+    }
+    progress(QStringLiteral("ヴェルモラ本体の各種情報取得中．　　"));
+    if (!findDeviceNetwork())
+        return false;
+    if (!g->gatewayIp().isEmpty()) {
+        readDeviceNetwork();
+        if (server && !correctEasyNetwork())
+            return false;
+    }
+    if (server)
+        openCatalogue();
+    TQChatMsgManager::initialize();
+    firstStart();
+    startServer();
+    TQMemberManager::getAllZuvoMembers();
+    startMonitor();
+    onFrontEnd([](TQFrontEnd *f) {
+        f->mainWindowInitialize();
+        f->closeSplash();
+    });
+    if (TQUserSetting::confirmCallHelp() == 1) {
+        TQUserSetting::setConfirmCallHelp(0);
+        onFrontEnd([](TQFrontEnd *f) { f->openHelpAndAboutNetwork(); });
+    }
+    checkNewVersion();
+    TQLog::info(QStringLiteral("start-up complete"));
+    return true;
+}
+
+bool TQApp::searchDevice()
+{
+    TQGlobalData *g = global();
+    const auto limit = TQWait::scaled(5000ms);
+    const auto began = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto devices = TQMisc::listDevices();
+        if (devices.size() >= 2) {
+            TQLog::error(QStringLiteral("Plural 'Velmora device' were found."));
+            showFailure(2);
+            return false;
+        }
+        if (devices.size() == 1) {
+            g->setSoftType(0);
+            g->setDeviceInfo(devices.first());
+            return true;
+        }
+        g->setSoftType(1);
+        pause(100ms);
+        if (std::chrono::steady_clock::now() - began >= limit)
+            return true;
+    }
+}
+
+void TQApp::prepareReceiveBox()
+{
+    TQGlobalData *g = global();
+    QString recvBox;
+    if (g->softType() == 0) {
+        const QString mountPath = g->deviceInfo()->mountPath();
+        setZuvoDrivePath(mountPath);
+        recvBox = QDir(mountPath).filePath(QStringLiteral("_RECVBOX"));
+    } else {
+        recvBox = clientReceiveBox();
+    }
+    g->setRecvBoxPath(recvBox);
+    makeHiddenFolder(recvBox);
+}
+
+bool TQApp::findDeviceNetwork()
+{
+    TQGlobalData *g = global();
+    TQNetApi api;
+    QString gatewayIp, listenIp;
+    if (!api.getGateway(gatewayIp, listenIp) && g->softType() == 0) {
+        const auto limit = TQWait::scaled(40000ms);
+        const auto began = std::chrono::steady_clock::now();
+        int tick = 0;
+        bool found = false;
+        while (std::chrono::steady_clock::now() - began < limit) {
+            tick = tick >= 30 ? 1 : tick + 1;
+            if (tick <= 10)
+                progress(QStringLiteral("ヴェルモラ本体の各種情報取得中．．　"));
+            else if (tick <= 20)
+                progress(QStringLiteral("ヴェルモラ本体の各種情報取得中．．．"));
+            else
+                progress(QStringLiteral("ヴェルモラ本体の各種情報取得中．　　"));
+            pause(100ms);
+            if (api.getGateway(gatewayIp, listenIp)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            TQLog::error(deviceNotFound);
+            showFailure(4);
+            return false;
+        }
+    }
+    g->setGatewayIp(gatewayIp);
+    g->setListenIp(listenIp);
+    TQLog::info(QStringLiteral("device network: gateway %1, this computer %2")
+                    .arg(gatewayIp.isEmpty() ? QStringLiteral("(none)") : gatewayIp,
+                         listenIp.isEmpty() ? QStringLiteral("(none)") : listenIp));
+    return true;
+}
+
+void TQApp::readMode()
+{
+    TQGlobalData *g = global();
+    TQNetApi api;
+    int mode = 0;
+    if (!api.getVelmoraMode(g->gatewayIp(), mode))
+        throw TQException(QStringLiteral("Initialize error."), modeUnreadable);
+    g->setSoftMode(mode);
+    if (mode == 1) {
+        QString lanIp, wanIp;
+        api.getVelmoraApIps(g->gatewayIp(), lanIp, wanIp);
+        g->setApLanIp(lanIp);
+    } else {
+        g->setApLanIp(g->gatewayIp());
+    }
+}
+
+void TQApp::readDeviceNetwork()
+{
+    TQGlobalData *g = global();
+    readMode();
+    TQNetworkRoutes::reset(g->gatewayIp(), g->listenIp(), g->apLanIp());
+    if (!g->apLanIp().isEmpty()) {
+        TQNetApi::SsidList list;
+        TQNetApi().getVelmoraApSsids(g->apLanIp(), list);
+        g->ssidVector() = list;
+    }
+}
+
+bool TQApp::correctEasyNetwork()
+{
+    // A device left running the easy network as its access point after a
+    // restart goes back to joining it, so that one device runs it.
+    TQGlobalData *g = global();
+    const auto &ssids = g->ssidVector();
+    if (g->softMode() != 0 || ssids.isEmpty() || !ssids.first()
+        || ssids.first()->ssid != TQConstants::easyNetworkSsidL())
+        return true;
+    TQNetApi api;
+    api.setVelmoraMode(g->gatewayIp(), 1);
+    QString gatewayIp, listenIp;
+    bool found = false;
+    for (int i = 0; i < 10000; ++i) {
+        if (api.getGateway(gatewayIp, listenIp)) {
+            found = true;
+            break;
+        }
+        pause(10ms);
+    }
+    if (!found) {
+        TQLog::error(deviceNotFound);
+        showFailure(4);
+        return false;
+    }
+    g->setGatewayIp(gatewayIp);
+    g->setListenIp(listenIp);
+    readMode();
+    if (!g->apLanIp().isEmpty())
+        g->ssidVector().clear();
+    return true;
+}
+
+void TQApp::openCatalogue()
+{
+    const QString systemFolder =
+        QDir(global()->deviceInfo()->mountPath()).filePath(QStringLiteral("Velmora System"));
+    makeHiddenFolder(systemFolder);
+    TQDiskFormat::openBoxCatalogue(systemFolder);
+}
+
+void TQApp::firstStart()
+{
+    if (!TQUserSetting::userId()) {
+        TQUserSetting::setUserId(QString::number(userIdNow()));
+        QString userName = TQUserSetting::userName();
+        const int answer = onFrontEnd([&](TQFrontEnd *f) { return f->accountSettingOnFirstStartUp(userName); });
+        if (answer == 0)
+            TQUserSetting::setUserName(userName);
+    }
+    if (global()->softType() == 0 && (!TQUserSetting::mynetSsid() || !TQUserSetting::mynetPassword())) {
+        QString ssid, password;
+        const int answer = onFrontEnd([&](TQFrontEnd *f) { return f->networkSettingOnFirstStartUp(ssid, password); });
+        if (answer == 0) {
+            TQLog::addSecret(password);
+            TQUserSetting::setMynetSsid(ssid);
+            TQUserSetting::setMynetPassword(password);
+        }
+    }
+}
+
+void TQApp::startServer()
+{
+    auto server = std::make_unique<TQServer>();
+    server->startWithPort(TQConfig::sharingPort());
+    QMutexLocker l(&m_lock);
+    if (m_finishing) {
+        server->stop();
+        throw Finishing{};
+    }
+    m_server = std::move(server);
+}
+
+void TQApp::startMonitor()
+{
+    QMutexLocker l(&m_lock);
+    if (m_finishing)
+        throw Finishing{};
+    m_monitorDone = false;
+    m_monitorThread = std::thread([this] {
+        appMonitor();
+        m_monitorDone = true;
+    });
+}
+
+namespace {
+// A check that fails (the data-sharing service gone in the middle of a
+// recovery, the store refusing a setting) ends that cycle, not the thread.
+template <class F>
+void guarded(const char *check, F work)
+{
+    try {
+        work();
+    } catch (const TQException &e) {
+        TQLog::error(QStringLiteral("exception at %1: %2").arg(QLatin1String(check), e.description()));
+    } catch (const std::exception &e) {
+        TQLog::error(QStringLiteral("exception at %1: %2").arg(QLatin1String(check), QString::fromLocal8Bit(e.what())));
+    }
+}
+} // namespace
+
+void TQApp::appMonitor()
+{
+    TQAppMonitor monitor(this);
+    const auto tick = std::chrono::milliseconds(TQConfig::monitorTickMs());
+    while (!TQWait::finished()) {
+        for (int t = 1; t <= 60 && !TQWait::finished(); ++t) {
+            if (t % 5 == 0)
+                guarded("device monitor", [&] { monitor.deviceMonitor(); });
+            guarded("member monitor", [&] { monitor.memberMonitor(); });
+            const auto until = std::chrono::steady_clock::now() + tick;
+            while (!TQWait::finished() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::min(tick, std::chrono::milliseconds(10)));
+        }
+        // Not once more after the end: a last registration with an access
+        // point that is gone would start a recovery while the program quits.
+        if (!TQWait::finished())
+            guarded("access point monitor", [&] { monitor.accessPointMonitor(); });
+    }
+}
+
+bool TQApp::finish()
+{
+    if (m_finishing.exchange(true))
+        return true;
+    TQLog::info(QStringLiteral("finishing"));
+    TQWait::setFinished();
+    std::unique_ptr<TQServer> server;
+    {
+        QMutexLocker l(&m_lock);
+        server = std::move(m_server);
+    }
+    if (server)
+        server->stop();
+    const QStringList copies = global()->dlFileList();
+    if (!copies.isEmpty())
+        TQFileOperationManager::removeFiles(copies, QString(), false);
+    global()->dlFileList().clear();
+    // A change of network or a monitor cycle still running stops at its
+    // next pause; both are waited for unless this is their own thread.
+    m_toolController->waitForConnectProc();
+    std::thread monitor;
+    {
+        QMutexLocker l(&m_lock);
+        if (m_monitorThread.joinable() && m_monitorThread.get_id() != std::this_thread::get_id())
+            monitor = std::move(m_monitorThread);
+    }
+    TQWait::join(monitor, m_monitorDone);
+    return true;
+}
+
+bool TQApp::isNewerVersion(const QString &latestVersion)
+{
+    const QStringList parts = latestVersion.split(u'.');
+    const int major = TQNetApi::integerValue(parts.value(0));
+    const int minor = parts.size() > 1 ? TQNetApi::integerValue(parts.value(1)) : 0;
+    return major > 1 || (major == 1 && minor > 2);
+}
+
+void TQApp::checkNewVersion()
+{
+    TQVersionCheckData record;
+    const int answer = TQNetApi().getVelmoraAppLatestVersion(TQConfig::updateCheckHost(), QStringLiteral("/vercheck.php"),
+                                                             QStringLiteral("partnum=QTM400"), record);
+    if (answer != TQNetApi::VersionFound || !isNewerVersion(record.latestVersion))
+        return;
+    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Mac");
+    TQLog::info(QStringLiteral("newer version %1 at %2").arg(record.latestVersion, record.updateUrl));
+    onFrontEnd([&](TQFrontEnd *f) { return f->softwareUpdate(record); });
+}

@@ -1,0 +1,408 @@
+#include "core/app/appmonitor.h"
+
+#include "core/alert.h"
+#include "core/app/app.h"
+#include "core/config.h"
+#include "core/connectmonitor2.h"
+#include "core/constants.h"
+#include "core/exception.h"
+#include "core/frontendcall.h"
+#include "core/globaldata.h"
+#include "core/log.h"
+#include "core/mainthread.h"
+#include "core/serverproxy.h"
+#include "core/wait.h"
+#include "device/netapi.h"
+#include "device/ssidinfo.h"
+#include "device/wifi/commonfunctions.h"
+#include "members/memberinfo.h"
+#include "members/membermanager.h"
+#include "network/connectcutoffcontroller.h"
+#include "network/maintoolcontroller.h"
+#include "network/routes.h"
+#include "protocol/commands/getzuvomodechangetime.h"
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString errorTitle = QStringLiteral("エラー");
+const QString easyFailure = QStringLiteral("かんたん接続の設定ができません。");
+const QString easyKey = QStringLiteral("30716829");
+
+TQGlobalData *global()
+{
+    return TQGlobalData::sharedManager();
+}
+
+// A pause of a recovery step; false when the application is finishing.
+bool pause(std::chrono::milliseconds time)
+{
+    return TQWait::sleep(time);
+}
+
+void refreshToolBar()
+{
+    onFrontEnd([](TQFrontEnd *f) { f->refreshToolBar(); });
+}
+
+TQSsidInfo easyRecord(const QString &ssid)
+{
+    TQSsidInfo info;
+    info.ssid = ssid;
+    info.auth = QStringLiteral("WPA2");
+    info.enc = QStringLiteral("AES");
+    info.channel = 0;
+    info.password = easyKey;
+    return info;
+}
+
+bool sawEasyNetwork(const QString &gatewayIp)
+{
+    TQNetApi::SsidList list;
+    if (!TQNetApi().getSsidList(gatewayIp, list))
+        return false;
+    for (const auto &s : list)
+        if (s && s->ssid == TQConstants::easyNetworkSsidL())
+            return true;
+    return false;
+}
+} // namespace
+
+TQAppMonitor::TQAppMonitor(TQApp *appCore) : m_appCore(appCore)
+{
+}
+
+TQClientInfo TQAppMonitor::beforeClientInfo() const
+{
+    QMutexLocker l(&m_lock);
+    return m_beforeClientInfo;
+}
+
+void TQAppMonitor::setBeforeClientInfo(const TQClientInfo &info)
+{
+    QMutexLocker l(&m_lock);
+    m_beforeClientInfo = info;
+}
+
+bool TQAppMonitor::paused() const
+{
+    TQGlobalData *g = global();
+    return g->connecting() || g->terminating() || g->formatting() || TQWait::finished();
+}
+
+QString TQAppMonitor::deviceMessage(int softType, int deviceCount)
+{
+    if (softType == 0 && deviceCount == 0)
+        return QStringLiteral("「ヴェルモラ」本体との接続が確認できません。\n「サーバーソフト」を終了します。");
+    if (softType == 0 && deviceCount >= 2)
+        return QStringLiteral("複数の「ヴェルモラ」が接続されました。\n「サーバーソフト」は複数のヴェルモラを同時に管理することはできません。\n"
+                              "「サーバーソフト」を終了します。");
+    if (softType == 1 && deviceCount >= 1)
+        return QStringLiteral("「ヴェルモラ」の接続を確認しました。「クライアントソフト」を終了します。\n"
+                              "「クライアントソフト」終了後、「ヴェルモラ」本体をさしたまま再起動すると、\n"
+                              "「サーバソフト」として起動することができます。");
+    return QString();
+}
+
+int TQAppMonitor::nextMemberIndex(int before, int paneCount)
+{
+    if (paneCount <= 0)
+        return -1;
+    const int next = before + 1;
+    return next < 0 || next >= paneCount ? 0 : next;
+}
+
+void TQAppMonitor::deviceMonitor()
+{
+    if (paused())
+        return;
+    int count = 0;
+    try {
+        count = int(TQServerProxy::sharedManager()->listDevices().size());
+    } catch (const TQException &e) {
+        // The service is gone: the role cannot be judged without it, so
+        // nothing is decided; the user hears of it once, not every check.
+        TQLog::error(QStringLiteral("device monitor: %1").arg(e.description()));
+        if (!m_serviceLost.exchange(true))
+            TQAlert::error(errorTitle, e.reason(), QStringLiteral("OK"));
+        return;
+    }
+    if (m_serviceLost.exchange(false))
+        TQLog::info(QStringLiteral("device monitor: the data-sharing service answers again"));
+    const QString message = deviceMessage(global()->softType(), count);
+    if (message.isEmpty())
+        return;
+    TQLog::info(QStringLiteral("device monitor: %1 device(s) attached; the application ends").arg(count));
+    TQAlert::information(QStringLiteral("ヴェルモラ"), message, QStringLiteral("OK"));
+    m_appCore->finish();
+    onFrontEnd([](TQFrontEnd *f) { f->terminateApplication(); });
+}
+
+void TQAppMonitor::memberMonitor()
+{
+    if (global()->connecting())
+        m_beforeMemberIndex = -1;
+    if (paused())
+        return;
+    // The panes are opened and closed on the main thread: the copy is
+    // taken there too, so it never meets a change half done.
+    QList<TQExplorerPane *> panes;
+    TQMainThread::run([&panes] { panes = global()->explorerViewArray(); });
+    if (panes.isEmpty())
+        return;
+    const int index = nextMemberIndex(m_beforeMemberIndex, int(panes.size()));
+    TQExplorerPane *pane = panes[index];
+    const QString address = pane->memberIp();
+    if (pane->isRemote() && !address.isEmpty() && !pane->isDisabled()) {
+        if (!TQMemberManager::getZuvoMember(address)) {
+            TQLog::error(QStringLiteral("member monitor: %1 does not answer").arg(address));
+            TQAlert::error(errorTitle, QStringLiteral("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"),
+                           QStringLiteral("OK"));
+            onFrontEnd([pane](TQFrontEnd *) {
+                pane->setDisabled(true);
+                pane->setColorIndex(7);
+            });
+        }
+    }
+    m_beforeMemberIndex = index;
+}
+
+void TQAppMonitor::accessPointMonitor()
+{
+    if (global()->connecting())
+        m_beforeMemberIndex = -1;
+    if (paused())
+        return;
+    TQGlobalData *g = global();
+    const QString gatewayIp = g->gatewayIp();
+    const QString listenIp = g->listenIp();
+    if (g->softType() != 0 || TQCommonFunctions::getConnectionMode() != 1)
+        return;
+    int mode = 0;
+    if (!TQNetApi().getVelmoraMode(gatewayIp, mode))
+        return;
+    g->setSoftMode(mode);
+    if (mode != 1 || g->apLanIp().isEmpty())
+        return;
+    TQClientInfo info;
+    info.clientTime = TQConnectMonitor2::currentSeconds();
+    info.ip = listenIp;
+    if (writeDataToAP(info)) {
+        TQLog::info(QStringLiteral("mode-change slot: client time %1, access point time %2").arg(info.clientTime).arg(info.apTime));
+        setBeforeClientInfo(info);
+        return;
+    }
+    TQLog::error(QStringLiteral("access point monitor: the link to the access point is lost"));
+    for (;;) {
+        const int choice = TQAlert::error(QStringLiteral("ネットワーク切断"), QStringLiteral("ネットワークが切断されました。"),
+                                          QStringLiteral("そのまま待機"), QStringLiteral("ネットワーク再構築"),
+                                          QStringLiteral("キャンセル"));
+        bool cancelled = false;
+        if (choice == 1)
+            waitRecoverNetwork(cancelled);
+        else if (choice == 0)
+            rebuildNetwork(cancelled);
+        else
+            disconnectNetwork(cancelled);
+        refreshToolBar();
+        if (!cancelled || TQWait::finished())
+            return;
+    }
+}
+
+bool TQAppMonitor::writeDataToAP(TQClientInfo &info)
+{
+    const QStringList parts = global()->apLanIp().split(u'.');
+    if (parts.size() != 4)
+        return false;
+    const QString server = QStringLiteral("%1.%2.%3.100").arg(parts[0], parts[1], parts[2]);
+    TQGetZuvoModeChangeTimeCommand command;
+    command.begin(server, quint32(TQConfig::sharingPort()), &info);
+    return command.lastError() == 0;
+}
+
+void TQAppMonitor::waitRecoverNetwork(bool &cancelled)
+{
+    cancelled = false;
+    TQConnectCutOffControllerWindowController window;
+    window.setWindowTitle(QStringLiteral("ネットワーク待機中"));
+    window.setMessage(QStringLiteral("待機中です"));
+    window.showWindow();
+    for (;;) {
+        if (!pause(50ms))
+            break;
+        const qint64 now = TQConnectMonitor2::currentSeconds();
+        const bool rejoined = clientConnectToAP(window);
+        const TQClientInfo slot = beforeClientInfo();
+        if (slot.clientTime != 0 && now >= slot.clientTime) {
+            if (rejoined)
+                break;
+            if (!changeModeToAP(window))
+                continue;
+            TQLog::info(QStringLiteral("mode-change slot reached: this device now runs the easy-connection network"));
+            setGlobalDataAndServer();
+            setBeforeClientInfo(TQClientInfo{});
+            window.close();
+            return;
+        }
+        if (rejoined)
+            break;
+        window.setCancellEnabled(true);
+        if (!TQWait::sleepUnless(10000ms, window.cancelledFlag()) && window.cancelled()) {
+            window.close();
+            cancelled = true;
+            return;
+        }
+        if (TQWait::finished()) {
+            window.close();
+            return;
+        }
+    }
+    if (!TQWait::finished())
+        setGlobalDataAndServer();
+    window.close();
+}
+
+void TQAppMonitor::rebuildNetwork(bool &cancelled)
+{
+    cancelled = false;
+    const QString gatewayIp = global()->gatewayIp();
+    TQConnectCutOffControllerWindowController window;
+    window.setWindowTitle(QStringLiteral("ネットワーク再構築中"));
+    window.setMessage(QStringLiteral("ネットワークを再構築しています。\nそのまま、しばらくお待ちください"));
+    window.showWindow();
+    if (!pause(3000ms) || !changeModeToAP(window)) {
+        window.close();
+        return;
+    }
+    setGlobalDataAndServer();
+    if (window.cancelled()) {
+        window.close();
+        cancelled = true;
+        return;
+    }
+    const bool other = sawEasyNetwork(gatewayIp);
+    if (window.cancelled()) {
+        window.close();
+        cancelled = true;
+        return;
+    }
+    if (other) {
+        if (changeModeToClient(window))
+            setGlobalDataAndServer();
+    } else {
+        setGlobalDataAndServer();
+        setBeforeClientInfo(TQClientInfo{});
+    }
+    window.close();
+}
+
+void TQAppMonitor::disconnectNetwork(bool &cancelled)
+{
+    cancelled = false;
+    if (auto *tool = m_appCore ? m_appCore->toolController() : nullptr)
+        tool->beginConnectProc(QString(), QString(), nullptr, 4);
+}
+
+bool TQAppMonitor::clientConnectToAP(TQConnectCutOffControllerWindowController &window)
+{
+    if (!sawEasyNetwork(global()->gatewayIp()))
+        return false;
+    window.setCancellEnabled(false);
+    window.setMessage(QStringLiteral("接続中です"));
+    auto *tool = m_appCore ? m_appCore->toolController() : nullptr;
+    if (tool && tool->connectToApBySsidInfo(easyRecord(TQConstants::easyNetworkSsidW()))) {
+        pause(20000ms);
+        return true;
+    }
+    TQAlert::error(errorTitle, QStringLiteral("接続できませんでした。"), QStringLiteral("OK"));
+    return false;
+}
+
+bool TQAppMonitor::changeModeToAP(TQConnectCutOffControllerWindowController &window)
+{
+    window.setCancellEnabled(false);
+    pause(50ms);
+    window.setMessage(QStringLiteral("APモードに切替中です"));
+    TQNetApi api;
+    if (!api.setVelmoraMode(global()->gatewayIp(), 0)) {
+        TQAlert::error(errorTitle, QStringLiteral("かんたん接続の設定ができません"), QStringLiteral("OK"));
+        return false;
+    }
+    global()->setSoftMode(0);
+    pause(25000ms);
+    const QList<std::shared_ptr<TQSsidInfo>> ssids = TQMainWindowToolController::easyNetworkSsids();
+    if (!api.setVelmoraApSsids(global()->gatewayIp(), ssids)) {
+        TQAlert::error(errorTitle, easyFailure, QStringLiteral("OK"));
+        return false;
+    }
+    pause(20000ms);
+    return true;
+}
+
+bool TQAppMonitor::changeModeToClient(TQConnectCutOffControllerWindowController &window)
+{
+    window.setCancellEnabled(false);
+    pause(50ms);
+    window.setMessage(QStringLiteral("Clientモードに切替中です"));
+    TQNetApi api;
+    int mode = 0;
+    // A failed query counts as access-point mode: the change is then tried.
+    if (api.getVelmoraMode(global()->gatewayIp(), mode))
+        global()->setSoftMode(mode);
+    if (mode == 1)
+        return true;
+    if (!api.setVelmoraMode(global()->gatewayIp(), 1)) {
+        TQAlert::error(errorTitle, easyFailure, QStringLiteral("OK"));
+        return false;
+    }
+    global()->setSoftMode(1);
+    pause(25000ms);
+    auto *tool = m_appCore ? m_appCore->toolController() : nullptr;
+    if (tool && tool->connectToApBySsidInfo(easyRecord(TQConstants::easyNetworkSsidW()))) {
+        pause(20000ms);
+        return true;
+    }
+    TQAlert::error(errorTitle, QStringLiteral("接続できませんでした。"), QStringLiteral("OK"));
+    return false;
+}
+
+bool TQAppMonitor::setGlobalDataAndServer()
+{
+    TQGlobalData *g = global();
+    const QString apLanIpBefore = g->apLanIp();
+    TQNetApi api;
+    QString gatewayIp, listenIp;
+    api.getGateway(gatewayIp, listenIp);
+    pause(50ms);
+    api.getGateway(gatewayIp, listenIp);
+    g->setGatewayIp(gatewayIp);
+    g->setListenIp(listenIp);
+    if (gatewayIp.isEmpty())
+        return true;
+    int mode = 0;
+    // A failed query counts as access-point mode.
+    if (api.getVelmoraMode(gatewayIp, mode))
+        g->setSoftMode(mode);
+    QString lanIp = apLanIpBefore;
+    if (mode == 1) {
+        QString wanIp;
+        api.getVelmoraApIps(gatewayIp, lanIp, wanIp);
+        TQNetworkRoutes::reset(gatewayIp, listenIp, lanIp);
+        QStringList dhcp;
+        if (api.getDhcpTable(lanIp, dhcp))
+            TQNetworkRoutes::addThroughGateway(dhcp, gatewayIp);
+    } else {
+        // This device is the access point: its SSIDs are read from itself,
+        // not from the access point it was linked to before.
+        g->setApLanIp(gatewayIp);
+        lanIp = gatewayIp;
+    }
+    g->ssidVector().clear();
+    TQNetApi::SsidList list;
+    if (api.getVelmoraApSsids(lanIp, list))
+        g->ssidVector() = list;
+    return true;
+}

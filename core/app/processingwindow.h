@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The busy window that the member selection windows show while they work:
+// six images in turn, one every 0.1 s, until the work has ended.
+class TQProcessingWindowController
+{
+public:
+    static constexpr int FrameIntervalMs = 100;
+
+    // The image of animation step n (from 0): "wait_anime_0%d.png" with
+    // (n mod 6) + 1.
+    static QString imageName(int n);
+
+    // Runs work on a background thread while the front end shows the busy
+    // window modally; answers the window's code (0 once the work ended).
+    static int run(const std::function<void()> &work);
+};

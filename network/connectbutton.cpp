@@ -1,0 +1,40 @@
+#include "network/connectbutton.h"
+
+bool TQConnectButton::appearance(int connectionMode, const QString &ssid, QString &caption, QString &series)
+{
+    switch (connectionMode) {
+    case 1:
+        caption = QStringLiteral("かんたん接続");
+        series = QStringLiteral("easy_child_");
+        return true;
+    case 2:
+        caption = ssid;
+        series = QStringLiteral("mynet_parent_");
+        return true;
+    case 3:
+        caption = ssid;
+        series = QStringLiteral("mynet_child_");
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString TQConnectButton::fittedTitle(const QString &caption, const std::function<double(const QString &)> &width)
+{
+    QString text = QStringLiteral("　　　") + caption;
+    if (width(text) <= CaptionWidth)
+        return text;
+    const QString ellipsis = QStringLiteral("...");
+    text.chop(1);
+    while (!text.isEmpty() && width(text + ellipsis) > CaptionWidth)
+        text.chop(1);
+    if (text.isEmpty())
+        return QString();
+    return text + ellipsis;
+}
+
+QString TQConnectButton::imageName(const QString &series, int counter)
+{
+    return series + QStringLiteral("%1").arg(frameNumber(counter), 2, 10, QLatin1Char('0'));
+}
