@@ -203,7 +203,7 @@ TEST(ConnectProcedure, SigtermDuringAChangeEndsInOrder)
                         std::chrono::seconds(20)));
     const auto began = std::chrono::steady_clock::now();
     member.signal(SIGTERM);
-    EXPECT_EQ(member.waitForExit(), 0);
+    EXPECT_EQ(member.waitForExit(), 0) << qPrintable(member.err().right(2000)) << qPrintable(member.log().right(2000));
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(8));
     EXPECT_TRUE(member.log().contains(QStringLiteral("connection procedure stopped: the application is finishing")))
         << qPrintable(member.log().right(2000));
