@@ -85,8 +85,10 @@ class TQE2ENetwork
 {
 public:
     // block: the second byte of every address this network uses.
+    // The sharing port stays below the kernel's ephemeral range (32768 and
+    // up), so no outgoing connection of another test can hold it.
     explicit TQE2ENetwork(int block)
-        : m_block(block), m_sharingPort(20000 + int(QRandomGenerator::global()->bounded(30000)))
+        : m_block(block), m_sharingPort(20000 + int(QRandomGenerator::global()->bounded(12000)))
     {
     }
 

@@ -191,7 +191,7 @@ TEST(Demo, TheDemoScriptBringsUpThreeMembersAndStopsThem)
     env.insert(QStringLiteral("VELMORA_DEMO_DIR"), dir.path());
     env.insert(QStringLiteral("VELMORA_DEMO_SECONDS"), QStringLiteral("1"));
     // A port of its own, so the demo never meets another test's members.
-    env.insert(QStringLiteral("VELMORA_SHARING_PORT"), QString::number(20000 + QRandomGenerator::global()->bounded(30000)));
+    env.insert(QStringLiteral("VELMORA_SHARING_PORT"), QString::number(20000 + QRandomGenerator::global()->bounded(12000)));
     env.remove(QStringLiteral("VELMORA_PRIVATE_SESSION"));
     demo.setProcessEnvironment(env);
     demo.setProcessChannelMode(QProcess::MergedChannels);
