@@ -4,6 +4,11 @@
 // plain TCP stream of the same bytes to the same file system; the time from
 // request to item list for a 10,000-entry folder and for a walked tree; the
 // server's peak memory during the fetch.
+//
+// Transfers run in rounds (VELMORA_BENCH_ROUNDS, 3 by default), each round
+// the protocol transfer and then the plain stream, so that both meet the
+// same moment of a shared machine; the figures are the medians over the
+// rounds, with the lowest and highest ratio beside them.
 #include "core/config.h"
 #include "core/log.h"
 #include "protocol/commands/createfile.h"
@@ -17,6 +22,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -135,36 +141,102 @@ double plainStreamSeconds(const QString &from, const QString &to)
     return seconds(start);
 }
 
-void report(benchmark::State &state, double protocolSeconds, double plainSeconds)
+int rounds()
 {
-    const double mb = double(FileSize) / 1e6;
-    state.counters["MB/s"] = mb / protocolSeconds;
-    state.counters["plain_MB/s"] = mb / plainSeconds;
-    state.counters["ratio"] = plainSeconds / protocolSeconds;
+    const int n = qEnvironmentVariableIntValue("VELMORA_BENCH_ROUNDS");
+    return n > 0 ? n : 3;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Seconds of the protocol transfer and of the plain stream, round by round.
+struct Rounds
+{
+    std::vector<double> protocol;
+    std::vector<double> plain;
+
+    void report(benchmark::State &state) const
+    {
+        const double mb = double(FileSize) / 1e6;
+        std::vector<double> ratios;
+        for (size_t i = 0; i < protocol.size(); ++i)
+            ratios.push_back(plain[i] / protocol[i]);
+        state.counters["MB/s"] = mb / median(protocol);
+        state.counters["plain_MB/s"] = mb / median(plain);
+        state.counters["ratio"] = median(ratios);
+        state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+        state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+        state.SetIterationTime(median(protocol));
+    }
+};
+
+// Fetches the member's file in pieces into local (nowhere when empty).
+bool fetch(Member &m, const QString &local)
+{
+    for (quint64 at = 0; at < FileSize; at += Piece) {
+        TQGetFileCommand get;
+        get.begin(MemberAddress, quint32(m.port), QStringLiteral("/Pub/big.bin"), local, nullptr, nullptr, at, Piece);
+        get.waitForEnd();
+        if (get.lastError() != 0)
+            return false;
+    }
+    return true;
+}
+
+const QString &bigFile(Member &m)
+{
+    static const QString remote = [&] {
+        const QString path = m.drive + QStringLiteral("/Pub/big.bin");
+        makeFile(path, FileSize);
+        return path;
+    }();
+    return remote;
 }
 
 void BM_Fetch1GiB(benchmark::State &state)
 {
     Member &m = member();
-    const QString remote = m.drive + QStringLiteral("/Pub/big.bin");
-    if (!QFile::exists(remote))
-        makeFile(remote, FileSize);
+    const QString &remote = bigFile(m);
     const QString local = m.dir.path() + QStringLiteral("/fetched.bin");
+    const QString plain = m.dir.path() + QStringLiteral("/plain.bin");
     for (auto _ : state) {
-        QFile::remove(local);
-        const auto start = std::chrono::steady_clock::now();
-        for (quint64 at = 0; at < FileSize; at += Piece) {
-            TQGetFileCommand get;
-            get.begin(MemberAddress, quint32(m.port), QStringLiteral("/Pub/big.bin"), local, nullptr, nullptr, at, Piece);
-            get.waitForEnd();
-            if (get.lastError() != 0)
+        Rounds r;
+        for (int i = 0; i < rounds(); ++i) {
+            QFile::remove(local);
+            QFile::remove(plain);
+            const auto start = std::chrono::steady_clock::now();
+            if (!fetch(m, local))
                 state.SkipWithError("fetch failed");
+            r.protocol.push_back(seconds(start));
+            r.plain.push_back(plainStreamSeconds(remote, plain));
         }
-        const double protocol = seconds(start);
-        report(state, protocol, plainStreamSeconds(remote, m.dir.path() + QStringLiteral("/plain.bin")));
-        state.SetIterationTime(protocol);
+        r.report(state);
     }
     state.counters["server_peak_MiB"] = double(m.peakMemory()) / (1 << 20);
+}
+
+// The same pieces fetched and dropped: what the chunk exchange itself
+// costs, without writing to the disk.
+void BM_FetchExchangeOnly1GiB(benchmark::State &state)
+{
+    Member &m = member();
+    bigFile(m);
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int i = 0; i < rounds(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!fetch(m, QString()))
+                state.SkipWithError("fetch failed");
+            times.push_back(seconds(start));
+        }
+        state.counters["MB/s"] = double(FileSize) / 1e6 / median(times);
+        state.SetIterationTime(median(times));
+    }
 }
 
 void BM_Upload1GiB(benchmark::State &state)
@@ -173,20 +245,27 @@ void BM_Upload1GiB(benchmark::State &state)
     const QString local = m.dir.path() + QStringLiteral("/source.bin");
     if (!QFile::exists(local))
         makeFile(local, FileSize);
+    const QString plain = m.drive + QStringLiteral("/Pub/plain-up.bin");
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        TQCreateFileCommand create;
-        create.begin(MemberAddress, quint32(m.port), false, true, 1, FileSize, QStringLiteral("/Pub/up.bin"));
-        for (quint64 at = 0; at < FileSize; at += Piece) {
-            TQPutFileCommand put;
-            put.begin(MemberAddress, quint32(m.port), local, QStringLiteral("/Pub/up.bin"), nullptr, nullptr, at, Piece, false);
-            put.waitForEnd();
-            if (put.lastError() != 0)
-                state.SkipWithError("upload failed");
+        Rounds r;
+        for (int i = 0; i < rounds(); ++i) {
+            QFile::remove(m.drive + QStringLiteral("/Pub/up.bin"));
+            QFile::remove(plain);
+            const auto start = std::chrono::steady_clock::now();
+            TQCreateFileCommand create;
+            create.begin(MemberAddress, quint32(m.port), false, true, 1, FileSize, QStringLiteral("/Pub/up.bin"));
+            for (quint64 at = 0; at < FileSize; at += Piece) {
+                TQPutFileCommand put;
+                put.begin(MemberAddress, quint32(m.port), local, QStringLiteral("/Pub/up.bin"), nullptr, nullptr, at, Piece,
+                          false);
+                put.waitForEnd();
+                if (put.lastError() != 0)
+                    state.SkipWithError("upload failed");
+            }
+            r.protocol.push_back(seconds(start));
+            r.plain.push_back(plainStreamSeconds(local, plain));
         }
-        const double protocol = seconds(start);
-        report(state, protocol, plainStreamSeconds(local, m.drive + QStringLiteral("/Pub/plain-up.bin")));
-        state.SetIterationTime(protocol);
+        r.report(state);
     }
 }
 
@@ -232,6 +311,7 @@ void BM_CopyListTree(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Fetch1GiB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchExchangeOnly1GiB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Upload1GiB)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List10000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyListTree)->Iterations(2)->Unit(benchmark::kMillisecond);

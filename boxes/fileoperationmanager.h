@@ -72,6 +72,18 @@ public:
     static std::optional<QDateTime> modificationDate(const QString &path);
     // All 64 bits set when the size cannot be read.
     static quint64 fileSize(const QString &path);
+    // What exists, isDirectory, isAlias, fileSize and modificationDate
+    // answer, read with one look at the path (a listing asks all of them
+    // for every entry); logged as they log when the path cannot be read.
+    struct PathFacts
+    {
+        bool exists = false;
+        bool isDirectory = false;
+        bool isAlias = false;
+        quint64 size = ~quint64(0);
+        std::optional<QDateTime> modified;
+    };
+    static PathFacts pathFacts(const QString &path);
     // 0 when the volume cannot be asked.
     static quint64 diskTotalSpace(const QString &path);
     static quint64 diskFreeSpace(const QString &path);

@@ -5,9 +5,51 @@
 #include "core/misc.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
+#include <QMimeDatabase>
 
 #include <algorithm>
+#include <mutex>
+
+namespace {
+
+// Guards the forming of pending texts, which const readers on any thread
+// may start.
+std::mutex &pendingLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+struct TypeTexts
+{
+    QString kind;
+    QString icon;
+};
+
+// The kind and icon of a MIME type, asked of the database once per type
+// and language (a listing holds few types, and every lookup walks the
+// database and its translations).
+TypeTexts textsOfType(const QString &type)
+{
+    static std::mutex lock;
+    static QHash<QString, TypeTexts> cache;
+    static QLocale language;
+    std::lock_guard locker(lock);
+    if (QLocale() != language) {
+        cache.clear();
+        language = QLocale();
+    }
+    const auto it = cache.constFind(type);
+    if (it != cache.constEnd())
+        return *it;
+    TypeTexts texts{TQFileTypes::kindOfType(type), TQFileTypes::iconOfType(type)};
+    cache.insert(type, texts);
+    return texts;
+}
+
+} // namespace
 
 TQFileSystemItem::TQFileSystemItem(const QString &path, const TQFileSystemItemPtr &parent,
                                    const QString &ipAddress)
@@ -28,20 +70,24 @@ TQFileSystemItemPtr TQFileSystemItem::copy() const { return create(m_fullPath, p
 
 void TQFileSystemItem::readLocalFacts()
 {
-    m_modifiedDateDate = TQFileOperationManager::modificationDate(m_fullPath);
-    m_modifiedDate = dateText(m_modifiedDateDate);
-    m_isDir = TQFileOperationManager::isDirectory(m_fullPath);
+    const TQFileOperationManager::PathFacts facts = TQFileOperationManager::pathFacts(m_fullPath);
+    m_modifiedDateDate = facts.modified;
+    m_pending |= PendingDate;
+    m_isDir = facts.isDirectory;
     if (m_isDir) {
         m_fileSize = QStringLiteral("--");
         m_fileSizeInt = -1;
     } else {
         // All bits set (unreadable) reads as -1 here.
-        m_fileSizeInt = qint64(TQFileOperationManager::fileSize(m_fullPath));
+        m_fileSizeInt = qint64(facts.size);
         m_fileSize = sizeText(m_fileSizeInt);
         if (m_fileSizeInt < 0)
             m_fileSizeInt = -1;
     }
-    m_fileKind = TQFileTypes::kindOfType(TQFileTypes::typeOfPath(m_fullPath));
+    // TQFileTypes::typeOfPath, with the link test already answered.
+    const QString type = facts.isAlias ? QStringLiteral("inode/symlink")
+                                       : QMimeDatabase().mimeTypeForFile(m_fullPath).name();
+    m_fileKind = textsOfType(type).kind;
 }
 
 TQFileSystemItemPtr TQFileSystemItem::remoteItem(const QString &folderPath, const QString &ipAddress,
@@ -55,22 +101,78 @@ TQFileSystemItemPtr TQFileSystemItem::remoteItem(const QString &folderPath, cons
     item->m_relativePath = name;
     item->m_modifiedDateDate = TQMisc::fromWinFileTime(utime);
     item->m_creationDateDate = TQMisc::fromWinFileTime(ctime);
-    item->m_modifiedDate = dateText(item->m_modifiedDateDate);
     item->m_ipAddress = ipAddress;
     if (type == 1) {
+        item->m_pending = PendingDate;
         item->m_isDir = true;
         item->m_fileSize = QStringLiteral("--");
         item->m_fileSizeInt = -1;
         item->m_fileKind = QStringLiteral("フォルダ");
-        item->m_fileIcon = TQFileTypes::iconOfType(QStringLiteral("inode/directory"));
+        item->m_fileIcon = textsOfType(QStringLiteral("inode/directory")).icon;
         return item;
     }
+    item->m_pending = PendingDate | PendingRemoteType;
     item->m_fileSizeInt = size < 0 ? -1 : size;
     item->m_fileSize = sizeText(size);
-    const QString uti = TQFileOperationManager::UTIfromFilename(item->m_fullPath);
-    item->m_fileKind = TQFileTypes::kindOfType(uti);
-    item->m_fileIcon = TQFileTypes::iconOfType(uti);
     return item;
+}
+
+void TQFileSystemItem::formPending(quint8 which) const
+{
+    if (!(m_pending.load(std::memory_order_acquire) & which))
+        return;
+    std::lock_guard locker(pendingLock());
+    const quint8 due = m_pending.load(std::memory_order_relaxed) & which;
+    if (due & PendingDate)
+        m_modifiedDate = dateText(m_modifiedDateDate);
+    if (due & PendingRemoteType) {
+        const TypeTexts texts = textsOfType(TQFileOperationManager::UTIfromFilename(m_fullPath));
+        m_fileKind = texts.kind;
+        m_fileIcon = texts.icon;
+    }
+    m_pending.fetch_and(quint8(~due), std::memory_order_release);
+}
+
+QString TQFileSystemItem::modifiedDate() const
+{
+    formPending(PendingDate);
+    return m_modifiedDate;
+}
+
+void TQFileSystemItem::setModifiedDate(const QString &v)
+{
+    m_pending &= quint8(~PendingDate);
+    m_modifiedDate = v;
+}
+
+void TQFileSystemItem::setModifiedDateDate(const std::optional<QDateTime> &v)
+{
+    formPending(PendingDate);
+    m_modifiedDateDate = v;
+}
+
+QString TQFileSystemItem::fileKind() const
+{
+    formPending(PendingRemoteType);
+    return m_fileKind;
+}
+
+void TQFileSystemItem::setFileKind(const QString &v)
+{
+    formPending(PendingRemoteType);
+    m_fileKind = v;
+}
+
+void TQFileSystemItem::setFileIcon(const QString &v)
+{
+    formPending(PendingRemoteType);
+    m_fileIcon = v;
+}
+
+void TQFileSystemItem::setFullPath(const QString &v)
+{
+    formPending(PendingRemoteType);
+    m_fullPath = v;
 }
 
 TQFileSystemItemPtr TQFileSystemItem::remoteItem(const QString &folderPath, const QString &ipAddress,
@@ -85,6 +187,8 @@ TQFileSystemItemPtr TQFileSystemItem::remoteItem(const QString &folderPath, cons
 
 QString TQFileSystemItem::fileIcon() const
 {
+    formPending(PendingRemoteType);
+    std::lock_guard locker(pendingLock());
     // A member's path means nothing on this computer's disk: only its
     // name is looked at.
     if (m_fileIcon.isEmpty())
@@ -200,7 +304,7 @@ int TQFileSystemItem::compare(const TQFileSystemItem &a, const TQFileSystemItem 
     case SortBySize:
         return threeWay(a.m_fileSizeInt, b.m_fileSizeInt);
     case SortByKind:
-        return QString::compare(a.m_fileKind, b.m_fileKind, Qt::CaseSensitive);
+        return QString::compare(a.fileKind(), b.fileKind(), Qt::CaseSensitive);
     default:
         return QString::compare(a.m_relativePath, b.m_relativePath, Qt::CaseSensitive);
     }

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 #include <QVariantMap>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -59,24 +60,24 @@ public:
     TQFileSystemItemPtr parent() const { return m_parent.lock(); }
     void setParent(const TQFileSystemItemPtr &v) { m_parent = v; }
     QString fileIcon() const; // an icon theme name; looked up once when not set
-    void setFileIcon(const QString &v) { m_fileIcon = v; }
+    void setFileIcon(const QString &v);
     QString ipAddress() const { return m_ipAddress; }
     void setIpAddress(const QString &v) { m_ipAddress = v; }
     bool isRemote() const { return !m_ipAddress.isEmpty(); }
     QString fullPath() const { return m_fullPath; }
-    void setFullPath(const QString &v) { m_fullPath = v; }
+    void setFullPath(const QString &v);
     bool isDir() const { return m_isDir; }
     void setIsDir(bool v) { m_isDir = v; }
     std::optional<QDateTime> modifiedDateDate() const { return m_modifiedDateDate; }
-    void setModifiedDateDate(const std::optional<QDateTime> &v) { m_modifiedDateDate = v; }
-    QString modifiedDate() const { return m_modifiedDate; }
-    void setModifiedDate(const QString &v) { m_modifiedDate = v; }
+    void setModifiedDateDate(const std::optional<QDateTime> &v);
+    QString modifiedDate() const;
+    void setModifiedDate(const QString &v);
     QString fileSize() const { return m_fileSize; }
     void setFileSize(const QString &v) { m_fileSize = v; }
     qint64 fileSizeInt() const { return m_fileSizeInt; }
     void setFileSizeInt(qint64 v) { m_fileSizeInt = v; }
-    QString fileKind() const { return m_fileKind; }
-    void setFileKind(const QString &v) { m_fileKind = v; }
+    QString fileKind() const;
+    void setFileKind(const QString &v);
     bool expanded() const { return m_expanded; }
     QString tmpPath() const { return m_tmpPath; }
     std::optional<QDateTime> creationDateDate() const { return m_creationDateDate; }
@@ -116,6 +117,15 @@ public:
     static TQFileSystemItemList itemsFromPasteboardData(const QByteArray &data);
 
 private:
+    // Texts only a display needs (the date text; the kind and icon of a
+    // member's file, which mean a MIME lookup by name) are formed when first
+    // read, from the facts as they were when the item was made: a listing of
+    // ten thousand entries is shown a screenful at a time. A setter of a fact
+    // such a text derives from forms the text first, so it still answers
+    // what it would have answered at once.
+    enum Pending : quint8 { PendingDate = 1, PendingRemoteType = 2 };
+    void formPending(quint8 which) const;
+
     void readLocalFacts();
     void loadChildren();
     void pruneVanishedChildren();
@@ -124,14 +134,15 @@ private:
     std::weak_ptr<TQFileSystemItem> m_parent;
     TQFileSystemItemChildren m_children;
     mutable QString m_fileIcon;
+    mutable std::atomic<quint8> m_pending{0};
     QString m_ipAddress;
     QString m_fullPath;
     bool m_isDir = false;
     std::optional<QDateTime> m_modifiedDateDate;
-    QString m_modifiedDate;
+    mutable QString m_modifiedDate;
     QString m_fileSize;
     qint64 m_fileSizeInt = 0;
-    QString m_fileKind;
+    mutable QString m_fileKind;
     bool m_expanded = false;
     QString m_tmpPath;
     std::optional<QDateTime> m_creationDateDate;

@@ -127,6 +127,22 @@ quint64 TQFileOperationManager::fileSize(const QString &path)
     return quint64(st.st_size);
 }
 
+TQFileOperationManager::PathFacts TQFileOperationManager::pathFacts(const QString &path)
+{
+    PathFacts facts;
+    struct stat st{};
+    if (!lstatPath(path, st)) {
+        logAttributeError(path);
+        return facts;
+    }
+    facts.exists = true;
+    facts.isDirectory = S_ISDIR(st.st_mode);
+    facts.isAlias = S_ISLNK(st.st_mode);
+    facts.size = quint64(st.st_size);
+    facts.modified = fromTimestamp(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    return facts;
+}
+
 quint64 TQFileOperationManager::diskTotalSpace(const QString &path)
 {
     const auto vfs = volumeOf(path);

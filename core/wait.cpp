@@ -77,6 +77,9 @@ void TQWait::join(std::thread &thread, const std::atomic<bool> &done)
     if (QCoreApplication::instance() && TQMainThread::isMainThread()) {
         while (!done)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // An event handled meanwhile may have joined this very thread.
+        if (!thread.joinable())
+            return;
     }
     thread.join();
 }

@@ -1,5 +1,6 @@
 #include "device/xmlparser.h"
 
+#include <QHash>
 #include <QList>
 #include <QXmlStreamReader>
 
@@ -7,61 +8,103 @@ namespace {
 
 const QString valueKey = QStringLiteral("value");
 
-// Builds the tree from the four parser events. Nodes are kept on a stack of
-// paths into the root so that each stored map can be changed in place.
+// Builds the tree from the four parser events. Open elements are kept on a
+// stack; the root is the bottom frame, so every node is filed the same way.
+//
+// A name that repeats among an element's children collects its nodes in a
+// side list of that element's frame, and the list is put into the node only
+// when the element ends: appending to a list while it sits inside a
+// QVariantMap would copy the whole list each time (a detach of the shared
+// value), which makes long listings quadratic.
 class TreeBuilder
 {
 public:
-    void startElement(const QString &name, const QXmlStreamAttributes &attributes)
+    TreeBuilder() { m_stack.append(Frame{}); }
+
+    void startElement(QStringView name, const QXmlStreamAttributes &attributes)
     {
         m_text.clear();
-        QVariantMap node;
+        Frame frame;
+        frame.name = intern(name);
         for (const QXmlStreamAttribute &a : attributes)
-            node.insert(a.qualifiedName().toString(), a.value().toString());
-        m_stack.append(Frame{name, node});
+            frame.node.insert(intern(a.qualifiedName()), a.value().toString());
+        m_stack.append(std::move(frame));
     }
 
     void characters(QStringView text) { m_text.append(text); }
 
     void endElement()
     {
+        if (m_stack.size() < 2)
+            return; // the reader reports an unbalanced end as an error itself
         Frame frame = m_stack.takeLast();
+        frame.close();
         if (!m_text.isEmpty()) {
             frame.node.insert(valueKey, m_text);
             m_text.clear();
         }
-        store(m_stack.isEmpty() ? m_root : m_stack.last().node, frame.name, frame.node);
+        m_stack.last().store(frame.name, std::move(frame.node));
     }
 
-    QVariantMap root() const { return m_root; }
+    // The root, once the document element has ended.
+    QVariantMap root()
+    {
+        Frame &bottom = m_stack.first();
+        bottom.close();
+        return bottom.node;
+    }
 
 private:
     struct Frame
     {
         QString name;
         QVariantMap node;
+        QHash<QString, QVariantList> repeated; // names seen more than once, all their entries
+
+        // A child is filed into its parent when it ends rather than when it
+        // starts; the parent is still open then, and the order among children
+        // of the same name is the document order either way. An attribute of
+        // the same name counts as the first entry.
+        void store(const QString &childName, QVariantMap &&child)
+        {
+            const auto list = repeated.find(childName);
+            if (list != repeated.end()) {
+                list->append(std::move(child));
+                return;
+            }
+            const auto it = node.find(childName);
+            if (it == node.end())
+                node.insert(childName, std::move(child));
+            else
+                repeated.insert(childName, QVariantList{*it, std::move(child)});
+        }
+
+        // Puts the collected lists into the node.
+        void close()
+        {
+            for (auto it = repeated.begin(); it != repeated.end(); ++it)
+                node.insert(it.key(), std::move(it.value()));
+            repeated.clear();
+        }
     };
 
-    // A child is filed into its parent when it ends rather than when it
-    // starts; the parent is still open then, and the order among children of
-    // the same name is the document order either way.
-    static void store(QVariantMap &parent, const QString &name, const QVariantMap &child)
+    // One shared string per distinct element or attribute name: a long
+    // listing repeats a handful of names tens of thousands of times.
+    QString intern(QStringView name)
     {
-        auto it = parent.find(name);
-        if (it == parent.end()) {
-            parent.insert(name, child);
-        } else if (it->typeId() == QMetaType::QVariantList) {
-            QVariantList list = it->toList();
-            list.append(child);
-            *it = list;
-        } else {
-            *it = QVariantList{*it, child};
-        }
+        for (const QString &known : m_names)
+            if (known == name)
+                return known;
+        QString text = name.toString();
+        if (m_names.size() < MaxInterned)
+            m_names.append(text);
+        return text;
     }
+    static constexpr qsizetype MaxInterned = 64;
 
     QList<Frame> m_stack;
-    QVariantMap m_root;
     QString m_text;
+    QList<QString> m_names;
 };
 
 QString errorText(const QXmlStreamReader &reader)
@@ -111,7 +154,7 @@ std::optional<QVariantMap> TQXmlParser::objectWithData(const QByteArray &data)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
-            builder.startElement(reader.name().toString(), reader.attributes());
+            builder.startElement(reader.name(), reader.attributes());
             break;
         case QXmlStreamReader::Characters:
             builder.characters(reader.text());
@@ -134,11 +177,12 @@ std::optional<QVariantMap> TQXmlParser::objectWithData(const QByteArray &data)
         m_parseError = errorText(reader);
         return std::nullopt;
     }
-    if (builder.root().isEmpty()) {
+    QVariantMap root = builder.root();
+    if (root.isEmpty()) {
         m_parseError = QStringLiteral("no document element");
         return std::nullopt;
     }
-    return builder.root();
+    return root;
 }
 
 QVariantList TQXmlParser::nodeList(const QVariant &entry)

@@ -127,6 +127,7 @@ bool TQCommandBase::connect()
         closeSocket();
         return false;
     }
+    TQSocketIO::setNoDelay(fd); // only a matter of speed
     if (!setBlocking(fd, true) || !TQSocketIO::setReceiveTimeout(fd, SocketTimeoutMs)
         || !TQSocketIO::setSendTimeout(fd, SocketTimeoutMs)) {
         closeSocket();
@@ -144,7 +145,7 @@ void TQCommandBase::exec()
     try {
         TQPacket requestPacket;
         TQPacket responsePacket;
-        QByteArray buffer(TQPacket::MaxSize, '\0');
+        QByteArray buffer(TQPacket::MaxSize, Qt::Uninitialized);
         if (doSubJob1(requestPacket) && sendRequest(requestPacket)) {
             for (;;) {
                 if (!readReply(buffer))
@@ -166,14 +167,12 @@ void TQCommandBase::exec()
 
 bool TQCommandBase::sendRequest(const TQPacket &requestPacket)
 {
-    requestPacket.toStream(m_pBuf);
     int fd;
     {
         std::lock_guard locker(m_sockLock);
         fd = sock;
     }
-    const bool sent = TQSocketIO::sendAll(fd, m_pBuf);
-    m_pBuf.clear();
+    const bool sent = TQSocketIO::sendPacket(fd, requestPacket);
     if (!sent) {
         TQLog::error(QStringLiteral("socket send error:fromIP=%1 cmd=%2").arg(m_szIP).arg(commandType));
         m_lastError = TQError::SendFailed;
@@ -181,7 +180,8 @@ bool TQCommandBase::sendRequest(const TQPacket &requestPacket)
     return sent;
 }
 
-// Reads one reply into buffer (cleared first, then trimmed to the packet).
+// Reads one reply into buffer, trimmed to the packet (every byte of it is
+// read, so nothing stale is left to clear).
 bool TQCommandBase::readReply(QByteArray &buffer)
 {
     if (m_cancel) {
@@ -189,7 +189,6 @@ bool TQCommandBase::readReply(QByteArray &buffer)
         return false;
     }
     buffer.resize(TQPacket::MaxSize);
-    buffer.fill('\0');
     char *p = buffer.data();
     const bool ok = readData(p, TQPacket::HeaderSize, &m_cancel);
     // Flags are judged before the size: a reply that is not ours has no

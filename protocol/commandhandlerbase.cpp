@@ -56,6 +56,12 @@ TQCommandHandlerBase::~TQCommandHandlerBase() = default;
 
 QByteArray TQCommandHandlerBase::exec(const QByteArray &data)
 {
+    const TQPacket *reply = handle(data);
+    return reply ? reply->toStream() : QByteArray();
+}
+
+const TQPacket *TQCommandHandlerBase::handle(const QByteArray &data)
+{
     execSub1(data);
     switch (m_RequestPacket.uPhaseType()) {
     case TQPacket::PhaseStart:
@@ -66,11 +72,11 @@ QByteArray TQCommandHandlerBase::exec(const QByteArray &data)
         break;
     case TQPacket::PhaseFinish:
         execSub4();
-        return QByteArray();
+        return nullptr;
     default:
-        return QByteArray();
+        return nullptr;
     }
-    return m_ResponsePacket.toStream();
+    return &m_ResponsePacket;
 }
 
 void TQCommandHandlerBase::execSub1(const QByteArray &data)

@@ -32,6 +32,9 @@ public:
     // when nothing is to be sent (after a finish packet, or for an unknown
     // phase), which ends the connection.
     virtual QByteArray exec(const QByteArray &data);
+    // The same, answering with the reply packet itself (its payload stays
+    // with the handler until the next packet), or null for no reply.
+    const TQPacket *handle(const QByteArray &data);
 
     virtual void execSub1(const QByteArray &data);
     virtual void execSub2() {} // phase 1

@@ -3,17 +3,26 @@
 #include <QtEndian>
 #include <cstring>
 
-qsizetype TQPacket::toStream(QByteArray &buffer) const
+void TQPacket::writeHeader(char *p) const
 {
-    buffer = QByteArray(HeaderSize + qsizetype(m_uDataSize), '\0');
-    char *p = buffer.data();
     p[0] = char(Flag1);
     p[1] = char(Flag2);
     p[2] = char(m_uCmdType);
     p[3] = char(m_uPhaseType);
     qToLittleEndian<quint32>(m_uDataSize, p + 4);
-    if (m_pData && m_uDataSize > 0)
-        std::memcpy(p + HeaderSize, m_pData, m_uDataSize);
+}
+
+qsizetype TQPacket::toStream(QByteArray &buffer) const
+{
+    buffer = QByteArray(HeaderSize + qsizetype(m_uDataSize), Qt::Uninitialized);
+    char *p = buffer.data();
+    writeHeader(p);
+    if (m_uDataSize > 0) {
+        if (m_pData)
+            std::memcpy(p + HeaderSize, m_pData, m_uDataSize);
+        else
+            std::memset(p + HeaderSize, 0, m_uDataSize);
+    }
     return buffer.size();
 }
 

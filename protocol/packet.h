@@ -32,6 +32,9 @@ public:
     // first two bytes are always H and B. Returns the total length.
     qsizetype toStream(QByteArray &buffer) const;
     QByteArray toStream() const;
+    // The 8 header bytes alone, for sending the header and a payload kept
+    // elsewhere in one gathered write.
+    void writeHeader(char *out) const;
 
     // Fills the header from the first 8 bytes and points pData at offset 8
     // (no copy: valid only while buffer is). False when fewer than 8 bytes

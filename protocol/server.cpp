@@ -36,11 +36,10 @@ QString peerAddress(const sockaddr_in &addr)
     return QString::fromLatin1(text);
 }
 
-// Reads one packet into buffer (cleared first); its length, or 0 when the
-// connection must end.
+// Reads one packet into buffer (only its own bytes are ever looked at);
+// its length, or 0 when the connection must end.
 qsizetype readPacket(int fd, QByteArray &buffer, const std::atomic<bool> *stopFlag, const QString &fromIP)
 {
-    buffer.fill('\0');
     char *p = buffer.data();
     const TQSocketIO::ReadLimits limits{TQServer::ReceiveTimeoutMs, 30};
     if (!TQSocketIO::readExactly(fd, p, TQPacket::HeaderSize, stopFlag, limits))
@@ -120,6 +119,7 @@ void TQServer::beginAccept()
             continue;
         }
         TQSocketIO::setSendTimeout(fd, SendTimeoutMs);
+        TQSocketIO::setNoDelay(fd);
         clientSocket = fd;
         serveConnection(fd, peerAddress(peer), &stopFlag);
         clientSocket = -1;
@@ -135,7 +135,7 @@ bool TQServer::readData(char *buffer, qsizetype length, const std::atomic<bool> 
 void TQServer::serveConnection(int fd, const QString &fromIP, const std::atomic<bool> *stopFlag)
 {
     std::unique_ptr<TQCommandHandlerBase> handler;
-    QByteArray buffer(TQPacket::MaxSize, '\0');
+    QByteArray buffer(TQPacket::MaxSize, Qt::Uninitialized);
     try {
         while (!(stopFlag && *stopFlag)) {
             const qsizetype length = readPacket(fd, buffer, stopFlag, fromIP);
@@ -150,10 +150,10 @@ void TQServer::serveConnection(int fd, const QString &fromIP, const std::atomic<
                     return;
                 }
             }
-            const QByteArray reply = handler->exec(packet);
-            if (reply.isEmpty())
+            const TQPacket *reply = handler->handle(packet);
+            if (!reply)
                 return;
-            if (!TQSocketIO::sendAll(fd, reply)) {
+            if (!TQSocketIO::sendPacket(fd, *reply)) {
                 TQLog::error(QStringLiteral("socket send error:fromIP=%1 cmd=%2")
                                  .arg(fromIP)
                                  .arg(handler->commandType()));

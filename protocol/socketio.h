@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/packet.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <atomic>
@@ -27,6 +29,17 @@ bool readExactly(int fd, char *buffer, qsizetype length, const std::atomic<bool>
 // Sends every byte (a peer that has gone is a failure, never a SIGPIPE).
 bool sendAll(int fd, const char *data, qsizetype length);
 inline bool sendAll(int fd, const QByteArray &bytes) { return sendAll(fd, bytes.constData(), bytes.size()); }
+// Sends a packet's header and its payload (where it lies) in one gathered
+// write, so a 64 KiB chunk is not first copied behind its header. A packet
+// that announces a payload it does not point at goes out with zeros, as
+// TQPacket::toStream builds it.
+bool sendPacket(int fd, const TQPacket &packet);
+
+// Sends small packets at once. Every packet of the protocol is written
+// whole and then waits for the peer's answer, so holding a short tail back
+// until the previous segment is acknowledged (Nagle) only adds a delayed
+// ACK's wait to each exchange.
+bool setNoDelay(int fd);
 
 // SO_RCVTIMEO / SO_SNDTIMEO in milliseconds.
 bool setReceiveTimeout(int fd, int ms);

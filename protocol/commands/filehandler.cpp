@@ -87,25 +87,52 @@ static quint64 wireTimeOf(const struct statx_timestamp &t)
 // link), with the values the file operations report: the creation time is
 // the birth time where the file system keeps one, else the modification
 // time; unreadable facts are all ones (size) and 1970 (times).
+namespace {
+
+bool statxEntry(const QString &path, struct statx &stx)
+{
+    return ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW,
+                   STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &stx) == 0;
+}
+
+TQFileListEntry entryFromStatx(const QString &path, const struct statx &stx)
+{
+    TQFileListEntry e;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    e.name = slash < 0 ? path : path.mid(slash + 1);
+    e.isDir = S_ISDIR(stx.stx_mode);
+    e.size = stx.stx_size;
+    e.utime = wireTimeOf(stx.stx_mtime);
+    e.ctime = (stx.stx_mask & STATX_BTIME) ? wireTimeOf(stx.stx_btime) : e.utime;
+    return e;
+}
+
+} // namespace
+
+std::optional<TQFileListEntry> TQFileHandlerBase::presentEntryFor(const QString &path)
+{
+    // One look at the entry: whatever makes it unreadable also makes it
+    // count as not existing, as exists() answers.
+    struct statx stx{};
+    if (!statxEntry(path, stx))
+        return std::nullopt;
+    return entryFromStatx(path, stx);
+}
+
 TQFileListEntry TQFileHandlerBase::entryFor(const QString &path)
 {
     TQFileListEntry e;
     const qsizetype slash = path.lastIndexOf(u'/');
     e.name = slash < 0 ? path : path.mid(slash + 1);
     struct statx stx{};
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW,
-                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &stx) != 0) {
+    if (!statxEntry(path, stx)) {
         TQLog::error(QStringLiteral("ファイルの属性の取得に失敗。path=%1 , error=%2")
                          .arg(path, QString::fromLocal8Bit(strerror(errno))));
         e.size = ~quint64(0);
         e.ctime = e.utime = wireTime(std::nullopt);
         return e;
     }
-    e.isDir = S_ISDIR(stx.stx_mode);
-    e.size = stx.stx_size;
-    e.utime = wireTimeOf(stx.stx_mtime);
-    e.ctime = (stx.stx_mask & STATX_BTIME) ? wireTimeOf(stx.stx_btime) : e.utime;
-    return e;
+    return entryFromStatx(path, stx);
 }
 
 QStringList TQFileHandlerBase::entryPaths(const QString &folder)

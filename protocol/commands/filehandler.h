@@ -25,6 +25,9 @@ public:
 
     // The file-list entry of a local path, as the file operations see it.
     static TQFileListEntry entryFor(const QString &path);
+    // The same for an entry of a folder just read, or nothing (and nothing
+    // logged) when it has vanished since.
+    static std::optional<TQFileListEntry> presentEntryFor(const QString &path);
     // The paths of a folder's entries, in the order the file system gives
     // them (the order the file operations list them in), without building
     // file items: listings of many entries are answered quickly.

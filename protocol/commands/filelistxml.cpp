@@ -1,6 +1,6 @@
 #include "protocol/commands/filelistxml.h"
 
-#include <QXmlStreamReader>
+#include "device/xmlparser.h"
 
 namespace {
 
@@ -80,44 +80,36 @@ QString TQFileListXml::document(const QList<TQFileListEntry> &entries, Form form
     return out + QStringLiteral("</") + root + u'>';
 }
 
-// Read with the streaming parser itself rather than through the tree of
-// maps: a listing of ten thousand entries is read many times faster, and
-// only the direct items of "file_list" are wanted. A document that is not
-// well formed, or has a document type declaration, reads as no entries, as
-// it does through the tree reader.
+// Read through the tree reader, as every document from the device and from
+// members is: the direct items of "file_list" (entries inside a box are
+// children of their item and are not read). A document that is not well
+// formed, or has a document type declaration, reads as no entries.
 QList<TQFileListRecord> TQFileListXml::read(const QString &text)
 {
-    QXmlStreamReader xml(text);
-    QList<TQFileListRecord> out;
-    int depth = 0;
-    bool inFileList = false;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::DTD:
-            return {};
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            if (depth == 1) {
-                inFileList = xml.name() == u"file_list";
-            } else if (depth == 2 && inFileList && xml.name() == u"item") {
-                const QXmlStreamAttributes a = xml.attributes();
-                TQFileListRecord r;
-                r.name = a.value(QLatin1StringView("name")).toString();
-                r.type = a.value(QLatin1StringView("type")) == u"1" ? 1 : 2;
-                r.size = readSize(a.value(QLatin1StringView("size")).toString());
-                r.utime = readTime(a.value(QLatin1StringView("utime")).toString());
-                r.ctime = readTime(a.value(QLatin1StringView("ctime")).toString());
-                out << r;
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    if (xml.hasError())
+    TQXmlParser parser;
+    const auto tree = parser.dictionaryForXMLString(text);
+    if (!tree || parser.parseError())
         return {};
+    const auto fileList = TQXmlParser::childNode(*tree, QStringLiteral("file_list"));
+    if (!fileList)
+        return {};
+    const QVariantList items = TQXmlParser::nodeList(fileList->value(QStringLiteral("item")));
+    QList<TQFileListRecord> out;
+    out.reserve(items.size());
+    const QString name = QStringLiteral("name"), type = QStringLiteral("type"), size = QStringLiteral("size"),
+                  utime = QStringLiteral("utime"), ctime = QStringLiteral("ctime");
+    for (const QVariant &entry : items) {
+        // An attribute that happens to be called "item" is no entry.
+        if (entry.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap item = entry.toMap();
+        TQFileListRecord r;
+        r.name = item.value(name).toString();
+        r.type = item.value(type).toString() == u"1" ? 1 : 2;
+        r.size = readSize(item.value(size).toString());
+        r.utime = readTime(item.value(utime).toString());
+        r.ctime = readTime(item.value(ctime).toString());
+        out << r;
+    }
     return out;
 }

@@ -80,9 +80,8 @@ void TQGetFileListHandler::appendFolder(QString &text, const QString &folder, bo
         if (boxesOnly && !allows(path, TQAccessRules::Operation::List))
             continue;
         // An entry that vanished since the folder was read is left out.
-        if (!TQFileOperationManager::exists(path))
-            continue;
-        TQFileListXml::appendItem(text, entryFor(path), TQFileListXml::Form::Listing);
+        if (const auto entry = presentEntryFor(path))
+            TQFileListXml::appendItem(text, *entry, TQFileListXml::Form::Listing);
     }
 }
 

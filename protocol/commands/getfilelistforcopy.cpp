@@ -152,8 +152,9 @@ void TQGetFileListForCopyHandler::execSub3()
         return reply(TQPacket::PhaseFinish);
     const Level &level = m_levels.back();
     const QString current = level.entries[level.index]->fullPath();
-    const bool isFile = TQFileOperationManager::isAlias(current) || !TQFileOperationManager::isDirectory(current);
-    m_counts.totalSize += TQFileOperationManager::fileSize(current);
+    const TQFileOperationManager::PathFacts facts = TQFileOperationManager::pathFacts(current);
+    const bool isFile = facts.isAlias || !facts.isDirectory;
+    m_counts.totalSize += facts.size;
     if (isFile)
         ++m_counts.fileCount;
     else

@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -212,6 +213,58 @@ TEST_F(ItemTest, RemoteEntriesFromAFileList)
     EXPECT_FALSE(bare->isDir());
     EXPECT_EQ(bare->fileSizeInt(), 0);
     EXPECT_TRUE(bare->fileKind().isEmpty());
+}
+
+// The date text, kind and icon are formed on first read; they must answer
+// what the item's facts at creation gave, whatever was set in between, and
+// the same to readers on several threads.
+TEST_F(ItemTest, TextsFormedOnFirstReadAnswerTheFactsTheItemWasMadeWith)
+{
+    const QDateTime made = QDateTime::fromSecsSinceEpoch(1700000000);
+    const QDateTime later = QDateTime::fromSecsSinceEpoch(1000);
+    const QString ip = QStringLiteral("127.0.0.2");
+    auto remote = [&](const QString &name) {
+        return TQFileSystemItem::remoteItem(QStringLiteral("/Box1"), ip, name, 0, 1, TQMisc::toWinFileTime(made), 0);
+    };
+    const QString pngKind = QMimeDatabase().mimeTypeForName(QStringLiteral("image/png")).comment();
+
+    const auto moved = remote(QStringLiteral("a.png"));
+    moved->setFullPath(QStringLiteral("/Box1/a.txt"));
+    moved->setModifiedDateDate(later);
+    EXPECT_EQ(moved->fileKind(), pngKind);
+    EXPECT_EQ(moved->fileIcon(), QStringLiteral("image-png"));
+    EXPECT_EQ(moved->modifiedDate(), TQFileSystemItem::dateText(made));
+    EXPECT_EQ(moved->modifiedDateDate(), later);
+
+    const auto overridden = remote(QStringLiteral("a.png"));
+    overridden->setFileKind(QStringLiteral("kind"));
+    overridden->setModifiedDate(QStringLiteral("date"));
+    EXPECT_EQ(overridden->fileKind(), QStringLiteral("kind"));
+    EXPECT_EQ(overridden->fileIcon(), QStringLiteral("image-png"));
+    EXPECT_EQ(overridden->modifiedDate(), QStringLiteral("date"));
+    overridden->setModifiedDateDate(later);
+    EXPECT_EQ(overridden->modifiedDate(), QStringLiteral("date"));
+
+    const auto local = TQFileSystemItem::create(sized(QStringLiteral("n.txt"), 1));
+    const QString localText = TQFileSystemItem::dateText(local->modifiedDateDate());
+    local->setModifiedDateDate(later);
+    EXPECT_EQ(local->modifiedDate(), localText);
+
+    TQFileSystemItemList shared;
+    for (int i = 0; i < 200; ++i)
+        shared << remote(QStringLiteral("f%1.%2").arg(i).arg(i % 2 ? QStringLiteral("png") : QStringLiteral("txt")));
+    QList<QStringList> seen(4);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            for (const auto &item : shared)
+                seen[t] << item->fileKind() + item->fileIcon() + item->modifiedDate();
+        });
+    for (auto &r : readers)
+        r.join();
+    for (int t = 1; t < 4; ++t)
+        EXPECT_EQ(seen[t], seen[0]);
+    EXPECT_EQ(seen[0][1], pngKind + QStringLiteral("image-png") + TQFileSystemItem::dateText(made));
 }
 
 class ListingRemote : public TQRemoteFileOperations

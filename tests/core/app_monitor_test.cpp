@@ -9,6 +9,7 @@
 #include "core/serverproxy.h"
 #include "core/wait.h"
 #include "device/ssidinfo.h"
+#include "device/wifi/commonfunctions.h"
 #include "network/connectcutoffcontroller.h"
 #include "network/maintoolcontroller.h"
 #include "tests/e2e/network.h"
@@ -106,8 +107,10 @@ TEST_F(RecoveryTest, RebuildingWithNoOtherAccessPointMakesThisDeviceRunTheEasyNe
     EXPECT_EQ(g->softMode(), 0);
     EXPECT_EQ(g->apLanIp(), net->address(3, 1));
     EXPECT_EQ(monitor->beforeClientInfo().clientTime, 0);
-    // The SSIDs are this device's own now (read from itself).
-    EXPECT_FALSE(firstSsid().isEmpty());
+    // The SSIDs are this device's own now (read from itself, the LAN entry
+    // first): this computer runs the easy network, it is not offline.
+    EXPECT_EQ(firstSsid(), QStringLiteral("L_Velmora_easy_network"));
+    EXPECT_EQ(TQCommonFunctions::getConnectionMode(), 1);
     EXPECT_EQ(windows.titles, QStringList{QStringLiteral("ネットワーク再構築中")});
     EXPECT_TRUE(windows.alerts().isEmpty());
 }
@@ -123,6 +126,7 @@ TEST_F(RecoveryTest, RebuildingWhileAnotherAccessPointRunsJoinsItAgain)
     EXPECT_EQ(state[QStringLiteral("link")].toObject()[QStringLiteral("ssid")].toString(), QStringLiteral("W_Velmora_easy_network"));
     EXPECT_EQ(TQGlobalData::sharedManager()->softMode(), 1);
     EXPECT_EQ(firstSsid(), QStringLiteral("L_Velmora_easy_network"));
+    EXPECT_EQ(TQCommonFunctions::getConnectionMode(), 1);
 }
 
 TEST_F(RecoveryTest, WaitingWithoutASlotNeverTakesOverAndEndsOnCancel)

@@ -77,8 +77,9 @@ const Operation operations[] = {
          out = lan + u' ' + wan;
          return ok;
      }},
+    // In the device's order: the LAN entry (the network in use) first.
     {"getVelmoraApSsids", "ARVENDAL_CGI_MULTI_SSID_GET", nullptr,
-     "W_home|6|WPA2|pw12345678|0;L_home|6|WPA_MIXED|lan-secret|0;V.App_home|1|NONE||0", false,
+     "L_home|6|WPA_MIXED|lan-secret|0;W_home|6|WPA2|pw12345678|0;V.App_home|1|NONE||0", false,
      [](const QString &ip, QString &out) {
          TQNetApi::SsidList list;
          const bool ok = TQNetApi().getVelmoraApSsids(ip, list);
@@ -256,7 +257,7 @@ TEST_F(NetApiTest, SsidsTravelByteForByteAndNoPassPhraseIsLogged)
 
     TQNetApi::SsidList read;
     ASSERT_TRUE(TQNetApi().getVelmoraApSsids(ap, read));
-    EXPECT_EQ(joined(read), QStringLiteral("W_a&b=c|11|WPA2|p&ss=w+rd%20x|0;L_無線|11|WEP|13charWEPkey!|0;"
+    EXPECT_EQ(joined(read), QStringLiteral("L_無線|11|WEP|13charWEPkey!|0;W_a&b=c|11|WPA2|p&ss=w+rd%20x|0;"
                                            "V.App_a b|11|WPA|app-phrase~1|0"));
 
     const QString all = log.lines().join(u'\n');
@@ -277,7 +278,7 @@ TEST_F(NetApiTest, ShortListSetsOnlyTheWanEntry)
     EXPECT_FALSE(request["fields"].toObject().contains("ssidno_2"));
     TQNetApi::SsidList read;
     ASSERT_TRUE(TQNetApi().getVelmoraApSsids(ap, read));
-    EXPECT_EQ(joined(read, false), QStringLiteral("W_new|0|NONE||0;L_home|6|WPA_MIXED||0;V.App_home|1|NONE||0"));
+    EXPECT_EQ(joined(read, false), QStringLiteral("L_home|6|WPA_MIXED||0;W_new|0|NONE||0;V.App_home|1|NONE||0"));
 }
 
 TEST_F(NetApiTest, MultiSsidReplyShapes)

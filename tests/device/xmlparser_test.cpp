@@ -101,6 +101,40 @@ TEST(XmlParser, ReadersNormaliseRepeatedElements)
     EXPECT_FALSE(TQXmlParser::childText(r, "two")) << "a repeated element is no single element";
 }
 
+// Lists of the same name open at several levels at once must each keep
+// their own entries, in order, however long they grow.
+TEST(XmlParser, RepeatedNamesAtSeveralLevelsStayApart)
+{
+    const struct
+    {
+        const char *document;
+        const char *tree;
+    } cases[] = {
+        {"<r><g n=\"1\"><i>a</i><i>b</i></g><g n=\"2\"><i>c</i><g><i>d</i><i>e</i><i>f</i></g><i>g</i></g></r>",
+         R"({"r":{"g":[{"i":[{"value":"a"},{"value":"b"}],"n":"1"},)"
+         R"({"g":{"i":[{"value":"d"},{"value":"e"},{"value":"f"}]},"i":[{"value":"c"},{"value":"g"}],"n":"2"}]}})"},
+        {"<r i=\"attr\"><i>1</i><i>2</i></r>", R"({"r":{"i":["attr",{"value":"1"},{"value":"2"}]}})"},
+        {"<r><value/><value/>text</r>", R"({"r":{"value":"text"}})"},
+    };
+    for (const auto &c : cases) {
+        TQXmlParser parser;
+        const auto tree = parser.dictionaryForXMLData(c.document);
+        ASSERT_TRUE(tree) << c.document;
+        EXPECT_EQ(json(*tree).toStdString(), c.tree) << c.document;
+    }
+
+    QByteArray many = "<file_list>";
+    for (int i = 0; i < 3000; ++i)
+        many += "<item name=\"" + QByteArray::number(i) + "\"></item>";
+    many += "</file_list>";
+    TQXmlParser parser;
+    const QVariantList items =
+        TQXmlParser::nodeList(parser.dictionaryForXMLData(many)->value("file_list").toMap().value("item"));
+    ASSERT_EQ(items.size(), 3000);
+    for (int i = 0; i < items.size(); ++i)
+        ASSERT_EQ(items[i].toMap().value("name").toString(), QString::number(i));
+}
+
 TEST(XmlParser, DescriptionMasksPasswords)
 {
     TQXmlParser parser;

@@ -72,14 +72,17 @@ TEST(ConnectProcedure, ServerSoftwareTargets)
              EXPECT_EQ(state[QStringLiteral("ssids")].toArray()[1].toObject()[QStringLiteral("password")].toString(),
                        QStringLiteral("officepass"));
              EXPECT_FALSE(m.log().contains(QStringLiteral("officepass"))) << "a pass phrase reached the log";
+             // Read back from the device, the LAN entry comes first: the own network, not offline.
+             EXPECT_TRUE(m.out().contains(QStringLiteral("connection=2 "))) << qPrintable(m.out());
          }},
         {"easy network, none on the air: this device runs it", 84, 1, false,
          {QStringLiteral("--connect"), QStringLiteral("easy")},
-         [](const TQE2ENetwork &net, const TQE2EProcess &) {
+         [](const TQE2ENetwork &net, const TQE2EProcess &m) {
              const QJsonObject state = net.sim(QStringLiteral("GET"), net.address(0, 1), QStringLiteral("/__sim/state"));
              EXPECT_EQ(state[QStringLiteral("mode")].toInt(), 0);
              EXPECT_EQ(ssidsOf(state), (QStringList{QStringLiteral("W_Velmora_easy_network"), QStringLiteral("L_Velmora_easy_network"),
                                                    QStringLiteral("V.App_Velmora_easy_network")}));
+             EXPECT_TRUE(m.out().contains(QStringLiteral("connection=1 "))) << qPrintable(m.out());
          }},
         {"easy network on the air: this device joins it", 85, 1, true,
          {QStringLiteral("--connect"), QStringLiteral("easy")},
@@ -99,6 +102,7 @@ TEST(ConnectProcedure, ServerSoftwareTargets)
              EXPECT_EQ(state[QStringLiteral("mode")].toInt(), 1);
              EXPECT_EQ(state[QStringLiteral("link")].toObject()[QStringLiteral("ssid")].toString(), QStringLiteral("W_shop"));
              EXPECT_FALSE(m.err().contains(QStringLiteral("接続できませんでした。")));
+             EXPECT_TRUE(m.out().contains(QStringLiteral("connection=3 "))) << qPrintable(m.out());
          }},
         {"another network, dialog cancelled", 87, 1, true,
          {QStringLiteral("--connect"), QStringLiteral("other"), QStringLiteral("--connect-ssid"), QStringLiteral("shop")},
@@ -199,7 +203,7 @@ TEST(ConnectProcedure, SigtermDuringAChangeEndsInOrder)
                         std::chrono::seconds(20)));
     const auto began = std::chrono::steady_clock::now();
     member.signal(SIGTERM);
-    EXPECT_EQ(member.waitForExit(), 0);
+    EXPECT_EQ(member.waitForExit(), 0) << qPrintable(member.err().right(2000)) << qPrintable(member.log().right(2000));
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(8));
     EXPECT_TRUE(member.log().contains(QStringLiteral("connection procedure stopped: the application is finishing")))
         << qPrintable(member.log().right(2000));

@@ -85,8 +85,10 @@ class TQE2ENetwork
 {
 public:
     // block: the second byte of every address this network uses.
+    // The sharing port stays below the kernel's ephemeral range (32768 and
+    // up), so no outgoing connection of another test can hold it.
     explicit TQE2ENetwork(int block)
-        : m_block(block), m_sharingPort(20000 + int(QRandomGenerator::global()->bounded(30000)))
+        : m_block(block), m_sharingPort(20000 + int(QRandomGenerator::global()->bounded(12000)))
     {
     }
 
@@ -339,9 +341,10 @@ inline QJsonObject ssid(const QString &name, const QString &password)
                        {QStringLiteral("channel"), 0}};
 }
 
-// A device's three SSIDs of a network, the one computers join first.
+// A device's three SSIDs of a network in their slots: 1 WAN, 2 LAN (the one
+// computers join), 3 the phone app's.
 inline QJsonArray networkSsids(const QString &name, const QString &password)
 {
-    return QJsonArray{ssid(QStringLiteral("L_") + name, password), ssid(QStringLiteral("W_") + name, password),
+    return QJsonArray{ssid(QStringLiteral("W_") + name, password), ssid(QStringLiteral("L_") + name, password),
                       ssid(QStringLiteral("V.App_") + name, password)};
 }

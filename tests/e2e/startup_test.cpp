@@ -52,7 +52,7 @@ TEST(StartUp, BothRolesStartAndTheServerFindsTheClient)
     const QString out = server.out();
     EXPECT_TRUE(out.contains(QStringLiteral("ready role=server gateway=%1 self=%2").arg(net.address(0, 1), net.address(0, 100))))
         << qPrintable(out);
-    // The own network is judged from the device's first SSID, L_home.
+    // The own network is judged from the first SSID the device lists, L_home (slot 2).
     EXPECT_TRUE(out.contains(QStringLiteral("connection=2"))) << qPrintable(out);
     EXPECT_TRUE(out.contains(QStringLiteral("member ip=%1 name=B role=client").arg(net.address(0, 2)))) << qPrintable(out);
     // An empty catalogue gets its first box, published.
@@ -191,7 +191,7 @@ TEST(Demo, TheDemoScriptBringsUpThreeMembersAndStopsThem)
     env.insert(QStringLiteral("VELMORA_DEMO_DIR"), dir.path());
     env.insert(QStringLiteral("VELMORA_DEMO_SECONDS"), QStringLiteral("1"));
     // A port of its own, so the demo never meets another test's members.
-    env.insert(QStringLiteral("VELMORA_SHARING_PORT"), QString::number(20000 + QRandomGenerator::global()->bounded(30000)));
+    env.insert(QStringLiteral("VELMORA_SHARING_PORT"), QString::number(20000 + QRandomGenerator::global()->bounded(12000)));
     env.remove(QStringLiteral("VELMORA_PRIVATE_SESSION"));
     demo.setProcessEnvironment(env);
     demo.setProcessChannelMode(QProcess::MergedChannels);

@@ -73,6 +73,8 @@ TEST(FileListXml, ReaderTable)
         {"two items", decl + u"<file_list><item name=\"a\"/><item name=\"b\"/></file_list>"_qs, 2},
         {"trailing data", decl + u"<file_list><item name=\"a\"/></file_list><junk/>"_qs, 0},
         {"nested items not read", decl + u"<file_list><item name=\"Box\" type=\"1\"><item name=\"in\"/></item></file_list>"_qs, 1},
+        {"an attribute called item is no entry", decl + u"<file_list item=\"x\"><item name=\"a\"/></file_list>"_qs, 1},
+        {"document type declaration", u"<!DOCTYPE file_list [<!ENTITY e \"a\">]><file_list><item name=\"&e;\"/></file_list>"_qs, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TQFileListXml::read(c.text).size(), c.count) << c.what;

@@ -44,6 +44,17 @@ QStringList texts(const QByteArray &xml, const QString &name, bool *wellFormed =
 
 QString text(const QByteArray &xml, const QString &name) { return texts(xml, name).value(0); }
 
+// The id attributes of the elements of that name, in document order.
+QStringList ids(const QByteArray &xml, const QString &name)
+{
+    QStringList found;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
+            found << reader.attributes().value(QStringLiteral("id")).toString();
+    return found;
+}
+
 class DeviceSim : public SandboxedTest
 {
 protected:
@@ -198,19 +209,31 @@ TEST_F(DeviceSim, SettingsChangeWhatTheQueriesReport)
     EXPECT_EQ(text(cgi("ARVENDAL_CGI_APMODE_GET").body, QStringLiteral("mode")), QStringLiteral("1"));
 
     // Only the LAN group: the WAN entry stays, the codes become names, and
-    // percent-encoded values arrive decoded.
+    // percent-encoded values arrive decoded. The query lists the LAN entry
+    // (the network in use) first, each entry under its slot number.
     const QByteArray lanOnly = "ssidno_2=L_%E5%AE%B6&password_2=a%26b%3Dc%2B%25&channel_2=11&auth_2=6&enc_2=3&format_2=0";
     EXPECT_EQ(text(cgi("ARVENDAL_CGI_MULTI_SSID_SET", lanOnly).body, QStringLiteral("status")), QStringLiteral("0"));
     const QByteArray ssids = cgi("ARVENDAL_CGI_MULTI_SSID_GET").body;
-    EXPECT_EQ(texts(ssids, QStringLiteral("ssid")), (QStringList{QStringLiteral("W_home"), QStringLiteral("L_家")}));
-    EXPECT_EQ(texts(ssids, QStringLiteral("password")), (QStringList{QStringLiteral("pw-one"), QStringLiteral("a&b=c+%")}));
-    EXPECT_EQ(texts(ssids, QStringLiteral("channel")), (QStringList{QStringLiteral("6"), QStringLiteral("11")}));
-    EXPECT_EQ(texts(ssids, QStringLiteral("auth")), (QStringList{QStringLiteral("WPA2"), QStringLiteral("WPA_MIXED")}));
-    EXPECT_EQ(texts(ssids, QStringLiteral("enc")), (QStringList{QStringLiteral("AES"), QStringLiteral("TKIP + AES")}));
+    EXPECT_EQ(ids(ssids, QStringLiteral("ssidno")), (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
+    EXPECT_EQ(texts(ssids, QStringLiteral("ssid")), (QStringList{QStringLiteral("L_家"), QStringLiteral("W_home")}));
+    EXPECT_EQ(texts(ssids, QStringLiteral("password")), (QStringList{QStringLiteral("a&b=c+%"), QStringLiteral("pw-one")}));
+    EXPECT_EQ(texts(ssids, QStringLiteral("channel")), (QStringList{QStringLiteral("11"), QStringLiteral("6")}));
+    EXPECT_EQ(texts(ssids, QStringLiteral("auth")), (QStringList{QStringLiteral("WPA_MIXED"), QStringLiteral("WPA2")}));
+    EXPECT_EQ(texts(ssids, QStringLiteral("enc")), (QStringList{QStringLiteral("TKIP + AES"), QStringLiteral("AES")}));
     // A group without its numbers is refused as a whole.
     EXPECT_EQ(text(cgi("ARVENDAL_CGI_MULTI_SSID_SET", "ssidno_1=W_x&password_1=p").body, QStringLiteral("status")),
               QStringLiteral("1"));
-    EXPECT_EQ(text(cgi("ARVENDAL_CGI_MULTI_SSID_GET").body, QStringLiteral("ssid")), QStringLiteral("W_home"));
+    EXPECT_EQ(texts(cgi("ARVENDAL_CGI_MULTI_SSID_GET").body, QStringLiteral("ssid")),
+              (QStringList{QStringLiteral("L_家"), QStringLiteral("W_home")}));
+    // All three groups, as the application sends them: LAN, WAN, then the app's.
+    const QByteArray all = "ssidno_1=W_net&password_1=p1&channel_1=1&auth_1=4&enc_1=2&format_1=0"
+                           "&ssidno_2=L_net&password_2=p2&channel_2=1&auth_2=4&enc_2=2&format_2=0"
+                           "&ssidno_3=V.App_net&password_3=p3&channel_3=1&auth_3=0&enc_3=0&format_3=0";
+    EXPECT_EQ(text(cgi("ARVENDAL_CGI_MULTI_SSID_SET", all).body, QStringLiteral("status")), QStringLiteral("0"));
+    const QByteArray three = cgi("ARVENDAL_CGI_MULTI_SSID_GET").body;
+    EXPECT_EQ(ids(three, QStringLiteral("ssidno")), (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("3")}));
+    EXPECT_EQ(texts(three, QStringLiteral("ssid")),
+              (QStringList{QStringLiteral("L_net"), QStringLiteral("W_net"), QStringLiteral("V.App_net")}));
 
     EXPECT_EQ(text(cgi("ARVENDAL_CGI_RADIO_ONOFF_SET", "switch=0").body, QStringLiteral("status")), QStringLiteral("0"));
     EXPECT_EQ(text(cgi("ARVENDAL_CGI_RADIO_ONOFF_GET").body, QStringLiteral("radio")), QStringLiteral("0"));

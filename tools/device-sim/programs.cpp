@@ -49,7 +49,12 @@ TQSimOutcome modeSet(TQSimWorld &w, TQSimDevice &d, const Fields &f)
 TQSimOutcome multiSsidGet(TQSimWorld &, TQSimDevice &d, const Fields &)
 {
     TQSimOutcome o = answer();
-    for (int i = 0; i < d.ssids.size(); ++i) {
+    // The device lists the network in use first: the LAN SSID (slot 2),
+    // then the WAN one and the app's, each under its own slot number.
+    static constexpr int order[] = {1, 0, 2};
+    for (const int i : order) {
+        if (i >= d.ssids.size())
+            continue;
         const TQSimNetwork &s = d.ssids[i];
         if (s.isEmpty())
             continue;
