@@ -40,7 +40,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TQCopyFetch> TQCopyEndpoint::startFetch(const QString &memberPath, const QString &localPath,
+std::unique_ptr<TQCopyFetch> TQCopyEndpoint::startFetch(const QString &memberPath, const QString &localPath, int,
                                                         quint64 offset, quint32 length)
 {
     return std::make_unique<TQFinishedFetch>(fetchPiece(memberPath, localPath, offset, length, {}));

@@ -113,7 +113,7 @@ private:
     std::unique_ptr<Ahead> takeAhead(qsizetype index);
     int fileToMember(Entry &entry, const QString &localSource);
     int fetchToScratch(qsizetype index, QString &scratch);
-    int fetchWhole(qsizetype index, const QString &localPath, bool halfWeight);
+    int fetchWhole(qsizetype index, const QString &localPath, int localFd, bool halfWeight);
     int transferPieces(quint64 size, bool halfWeight, bool secondLeg,
                        const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece);
     // 0 go on (replace or keepBoth set), 1 cancelled.

@@ -46,9 +46,11 @@ public:
     virtual int fetchPiece(const QString &memberPath, const QString &localPath, quint64 offset,
                            quint32 length, const Progress &progress) = 0;
     // The same as fetchPiece() without progress, returning once the
-    // request is on its way. Base: fetches before returning.
+    // request is on its way. localFd, when not -1, is localPath already
+    // open for writing, used instead of opening it again. Base: fetches
+    // before returning.
     virtual std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath,
-                                                    quint64 offset, quint32 length);
+                                                    int localFd, quint64 offset, quint32 length);
     // One piece of a local file written into the member's (existing) file.
     virtual int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset,
                           quint32 length, const Progress &progress) = 0;

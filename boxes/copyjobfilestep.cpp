@@ -97,20 +97,20 @@ int TQCopyJob::fetchToScratch(qsizetype index, QString &scratch)
         return fail(copyFailedText(item->fullPath()));
     scratch = item->tmpPath();
     if (size > 0 && qint64(size) <= AheadSize)
-        return fetchWhole(index, scratch, true);
+        return fetchWhole(index, scratch, -1, true);
     return transferPieces(size, true, false, [&](quint64 offset, quint32 length, const auto &progress) {
         const int code = m_sourceMember->fetchPiece(item->fullPath(), scratch, offset, length, progress);
         return code == 0 ? int(Done) : fail(memberMessage(*m_sourceMember, code));
     });
 }
 
-int TQCopyJob::fetchWhole(qsizetype index, const QString &localPath, bool halfWeight)
+int TQCopyJob::fetchWhole(qsizetype index, const QString &localPath, int localFd, bool halfWeight)
 {
     if (m_closed)
         return Cancelled;
     const TQFileSystemItemPtr source = m_entries[index].item;
     const quint64 size = quint64(qMax<qint64>(0, source->fileSizeInt()));
-    const auto fetch = m_sourceMember->startFetch(source->fullPath(), localPath, 0, quint32(size));
+    const auto fetch = m_sourceMember->startFetch(source->fullPath(), localPath, localFd, 0, quint32(size));
     startAhead(index + 1);
     const int code = fetch->wait();
     if (code != 0)
@@ -140,6 +140,7 @@ void TQCopyJob::startAhead(qsizetype index)
     ahead->index = index;
     ahead->target = e.target;
     QString path;
+    int fd = -1;
     if (m_targetMember) {
         // Another member settles name clashes after the fetch, as always.
         if (!e.item->makeTmpPath())
@@ -154,8 +155,9 @@ void TQCopyJob::startAhead(qsizetype index)
         if (!ahead->part->create(error))
             return;
         path = ahead->part->path();
+        fd = ahead->part->fd();
     }
-    ahead->fetch = m_sourceMember->startFetch(e.item->fullPath(), path, 0, quint32(size));
+    ahead->fetch = m_sourceMember->startFetch(e.item->fullPath(), path, fd, 0, quint32(size));
     m_ahead = std::move(ahead);
 }
 
@@ -196,7 +198,7 @@ int TQCopyJob::fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size)
             return code == 0 ? int(Done) : fail(memberMessage(*m_sourceMember, code));
         });
     }
-    return fetchWhole(index, part.path(), false);
+    return fetchWhole(index, part.path(), part.fd(), false);
 }
 
 int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)

@@ -39,6 +39,8 @@ public:
     // Or a symbolic link with that content, for a source that is one.
     bool createLink(const QByteArray &linkContent, QString &error);
     QString path() const { return m_path; }
+    // The open temporary file (not a link), or -1.
+    int fd() const { return m_fd; }
 
     // Copies length bytes at offset from the open source descriptor.
     bool copyPiece(int sourceFd, quint64 offset, quint32 length, QString &error);

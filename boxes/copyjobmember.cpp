@@ -10,6 +10,8 @@
 #include "protocol/commands/putfile.h"
 #include "protocol/errors.h"
 
+#include <QFile>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -89,6 +91,7 @@ struct TQMemberCopyEndpoint::FetchJob
 {
     QString memberPath;
     QString localPath;
+    int localFd = -1;
     quint64 offset = 0;
     quint32 length = 0;
     // Guarded by the fetcher's lock:
@@ -185,8 +188,13 @@ private:
                 m_current = job;
                 job->running = &command;
             }
-            command.begin(m_ip, m_port, job->memberPath, job->localPath, nullptr, nullptr, job->offset,
-                          job->length);
+            // The file stays open with its owner; written straight through.
+            QFile local;
+            const bool opened = job->localFd >= 0
+                                && local.open(job->localFd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                                              QFileDevice::DontCloseHandle);
+            command.begin(m_ip, m_port, job->memberPath, job->localPath, nullptr, opened ? &local : nullptr,
+                          job->offset, job->length);
             finish(*job, resultOf(command, job->length));
         }
     }
@@ -280,13 +288,14 @@ int TQMemberCopyEndpoint::fetchPiece(const QString &memberPath, const QString &l
 }
 
 std::unique_ptr<TQCopyFetch> TQMemberCopyEndpoint::startFetch(const QString &memberPath, const QString &localPath,
-                                                              quint64 offset, quint32 length)
+                                                              int localFd, quint64 offset, quint32 length)
 {
     if (!m_fetcher)
         m_fetcher = std::make_unique<Fetcher>(m_ip, m_port);
     auto job = std::make_shared<FetchJob>();
     job->memberPath = memberPath;
     job->localPath = localPath;
+    job->localFd = localFd;
     job->offset = offset;
     job->length = length;
     m_fetcher->add(job);

@@ -20,8 +20,8 @@ public:
     int remove(const QString &path, bool isFolder) override;
     int fetchPiece(const QString &memberPath, const QString &localPath, quint64 offset, quint32 length,
                    const Progress &progress) override;
-    std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, quint64 offset,
-                                            quint32 length) override;
+    std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
+                                            quint64 offset, quint32 length) override;
     int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
                   const Progress &progress) override;
     QString errorMessage(int code) const override;

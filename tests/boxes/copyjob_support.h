@@ -100,11 +100,11 @@ public:
         m_pieces->append({true, offset, length});
         return TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, offset, length, progress);
     }
-    std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, quint64 offset,
-                                            quint32 length) override
+    std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
+                                            quint64 offset, quint32 length) override
     {
         m_pieces->append({true, offset, length});
-        return TQMemberCopyEndpoint::startFetch(memberPath, localPath, offset, length);
+        return TQMemberCopyEndpoint::startFetch(memberPath, localPath, localFd, offset, length);
     }
     int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
                   const Progress &progress) override
