@@ -2,6 +2,7 @@
 
 #include "boxes/diskformat.h"
 #include "boxes/fileoperationmanager.h"
+#include "boxes/memberfileoperations.h"
 #include "boxes/scratchfolder.h"
 #include "core/alert.h"
 #include "core/app/appmonitor.h"
@@ -93,6 +94,9 @@ QString clientReceiveBox()
 
 TQApp::TQApp() : m_toolController(std::make_unique<TQMainWindowToolController>())
 {
+    // The file operations reach other members through the sharing
+    // commands; static libraries give no dependable self-registration.
+    TQMemberFileOperations::install();
 }
 
 TQApp::~TQApp()

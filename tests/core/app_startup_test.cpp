@@ -2,6 +2,7 @@
 // can be looked at) against a real velmorad and the device emulator; and
 // the small rules of the start-up and the monitors.
 #include "boxes/boxmanager.h"
+#include "boxes/fileoperationmanager.h"
 #include "core/app/app.h"
 #include "core/app/appmonitor.h"
 #include "core/app/processingwindow.h"
@@ -266,4 +267,17 @@ TEST(BusyWindow, SixImagesInTurn)
     bool ran = false;
     EXPECT_EQ(TQProcessingWindowController::run([&] { ran = true; }), 0);
     EXPECT_TRUE(ran);
+}
+
+// The application reaches other members' files from the moment it exists,
+// before any start-up step has run.
+TEST_F(StartUpTest, TheApplicationReachesMembersFilesThroughTheSharingCommands)
+{
+    TQConfig::set(TQConfig::SharingPort, QStringLiteral("9")); // nothing listens there
+    TQApp app;
+    EXPECT_TRUE(TQFileOperationManager::listFiles(QStringLiteral("\\Box"), QStringLiteral("127.0.0.1")).isEmpty());
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("no member file operations installed")).isEmpty());
+    ASSERT_FALSE(windows.alerts().isEmpty());
+    EXPECT_EQ(windows.alerts().last().message,
+              QStringLiteral("通信エラーが発生しました。\nメンバーと応答がとれなくなっている可能性があります。"));
 }
