@@ -99,6 +99,9 @@ measure() {
   shift 3
   for ((i = 0; i < RUNS; i++)); do
     $prepare
+    # Every run starts with the earlier runs' data written back, so no
+    # contender pays for another's writeback (the data stay cached).
+    sync
     times+=("$(seconds "$@")")
   done
   local sorted
