@@ -206,3 +206,31 @@ TEST_F(CliTest, ServeStopsCleanlyOnTerm)
 }
 
 } // namespace
+
+// The device's tables name the members; the one without a user id of its
+// own is not a member the registry keeps, so it is listed only when named.
+TEST_F(CliTest, MembersAreFoundThroughTheDevicesTables)
+{
+    const QString scenario = pathIn(QStringLiteral("device.json"));
+    writeFile(scenario, R"({"name": "dev", "address": "127.0.0.1", "dhcp": ["127.0.0.2", "127.0.0.3", "127.0.0.9"]})");
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QStringLiteral(VELMORA_BINARY_DIR "/tools/device-sim/velmora-device-sim"),
+              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--scenario"), scenario});
+    while (!sim.canReadLine())
+        ASSERT_TRUE(sim.waitForReadyRead(10000)) << "the emulator did not come up";
+    const QString device = QStringLiteral("127.0.0.1:%1").arg(sim.readLine().trimmed().toInt());
+
+    CliResult r = cli({"members", "--device", device});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.2\tonline\tPub\talice-\n"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("127.0.0.9"))) << "nothing answers there";
+
+    r = cli({"members", "--device", device, "--member", b->address()});
+    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.2\tonline"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.3\tonline"))) << r.out.toStdString();
+
+    EXPECT_EQ(cli({"members", "--device", "127.0.0.1:99999"}).exitCode, 2);
+    sim.terminate();
+    sim.waitForFinished(5000);
+}

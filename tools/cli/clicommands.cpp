@@ -12,7 +12,12 @@
 #include "tools/cli/climember.h"
 #include "tools/cli/clilocation.h"
 #include "tools/cli/clichat.h"
+#include "core/config.h"
+#include "core/exception.h"
+#include "core/globaldata.h"
+#include "core/serverproxy.h"
 #include "members/memberinfo.h"
+#include "members/membermanager.h"
 
 #include <QXmlStreamReader>
 
@@ -85,12 +90,79 @@ int removeTree(TQMemberCopyEndpoint &member, const TQFileSystemItemPtr &item, bo
 
 } // namespace
 
+namespace {
+
+// Without the data-sharing service nobody can set host routes; members on
+// a directly reachable network answer all the same.
+class TQNoRoutes : public TQMemberRouteService
+{
+public:
+    int deleteRouteItem(const QString &) override { return 0; }
+    int addRouteItem(const QString &, const QString &) override { return 0; }
+};
+
+// The members the device at `device` (ADDRESS or ADDRESS:PORT) knows of,
+// asked as the application asks at start-up; empty when it does not answer.
+std::optional<QStringList> discoverThrough(const QString &device, bool serverRole)
+{
+    const int colon = device.indexOf(u':');
+    const QString gateway = colon < 0 ? device : device.left(colon);
+    if (colon >= 0) {
+        bool ok = false;
+        const int port = device.mid(colon + 1).toInt(&ok);
+        if (!ok || port <= 0 || port > 65535)
+            return std::nullopt;
+        TQConfig::set(TQConfig::DeviceHttpPort, QString::number(port));
+    }
+    if (!TQCliLocation::isAddress(gateway))
+        return std::nullopt;
+    TQGlobalData *global = TQGlobalData::sharedManager();
+    global->setGatewayIp(gateway);
+    global->setSoftType(serverRole ? 0 : 1);
+    global->setListenIp(TQConfig::bindAddress() == QStringLiteral("0.0.0.0") ? QString() : TQConfig::bindAddress());
+    TQNoRoutes noRoutes;
+    const bool service = TQServerProxy::sharedManager()->isServerRunning();
+    if (!service) {
+        err(QStringLiteral("velmora-cli members: the data-sharing service (velmorad) is not running; "
+                           "no routes are set"));
+        TQMemberManager::setRouteService(&noRoutes);
+    }
+    QStringList found;
+    try {
+        TQMemberManager::getAllZuvoMembers();
+        for (const auto &m : TQMemberManager::findAll())
+            found << m->memberIp();
+    } catch (const TQException &e) {
+        err(QStringLiteral("velmora-cli members: %1").arg(e.reason()));
+    }
+    if (!service)
+        TQMemberManager::setRouteService(nullptr);
+    return found;
+}
+
+} // namespace
+
 int TQCliCommands::members(const TQCliArgs &args)
 {
     QStringList addresses = args.values.value(QStringLiteral("--member")) + args.positional;
+    const QString device = args.value(QStringLiteral("--device"));
+    if (!device.isEmpty()) {
+        const auto found = discoverThrough(device, args.has(QStringLiteral("--server")));
+        if (!found) {
+            err(QStringLiteral("velmora-cli members: %1 is not ADDRESS or ADDRESS:PORT").arg(device));
+            return TQCli::Usage;
+        }
+        if (found->isEmpty() && addresses.isEmpty()) {
+            err(QStringLiteral("velmora-cli members: the device at %1 knows of no member that answers").arg(device));
+            return TQCli::Failed;
+        }
+        for (const QString &a : *found)
+            if (!addresses.contains(a))
+                addresses << a;
+    }
     if (addresses.isEmpty()) {
-        err(QStringLiteral("velmora-cli members: finding members through the device is not part of this build; "
-                           "name them with --member ADDRESS"));
+        err(QStringLiteral("velmora-cli members: name the members with --member ADDRESS, or the device "
+                           "that knows them with --device ADDRESS[:PORT]"));
         return TQCli::Usage;
     }
     int status = TQCli::Ok;
@@ -267,8 +339,13 @@ const QList<TQCliCommand> &TQCliCommands::all()
          "--user-id and --user-name set who this member is (kept in the settings store in --data,\n"
          "or in the user's data folder); chat messages to that id are accepted.",
          &serve},
-        {"members", {}, {"--member"}, "members [--member ADDRESS]... [ADDRESS...]",
-         "Tells for each member whether it answers, with its name and published boxes.", &members},
+        {"members", {"--server"}, {"--member", "--device"},
+         "members [--device ADDRESS[:PORT] [--server]] [--member ADDRESS]... [ADDRESS...]",
+         "Tells for each member whether it answers, with its name and published boxes. With\n"
+         "--device, the members are those the device's tables list, found as the application finds\n"
+         "them (--server: as the server software of that device); routes to them are set through\n"
+         "velmorad when it runs. --bind gives this computer's own address, which is left out.",
+         &members},
         {"ls", {"-l"}, {}, "ls [-l] MEMBER[:PATH]",
          "Lists a member's folder, or its published boxes when no path is given. -l adds the kind,\n"
          "the size in bytes and the modification time.",

@@ -29,6 +29,9 @@ void becomeServer(const QString &drive)
     TQGlobalData *global = TQGlobalData::sharedManager();
     global->setDeviceInfo(device);
     global->setSoftType(0);
+    // Peers learn this member's address from its member information.
+    if (TQConfig::bindAddress() != QStringLiteral("0.0.0.0"))
+        global->setListenIp(TQConfig::bindAddress());
     QDir().mkpath(drive + QStringLiteral("/_RECVBOX"));
     global->setRecvBoxPath(drive + QStringLiteral("/_RECVBOX"));
     setZuvoDrivePath(drive);
