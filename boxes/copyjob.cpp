@@ -62,11 +62,6 @@ QString parentFolder(const QString &standard)
     return slash == 0 ? QStringLiteral("/") : standard.left(slash);
 }
 
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(u'/') ? QString(folder + name) : QString(folder + u'/' + name);
-}
-
 QString nameOf(const TQFileSystemItemPtr &item)
 {
     return item->relativePath().isEmpty() ? lastComponent(item->fullPath()) : item->relativePath();
@@ -275,7 +270,7 @@ void TQCopyJob::makeTargetPaths()
             names.prepend(nameOf(up));
         QString target = m_toDir;
         for (const QString &name : names)
-            target = joinPath(target, name);
+            target = TQFileOperationManager::joinPath(target, name);
         e.target = target;
     }
 }

@@ -18,11 +18,6 @@ namespace {
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(u'/') ? QString(folder + name) : QString(folder + u'/' + name);
-}
-
 // Refuses to replace what appeared at the target after the caller looked;
 // file systems without that flag get a link-and-unlink instead, which
 // refuses as well.
@@ -113,7 +108,7 @@ bool TQCopyLocal::list(const TQFileSystemItemPtr &folder, TQFileSystemItemList &
     if (readFailed)
         return false;
     for (const QString &name : names) {
-        const QString child = joinPath(folder->fullPath(), name);
+        const QString child = TQFileOperationManager::joinPath(folder->fullPath(), name);
         if (TQFileOperationManager::exists(child))
             entries << TQFileSystemItem::create(child, folder);
     }

@@ -33,11 +33,6 @@ void showError(const QString &message)
     TQAlert::error(QStringLiteral("エラー"), message, QStringLiteral("OK"));
 }
 
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(u'/') ? QString(folder + name) : QString(folder + u'/' + name);
-}
-
 // Refuses to replace anything that appeared at the target after the
 // caller's check; file systems without that flag fall back to a plain rename.
 int renameNoReplace(const QByteArray &from, const QByteArray &to)
@@ -79,6 +74,11 @@ TQFileSystemItemPtr itemForPath(const QString &path, const QString &ipAddress)
 }
 
 } // namespace
+
+QString TQFileOperationManager::joinPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? QString(folder + name) : QString(folder + u'/' + name);
+}
 
 void TQFileOperationManager::setRemoteOperations(TQRemoteFileOperations *r) { remote = r; }
 TQRemoteFileOperations *TQFileOperationManager::remoteOperations() { return remote; }
@@ -209,7 +209,7 @@ std::optional<QString> TQFileOperationManager::makeAlias(const QString &path,
                                                          const QString &ipAddress, bool displayError)
 {
     const QString aliasPath =
-        joinPath(targetDirectoryPath, QStringLiteral("%1 のエイリアス").arg(lastComponent(path)));
+        TQFileOperationManager::joinPath(targetDirectoryPath, QStringLiteral("%1 のエイリアス").arg(lastComponent(path)));
     if (ipAddress.isEmpty())
         return makeAliasLocal(path, aliasPath, displayError);
     if (auto *r = remoteFor(QStringLiteral("makeAlias"), ipAddress, displayError))
@@ -248,7 +248,7 @@ QString TQFileOperationManager::autoname(const QString &path, bool checkExtensio
         name.truncate(dot);
     QString candidate;
     for (int n = 2; n <= 9999; ++n) {
-        candidate = joinPath(folder, QStringLiteral("%1 %2").arg(name).arg(n));
+        candidate = TQFileOperationManager::joinPath(folder, QStringLiteral("%1 %2").arg(name).arg(n));
         if (split)
             candidate += u'.' + extension;
         if (!exists(candidate))
@@ -284,7 +284,7 @@ QList<TQFileSystemItemPtr> TQFileOperationManager::listLocal(const QString &path
     ::closedir(dir);
     QList<TQFileSystemItemPtr> items;
     for (const QString &name : names) {
-        const QString child = joinPath(path, name);
+        const QString child = TQFileOperationManager::joinPath(path, name);
         if (exists(child))
             items << TQFileSystemItem::create(child);
     }

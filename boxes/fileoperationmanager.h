@@ -57,6 +57,8 @@ public:
     // A path at which nothing exists: the path itself, else "<name> 2",
     // "<name> 3", ... (before the extension when checkExtension is set).
     static QString autoname(const QString &path, bool checkExtension);
+    // folder + "/" + name, with one separator however folder ends.
+    static QString joinPath(const QString &folder, const QString &name);
 
     // The folder's entries as items, in the file system's order; never
     // fails with "none". An empty path with no address gives no entries.
