@@ -367,11 +367,18 @@ TEST_F(MemberNetworkTest, MembersExchangeChatMessagesThatSurviveAKill)
     // A copy that names someone else is refused and never stored.
     EXPECT_EQ(sendChat(ip(12), toIds, QStringLiteral("alice"), QStringLiteral("misrouted")), 17);
 
+    // A member stores a message on the finish packet, which the sender does
+    // not wait for: ask until it is there.
     const QString key = QStringLiteral("alice;bob;parent");
-    EXPECT_EQ(ask(QStringLiteral("alice"), QStringLiteral("messages ") + key),
-              QStringList{QStringLiteral("message parent hello; all")});
-    EXPECT_EQ(ask(QStringLiteral("bob"), QStringLiteral("messages ") + key),
-              QStringList{QStringLiteral("message parent hello; all")});
+    const QStringList delivered{QStringLiteral("message parent hello; all")};
+    for (const QString name : {QStringLiteral("alice"), QStringLiteral("bob")}) {
+        QStringList got;
+        waitFor([&] {
+            got = ask(name, QStringLiteral("messages ") + key);
+            return !got.isEmpty();
+        });
+        EXPECT_EQ(got, delivered) << qPrintable(name);
+    }
 
     // And back: Bob answers this member.
     EXPECT_EQ(ask(QStringLiteral("bob"), QStringLiteral("chat %1 parent parent hi back").arg(ip(10)), false),
