@@ -1,5 +1,7 @@
 #include "boxes/boxmanager.h"
 
+#include <sys/stat.h>
+
 #include "boxes/boxordermanager.h"
 #include "boxes/fileoperationmanager.h"
 #include "core/deviceinfo.h"
@@ -160,6 +162,20 @@ bool TQBoxManager::createBox(const QString &name, bool isPublish)
         }
         if (!TQFileOperationManager::makeDirectory(boxFolder(name), false, false, QString()))
             return false;
+        QMutexLocker locker(&m_lock);
+        m_list << TQBoxInfo(name, isPublish ? 1 : 0);
+    }
+    return save();
+}
+
+bool TQBoxManager::adoptFolder(const QString &name, bool isPublish)
+{
+    if (mountPath().isEmpty() || searchBox(name))
+        return false;
+    struct stat st{};
+    if (::lstat(QFile::encodeName(boxFolder(name)).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    {
         QMutexLocker locker(&m_lock);
         m_list << TQBoxInfo(name, isPublish ? 1 : 0);
     }
