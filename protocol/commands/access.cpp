@@ -412,23 +412,25 @@ TQAccessRules::Result Walk::finish(TQAccessRules::Result r)
         relative.prepend(trimmed(m_rootPath));
     r.relative = relative.isEmpty() ? QStringLiteral("/") : relative;
 
-    // Nobody removes or renames the folders this software stands on.
+    // Nobody removes or renames the folders this software stands on, nor
+    // what the system folder holds (the box catalogue among it).
     if ((m_op == Op::Delete || m_op == Op::Rename) && r.exists()) {
         const QString drive = trimmed(m_context.drivePath);
-        const QStringList guarded = {drive.isEmpty() ? QStringLiteral("/") : drive,
-                                     drive.isEmpty() ? QString() : drive + u'/' + TQAccessRules::systemFolderName(),
-                                     m_context.recvBoxPath};
-        for (const QString &path : guarded) {
+        const auto system = drive.isEmpty() ? std::nullopt : statOf(drive + u'/' + TQAccessRules::systemFolderName());
+        bool guarded = r.name.isEmpty();
+        for (const QString &path : {drive.isEmpty() ? QStringLiteral("/") : drive, m_context.recvBoxPath}) {
             const auto st = statOf(path);
-            if (st && sameFile(*st, r.st) && !S_ISLNK(r.st.st_mode)) {
-                TQAccessRules::Result refused = refuse(!m_context.fromSelf);
-                if (m_context.fromSelf)
-                    refused.error = 4;
-                return refused;
-            }
+            guarded = guarded || (st && sameFile(*st, r.st) && !S_ISLNK(r.st.st_mode));
         }
-        if (r.name.isEmpty())
-            return refuse(!m_context.fromSelf);
+        guarded = guarded || (system && sameFile(*system, r.st) && !S_ISLNK(r.st.st_mode));
+        for (const Step &folder : m_stack)
+            guarded = guarded || (system && sameFile(*system, folder.st));
+        if (guarded) {
+            TQAccessRules::Result refused = refuse(!m_context.fromSelf);
+            if (m_context.fromSelf)
+                refused.error = 4;
+            return refused;
+        }
     }
     if (m_context.fromSelf) {
         r.driveTop = !m_context.drivePath.isEmpty()

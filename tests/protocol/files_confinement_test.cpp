@@ -172,6 +172,8 @@ TEST_F(ConfinementTest, TheDriveTheSystemFolderAndTheReceiveBoxCannotBeRemoved)
         {"the drive, no separator", Op::Delete, QString(), 4, 3},
         {"the drive, spelled with dots", Op::Delete, u"\\.\\"_qs, 4, 3},
         {"the system folder", Op::Delete, u"\\Velmora System"_qs, 4, 3},
+        {"the box catalogue", Op::Delete, u"\\Velmora System\\Box.xml"_qs, 4, 3},
+        {"the box catalogue, renamed", Op::Rename, u"\\Velmora System\\Box.xml"_qs, 4, 3},
         {"the receive-only box", Op::Delete, u"\\_RECVBOX"_qs, 4, 3},
         {"the system folder through a link to the drive", Op::Delete, u"\\Pub\\up\\Velmora System"_qs, 4, 3},
         {"the receive box through an absolute link", Op::Delete, u"\\Pub\\upAbsolute\\_RECVBOX"_qs, 4, 3},
