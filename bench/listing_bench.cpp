@@ -5,7 +5,7 @@
 #include "boxes/fileoperationmanager.h"
 #include "boxes/filesystemitem.h"
 #include "core/log.h"
-#include "device/xmlparser.h"
+#include "core/xmlparser.h"
 #include "protocol/commands/filelistxml.h"
 #include "protocol/commands/getfilelist.h"
 #include "protocol/commands/requests.h"

@@ -58,7 +58,7 @@ public:
     virtual void setBadgeText(const QString &text);
     // --- end chat store ---
 
-    // --- start-up, monitors, connection procedure, disk format (core/app, network, boxes) ---
+    // --- start-up, monitors, connection procedure, disk format (runtime, network, boxes) ---
     // Each window answers as a modal window does: 0 OK, 1 cancel or closed
     // (the format window: 0 formatted, 4 failed, 1 closed). The headless
     // defaults log what the window would show and answer as a user who

@@ -7,7 +7,7 @@
 #include "device/ssidinfo.h"
 #include "device/velmoraname.h"
 #include "device/versioncheckdata.h"
-#include "device/xmlparser.h"
+#include "core/xmlparser.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>

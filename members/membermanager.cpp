@@ -5,7 +5,7 @@
 #include "core/serverproxy.h"
 #include "core/usersetting.h"
 #include "device/netapi.h"
-#include "members/memberinfo.h"
+#include "core/memberinfo.h"
 #include "protocol/commands/getmemberinfo.h"
 
 #include <QMutex>

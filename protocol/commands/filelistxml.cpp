@@ -1,6 +1,6 @@
 #include "protocol/commands/filelistxml.h"
 
-#include "device/xmlparser.h"
+#include "core/xmlparser.h"
 
 namespace {
 

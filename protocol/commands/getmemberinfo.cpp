@@ -4,8 +4,8 @@
 #include "core/globaldata.h"
 #include "core/log.h"
 #include "core/usersetting.h"
-#include "device/xmlparser.h"
-#include "members/memberinfo.h"
+#include "core/xmlparser.h"
+#include "core/memberinfo.h"
 #include "protocol/commands/payload.h"
 #include "protocol/errors.h"
 

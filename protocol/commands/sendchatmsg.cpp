@@ -1,7 +1,7 @@
 #include "protocol/commands/sendchatmsg.h"
 
 #include "core/usersetting.h"
-#include "members/chatmsgmanager.h"
+#include "core/chatmsgmanager.h"
 #include "protocol/commands/payload.h"
 #include "protocol/errors.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "members/chatmsg.h"
+#include "core/chatmsg.h"
 #include "protocol/commandbase.h"
 #include "protocol/commandhandlerbase.h"
 

@@ -4,7 +4,7 @@
 #include "core/globaldata.h"
 #include "core/store.h"
 #include "core/usersetting.h"
-#include "members/memberinfo.h"
+#include "core/memberinfo.h"
 #include "members/membermanager.h"
 #include "tests/support/application.h"
 #include "tests/support/sandbox.h"

@@ -7,7 +7,7 @@
 #include "core/exception.h"
 #include "core/globaldata.h"
 #include "core/serverproxy.h"
-#include "members/memberinfo.h"
+#include "core/memberinfo.h"
 #include "members/membermanager.h"
 #include "tests/daemon/daemonfixture.h"
 

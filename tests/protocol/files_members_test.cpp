@@ -1,7 +1,7 @@
 #include "tests/protocol/files_members.h"
 
 #include "boxes/fileoperationmanager.h"
-#include "boxes/memberfileoperations.h"
+#include "members/memberfileoperations.h"
 #include "protocol/commands/createfile.h"
 #include "protocol/commands/filelistxml.h"
 #include "protocol/commands/getfile.h"

@@ -1,6 +1,6 @@
 #include "tools/cli/cli.h"
 
-#include "boxes/memberfileoperations.h"
+#include "members/memberfileoperations.h"
 #include "core/config.h"
 #include "core/frontend.h"
 #include "core/log.h"

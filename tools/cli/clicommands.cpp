@@ -1,6 +1,6 @@
 #include "tools/cli/clicommands.h"
 
-#include "boxes/copyjobmember.h"
+#include "members/copyjobmember.h"
 #include "boxes/filesystemitem.h"
 #include "protocol/commands/createfile.h"
 #include "protocol/commands/createlink.h"
@@ -16,7 +16,7 @@
 #include "core/exception.h"
 #include "core/globaldata.h"
 #include "core/serverproxy.h"
-#include "members/memberinfo.h"
+#include "core/memberinfo.h"
 #include "members/membermanager.h"
 
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
 #include "tools/cli/clicommands.h"
 
-#include "boxes/copyjob.h"
+#include "members/copyjob.h"
 #include "boxes/fileoperationmanager.h"
 #include "tools/cli/cli.h"
 #include "tools/cli/climember.h"

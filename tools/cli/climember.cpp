@@ -1,8 +1,8 @@
 #include "tools/cli/climember.h"
 
-#include "boxes/copyjobmember.h"
+#include "members/copyjobmember.h"
 #include "boxes/fileoperationmanager.h"
-#include "boxes/memberfileoperations.h"
+#include "members/memberfileoperations.h"
 #include "core/config.h"
 #include "protocol/errors.h"
 #include "tools/cli/cli.h"

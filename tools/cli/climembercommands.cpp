@@ -1,7 +1,7 @@
 #include "tools/cli/clicommands.h"
 
 #include "core/misc.h"
-#include "members/memberinfo.h"
+#include "core/memberinfo.h"
 #include "protocol/commands/getdiskcapacity.h"
 #include "protocol/commands/getmemberinfo.h"
 #include "protocol/commands/sendchatmsg.h"

@@ -2,7 +2,7 @@
 
 #include "boxes/boxmanager.h"
 #include "boxes/boxordermanager.h"
-#include "boxes/memberfileoperations.h"
+#include "members/memberfileoperations.h"
 #include "core/config.h"
 #include "core/deviceinfo.h"
 #include "core/exception.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boxes/copyjob.h"
+#include "members/copyjob.h"
 
 #include <QElapsedTimer>
 #include <QString>

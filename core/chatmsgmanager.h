@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/store.h"
-#include "members/chathistory.h"
-#include "members/chatmsg.h"
+#include "core/chathistory.h"
+#include "core/chatmsg.h"
 
 #include <QDate>
 #include <QList>

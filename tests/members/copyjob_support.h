@@ -1,7 +1,7 @@
 #pragma once
 
-#include "boxes/copyjob.h"
-#include "boxes/copyjobmember.h"
+#include "members/copyjob.h"
+#include "members/copyjobmember.h"
 #include "boxes/fileoperationmanager.h"
 #include "core/config.h"
 #include "core/globaldata.h"

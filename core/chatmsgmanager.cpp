@@ -1,4 +1,4 @@
-#include "members/chatmsgmanager.h"
+#include "core/chatmsgmanager.h"
 
 #include "core/exception.h"
 #include "core/frontend.h"
@@ -6,8 +6,8 @@
 #include "core/log.h"
 #include "core/mainthread.h"
 #include "core/usersetting.h"
-#include "members/chatwindowcontroller.h"
-#include "members/memberinfo.h"
+#include "core/chatwindowcontroller.h"
+#include "core/memberinfo.h"
 
 #include <QHash>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "core/app/processingwindow.h"
+#include "runtime/processingwindow.h"
 
 #include "core/frontendcall.h"
 

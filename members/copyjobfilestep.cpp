@@ -1,6 +1,6 @@
-#include "boxes/copyjob.h"
+#include "members/copyjob.h"
 
-#include "boxes/copyjoblocal.h"
+#include "members/copyjoblocal.h"
 #include "boxes/fileoperationmanager.h"
 #include "core/log.h"
 

@@ -1,4 +1,4 @@
-#include "boxes/copyjob.h"
+#include "members/copyjob.h"
 
 QString TQCopyJob::formatNumber(qint64 bytes)
 {

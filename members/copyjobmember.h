@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boxes/copyjobendpoint.h"
+#include "members/copyjobendpoint.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "boxes/copyjoblocal.h"
+#include "members/copyjoblocal.h"
 
 #include "boxes/fileoperationmanager.h"
 

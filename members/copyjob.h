@@ -1,7 +1,7 @@
 #pragma once
 
-#include "boxes/copyjobendpoint.h"
-#include "boxes/copyjobobserver.h"
+#include "members/copyjobendpoint.h"
+#include "members/copyjobobserver.h"
 #include "boxes/filesystemitem.h"
 
 #include <QHash>

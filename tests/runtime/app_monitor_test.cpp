@@ -2,8 +2,8 @@
 // the emulator's devices and a real velmorad: rebuilding with and without
 // another access point, waiting without a slot until cancelled, going
 // offline from the three-choice alert.
-#include "core/app/app.h"
-#include "core/app/appmonitor.h"
+#include "runtime/app.h"
+#include "runtime/appmonitor.h"
 #include "core/config.h"
 #include "core/globaldata.h"
 #include "core/serverproxy.h"

@@ -1,4 +1,4 @@
-#include "boxes/memberfileoperations.h"
+#include "members/memberfileoperations.h"
 
 #include "boxes/fileoperationmanager.h"
 #include "core/alert.h"

@@ -3,9 +3,9 @@
 // the small rules of the start-up and the monitors.
 #include "boxes/boxmanager.h"
 #include "boxes/fileoperationmanager.h"
-#include "core/app/app.h"
-#include "core/app/appmonitor.h"
-#include "core/app/processingwindow.h"
+#include "runtime/app.h"
+#include "runtime/appmonitor.h"
+#include "runtime/processingwindow.h"
 #include "core/config.h"
 #include "core/globaldata.h"
 #include "core/serverproxy.h"

@@ -1,4 +1,4 @@
-#include "members/memberinfo.h"
+#include "core/memberinfo.h"
 
 #include "core/usersetting.h"
 

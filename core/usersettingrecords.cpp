@@ -2,8 +2,8 @@
 // beside the member record, so that the core library does not need it.
 #include "core/globaldata.h"
 #include "core/usersetting.h"
-#include "members/memberinfo.h"
-#include "members/user.h"
+#include "core/memberinfo.h"
+#include "core/user.h"
 
 TQUser TQUserSetting::userInfo()
 {

@@ -1,6 +1,6 @@
-#include "boxes/copyjobmember.h"
+#include "members/copyjobmember.h"
 
-#include "boxes/memberfileoperations.h"
+#include "members/memberfileoperations.h"
 #include "core/config.h"
 #include "core/log.h"
 #include "protocol/commands/createfile.h"

@@ -1,4 +1,4 @@
-#include "device/xmlparser.h"
+#include "core/xmlparser.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "boxes/copyjob.h"
+#include "members/copyjob.h"
 
-#include "boxes/copyjoblocal.h"
-#include "boxes/copyjobmember.h"
+#include "members/copyjoblocal.h"
+#include "members/copyjobmember.h"
 #include "boxes/fileoperationmanager.h"
 #include "core/alert.h"
 #include "core/log.h"

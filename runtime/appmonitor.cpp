@@ -1,7 +1,7 @@
-#include "core/app/appmonitor.h"
+#include "runtime/appmonitor.h"
 
 #include "core/alert.h"
-#include "core/app/app.h"
+#include "runtime/app.h"
 #include "core/config.h"
 #include "core/connectmonitor2.h"
 #include "core/constants.h"
@@ -15,7 +15,7 @@
 #include "device/netapi.h"
 #include "device/ssidinfo.h"
 #include "device/wifi/commonfunctions.h"
-#include "members/memberinfo.h"
+#include "core/memberinfo.h"
 #include "members/membermanager.h"
 #include "network/connectcutoffcontroller.h"
 #include "network/maintoolcontroller.h"

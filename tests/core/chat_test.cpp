@@ -3,9 +3,9 @@
 #include "core/misc.h"
 #include "core/store.h"
 #include "core/usersetting.h"
-#include "members/chatmsgmanager.h"
-#include "members/chatwindowcontroller.h"
-#include "members/memberinfo.h"
+#include "core/chatmsgmanager.h"
+#include "core/chatwindowcontroller.h"
+#include "core/memberinfo.h"
 #include "tests/support/application.h"
 #include "tests/support/sandbox.h"
 

@@ -1,8 +1,8 @@
 #include "core/globaldata.h"
 #include "core/store.h"
 #include "core/usersetting.h"
-#include "members/memberinfo.h"
-#include "members/user.h"
+#include "core/memberinfo.h"
+#include "core/user.h"
 #include "tests/support/application.h"
 #include "tests/support/sandbox.h"
 

@@ -1,4 +1,4 @@
-#include "members/chathistory.h"
+#include "core/chathistory.h"
 
 #include "core/misc.h"
 

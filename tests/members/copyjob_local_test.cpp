@@ -1,4 +1,4 @@
-#include "tests/boxes/copyjob_support.h"
+#include "tests/members/copyjob_support.h"
 
 #include <QDir>
 

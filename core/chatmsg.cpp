@@ -1,6 +1,6 @@
-#include "members/chatmsg.h"
+#include "core/chatmsg.h"
 
-#include "members/memberinfo.h"
+#include "core/memberinfo.h"
 
 bool TQChatMsg::isEqual(const TQChatMsg *other) const
 {
