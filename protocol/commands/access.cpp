@@ -414,7 +414,8 @@ TQAccessRules::Result Walk::finish(TQAccessRules::Result r)
 
     // Nobody removes or renames the folders this software stands on, nor
     // what the system folder holds (the box catalogue among it).
-    if ((m_op == Op::Delete || m_op == Op::Rename) && r.exists()) {
+    // (An alias placed with mode 2 removes what is at its path first.)
+    if ((m_op == Op::Delete || m_op == Op::Rename || m_op == Op::PlaceAlias) && r.exists()) {
         const QString drive = trimmed(m_context.drivePath);
         const auto system = drive.isEmpty() ? std::nullopt : statOf(drive + u'/' + TQAccessRules::systemFolderName());
         bool guarded = r.name.isEmpty();

@@ -4,6 +4,7 @@
 #include "tests/protocol/files_members.h"
 
 #include "protocol/commands/createfile.h"
+#include "protocol/commands/createlink.h"
 #include "protocol/commands/deletefile.h"
 #include "protocol/commands/getdiskcapacity.h"
 #include "protocol/commands/getfile.h"
@@ -165,7 +166,7 @@ TEST_F(ConfinementTest, TheDriveTheSystemFolderAndTheReceiveBoxCannotBeRemoved)
     ASSERT_TRUE(QFile::link(u".."_qs, b(u"Pub/up"_qs)));
     ASSERT_TRUE(QFile::link(driveB, b(u"Pub/upAbsolute"_qs)));
     QDir().mkpath(b(u"Pub/empty"_qs));
-    enum class Op { Delete, Rename };
+    enum class Op { Delete, Rename, ReplaceByAlias };
     struct Case { const char *what; Op op; QString path; int self; int other; };
     const Case cases[] = {
         {"the drive", Op::Delete, u"\\"_qs, 4, 3},
@@ -180,10 +181,14 @@ TEST_F(ConfinementTest, TheDriveTheSystemFolderAndTheReceiveBoxCannotBeRemoved)
         {"the receive box through a link, renamed", Op::Rename, u"\\Pub\\upAbsolute\\_RECVBOX"_qs, 4, 3},
         {"the system folder, renamed", Op::Rename, u"\\Velmora System"_qs, 4, 3},
         {"the receive-only box, renamed", Op::Rename, u"\\_RECVBOX"_qs, 4, 3},
+        {"the system folder, replaced by an alias", Op::ReplaceByAlias, u"\\Velmora System"_qs, 4, 3},
+        {"the box catalogue, replaced by an alias", Op::ReplaceByAlias, u"\\Velmora System\\Box.xml"_qs, 4, 3},
     };
     const auto run = [&](const Case &c) {
         if (c.op == Op::Delete)
             return conversation<TQDeleteFileCommand>([&](auto &cmd) { cmd.begin(memberB, port, c.path, 2); });
+        if (c.op == Op::ReplaceByAlias)
+            return conversation<TQCreateLinkCommand>([&](auto &cmd) { cmd.begin(memberB, port, u"\\Pub\\a.txt"_qs, c.path, 2); });
         return conversation<TQRenameFileCommand>([&](auto &cmd) { cmd.begin(memberB, port, c.path, u"moved"_qs); });
     };
     for (const Case &c : cases) {
