@@ -2,6 +2,7 @@
 // main thread runs the event loop; SIGINT and SIGTERM end the run in order
 // (sharing server stopped, fetched copies removed, store closed).
 #include "app/headlessfrontend.h"
+#include "app/headlesswatch.h"
 #include "app/options.h"
 #include "boxes/boxmanager.h"
 #include "runtime/app.h"
@@ -112,6 +113,7 @@ int main(int argc, char **argv)
     bool startupDone = false;
     bool quitting = false;
     std::vector<std::unique_ptr<TQHeadlessPane>> panes;
+    std::unique_ptr<TQHeadlessWatch> watch;
     auto core = std::make_unique<TQApp>();
 
     const auto quit = [&] {
@@ -166,6 +168,14 @@ int main(int argc, char **argv)
             }
             printRunning(*core);
             openMemberPanes(panes);
+            // From here on the services tell what changes.
+            watch = std::make_unique<TQHeadlessWatch>([&panes](const QString &ip) {
+                for (const auto &pane : panes)
+                    if (pane->memberIp() == ip)
+                        return;
+                panes.push_back(std::make_unique<TQHeadlessPane>(ip));
+                TQGlobalData::sharedManager()->explorerViewArray().append(panes.back().get());
+            });
             if (options.exitAfterStart) {
                 quit();
                 return;
@@ -183,6 +193,7 @@ int main(int argc, char **argv)
     app.exec();
     startup.join();
     core->finish();
+    watch.reset();
     TQGlobalData::sharedManager()->explorerViewArray().clear();
     panes.clear();
     core.reset();

@@ -1,18 +1,19 @@
 #include "boxes/boxmanager.h"
 
-#include <sys/stat.h>
-
+#include "boxes/boxnotifier.h"
 #include "boxes/boxordermanager.h"
 #include "boxes/fileoperationmanager.h"
 #include "core/deviceinfo.h"
 #include "core/globaldata.h"
 #include "core/log.h"
+#include "core/notifierhome.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QStringDecoder>
 
 #include <exception>
+#include <sys/stat.h>
 
 namespace {
 
@@ -50,6 +51,12 @@ TQBoxManager *TQBoxManager::sharedManager()
 {
     static TQBoxManager *instance = new TQBoxManager;
     return instance;
+}
+
+TQBoxCatalogueNotifier *TQBoxManager::notifier()
+{
+    static TQBoxCatalogueNotifier *shared = tqMakeNotifier<TQBoxCatalogueNotifier>();
+    return shared;
 }
 
 QVariantMap TQBoxManager::parse(const QString &text)
@@ -133,23 +140,32 @@ void TQBoxManager::initialize(const QString &path)
     }
     if (TQFileOperationManager::exists(path)) {
         QList<TQBoxInfo> boxes;
-        if (!readBoxFile(path, boxes))
+        if (!readBoxFile(path, boxes)) {
+            Q_EMIT notifier()->catalogueLoaded({});
             return;
+        }
         QMutexLocker locker(&m_lock);
         m_list = boxes;
     }
     save();
-    QMutexLocker locker(&m_lock);
-    m_loaded = true;
+    QList<TQBoxInfo> loaded;
+    {
+        QMutexLocker locker(&m_lock);
+        m_loaded = true;
+        loaded = m_list;
+    }
+    Q_EMIT notifier()->catalogueLoaded(loaded);
 }
 
 bool TQBoxManager::createBox(const QString &name, bool isPublish)
 {
     bool found = false;
+    bool flagChanged = false;
     {
         QMutexLocker locker(&m_lock);
         for (TQBoxInfo &box : m_list)
             if (box.name() == name) {
+                flagChanged = box.open() != (isPublish ? 1 : 0);
                 box.setOpen(isPublish ? 1 : 0);
                 found = true;
                 break;
@@ -165,7 +181,12 @@ bool TQBoxManager::createBox(const QString &name, bool isPublish)
         QMutexLocker locker(&m_lock);
         m_list << TQBoxInfo(name, isPublish ? 1 : 0);
     }
-    return save();
+    const bool saved = save();
+    if (!found)
+        Q_EMIT notifier()->boxAdded(TQBoxInfo(name, isPublish ? 1 : 0));
+    else if (flagChanged)
+        Q_EMIT notifier()->boxPublishChanged(name, isPublish ? 1 : 0);
+    return saved;
 }
 
 bool TQBoxManager::adoptFolder(const QString &name, bool isPublish)
@@ -179,52 +200,72 @@ bool TQBoxManager::adoptFolder(const QString &name, bool isPublish)
         QMutexLocker locker(&m_lock);
         m_list << TQBoxInfo(name, isPublish ? 1 : 0);
     }
-    return save();
+    const bool saved = save();
+    Q_EMIT notifier()->boxAdded(TQBoxInfo(name, isPublish ? 1 : 0));
+    return saved;
 }
 
 bool TQBoxManager::deleteBox(const QString &name)
 {
+    bool found = false;
     {
         QMutexLocker locker(&m_lock);
         for (qsizetype i = 0; i < m_list.size(); ++i)
             if (m_list[i].name() == name) {
                 m_list.removeAt(i);
+                found = true;
                 break;
             }
     }
-    return save();
+    const bool saved = save();
+    if (found)
+        Q_EMIT notifier()->boxRemoved(name);
+    return saved;
 }
 
 bool TQBoxManager::renameBox(const QString &name, const QString &oldBoxName)
 {
+    bool found = false;
     {
         QMutexLocker locker(&m_lock);
         for (TQBoxInfo &box : m_list)
             if (box.name() == oldBoxName) {
                 box.setName(name);
+                found = true;
                 break;
             }
     }
-    return save();
+    const bool saved = save();
+    if (found && name != oldBoxName)
+        Q_EMIT notifier()->boxRenamed(oldBoxName, name);
+    return saved;
 }
 
 bool TQBoxManager::changePublish(const QString &name, bool isPublish)
 {
+    bool changed = false;
     {
         QMutexLocker locker(&m_lock);
         for (TQBoxInfo &box : m_list)
             if (box.name() == name) {
+                changed = box.open() != (isPublish ? 1 : 0);
                 box.setOpen(isPublish ? 1 : 0);
                 break;
             }
     }
-    return save();
+    const bool saved = save();
+    if (changed)
+        Q_EMIT notifier()->boxPublishChanged(name, isPublish ? 1 : 0);
+    return saved;
 }
 
 void TQBoxManager::changeOrder(const QStringList &displayNames)
 {
+    QStringList before, after;
     {
         QMutexLocker locker(&m_lock);
+        for (const TQBoxInfo &box : std::as_const(m_list))
+            before << box.name();
         QList<TQBoxInfo> ordered;
         for (qsizetype i = 1; i < displayNames.size(); ++i)
             for (const TQBoxInfo &box : std::as_const(m_list))
@@ -233,8 +274,15 @@ void TQBoxManager::changeOrder(const QStringList &displayNames)
                     break;
                 }
         m_list = ordered;
+        for (const TQBoxInfo &box : std::as_const(m_list))
+            after << box.name();
     }
     save();
+    for (const QString &name : std::as_const(before))
+        if (!after.contains(name))
+            Q_EMIT notifier()->boxRemoved(name);
+    if (after != before)
+        Q_EMIT notifier()->boxesReordered(after);
 }
 
 bool TQBoxManager::save()
@@ -297,8 +345,11 @@ bool TQBoxManager::loaded() const
 
 void TQBoxManager::reset()
 {
-    QMutexLocker locker(&m_lock);
-    m_list.clear();
-    m_path.clear();
-    m_loaded = false;
+    {
+        QMutexLocker locker(&m_lock);
+        m_list.clear();
+        m_path.clear();
+        m_loaded = false;
+    }
+    Q_EMIT notifier()->catalogueLoaded({});
 }

@@ -9,6 +9,8 @@
 #include <QVariantMap>
 #include <optional>
 
+class TQBoxCatalogueNotifier;
+
 // The box catalogue of the device's disk: the ordered list of boxes with
 // their publish flags, kept in "Box.xml" and mirrored, as display names,
 // into the order file (TQBoxOrderManager). In client software it is never
@@ -52,6 +54,9 @@ public:
 
     // Back to the state of program start (tests).
     void reset();
+
+    // Tells every change of the catalogue (boxes/boxnotifier.h).
+    static TQBoxCatalogueNotifier *notifier();
 
 private:
     TQBoxManager() = default;

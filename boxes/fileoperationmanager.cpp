@@ -268,12 +268,20 @@ QList<TQFileSystemItemPtr> TQFileOperationManager::listFiles(const QString &path
 
 QList<TQFileSystemItemPtr> TQFileOperationManager::listLocal(const QString &path)
 {
+    return listLocalFolder(path, nullptr).items;
+}
+
+TQFolderListResult TQFileOperationManager::listLocalFolder(const QString &path, const std::atomic<bool> *cancel)
+{
     if (path.isEmpty())
         return {};
     DIR *dir = ::opendir(native(path).constData());
     if (!dir) {
+        const int error = errno;
         TQLog::error(QStringLiteral("ファイル一覧の取得に失敗。path=%1 , error=%2").arg(path, errnoText()));
-        return {};
+        return TQFolderListResult::failure(error == ENOENT ? 3 : 4,
+                                           error == ENOENT ? QStringLiteral("そのファイル、またはフォルダーは既に存在しません。")
+                                                           : QStringLiteral("ファイルにアクセスする権限がありません。"));
     }
     QStringList names;
     while (const dirent *entry = ::readdir(dir)) {
@@ -282,11 +290,23 @@ QList<TQFileSystemItemPtr> TQFileOperationManager::listLocal(const QString &path
             names << name;
     }
     ::closedir(dir);
-    QList<TQFileSystemItemPtr> items;
+    TQFolderListResult result;
     for (const QString &name : names) {
+        if (cancel && cancel->load())
+            return TQFolderListResult::failure(8, QStringLiteral("キャンセルされました。"));
         const QString child = TQFileOperationManager::joinPath(path, name);
         if (exists(child))
-            items << TQFileSystemItem::create(child);
+            result.items << TQFileSystemItem::create(child);
     }
-    return items;
+    return result;
+}
+
+TQFolderListResult TQFileOperationManager::listFolder(const QString &path, const QString &ipAddress,
+                                                      const std::atomic<bool> *cancel)
+{
+    if (ipAddress.isEmpty())
+        return listLocalFolder(path, cancel);
+    if (auto *r = remoteFor(QStringLiteral("listFiles"), ipAddress, false))
+        return r->listFolder(path, ipAddress, cancel);
+    return TQFolderListResult::failure(1, QStringLiteral("エラーが発生しました。"));
 }

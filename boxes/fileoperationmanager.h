@@ -1,12 +1,14 @@
 #pragma once
 
 #include "boxes/filesystemitem.h"
+#include "boxes/folderlistresult.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <optional>
 
 class TQRemoteFileOperations;
@@ -63,6 +65,12 @@ public:
     // The folder's entries as items, in the file system's order; never
     // fails with "none". An empty path with no address gives no entries.
     static QList<TQFileSystemItemPtr> listFiles(const QString &path, const QString &ipAddress);
+    // The same entries, with nothing shown: a folder that cannot be read
+    // comes back as a result code and its message. For a member it blocks
+    // until the member answered (cancel, when set, ends it sooner); the
+    // non-blocking form is TQFolderListing.
+    static TQFolderListResult listFolder(const QString &path, const QString &ipAddress,
+                                         const std::atomic<bool> *cancel = nullptr);
 
     // Facts about local paths. A symbolic link is looked at itself, never
     // through: it exists even when its target is gone, and is no folder.
@@ -108,6 +116,7 @@ private:
     static std::optional<QString> makeAliasLocal(const QString &path, const QString &aliasPath,
                                                  bool displayError);
     static QList<TQFileSystemItemPtr> listLocal(const QString &path);
+    static TQFolderListResult listLocalFolder(const QString &path, const std::atomic<bool> *cancel);
     static TQRemoteFileOperations *remoteFor(const QString &operation, const QString &ipAddress,
                                              bool displayError);
 };

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <QMimeDatabase>
 
@@ -207,8 +208,6 @@ TQFileSystemItemChildren TQFileSystemItem::children()
 {
     if (!m_children)
         loadChildren();
-    else if (m_children != leafMarker() && !isRemote())
-        pruneVanishedChildren();
     return m_children;
 }
 
@@ -222,19 +221,191 @@ void TQFileSystemItem::loadChildren()
         m_children = leafMarker();
         return;
     }
-    auto list = std::make_shared<TQFileSystemItemList>(
-        TQFileOperationManager::listFiles(m_fullPath, m_ipAddress));
-    const TQFileSystemItemPtr self = weak_from_this().lock();
-    for (const auto &child : *list)
-        child->setParent(self);
-    m_children = list;
+    m_children = std::make_shared<TQFileSystemItemList>();
+    // A member's folder waits for a listing: a getter never waits on the
+    // network.
+    if (isRemote())
+        return;
+    mergeChildren(TQFileOperationManager::listFolder(m_fullPath, QString()).items);
 }
 
-void TQFileSystemItem::pruneVanishedChildren()
+namespace {
+
+// One path component: what a listing may name inside a folder. A
+// member's paths also separate with a backslash, so its names may not hold one.
+bool isEntryName(const QString &name, bool remote)
 {
-    m_children->removeIf([](const TQFileSystemItemPtr &child) {
-        return !TQFileOperationManager::exists(child->fullPath());
-    });
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
+           && !(remote && name.contains(u'\\')) && !name.contains(QChar(0));
+}
+
+QString folderPathOf(const QString &path, bool remote)
+{
+    QString p = remote ? QString(path).replace(u'\\', u'/') : path;
+    while (p.endsWith(u'/'))
+        p.chop(1);
+    return p;
+}
+
+} // namespace
+
+void TQFileSystemItem::removeChildAt(int row, const ChildrenHooks &hooks, ChildrenChange &change)
+{
+    if (hooks.aboutToRemove)
+        hooks.aboutToRemove(row);
+    const TQFileSystemItemPtr child = m_children->takeAt(row);
+    child->m_parent.reset();
+    change.removed << child;
+    if (hooks.removed)
+        hooks.removed(row);
+}
+
+bool TQFileSystemItem::takeFacts(const TQFileSystemItem &fresh)
+{
+    std::lock_guard locker(pendingLock());
+    if (m_fileSizeInt == fresh.m_fileSizeInt && m_fileSize == fresh.m_fileSize
+        && m_modifiedDateDate == fresh.m_modifiedDateDate && m_creationDateDate == fresh.m_creationDateDate)
+        return false;
+    m_fileSizeInt = fresh.m_fileSizeInt;
+    m_fileSize = fresh.m_fileSize;
+    m_modifiedDateDate = fresh.m_modifiedDateDate;
+    m_creationDateDate = fresh.m_creationDateDate;
+    m_pending |= PendingDate; // the date text is formed again when read
+    return true;
+}
+
+TQFileSystemItem::ChildrenChange TQFileSystemItem::mergeChildren(const TQFileSystemItemList &fresh,
+                                                                 const ChildrenHooks &hooks)
+{
+    ChildrenChange change;
+    if (m_children == leafMarker())
+        return change;
+    if (!m_children)
+        m_children = std::make_shared<TQFileSystemItemList>();
+    m_expanded = true;
+    m_listed = true;
+
+    QHash<QString, TQFileSystemItemPtr> byName;
+    TQFileSystemItemList order;
+    for (const TQFileSystemItemPtr &entry : fresh) {
+        if (!entry || !isEntryName(entry->relativePath(), isRemote()) || byName.contains(entry->relativePath()))
+            continue;
+        byName.insert(entry->relativePath(), entry);
+        order << entry;
+    }
+    // A name that turned from file to folder (or back) is another item.
+    for (int row = int(m_children->size()) - 1; row >= 0; --row) {
+        const TQFileSystemItemPtr &child = m_children->at(row);
+        const auto it = byName.constFind(child->relativePath());
+        if (it == byName.constEnd() || (*it)->isDir() != child->isDir())
+            removeChildAt(row, hooks, change);
+    }
+    for (int row = 0; row < int(m_children->size()); ++row) {
+        const TQFileSystemItemPtr &child = m_children->at(row);
+        const TQFileSystemItemPtr entry = byName.take(child->relativePath());
+        if (entry && child->takeFacts(*entry)) {
+            change.updated << child;
+            if (hooks.updated)
+                hooks.updated(row);
+        }
+    }
+    const TQFileSystemItemPtr self = weak_from_this().lock();
+    for (const TQFileSystemItemPtr &entry : std::as_const(order))
+        if (byName.contains(entry->relativePath())) {
+            entry->setParent(self);
+            change.added << entry;
+        }
+    if (!change.added.isEmpty()) {
+        const int first = int(m_children->size());
+        const int last = first + int(change.added.size()) - 1;
+        if (hooks.aboutToInsert)
+            hooks.aboutToInsert(first, last);
+        m_children->append(change.added);
+        if (hooks.inserted)
+            hooks.inserted(first, last);
+    }
+    return change;
+}
+
+TQFileSystemItem::ChildrenChange TQFileSystemItem::pruneVanishedChildren(const ChildrenHooks &hooks)
+{
+    ChildrenChange change;
+    if (!m_children || m_children == leafMarker() || isRemote())
+        return change;
+    for (int row = int(m_children->size()) - 1; row >= 0; --row)
+        if (!TQFileOperationManager::exists(m_children->at(row)->fullPath()))
+            removeChildAt(row, hooks, change);
+    return change;
+}
+
+TQFolderListResult TQFileSystemItem::reload(const std::atomic<bool> *cancel, const ChildrenHooks &hooks,
+                                            ChildrenChange *change)
+{
+    if (children() == leafMarker())
+        return TQFolderListResult::failure(7, QStringLiteral("フォルダーではありません。"));
+    TQFolderListResult result = TQFileOperationManager::listFolder(m_fullPath, m_ipAddress, cancel);
+    if (!result.ok())
+        return result;
+    const ChildrenChange merged = mergeChildren(result.items, hooks);
+    if (change)
+        *change = merged;
+    return result;
+}
+
+bool TQFileSystemItem::isConsistent(QString *why) const
+{
+    QString fault;
+    QList<const TQFileSystemItem *> seen;
+    const bool ok = consistentBelow(fault, seen, 0);
+    if (why)
+        *why = fault;
+    return ok;
+}
+
+bool TQFileSystemItem::consistentBelow(QString &why, QList<const TQFileSystemItem *> &seen, int depth) const
+{
+    const auto fail = [&](const QString &text) {
+        why = QStringLiteral("%1: %2").arg(m_fullPath, text);
+        return false;
+    };
+    if (seen.contains(this))
+        return fail(QStringLiteral("appears twice in the tree"));
+    seen << this;
+    if (depth > 4096)
+        return fail(QStringLiteral("deeper than any folder can be"));
+    if (m_isDir && (m_fileSizeInt != -1 || m_fileSize != QStringLiteral("--")))
+        return fail(QStringLiteral("a folder with a size"));
+    if (!m_isDir && m_fileSize != sizeText(m_fileSizeInt))
+        return fail(QStringLiteral("size text %1 for %2 bytes").arg(m_fileSize).arg(m_fileSizeInt));
+    if (!leafMarker()->isEmpty())
+        return fail(QStringLiteral("the leaf marker has children"));
+    if (!m_children)
+        return true;
+    if (m_children == leafMarker())
+        return m_isDir ? fail(QStringLiteral("a folder marked as a leaf")) : true;
+    if (!m_isDir)
+        return fail(QStringLiteral("a file with a children list"));
+    const QString folder = folderPathOf(m_fullPath, isRemote());
+    QSet<QString> names;
+    for (const TQFileSystemItemPtr &child : std::as_const(*m_children)) {
+        if (!child)
+            return fail(QStringLiteral("a null child"));
+        const QString name = child->relativePath();
+        if (child->parent().get() != this)
+            return fail(QStringLiteral("child %1 points at another parent").arg(name));
+        if (child->ipAddress() != m_ipAddress)
+            return fail(QStringLiteral("child %1 is on %2").arg(name, child->ipAddress()));
+        if (!isEntryName(name, isRemote()))
+            return fail(QStringLiteral("child name %1 is not one path component").arg(name));
+        if (names.contains(name))
+            return fail(QStringLiteral("child name %1 appears twice").arg(name));
+        names.insert(name);
+        if (folderPathOf(child->fullPath(), isRemote()) != folder + u'/' + name)
+            return fail(QStringLiteral("child %1 has the path %2").arg(name, child->fullPath()));
+        if (!child->consistentBelow(why, seen, depth + 1))
+            return false;
+    }
+    return true;
 }
 
 TQFileSystemItemPtr TQFileSystemItem::childAtIndex(int index)

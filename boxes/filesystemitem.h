@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boxes/folderlistresult.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -7,6 +9,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -83,9 +86,59 @@ public:
     std::optional<QDateTime> creationDateDate() const { return m_creationDateDate; }
     void setCreationDateDate(const std::optional<QDateTime> &v) { m_creationDateDate = v; }
 
-    // Loaded on the first call; later calls drop local children that have
-    // vanished from the disk, in place. The same list object every time.
+    // The children as far as they are known, without waiting for a member:
+    // a local folder is read from the disk on the first call; a member's
+    // folder is empty until a listing is merged in (TQFolderListing, or
+    // reload()). The rows change only through mergeChildren(),
+    // pruneVanishedChildren() and reload(), never behind a reader's back.
+    // The same list object every time.
+    //
+    // A tree is changed on one thread at a time (a view's, normally the
+    // main thread); listings run elsewhere and merge on that thread.
     TQFileSystemItemChildren children();
+    // A listing has been merged in (a local folder: its children were read).
+    bool listed() const { return m_listed; }
+
+    // What a change of the children did, each item once.
+    struct ChildrenChange
+    {
+        TQFileSystemItemList removed; // no longer children; their parent is cleared
+        TQFileSystemItemList added;   // appended, in listing order
+        TQFileSystemItemList updated; // kept, with new size or dates
+        bool changed() const { return !removed.isEmpty() || !added.isEmpty() || !updated.isEmpty(); }
+    };
+    // Told around each row change, for item models: a removal one row at a
+    // time (the row as it was), an insertion as one block at the end.
+    struct ChildrenHooks
+    {
+        std::function<void(int row)> aboutToRemove;
+        std::function<void(int row)> removed;
+        std::function<void(int first, int last)> aboutToInsert;
+        std::function<void(int first, int last)> inserted;
+        std::function<void(int row)> updated;
+    };
+    // Brings the children in line with a fresh listing of this folder. A
+    // child whose name is still listed, as the same kind, keeps its object
+    // (and so its own children, its expansion and any selection holding it)
+    // and takes the listed size and dates; the others leave; new names are
+    // appended. Entries whose name is not one path component, and repeated
+    // names after the first, are dropped. Nothing happens to a leaf.
+    ChildrenChange mergeChildren(const TQFileSystemItemList &fresh, const ChildrenHooks &hooks = {});
+    // Local folders: drops the children that have vanished from the disk.
+    // A member's folder changes only by a listing.
+    ChildrenChange pruneVanishedChildren(const ChildrenHooks &hooks = {});
+    // Lists the folder now (blocking on a member, up to its time limits)
+    // and merges the entries in; on failure the children stay as they were
+    // and the result tells why. Nothing is shown.
+    TQFolderListResult reload(const std::atomic<bool> *cancel = nullptr, const ChildrenHooks &hooks = {},
+                              ChildrenChange *change = nullptr);
+
+    // The tree below this item holds together: every loaded child points
+    // back at its parent and has the parent's address, its path is the
+    // parent's path and its name, its name is one path component and unique
+    // in its folder, a leaf is a file and a file is a leaf, the size texts
+    // match the sizes, and no item appears twice. why gets the first fault.
+    bool isConsistent(QString *why = nullptr) const;
     void setChildren(const TQFileSystemItemChildren &v) { m_children = v; }
     TQFileSystemItemPtr childAtIndex(int index);
     int indexAtChild(const TQFileSystemItemPtr &child); // -1 when not a child
@@ -128,7 +181,9 @@ private:
 
     void readLocalFacts();
     void loadChildren();
-    void pruneVanishedChildren();
+    void removeChildAt(int row, const ChildrenHooks &hooks, ChildrenChange &change);
+    bool takeFacts(const TQFileSystemItem &fresh);
+    bool consistentBelow(QString &why, QList<const TQFileSystemItem *> &seen, int depth) const;
 
     QString m_relativePath;
     std::weak_ptr<TQFileSystemItem> m_parent;
@@ -144,6 +199,7 @@ private:
     qint64 m_fileSizeInt = 0;
     mutable QString m_fileKind;
     bool m_expanded = false;
+    bool m_listed = false;
     QString m_tmpPath;
     std::optional<QDateTime> m_creationDateDate;
 };

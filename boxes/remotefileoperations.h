@@ -1,9 +1,11 @@
 #pragma once
 
 #include "boxes/filesystemitem.h"
+#include "boxes/folderlistresult.h"
 
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <optional>
 
 // The member branch of the file operations: what TQFileOperationManager
@@ -13,7 +15,8 @@
 //
 // Each call blocks until the member answered or the command's own time
 // limits struck, and reports failures itself (alerts, logs), answering as
-// the matching TQFileOperationManager operation does.
+// the matching TQFileOperationManager operation does; listFolder() alone
+// leaves the reporting to its caller.
 class TQRemoteFileOperations
 {
 public:
@@ -36,4 +39,9 @@ public:
     // Never fails with "none": an empty list after its own alert.
     virtual QList<TQFileSystemItemPtr> listFiles(const QString &path,
                                                  const QString &ipAddress) = 0;
+    // The same listing with nothing shown: the failure comes back with its
+    // message. cancel (may be null), once set from any thread, ends the
+    // conversation at its next receive with code 8. Blocks like the others.
+    virtual TQFolderListResult listFolder(const QString &path, const QString &ipAddress,
+                                          const std::atomic<bool> *cancel) = 0;
 };

@@ -1,5 +1,8 @@
 #include "core/chatmsgmanager.h"
 
+#include "core/chatnotifier.h"
+#include "core/notifierhome.h"
+
 #include "core/exception.h"
 #include "core/frontend.h"
 #include "core/globaldata.h"
@@ -124,6 +127,9 @@ void TQChatMsgManager::add(const TQChatMsg &msg, const QString &dayKey)
         TQLog::error(QStringLiteral("chat msg insert failed: %1").arg(s ? error : QStringLiteral("no store")));
         throw TQException(dataAccessError, QStringLiteral("fail insert 'chat msg'."));
     }
+    // Outside the store lock: a receiver on this thread may read the store.
+    l.unlock();
+    Q_EMIT notifier()->messageStored(chatKeyOf(msg), dayKey, msg);
 }
 
 QList<TQChatMsgObject> TQChatMsgManager::fetch(const QString &ymd) { return fetchRecords(ymd); }
@@ -184,16 +190,19 @@ void TQChatMsgManager::messageArrivalNotification(const TQChatMsg &msg)
 {
     addMsg(msg);
     const QString key = chatKeyOf(msg);
+    Q_EMIT notifier()->messageArrived(key, msg);
     onWindowThread([&] {
         if (TQChatWindowController *window = findWindorController(key)) {
             window->onMessage(msg);
             if (window->isMiniaturized()) {
                 Manager &m = manager();
+                int count = 0, total = 0;
                 {
                     QMutexLocker l(&m.windowLock);
-                    ++m.unreadSummary;
-                    ++m.unreadDict[key];
+                    total = ++m.unreadSummary;
+                    count = ++m.unreadDict[key];
                 }
+                Q_EMIT notifier()->unreadChanged(key, count, total);
                 displayBadge();
             }
             return;
@@ -223,6 +232,7 @@ void TQChatMsgManager::endChatNotification(TQChatWindowController *controller, c
 void TQChatMsgManager::chatWindowActivateNotification(TQChatWindowController *controller, const QString &key)
 {
     Manager &m = manager();
+    int total = 0;
     {
         QMutexLocker l(&m.windowLock);
         auto it = m.unreadDict.find(key);
@@ -230,7 +240,9 @@ void TQChatMsgManager::chatWindowActivateNotification(TQChatWindowController *co
             return;
         m.unreadSummary -= *it;
         m.unreadDict.erase(it);
+        total = qMax(0, m.unreadSummary);
     }
+    Q_EMIT notifier()->unreadChanged(key, 0, total);
     displayBadge();
 }
 
@@ -278,6 +290,12 @@ void TQChatMsgManager::displayBadge()
         TQMainThread::run([&] { frontEnd->setBadgeText(text); });
     else
         frontEnd->setBadgeText(text);
+}
+
+TQChatNotifier *TQChatMsgManager::notifier()
+{
+    static TQChatNotifier *shared = tqMakeNotifier<TQChatNotifier>();
+    return shared;
 }
 
 void TQChatMsgManager::resetForTesting()

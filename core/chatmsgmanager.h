@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class TQChatNotifier;
 class TQChatWindowController;
 
 // The chat store: every message this member sent or received, kept in the
@@ -58,6 +59,9 @@ public:
     static int unreadSummary();
     static int unreadCount(const QString &key);
     static void displayBadge();
+
+    // Tells what was stored and counted (core/chatnotifier.h).
+    static TQChatNotifier *notifier();
 
     // Tests: no windows, no unread messages.
     static void resetForTesting();

@@ -2,6 +2,7 @@
 
 #include "daemon/devicerecord.h"
 #include "daemon/ipv4.h"
+#include "daemon/routepolicy.h"
 
 #include <QString>
 
@@ -17,9 +18,17 @@ public:
     virtual TQDaemonDeviceList listDevices() = 0;
     virtual QList<TQIpv4Network> connectedNetworks() = 0;
 
+    // Which link one of this computer's addresses is on.
+    virtual TQLinkKind linkKind(quint32 localAddress) = 0;
+    // The host and default routes of the main table, for the route checks.
+    virtual QList<TQRouteEntry> routes() = 0;
+    // Adds (or moves) velmorad's own host route to destination; never
+    // replaces a route that velmorad did not add.
     virtual int addHostRoute(quint32 destination, quint32 gateway) = 0;
-    virtual int deleteHostRoutes(quint32 destination) = 0;
-    virtual int deleteDefaultRoutes(quint32 gateway, quint32 localIp) = 0;
+    // Removes only the host routes to destination that velmorad added.
+    virtual int deleteOwnHostRoutes(quint32 destination) = 0;
+    // Removes the default routes whose next hop is gateway.
+    virtual int deleteDefaultRoutes(quint32 gateway) = 0;
 
     virtual int unmount(const TQDaemonDevice &device, const QString &mountPath) = 0;
     virtual int mount(const TQDaemonDevice &device, const QString &mountPath) = 0;

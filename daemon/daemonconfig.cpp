@@ -77,6 +77,12 @@ bool TQDaemonConfig::apply(const QString &key, const QString &value, QStringList
         if (!wrong.isEmpty())
             return bad(QStringLiteral("not address/prefix: %1").arg(wrong.join(u' ')));
         networks = list;
+    } else if (key == QLatin1String("simulated/other_networks")) {
+        QStringList wrong;
+        const auto list = TQIpv4Network::parseList(items, &wrong);
+        if (!wrong.isEmpty())
+            return bad(QStringLiteral("not address/prefix: %1").arg(wrong.join(u' ')));
+        otherNetworks = list;
     } else if (key == QLatin1String("simulated/default_routes")) {
         QList<quint32> gws;
         for (const QString &t : items) {
@@ -86,6 +92,24 @@ bool TQDaemonConfig::apply(const QString &key, const QString &value, QStringList
             gws << *a;
         }
         defaultGateways = gws;
+    } else if (key == QLatin1String("simulated/host_routes")) {
+        // "10.0.0.7 via 10.0.0.1"
+        QList<QPair<quint32, quint32>> list;
+        for (const QString &t : items) {
+            const QStringList parts = t.split(u' ', Qt::SkipEmptyParts);
+            const auto dst = parts.size() == 3 ? TQIpv4::parse(parts[0]) : std::nullopt;
+            const auto gw = parts.size() == 3 ? TQIpv4::parse(parts[2]) : std::nullopt;
+            if (!dst || !gw || parts[1] != QLatin1String("via"))
+                return bad(QStringLiteral("\"%1\" is not \"DESTINATION via GATEWAY\"").arg(t));
+            list << qMakePair(*dst, *gw);
+        }
+        hostRoutes = list;
+    } else if (key == QLatin1String("routes/plan")) {
+        QStringList wrong;
+        const auto list = TQIpv4Network::parseList(items, &wrong);
+        if (!wrong.isEmpty())
+            return bad(QStringLiteral("not address/prefix: %1").arg(wrong.join(u' ')));
+        routePlan = list;
     } else if (key == QLatin1String("simulated/routes_file")) {
         routesFile = value;
     } else {

@@ -2,8 +2,10 @@
 
 #include "daemon/devicematcher.h"
 #include "daemon/ipv4.h"
+#include "daemon/routepolicy.h"
 
 #include <QString>
+#include <QPair>
 #include <QStringList>
 
 // What velmorad is told by its configuration file and its options. Options
@@ -23,9 +25,13 @@ struct TQDaemonConfig
     QString mkfsProgram = QStringLiteral("mkfs.vfat");
     // Simulated backend.
     QString devicesFile;
-    QList<TQIpv4Network> networks;                 // directly connected networks
+    QList<TQIpv4Network> networks;                 // directly connected networks: the device's links
+    QList<TQIpv4Network> otherNetworks;            // connected too, but not the device's (a home network)
     QList<quint32> defaultGateways;                // default routes the table starts with
+    QList<QPair<quint32, quint32>> hostRoutes;     // the machine's own host routes (destination, gateway)
     QString routesFile;                            // the table is printed here after each change
+    // Both backends: where the device network's addresses lie (routes/plan).
+    QList<TQIpv4Network> routePlan = TQRoutePolicy::defaultPlan();
 
     static QString defaultPath() { return QStringLiteral(VELMORA_DAEMON_CONFIG); }
 

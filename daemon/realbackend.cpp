@@ -7,7 +7,20 @@
 #include "daemon/netlinkroutes.h"
 #include "daemon/usbdisks.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cerrno>
+
+namespace {
+
+QString readLine(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readLine()).trimmed() : QString();
+}
+
+} // namespace
 
 TQRealBackend::TQRealBackend(const TQDaemonConfig &config) : m_config(config)
 {
@@ -26,17 +39,58 @@ TQDaemonDeviceList TQRealBackend::listDevices()
 
 QList<TQIpv4Network> TQRealBackend::connectedNetworks() { return TQNetlinkRoutes::connectedNetworks(); }
 
+bool TQRealBackend::isDeviceInterface(const QString &name) const
+{
+    // The interface's device in sysfs hangs below a USB interface, which
+    // hangs below the USB device whose ids say whether it is a Velmora one.
+    const QString root = QFileInfo(m_config.sysfsRoot).canonicalFilePath();
+    QString dir = QFileInfo(m_config.sysfsRoot + QStringLiteral("/class/net/") + name + QStringLiteral("/device"))
+                      .canonicalFilePath();
+    while (!root.isEmpty() && dir.startsWith(root + u'/')) {
+        if (QFileInfo::exists(dir + QStringLiteral("/idVendor")) && QFileInfo::exists(dir + QStringLiteral("/idProduct"))) {
+            const qint64 vendor = TQUsbDiskScanner::parseHex(readLine(dir + QStringLiteral("/idVendor")));
+            const qint64 product = TQUsbDiskScanner::parseHex(readLine(dir + QStringLiteral("/idProduct")));
+            for (const TQUsbId &id : m_config.usbIds)
+                if (id.vendorId == vendor && id.productId == product)
+                    return true;
+            return false; // the nearest USB device decides
+        }
+        dir = QFileInfo(dir).path();
+    }
+    return false;
+}
+
+TQLinkKind TQRealBackend::linkKind(quint32 localAddress)
+{
+    const QString name = TQNetlinkRoutes::interfaceOf(localAddress);
+    if (name.isEmpty() || name.contains(u'/') || name.startsWith(u'.'))
+        return TQLinkKind::Other;
+    if (isDeviceInterface(name))
+        return TQLinkKind::Device;
+    const QString net = m_config.sysfsRoot + QStringLiteral("/class/net/");
+    const bool wireless = QFileInfo::exists(net + name + QStringLiteral("/wireless"))
+                          || QFileInfo::exists(net + name + QStringLiteral("/phy80211"));
+    if (!wireless)
+        return TQLinkKind::Other;
+    // With a device attached this computer is the server and reaches the
+    // device over the device's own interface; its Wi-Fi is then some other
+    // network.
+    for (const QString &other : QDir(net).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (isDeviceInterface(other))
+            return TQLinkKind::Other;
+    return TQLinkKind::Wireless;
+}
+
+QList<TQRouteEntry> TQRealBackend::routes() { return TQNetlinkRoutes::routes(); }
+
 int TQRealBackend::addHostRoute(quint32 destination, quint32 gateway)
 {
     return TQNetlinkRoutes::addHostRoute(destination, gateway);
 }
 
-int TQRealBackend::deleteHostRoutes(quint32 destination) { return TQNetlinkRoutes::deleteHostRoutes(destination); }
+int TQRealBackend::deleteOwnHostRoutes(quint32 destination) { return TQNetlinkRoutes::deleteOwnHostRoutes(destination); }
 
-int TQRealBackend::deleteDefaultRoutes(quint32 gateway, quint32 localIp)
-{
-    return TQNetlinkRoutes::deleteDefaultRoutes(gateway, localIp);
-}
+int TQRealBackend::deleteDefaultRoutes(quint32 gateway) { return TQNetlinkRoutes::deleteDefaultRoutes(gateway); }
 
 int TQRealBackend::unmount(const TQDaemonDevice &device, const QString &mountPath)
 {

@@ -12,14 +12,17 @@ public:
 
     TQDaemonDeviceList listDevices() override;
     QList<TQIpv4Network> connectedNetworks() override;
+    TQLinkKind linkKind(quint32 localAddress) override;
+    QList<TQRouteEntry> routes() override;
     int addHostRoute(quint32 destination, quint32 gateway) override;
-    int deleteHostRoutes(quint32 destination) override;
-    int deleteDefaultRoutes(quint32 gateway, quint32 localIp) override;
+    int deleteOwnHostRoutes(quint32 destination) override;
+    int deleteDefaultRoutes(quint32 gateway) override;
     int unmount(const TQDaemonDevice &device, const QString &mountPath) override;
     int mount(const TQDaemonDevice &device, const QString &mountPath) override;
     int format(const TQDaemonDevice &device) override;
     int eject(const TQDaemonDevice &device) override;
 
 private:
+    bool isDeviceInterface(const QString &name) const;
     const TQDaemonConfig m_config;
 };

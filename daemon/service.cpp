@@ -25,6 +25,12 @@ void TQServerProtocolService::registerTypes() { qDBusRegisterMetaType<QList<QVar
 
 void TQServerProtocolService::setBackend(std::shared_ptr<TQDaemonBackend> backend) { m_backend = std::move(backend); }
 
+void TQServerProtocolService::setRoutePolicy(const TQRoutePolicy &policy)
+{
+    QMutexLocker locker(&m_routeLock);
+    m_routePolicy = policy;
+}
+
 bool TQServerProtocolService::callerAllowed(const char *operation)
 {
     if (!calledFromDBus())
@@ -58,18 +64,6 @@ std::optional<quint32> TQServerProtocolService::address(const QString &text, con
     return a;
 }
 
-std::optional<quint32> TQServerProtocolService::connectedGateway(const QString &text)
-{
-    const auto gw = address(text, "gateway");
-    if (!gw)
-        return std::nullopt;
-    for (const TQIpv4Network &n : m_backend->connectedNetworks())
-        if (n.contains(*gw))
-            return gw;
-    refuse(QStringLiteral("gateway %1 is not on a directly connected network").arg(text));
-    return std::nullopt;
-}
-
 std::optional<TQDaemonDevice> TQServerProtocolService::deviceNamed(const QString &bsdName)
 {
     for (const TQDaemonDevice &d : m_backend->listDevices())
@@ -99,6 +93,12 @@ QList<QVariantMap> TQServerProtocolService::listDevices()
     return out;
 }
 
+TQLinkKindOf TQServerProtocolService::linkKind() const
+{
+    auto backend = m_backend;
+    return [backend](quint32 address) { return backend->linkKind(address); };
+}
+
 int TQServerProtocolService::deleteDefaultRouteItem(const QString &gatewayIp, const QString &localIp)
 {
     if (!callerAllowed("deleteDefaultRouteItem"))
@@ -107,7 +107,12 @@ int TQServerProtocolService::deleteDefaultRouteItem(const QString &gatewayIp, co
     const auto local = gw ? address(localIp, "local address") : std::nullopt;
     if (!gw || !local)
         return -1;
-    return m_backend->deleteDefaultRoutes(*gw, *local);
+    QMutexLocker locker(&m_routeLock);
+    const QString why = m_routePolicy.checkDeleteDefault(*gw, *local, m_backend->connectedNetworks(), m_backend->routes(),
+                                                         linkKind());
+    if (!why.isEmpty())
+        return refuse(why);
+    return m_backend->deleteDefaultRoutes(*gw);
 }
 
 int TQServerProtocolService::deleteRouteItem(const QString &ipAddress)
@@ -115,7 +120,13 @@ int TQServerProtocolService::deleteRouteItem(const QString &ipAddress)
     if (!callerAllowed("deleteRouteItem"))
         return -1;
     const auto dst = address(ipAddress, "destination");
-    return dst ? m_backend->deleteHostRoutes(*dst) : -1;
+    if (!dst)
+        return -1;
+    QMutexLocker locker(&m_routeLock);
+    const QString why = m_routePolicy.checkDelete(*dst, m_backend->routes());
+    if (!why.isEmpty())
+        return refuse(why);
+    return m_backend->deleteOwnHostRoutes(*dst);
 }
 
 int TQServerProtocolService::addRouteItem(const QString &ipAddress, const QString &gateway)
@@ -123,9 +134,13 @@ int TQServerProtocolService::addRouteItem(const QString &ipAddress, const QStrin
     if (!callerAllowed("addRouteItem"))
         return -1;
     const auto dst = address(ipAddress, "destination");
-    const auto gw = dst ? connectedGateway(gateway) : std::nullopt;
+    const auto gw = dst ? address(gateway, "gateway") : std::nullopt;
     if (!dst || !gw)
         return -1;
+    QMutexLocker locker(&m_routeLock);
+    const QString why = m_routePolicy.checkAdd(*dst, *gw, m_backend->connectedNetworks(), m_backend->routes(), linkKind());
+    if (!why.isEmpty())
+        return refuse(why);
     return m_backend->addHostRoute(*dst, *gw);
 }
 

@@ -14,9 +14,9 @@
 
 // The ServerProtocol object velmorad exports at "/". Each call is checked
 // first: the caller must be allowed by the policy, and every argument must
-// be what the operation can safely act on (dotted IPv4 addresses, a gateway
-// on a directly connected network, a device or a path that velmorad lists
-// right now). Refusals are D-Bus errors; the backend never sees them.
+// be what the operation can safely act on (dotted IPv4 addresses, routes
+// the route policy allows, a device or a path that velmorad lists right
+// now). Refusals are D-Bus errors; the backend never sees them.
 class TQServerProtocolService : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -32,6 +32,7 @@ public:
 
     void setBackend(std::shared_ptr<TQDaemonBackend> backend);
     void setPolicy(const TQCallerPolicy &policy) { m_policy = policy; }
+    void setRoutePolicy(const TQRoutePolicy &policy);
     static void registerTypes();
 
 public Q_SLOTS:
@@ -48,15 +49,19 @@ protected:
     // Sends the refusal itself when it answers false.
     bool callerAllowed(const char *operation);
     std::optional<quint32> address(const QString &text, const char *what);
-    std::optional<quint32> connectedGateway(const QString &text);
     std::optional<TQDaemonDevice> deviceNamed(const QString &bsdName);
     std::optional<TQDaemonDevice> deviceMountedAt(const QString &path);
     int refuse(const QString &message);
+    TQLinkKindOf linkKind() const;
     bool claim(const QString &bsdName); // one format or eject per device at a time
     void release(const QString &bsdName);
 
     std::shared_ptr<TQDaemonBackend> m_backend;
     TQCallerPolicy m_policy;
+    // Route requests are checked and carried out one at a time, so that no
+    // other request changes the table between a check and its change.
+    QMutex m_routeLock;
+    TQRoutePolicy m_routePolicy;
     std::shared_ptr<TQCredentialSource> m_credentials;
     QMutex m_busyLock;
     QSet<QString> m_busy;

@@ -14,7 +14,9 @@
 TQSimBackend::TQSimBackend(const TQDaemonConfig &config) : m_config(config)
 {
     for (quint32 gw : config.defaultGateways)
-        m_routes << Route{true, 0, gw};
+        m_routes << Route{true, 0, gw, false};
+    for (const auto &[destination, gateway] : config.hostRoutes)
+        m_routes << Route{false, destination, gateway, false};
     if (m_config.networks.isEmpty())
         m_config.networks << TQIpv4Network{0x7f000000, 8}; // loopback, where the demo's devices live
     QMutexLocker locker(&m_lock);
@@ -61,27 +63,48 @@ TQDaemonDeviceList TQSimBackend::listDevices()
     return out;
 }
 
-QList<TQIpv4Network> TQSimBackend::connectedNetworks() { return m_config.networks; }
+QList<TQIpv4Network> TQSimBackend::connectedNetworks() { return m_config.networks + m_config.otherNetworks; }
+
+TQLinkKind TQSimBackend::linkKind(quint32 localAddress)
+{
+    for (const TQIpv4Network &n : m_config.otherNetworks)
+        if (n.address == localAddress)
+            return TQLinkKind::Other;
+    return TQLinkKind::Device;
+}
+
+QList<TQRouteEntry> TQSimBackend::routes()
+{
+    QMutexLocker locker(&m_lock);
+    QList<TQRouteEntry> out;
+    for (const Route &r : m_routes)
+        out << TQRouteEntry{r.destination, r.isDefault ? 0 : 32, r.gateway, r.ours};
+    return out;
+}
 
 int TQSimBackend::addHostRoute(quint32 destination, quint32 gateway)
 {
     QMutexLocker locker(&m_lock);
-    // Like a route added with replace: one route per destination.
+    // As the kernel would: the machine's own route to it stays and ours is
+    // not added (EEXIST); our own is replaced, one route per destination.
+    for (const Route &r : m_routes)
+        if (!r.isDefault && r.destination == destination && !r.ours)
+            return EEXIST;
     m_routes.removeIf([&](const Route &r) { return !r.isDefault && r.destination == destination; });
-    m_routes << Route{false, destination, gateway};
+    m_routes << Route{false, destination, gateway, true};
     printTable();
     return 0;
 }
 
-int TQSimBackend::deleteHostRoutes(quint32 destination)
+int TQSimBackend::deleteOwnHostRoutes(quint32 destination)
 {
     QMutexLocker locker(&m_lock);
-    m_routes.removeIf([&](const Route &r) { return !r.isDefault && r.destination == destination; });
+    m_routes.removeIf([&](const Route &r) { return !r.isDefault && r.destination == destination && r.ours; });
     printTable();
     return 0;
 }
 
-int TQSimBackend::deleteDefaultRoutes(quint32 gateway, quint32)
+int TQSimBackend::deleteDefaultRoutes(quint32 gateway)
 {
     QMutexLocker locker(&m_lock);
     m_routes.removeIf([&](const Route &r) { return r.isDefault && r.gateway == gateway; });

@@ -12,7 +12,9 @@
 //   [{"device_name": "Velmora", "bsd_name": "/dev/sdx", "vendor_id": 1234,
 //     "product_id": 5678, "release_id": 256, "volume": "folder"}]
 // Each folder (relative to the file) stands for the device's volume. Routes
-// live in a table that is printed to routesFile after each change.
+// live in a table that is printed to routesFile after each change; the
+// default and host routes it starts with (the configuration's) stand for
+// the machine's own routes, which velmorad did not add.
 class TQSimBackend : public TQDaemonBackend
 {
 public:
@@ -20,9 +22,11 @@ public:
 
     TQDaemonDeviceList listDevices() override;
     QList<TQIpv4Network> connectedNetworks() override;
+    TQLinkKind linkKind(quint32 localAddress) override;
+    QList<TQRouteEntry> routes() override;
     int addHostRoute(quint32 destination, quint32 gateway) override;
-    int deleteHostRoutes(quint32 destination) override;
-    int deleteDefaultRoutes(quint32 gateway, quint32 localIp) override;
+    int deleteOwnHostRoutes(quint32 destination) override;
+    int deleteDefaultRoutes(quint32 gateway) override;
     int unmount(const TQDaemonDevice &device, const QString &mountPath) override;
     int mount(const TQDaemonDevice &device, const QString &mountPath) override;
     int format(const TQDaemonDevice &device) override;
@@ -37,6 +41,7 @@ private:
         bool isDefault = false;
         quint32 destination = 0;
         quint32 gateway = 0;
+        bool ours = true; // added through the service, not there from the start
     };
 
     // Both need m_lock held.

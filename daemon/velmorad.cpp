@@ -191,6 +191,7 @@ void TQVelmorad::install(const TQDaemonConfig &config)
         m_service->setBackend(backend);
         m_service->setPolicy(policy);
     }
+    m_service->setRoutePolicy(TQRoutePolicy(config.routePlan));
     if (sim && !m_simulator) {
         m_simulator = std::make_unique<TQSimulatorService>(sim);
         m_bus->registerObject(QStringLiteral("/Simulator"), m_simulator.get(), QDBusConnection::ExportScriptableSlots);

@@ -1,5 +1,7 @@
 #include "members/copyjob.h"
 
+#include "members/copyjobnotifier.h"
+
 #include "members/copyjoblocal.h"
 #include "members/copyjobmember.h"
 #include "boxes/fileoperationmanager.h"
@@ -72,7 +74,7 @@ QString nameOf(const TQFileSystemItemPtr &item)
 TQCopyJob::TQCopyJob(const TQFileSystemItemList &fromPathList, const QString &fromIP, const QString &toDir,
                      const QString &toIP, bool isMove, TQCopyJobObserver *observer)
     : m_fromPathList(fromPathList), m_fromIP(fromIP), m_toDir(toDir), m_toIP(toIP), m_isMove(isMove),
-      m_observer(observer)
+      m_observer(observer), m_notifier(std::make_unique<TQCopyJobNotifier>())
 {
     static TQCopyJobObserver silent;
     if (!m_observer)
@@ -172,6 +174,7 @@ void TQCopyJob::execCopy()
     m_exitCode = r;
     m_closed = true;
     m_observer->finished(r);
+    Q_EMIT m_notifier->finished(r);
 }
 
 int TQCopyJob::copyEntries()
@@ -205,7 +208,7 @@ int TQCopyJob::copyEntries()
             total += qMax<qint64>(0, e.item->fileSizeInt());
     m_totalCount = int(m_entries.size());
     m_totalSize = total;
-    m_observer->progress(snapshot());
+    reportProgress(true);
 
     if (m_closed)
         return Cancelled;
@@ -294,6 +297,7 @@ int TQCopyJob::settleFolderClash(const Entry &entry, bool &merge)
         merge = m_dirOverwriteState == 1;
         return Done;
     }
+    Q_EMIT m_notifier->clashAsked(TQCopyClash::Folder, entry.item);
     const TQCopyClashAnswer answer = m_observer->askClash(TQCopyClash::Folder, entry.item);
     if (answer.code != TQCopyClashAnswer::Yes && answer.code != TQCopyClashAnswer::No)
         return Cancelled;
@@ -310,6 +314,7 @@ int TQCopyJob::settleFileClash(const Entry &entry, bool &replace, bool &keepBoth
         keepBoth = !replace;
         return Done;
     }
+    Q_EMIT m_notifier->clashAsked(TQCopyClash::File, entry.item);
     const TQCopyClashAnswer answer = m_observer->askClash(TQCopyClash::File, entry.item);
     if (answer.code != TQCopyClashAnswer::Yes && answer.code != TQCopyClashAnswer::No)
         return Cancelled;
@@ -372,20 +377,38 @@ void TQCopyJob::addDone(qint64 bytes)
     if (bytes == 0)
         return;
     m_completeSize += bytes;
-    m_observer->progress(snapshot());
+    reportProgress(false);
+}
+
+void TQCopyJob::reportProgress(bool force)
+{
+    const TQCopyProgress now = snapshot();
+    m_observer->progress(now);
+    // A piece reports many times a second; receivers on other threads
+    // would only queue redraws they cannot show.
+    if (!m_clock.isValid())
+        m_clock.start();
+    const qint64 at = m_clock.elapsed();
+    if (!force && m_lastProgressSignal >= 0 && at - m_lastProgressSignal < ProgressIntervalMs)
+        return;
+    m_lastProgressSignal = at;
+    Q_EMIT m_notifier->progressChanged(now);
 }
 
 void TQCopyJob::itemFinished(const Entry &entry)
 {
     ++m_completeCount;
     m_observer->itemDone(entry.item, entry.target);
-    m_observer->progress(snapshot());
+    Q_EMIT m_notifier->itemDone(entry.item, entry.target);
+    reportProgress(true);
 }
 
 int TQCopyJob::fail(const QString &message)
 {
-    if (!message.isEmpty())
+    if (!message.isEmpty()) {
+        Q_EMIT m_notifier->errorRaised(message);
         m_observer->showError(message);
+    }
     return Failed;
 }
 

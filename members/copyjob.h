@@ -4,6 +4,7 @@
 #include "members/copyjobobserver.h"
 #include "boxes/filesystemitem.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+class TQCopyJobNotifier;
 class TQCopyPartFile;
 
 // One copy or move of files and folders from one place to another: this
@@ -54,6 +56,11 @@ public:
     int exitCode() const { return m_exitCode; }
     bool processing() const { return m_processing; }
     TQCopyProgress snapshot() const;
+    // Tells the job's course as signals (members/copyjobnotifier.h); made
+    // with the job, on the thread that made it.
+    TQCopyJobNotifier *notifier() const { return m_notifier.get(); }
+    // The shortest time between two progress signals within one item.
+    static constexpr int ProgressIntervalMs = 50;
 
     // The whole entry: filters what a move would do to itself, runs the job
     // when anything is left and waits. True when nothing was to be done or
@@ -126,6 +133,8 @@ private:
     bool sameSide() const;
 
     void addDone(qint64 bytes);
+    // The observer always; the notifier when forced or the interval has passed.
+    void reportProgress(bool force);
     void itemFinished(const Entry &entry);
     int fail(const QString &message);
 
@@ -151,5 +160,8 @@ private:
     std::atomic<qint64> m_completeSize{0};
     std::atomic<int> m_totalCount{0};
     std::atomic<int> m_completeCount{0};
+    std::unique_ptr<TQCopyJobNotifier> m_notifier;
+    qint64 m_lastProgressSignal = -1; // ms on the job's clock, job thread only
+    QElapsedTimer m_clock;
     std::thread m_thread;
 };

@@ -109,27 +109,61 @@ std::optional<QString> TQMemberFileOperations::makeAlias(const QString &path, co
     return aliasPath;
 }
 
+namespace {
+
+// A file-list command that also stops when the listing's caller gives up:
+// the caller's flag is the one every receive watches.
+class TQCancellableFileList : public TQGetFileListCommand
+{
+public:
+    explicit TQCancellableFileList(const std::atomic<bool> *cancel) : m_external(cancel) {}
+
+protected:
+    bool readData(char *buffer, qsizetype length, const std::atomic<bool> *cancel) override
+    {
+        return TQGetFileListCommand::readData(buffer, length, m_external ? m_external : cancel);
+    }
+
+private:
+    const std::atomic<bool> *m_external;
+};
+
+} // namespace
+
+QString TQMemberFileOperations::listingErrorMessage(int code)
+{
+    switch (code) {
+    case 3: return QStringLiteral("そのファイル、またはフォルダーは既に存在しません。");
+    case 2: return QStringLiteral("通信エラーが発生しました。\nメンバーと応答がとれなくなっている可能性があります。");
+    case 8: return QStringLiteral("キャンセルされました。");
+    default: return QStringLiteral("エラーが発生しました。");
+    }
+}
+
+TQFolderListResult TQMemberFileOperations::listFolder(const QString &path, const QString &ipAddress,
+                                                      const std::atomic<bool> *cancel)
+{
+    if (cancel && cancel->load())
+        return TQFolderListResult::failure(8, listingErrorMessage(8));
+    TQCancellableFileList command(cancel);
+    command.begin(ipAddress, port(), path.isEmpty() ? 3 : 1, path);
+    // A conversation cut short by the flag ends in whatever a broken
+    // receive gives; the caller asked for it, so it is told as cancelled.
+    int code = command.lastError();
+    if (cancel && cancel->load())
+        code = 8;
+    if (code != 0)
+        return TQFolderListResult::failure(code, listingErrorMessage(code));
+    // A conversation that broke off without an error code leaves no list.
+    if (!command.fileList())
+        return TQFolderListResult::failure(1, listingErrorMessage(1));
+    return {0, {}, *command.fileList()};
+}
+
 QList<TQFileSystemItemPtr> TQMemberFileOperations::listFiles(const QString &path, const QString &ipAddress)
 {
-    TQGetFileListCommand command;
-    command.begin(ipAddress, port(), path.isEmpty() ? 3 : 1, path);
-    switch (command.lastError()) {
-    case 0:
-        break;
-    case 3:
-        showError(QStringLiteral("そのファイル、またはフォルダーは既に存在しません。"));
-        return {};
-    case 2:
-        showError(QStringLiteral("通信エラーが発生しました。\nメンバーと応答がとれなくなっている可能性があります。"));
-        return {};
-    default:
-        showError(QStringLiteral("エラーが発生しました。"));
-        return {};
-    }
-    // A conversation that broke off without an error code leaves no list.
-    if (!command.fileList()) {
-        showError(QStringLiteral("エラーが発生しました。"));
-        return {};
-    }
-    return *command.fileList();
+    const TQFolderListResult result = listFolder(path, ipAddress, nullptr);
+    if (!result.ok())
+        showError(result.message);
+    return result.items;
 }

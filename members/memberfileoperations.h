@@ -24,4 +24,9 @@ public:
     std::optional<QString> makeAlias(const QString &path, const QString &targetDirectoryPath,
                                      const QString &ipAddress, bool displayError) override;
     QList<TQFileSystemItemPtr> listFiles(const QString &path, const QString &ipAddress) override;
+    TQFolderListResult listFolder(const QString &path, const QString &ipAddress,
+                                  const std::atomic<bool> *cancel) override;
+    // The message of a failed listing (its own wording, kept from the
+    // listing alerts).
+    static QString listingErrorMessage(int code);
 };

@@ -1,5 +1,8 @@
 #include "members/membermanager.h"
 
+#include "members/membernotifier.h"
+#include "core/notifierhome.h"
+
 #include "core/config.h"
 #include "core/globaldata.h"
 #include "core/serverproxy.h"
@@ -64,6 +67,16 @@ void publish(MemberList list)
     r.members = std::move(next);
 }
 
+TQMemberSnapshot snapshotOf(const TQMemberInfo &member) { return std::make_shared<const TQMemberInfo>(member); }
+
+// The fields replace() takes over, compared as replace() sets them.
+bool sameValues(const TQMemberInfo &a, const TQMemberInfo &b)
+{
+    return a.memberIp() == b.memberIp() && a.memberName() == b.memberName() && a.tabColor() == b.tabColor()
+           && a.online() == b.online() && a.softType() == b.softType() && a.diskTotalSize() == b.diskTotalSize()
+           && a.diskFreeSize() == b.diskFreeSize() && a.signalScale() == b.signalScale();
+}
+
 bool isOwnUser(const QString &memberId)
 {
     const auto me = TQUserSetting::userId();
@@ -114,6 +127,8 @@ void TQMemberManager::add(const TQMemberInfo &member)
     MemberList list = *published();
     list << std::make_shared<TQMemberInfo>(member);
     publish(std::move(list));
+    // Under the class lock, so receivers hear the changes in their order.
+    Q_EMIT notifier()->memberAdded(snapshotOf(member));
 }
 
 void TQMemberManager::replace(const TQMemberInfo &member)
@@ -124,6 +139,7 @@ void TQMemberManager::replace(const TQMemberInfo &member)
     QMutexLocker locker(&registry().classLock);
     instance();
     if (const auto known = findByMemberId(id)) {
+        const bool changed = !sameValues(*known, member);
         known->setMemberId(id);
         known->setMemberIp(member.memberIp());
         known->setMemberName(member.memberName());
@@ -133,18 +149,29 @@ void TQMemberManager::replace(const TQMemberInfo &member)
         known->setDiskTotalSize(member.diskTotalSize());
         known->setDiskFreeSize(member.diskFreeSize());
         known->setSignalScale(member.signalScale());
+        // The monitor asks every few seconds; only a real change is told.
+        if (changed)
+            Q_EMIT notifier()->memberChanged(snapshotOf(*known));
         return;
     }
     MemberList list = *published();
     list << std::make_shared<TQMemberInfo>(member);
     publish(std::move(list));
+    Q_EMIT notifier()->memberAdded(snapshotOf(member));
 }
 
 void TQMemberManager::removeAll()
 {
     QMutexLocker locker(&registry().classLock);
     instance();
+    const auto before = published();
     publish({});
+    if (before->isEmpty())
+        return;
+    QStringList ids;
+    for (const auto &member : *before)
+        ids << member->memberId();
+    Q_EMIT notifier()->membersRemoved(ids);
 }
 
 std::shared_ptr<TQMemberInfo> TQMemberManager::findByMemberId(const QString &memberId)
@@ -184,6 +211,11 @@ TQMemberManager::MemberList TQMemberManager::findOnlineMember()
 void TQMemberManager::getAllZuvoMembers()
 {
     removeAll();
+    // Told however the discovery ends, also when there was nothing to ask.
+    struct Finished
+    {
+        ~Finished() { Q_EMIT notifier()->discoveryFinished(int(published()->size())); }
+    } finished;
     TQGlobalData *global = TQGlobalData::sharedManager();
     const QString gateway = global->gatewayIp();
     if (gateway.isEmpty())
@@ -234,6 +266,12 @@ std::shared_ptr<TQMemberInfo> TQMemberManager::getZuvoMember(const QString &ipAd
         return nullptr;
     replace(*member);
     return member;
+}
+
+TQMemberRegistryNotifier *TQMemberManager::notifier()
+{
+    static TQMemberRegistryNotifier *shared = tqMakeNotifier<TQMemberRegistryNotifier>();
+    return shared;
 }
 
 void TQMemberManager::setRouteService(TQMemberRouteService *service) { registry().routes = service; }

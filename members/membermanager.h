@@ -5,6 +5,7 @@
 #include <memory>
 
 class TQMemberInfo;
+class TQMemberRegistryNotifier;
 
 // What discovery needs of the data-sharing service: host routes that make
 // each member reachable through the device. Answers as the service does
@@ -56,6 +57,9 @@ public:
     // Asks one address; its answer replaces or enters the registry. None
     // when it failed or did not end within 10,000 checks of 10 ms.
     static std::shared_ptr<TQMemberInfo> getZuvoMember(const QString &ipAddress);
+
+    // Tells every change of the registry (members/membernotifier.h).
+    static TQMemberRegistryNotifier *notifier();
 
     // The route service (not owned); nullptr: the data-sharing service.
     static void setRouteService(TQMemberRouteService *service);

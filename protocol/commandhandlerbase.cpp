@@ -50,7 +50,10 @@ QString resolvedPath(const QString &path)
 
 } // namespace
 
-TQCommandHandlerBase::TQCommandHandlerBase(const QString &fromIP) : m_fromIP(fromIP) {}
+TQCommandHandlerBase::TQCommandHandlerBase(const QString &fromIP)
+    : m_fromIP(fromIP), m_fromSelf(fromIP == QStringLiteral("127.0.0.1"))
+{
+}
 
 TQCommandHandlerBase::~TQCommandHandlerBase() = default;
 
@@ -187,5 +190,5 @@ QString TQCommandHandlerBase::removeZuvoDriveFromPathReturnSelf(const QString &p
 
 bool TQCommandHandlerBase::isCommandFromSelf() const
 {
-    return m_fromIP == QStringLiteral("127.0.0.1");
+    return m_fromSelf;
 }

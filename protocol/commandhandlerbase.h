@@ -53,7 +53,11 @@ public:
     virtual QString convertSeparator(const QString &wirePath);
     virtual QString removeZuvoDriveFromPathReturnEmpty(const QString &path);
     virtual QString removeZuvoDriveFromPathReturnSelf(const QString &path);
+    // True when the request comes from this computer's own user: the server
+    // sets it for each connection (setFromSelf); a handler made without it
+    // judges by the address alone.
     virtual bool isCommandFromSelf() const;
+    void setFromSelf(bool fromSelf) { m_fromSelf = fromSelf; }
     virtual quint8 commandType() const { return m_uCommandType; }
     virtual QString fromIP() const { return m_fromIP; }
 
@@ -86,4 +90,5 @@ protected:
 
 private:
     QString m_fromIP;
+    bool m_fromSelf = false;
 };

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "protocol/commandhandlerbuilder.h"
 #include "protocol/packet.h"
+#include "protocol/peeruser.h"
 #include "protocol/socketio.h"
 
 #include <QtEndian>
@@ -136,6 +137,9 @@ void TQServer::serveConnection(int fd, const QString &fromIP, const std::atomic<
 {
     std::unique_ptr<TQCommandHandlerBase> handler;
     QByteArray buffer(TQPacket::MaxSize, Qt::Uninitialized);
+    // This computer is the owner's user on 127.0.0.1; any other local user
+    // that connects there is just another member.
+    const bool fromSelf = fromIP == QStringLiteral("127.0.0.1") && TQPeerUser::isOwnUser(fd);
     try {
         while (!(stopFlag && *stopFlag)) {
             const qsizetype length = readPacket(fd, buffer, stopFlag, fromIP);
@@ -149,6 +153,7 @@ void TQServer::serveConnection(int fd, const QString &fromIP, const std::atomic<
                     TQLog::error(QStringLiteral("unknown command."));
                     return;
                 }
+                handler->setFromSelf(fromSelf);
             }
             const TQPacket *reply = handler->handle(packet);
             if (!reply)

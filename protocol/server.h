@@ -30,6 +30,8 @@ public:
 
     // Serves one accepted connection until it ends (the caller closes fd).
     // Runs on any connected stream socket, which is how the fuzzer drives it.
+    // The peer counts as this computer only from 127.0.0.1 and as this
+    // process's own user (TQPeerUser).
     static void serveConnection(int fd, const QString &fromIP, const std::atomic<bool> *stopFlag);
 
     // The receive time-out of an accepted connection.

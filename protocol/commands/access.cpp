@@ -8,6 +8,11 @@
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <deque>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -55,7 +60,7 @@ TQAccessRules::Result refused(bool hidden, const QString &full)
 TQAccessRules::Result recvBoxRule(Op op, bool inside, const QString &full)
 {
     const bool writes = op == Op::Create || op == Op::Write || op == Op::Delete;
-    if (op == Op::Probe || (writes && inside)) {
+    if (op == Op::Probe || op == Op::Volume || (writes && inside)) {
         TQAccessRules::Result r;
         r.fullPath = full;
         return r;
@@ -122,6 +127,346 @@ QString TQAccessRules::resolvedPath(const QString &path, bool followLast)
     return (parent == u"/" ? QString() : parent) + u'/' + clean.mid(slash + 1);
 }
 
+
+namespace {
+
+// More links than the kernel itself follows in one path is a loop.
+constexpr int MaxLinks = 40;
+
+QByteArrayList componentsOf(const QString &path)
+{
+    QByteArrayList out;
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts))
+        if (part != u".")
+            out << QFile::encodeName(part);
+    return out;
+}
+
+QString trimmed(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+bool startsWith(const QByteArrayList &list, const QByteArrayList &prefix)
+{
+    if (prefix.size() > list.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        if (list[i] != prefix[i])
+            return false;
+    return true;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::optional<struct stat> statOf(const QString &path)
+{
+    struct stat st{};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+// One walk of a path below a root folder (see the class comment).
+class Walk
+{
+public:
+    Walk(const TQAccessRules::Context &context, Op op) : m_context(context), m_op(op) {}
+
+    TQAccessRules::Result run(const QString &full);
+
+private:
+    struct Step
+    {
+        TQFd fd;
+        QByteArray name;
+        struct stat st{};
+    };
+    struct Part
+    {
+        QByteArray name;
+        bool fromLink = false;
+    };
+    enum class Root { Drive, RecvBox, Everything };
+
+    bool chooseRoot(const QString &full, QByteArrayList &rest);
+    bool openRoot();
+    // Follows the link fd (the entry named name in the top folder); false
+    // when it may not be followed.
+    bool follow(int fd, std::deque<Part> &queue);
+    // Refuses a step into an area the peer may never pass through.
+    bool mayEnter(const Step &step) const;
+    TQAccessRules::Result finish(TQAccessRules::Result r);
+    TQAccessRules::Result refuse(bool hidden) const
+    {
+        TQAccessRules::Result r;
+        r.error = 3;
+        r.hidden = hidden;
+        r.fullPath = m_full;
+        return r;
+    }
+    int top() const { return m_stack.back().fd.get(); }
+    bool inRecvBox() const { return m_recvIndex >= 0; }
+
+    const TQAccessRules::Context &m_context;
+    const Op m_op;
+    QString m_full;
+    Root m_root = Root::Drive;
+    QString m_rootPath;
+    QByteArrayList m_rootParts, m_rootRealParts;
+    std::vector<Step> m_stack;
+    std::optional<struct stat> m_recv;
+    qsizetype m_recvIndex = -1; // where the receive-only box is on the stack
+    int m_links = 0;
+};
+
+bool Walk::chooseRoot(const QString &full, QByteArrayList &rest)
+{
+    const QByteArrayList parts = componentsOf(full);
+    if (m_context.fromSelf) {
+        m_root = Root::Everything;
+        m_rootPath = QStringLiteral("/");
+        rest = parts;
+        return true;
+    }
+    const QString drive = trimmed(m_context.drivePath);
+    const QString recv = trimmed(m_context.recvBoxPath);
+    if (!drive.isEmpty() && startsWith(parts, componentsOf(drive))) {
+        m_root = Root::Drive;
+        m_rootPath = drive;
+    } else if (!recv.isEmpty() && startsWith(parts, componentsOf(recv))) {
+        m_root = Root::RecvBox;
+        m_rootPath = recv;
+    } else {
+        return false;
+    }
+    m_rootParts = componentsOf(m_rootPath);
+    rest = parts.mid(m_rootParts.size());
+    return true;
+}
+
+bool Walk::openRoot()
+{
+    // The roots are this computer's own settings, taken as they are.
+    const QByteArray path = QFile::encodeName(m_rootPath);
+    Step root;
+    root.fd.reset(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.fd || ::fstat(root.fd.get(), &root.st) != 0)
+        return false;
+    if (m_root != Root::Everything) {
+        const QString real = realPath(m_rootPath);
+        m_rootRealParts = componentsOf(real);
+    }
+    m_recv = statOf(m_context.recvBoxPath);
+    if (m_root == Root::RecvBox)
+        m_recvIndex = 0;
+    m_stack.push_back(std::move(root));
+    return true;
+}
+
+bool Walk::mayEnter(const Step &step) const
+{
+    if (m_root != Root::Drive || m_stack.size() != 1)
+        return true;
+    if (m_recv && sameFile(step.st, *m_recv))
+        return true;
+    const QString box = QFile::decodeName(step.name);
+    return m_context.isPublished && m_context.isPublished(box);
+}
+
+bool Walk::follow(int fd, std::deque<Part> &queue)
+{
+    if (++m_links > MaxLinks)
+        return false;
+    QByteArray text(PATH_MAX, '\0');
+    const ssize_t n = ::readlinkat(fd, "", text.data(), size_t(text.size()));
+    if (n <= 0 || n >= ssize_t(text.size()))
+        return false;
+    text.truncate(n);
+    const QByteArrayList parts = componentsOf(QFile::decodeName(text));
+    if (text.startsWith('/')) {
+        QByteArrayList rest;
+        if (m_root == Root::Everything) {
+            rest = parts;
+        } else if (startsWith(parts, m_rootParts)) {
+            rest = parts.mid(m_rootParts.size());
+        } else if (!m_rootRealParts.isEmpty() && startsWith(parts, m_rootRealParts)) {
+            rest = parts.mid(m_rootRealParts.size());
+        } else {
+            return false; // leads outside the drive path
+        }
+        m_stack.resize(1);
+        if (m_recvIndex > 0)
+            m_recvIndex = -1;
+        for (auto it = rest.crbegin(); it != rest.crend(); ++it)
+            queue.push_front(Part{*it, true});
+        return true;
+    }
+    for (auto it = parts.crbegin(); it != parts.crend(); ++it)
+        queue.push_front(Part{*it, true});
+    return true;
+}
+
+TQAccessRules::Result Walk::run(const QString &full)
+{
+    m_full = full;
+    QByteArrayList rest;
+    if (!chooseRoot(full, rest) || !openRoot())
+        return refuse(false);
+    std::deque<Part> queue;
+    for (const QByteArray &part : rest)
+        queue.push_back(Part{part, false});
+    const bool followLast = followsLast(m_op);
+
+    TQAccessRules::Result r;
+    r.fullPath = full;
+    while (!queue.empty()) {
+        const Part part = queue.front();
+        queue.pop_front();
+        if (part.name == "..") {
+            // Only link texts bring these; they step back along the folders
+            // already open, never above the root.
+            if (m_stack.size() == 1) {
+                if (m_root == Root::Everything)
+                    continue;
+                return refuse(false);
+            }
+            if (m_recvIndex == qsizetype(m_stack.size()) - 1)
+                m_recvIndex = -1;
+            m_stack.pop_back();
+            continue;
+        }
+        const bool last = queue.empty();
+        Step step;
+        step.name = part.name;
+        step.fd.reset(::openat(top(), part.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!step.fd || ::fstat(step.fd.get(), &step.st) != 0
+            || (!last && !S_ISDIR(step.st.st_mode) && !S_ISLNK(step.st.st_mode))) {
+            // Nothing there (or no folder to go on in): the rest is missing.
+            // A link that leads nowhere tells nothing about where it would
+            // lead, so what it names is refused.
+            if (!m_context.fromSelf && part.fromLink)
+                return refuse(false);
+            r.missing << part.name;
+            for (const Part &p : queue) {
+                if (p.name == "..")
+                    return refuse(false);
+                if (!m_context.fromSelf && p.fromLink)
+                    return refuse(false);
+                r.missing << p.name;
+            }
+            queue.clear();
+            break;
+        }
+        if (S_ISLNK(step.st.st_mode) && (!last || followLast)) {
+            if (!follow(step.fd.get(), queue))
+                return refuse(false);
+            continue;
+        }
+        if (!mayEnter(step))
+            return refuse(true);
+        if (m_recv && S_ISDIR(step.st.st_mode) && sameFile(step.st, *m_recv) && m_recvIndex < 0)
+            m_recvIndex = qsizetype(m_stack.size());
+        m_stack.push_back(std::move(step));
+    }
+    return finish(std::move(r));
+}
+
+TQAccessRules::Result Walk::finish(TQAccessRules::Result r)
+{
+    // Where the entry is: the folders entered, then the missing names.
+    QByteArrayList position;
+    for (size_t i = 1; i < m_stack.size(); ++i)
+        position << m_stack[i].name;
+    position += r.missing;
+    const qsizetype rootLength = position.size();
+    if (r.missing.isEmpty() && m_stack.size() > 1) {
+        Step entry = std::move(m_stack.back());
+        m_stack.pop_back();
+        if (m_recvIndex == qsizetype(m_stack.size()))
+            m_recvIndex = -2; // the entry is the receive-only box itself
+        r.entry = std::move(entry.fd);
+        r.st = entry.st;
+        r.name = entry.name;
+        r.dir = std::move(m_stack.back().fd);
+    } else if (r.missing.isEmpty()) {
+        r.entry = std::move(m_stack.front().fd);
+        r.st = m_stack.front().st;
+    } else {
+        r.name = r.missing.last();
+        r.missing.removeLast();
+        r.dir = std::move(m_stack.back().fd);
+    }
+    // A trailing separator names a folder: a file there does not answer it.
+    if (m_full.endsWith(u'/') && r.exists() && !S_ISDIR(r.st.st_mode) && !r.name.isEmpty())
+        r.entry.reset();
+    QString relative;
+    for (const QByteArray &p : position)
+        relative += u'/' + QFile::decodeName(p);
+    if (m_root == Root::RecvBox)
+        relative.prepend(trimmed(m_rootPath));
+    r.relative = relative.isEmpty() ? QStringLiteral("/") : relative;
+
+    // Nobody removes or renames the folders this software stands on, nor
+    // what the system folder holds (the box catalogue among it).
+    // (An alias placed with mode 2 removes what is at its path first.)
+    if ((m_op == Op::Delete || m_op == Op::Rename || m_op == Op::PlaceAlias) && r.exists()) {
+        const QString drive = trimmed(m_context.drivePath);
+        const auto system = drive.isEmpty() ? std::nullopt : statOf(drive + u'/' + TQAccessRules::systemFolderName());
+        bool guarded = r.name.isEmpty();
+        for (const QString &path : {drive.isEmpty() ? QStringLiteral("/") : drive, m_context.recvBoxPath}) {
+            const auto st = statOf(path);
+            guarded = guarded || (st && sameFile(*st, r.st) && !S_ISLNK(r.st.st_mode));
+        }
+        guarded = guarded || (system && sameFile(*system, r.st) && !S_ISLNK(r.st.st_mode));
+        for (const Step &folder : m_stack)
+            guarded = guarded || (system && sameFile(*system, folder.st));
+        if (guarded) {
+            TQAccessRules::Result refused = refuse(!m_context.fromSelf);
+            if (m_context.fromSelf)
+                refused.error = 4;
+            return refused;
+        }
+    }
+    if (m_context.fromSelf) {
+        r.driveTop = !m_context.drivePath.isEmpty()
+            && QDir::cleanPath(m_full) == QDir::cleanPath(m_context.drivePath);
+        return r;
+    }
+
+    if (m_recvIndex != -1) {
+        // m_recvIndex -2: the box itself; otherwise something inside it.
+        const bool inside = m_recvIndex >= 0 && !(m_root == Root::RecvBox && rootLength == 0);
+        TQAccessRules::Result rule = recvBoxRule(m_op, inside, m_full);
+        if (!rule.allowed())
+            return rule;
+        return r;
+    }
+    if (m_root != Root::Drive)
+        return refuse(false);
+    if (rootLength == 0) {
+        if (m_op != Op::List && m_op != Op::Volume)
+            return refuse(true);
+        r.driveTop = true;
+        return r;
+    }
+    const QString box = QFile::decodeName(position.first());
+    if (!m_context.isPublished || !m_context.isPublished(box))
+        return refuse(true);
+    if (rootLength == 1 && changesBoxItself(m_op))
+        return refuse(true);
+    return r;
+}
+
+} // namespace
+
+QString TQAccessRules::systemFolderName() { return QStringLiteral("Velmora System"); }
+
 TQAccessRules::Result TQAccessRules::resolve(const Context &context, const QString &wirePath, Operation op)
 {
     bool ok = false;
@@ -133,44 +478,39 @@ TQAccessRules::Result TQAccessRules::resolve(const Context &context, const QStri
 
 TQAccessRules::Result TQAccessRules::check(const Context &context, const QString &full, Operation op)
 {
-    if (context.fromSelf) {
-        Result r;
-        r.fullPath = full;
-        r.driveTop = !context.drivePath.isEmpty()
-            && QDir::cleanPath(full) == QDir::cleanPath(context.drivePath);
-        return r;
-    }
-    const QString resolved = resolvedPath(full, followsLast(op));
-    if (resolved.isEmpty())
+    if (!full.startsWith(u'/'))
         return refused(false, full);
-
-    const QString recv = context.recvBoxPath.isEmpty() ? QString() : resolvedPath(context.recvBoxPath, true);
-    if (!recv.isEmpty() && isAtOrInside(resolved, recv))
-        return recvBoxRule(op, resolved != recv, full);
-
-    const QString drive = context.drivePath.isEmpty() ? QString() : resolvedPath(context.drivePath, true);
-    if (drive.isEmpty() || !isAtOrInside(resolved, drive))
-        return refused(false, full);
-    if (resolved == drive) {
-        if (op != Op::List)
-            return refused(true, full);
-        Result r;
-        r.fullPath = full;
-        r.driveTop = true;
-        return r;
-    }
-    const QString relative = resolved.mid(drive == u"/" ? 1 : drive.size() + 1);
-    const QString box = relative.section(u'/', 0, 0);
-    if (!context.isPublished || !context.isPublished(box))
-        return refused(true, full);
-    if (!relative.contains(u'/') && changesBoxItself(op))
-        return refused(true, full);
-    Result r;
-    r.fullPath = full;
-    return r;
+    return Walk(context, op).run(full);
 }
 
 bool TQAccessRules::reachable(const Context &context, const QString &localPath, Operation op)
 {
     return check(context, localPath, op).allowed();
+}
+
+int TQAccessRules::Result::open(int flags) const
+{
+    if (!entry) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (S_ISDIR(st.st_mode))
+        return ::openat(entry.get(), ".", flags | O_DIRECTORY | O_CLOEXEC);
+    if (S_ISLNK(st.st_mode) || !dir) {
+        errno = ELOOP;
+        return -1;
+    }
+    // Not blocking on a FIFO put in its place meanwhile; the check below
+    // then refuses it.
+    const int fd = ::openat(dir.get(), name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat now{};
+    if (::fstat(fd, &now) != 0 || !sameFile(now, st)) {
+        ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }

@@ -3,12 +3,12 @@
 #include "boxes/boxmanager.h"
 #include "core/globaldata.h"
 
-TQAccessRules::Context TQAccessRules::contextFor(const QString &fromIP)
+TQAccessRules::Context TQAccessRules::contextFor(bool fromSelf)
 {
     Context c;
     c.drivePath = zuvoDrivePath();
     c.recvBoxPath = TQGlobalData::sharedManager()->recvBoxPath();
-    c.fromSelf = fromIP == QStringLiteral("127.0.0.1");
+    c.fromSelf = fromSelf;
     c.isPublished = [](const QString &box) {
         const auto info = TQBoxManager::sharedManager()->searchBox(box);
         return info && info->open() == 1;

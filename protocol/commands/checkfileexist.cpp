@@ -1,6 +1,5 @@
 #include "protocol/commands/checkfileexist.h"
 
-#include "boxes/fileoperationmanager.h"
 #include "protocol/commands/requests.h"
 
 void TQCheckFileExistCommand::begin(const QString &ip, quint32 port, const QString &sPath)
@@ -26,8 +25,8 @@ bool TQCheckFileExistCommand::doSubJob3(const TQPacket &response, TQPacket &requ
 
 void TQCheckFileExistHandler::execSub2()
 {
-    const auto path = allowedPath(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Probe);
-    if (!path)
+    const auto at = target(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Probe);
+    if (!at)
         return;
-    reply(TQPacket::PhaseFinish, QByteArray(1, TQFileOperationManager::exists(*path) ? 1 : 0));
+    reply(TQPacket::PhaseFinish, QByteArray(1, at->exists() ? 1 : 0));
 }

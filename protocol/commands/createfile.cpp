@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 void TQCreateFileCommand::begin(const QString &ip, quint32 port, bool bExistedNewName, bool bOverwrite,
@@ -53,53 +55,86 @@ TQFileSystemItemPtr TQCreateFileCommand::makeResultItem() const
     return items.isEmpty() ? nullptr : items.first();
 }
 
-// The volume whose free space counts: the drive's when the file lands on it.
-static QString spaceFolderFor(const QString &folder)
+// The free bytes that count for a new file in the folder dirfd: the
+// drive's when the file lands on it, otherwise that folder's volume.
+static quint64 freeSpaceFor(int dirfd, const QString &fullPath)
 {
     const QString drive = zuvoDrivePath();
-    if (!drive.isEmpty() && (folder == drive || folder.startsWith(drive + u'/')))
-        return drive;
-    return folder;
+    if (!drive.isEmpty() && (fullPath == drive || fullPath.startsWith(drive + u'/')))
+        return TQFileOperationManager::diskFreeSpace(drive);
+    struct statvfs vfs{};
+    if (::fstatvfs(dirfd, &vfs) != 0)
+        return 0;
+    return quint64(vfs.f_bavail) * vfs.f_frsize;
 }
 
-bool TQCreateFileHandler::createFile(const QString &path, quint64 plannedSize)
+// Files are made 0666 and folders 0777 less the umask, as any program of
+// this computer makes them: a peer's upload is data, not a program.
+static constexpr mode_t FileMode = 0666;
+static constexpr mode_t FolderMode = 0777;
+
+bool TQCreateFileHandler::createFile(const TQAccessRules::Result &at, quint64 plannedSize, bool overwrite)
 {
+    if (!at.missing.isEmpty() || !at.dir) {
+        replyError(TQError::AccessFailed);
+        return false;
+    }
     quint64 remembered = 0;
-    if (TQFileOperationManager::exists(path)) {
-        QFile existing(path);
-        if (!existing.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+    if (at.exists()) {
+        const TQFd existing(at.open(O_WRONLY));
+        struct stat st{};
+        if (!existing || ::fstat(existing.get(), &st) != 0) {
             replyError(TQError::AccessFailed);
             return false;
         }
-        remembered = quint64(existing.size());
+        remembered = quint64(st.st_size);
     }
-    const quint64 free = TQFileOperationManager::diskFreeSpace(spaceFolderFor(QFileInfo(path).path()));
+    const quint64 free = freeSpaceFor(at.dir.get(), at.fullPath);
     if (remembered + free < plannedSize) {
         replyError(TQError::DiskFull);
         return false;
     }
     // Made here rather than through makeFile: the server thread must not
     // stop for an alert on this computer when a peer's request fails.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
-    if (fd < 0) {
-        TQLog::error(QStringLiteral("ファイルの作成に失敗。path=%1").arg(path));
-        replyError(TQError::AccessFailed);
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (overwrite ? 0 : O_EXCL);
+    const TQFd fd(::openat(at.dir.get(), at.name.constData(), flags, FileMode));
+    struct stat st{};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool taken = errno == EEXIST;
+        TQLog::error(QStringLiteral("ファイルの作成に失敗。path=%1").arg(at.fullPath));
+        replyError(taken ? TQError::AlreadyExists : TQError::AccessFailed);
         return false;
     }
-    ::close(fd);
     return true;
 }
 
-bool TQCreateFileHandler::createFolder(const QString &path)
+bool TQCreateFileHandler::createFolder(const TQAccessRules::Result &at)
 {
-    if (TQFileOperationManager::isDirectory(path))
+    if (at.isDir())
         return true;
-    if (!QDir().mkpath(path)) {
-        TQLog::error(QStringLiteral("フォルダの作成に失敗。path=%1 , error=%2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    if (!at.dir) {
         replyError(TQError::AccessFailed);
         return false;
     }
-    return true;
+    // The missing folders on the way, one by one below the folder the walk
+    // opened, each entered without following a link.
+    TQFd parent(::dup(at.dir.get()));
+    QByteArrayList names = at.missing;
+    names << at.name;
+    for (qsizetype i = 0; parent && i < names.size(); ++i) {
+        if (::mkdirat(parent.get(), names[i].constData(), FolderMode) != 0 && errno != EEXIST)
+            break;
+        if (i + 1 == names.size()) {
+            struct stat st{};
+            if (::fstatat(parent.get(), names[i].constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+                return true;
+            break;
+        }
+        parent.reset(::openat(parent.get(), names[i].constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    TQLog::error(QStringLiteral("フォルダの作成に失敗。path=%1 , error=%2").arg(at.fullPath, QString::fromLocal8Bit(strerror(errno))));
+    replyError(TQError::AccessFailed);
+    return false;
 }
 
 void TQCreateFileHandler::execSub2()
@@ -107,23 +142,29 @@ void TQCreateFileHandler::execSub2()
     const auto request = TQCreateRequest::decode(requestPayload());
     if (!request)
         return replyError(TQError::Failed);
-    auto path = allowedPath(request->path, TQAccessRules::Operation::Create);
-    if (!path)
+    auto at = target(request->path, TQAccessRules::Operation::Create);
+    if (!at)
         return;
-    if (request->existedNewName) {
-        *path = TQFileOperationManager::autoname(*path, true);
-        if (!allows(*path, TQAccessRules::Operation::Create))
-            return replyError(TQError::NotFound);
+    if (request->existedNewName && at->exists() && at->dir) {
+        // A free name in the same folder, so the same box and rules.
+        at->name = autonameAt(at->dir.get(), at->name, true);
+        at->fullPath = at->fullPath.left(at->fullPath.lastIndexOf(u'/') + 1) + QFile::decodeName(at->name);
+        at->entry.reset();
     }
-    if (TQFileOperationManager::exists(*path) && !request->overwrite)
+    if (at->exists() && !request->overwrite)
         return replyError(TQError::AlreadyExists);
-    const bool made = request->type == 1 ? createFile(*path, request->size) : createFolder(*path);
+    const bool made = request->type == 1 ? createFile(*at, request->size, request->overwrite) : createFolder(*at);
     if (!made)
         return;
-    if (!TQFileOperationManager::exists(*path))
+    // The folder that holds the new item: the walk's, or the last one made.
+    TQFd holder(::dup(at->dir.get()));
+    for (const QByteArray &name : at->missing)
+        holder.reset(holder ? ::openat(holder.get(), name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1);
+    const auto entry = holder ? entryAt(holder.get(), at->name) : std::nullopt;
+    if (!entry)
         return replyError(TQError::AccessFailed);
     QString text = TQFileListXml::declaration() + QStringLiteral("<file_list>");
-    TQFileListXml::appendItem(text, entryFor(*path), TQFileListXml::Form::Created);
+    TQFileListXml::appendItem(text, *entry, TQFileListXml::Form::Created);
     text += QStringLiteral("</file_list>");
     reply(TQPacket::PhaseFinish, TQPayload::text(text));
 }

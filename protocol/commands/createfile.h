@@ -39,6 +39,6 @@ protected:
     void execSub2() override;
 
 private:
-    bool createFile(const QString &path, quint64 plannedSize);
-    bool createFolder(const QString &path);
+    bool createFile(const TQAccessRules::Result &at, quint64 plannedSize, bool overwrite);
+    bool createFolder(const TQAccessRules::Result &at);
 };

@@ -1,11 +1,15 @@
 #include "protocol/commands/createlink.h"
 
-#include "boxes/fileoperationmanager.h"
+#include "core/globaldata.h"
 #include "protocol/commands/payload.h"
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
-#include <QFileInfo>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 void TQCreateLinkCommand::begin(const QString &ip, quint32 port, const QString &sFile, const QString &sLink,
                                 quint32 uFlag)
@@ -29,36 +33,56 @@ bool TQCreateLinkCommand::doSubJob3(const TQPacket &, TQPacket &request)
     return true;
 }
 
-// The alias path after the mode has dealt with a taken name; none with the
-// error reply set.
-std::optional<QString> TQCreateLinkHandler::aliasPathFor(const QString &fullLink, quint32 mode)
+// The alias name after the mode has dealt with a taken name; none with
+// the error reply set.
+std::optional<QByteArray> TQCreateLinkHandler::aliasNameFor(const TQAccessRules::Result &link, quint32 mode)
 {
-    const bool taken = TQFileOperationManager::exists(fullLink);
+    const bool taken = link.exists();
     switch (mode) {
     case 1: {
-        const QString free = TQFileOperationManager::autoname(fullLink, false);
-        if (free.size() >= MaxAliasPath) {
+        const QByteArray free = autonameAt(link.dir.get(), link.name, false);
+        const QString folder = link.fullPath.left(link.fullPath.lastIndexOf(u'/'));
+        if (folder.size() + 1 + QFile::decodeName(free).size() >= MaxAliasPath) {
             replyError(TQError::NameTooLong);
             return std::nullopt;
         }
         return free;
     }
     case 2:
-        if (taken && TQFileOperationManager::removeFiles(QStringList{fullLink}, QString(), false).isEmpty()) {
+        if (taken && !removeTreeAt(link.dir.get(), link.name, 0)) {
             replyError(TQError::AccessFailed);
             return std::nullopt;
         }
-        return fullLink;
+        return link.name;
     case 3:
         if (taken) {
             replyError(TQError::AlreadyExists);
             return std::nullopt;
         }
-        return fullLink;
+        return link.name;
     default:
         replyError(TQError::Failed);
         return std::nullopt;
     }
+}
+
+// Removes the entry name of dirfd with everything in it, never following a
+// link; the walk is as deep as a copy list goes.
+bool TQCreateLinkHandler::removeTreeAt(int dirfd, const QByteArray &name, int depth)
+{
+    if (::unlinkat(dirfd, name.constData(), 0) == 0 || errno == ENOENT)
+        return true;
+    if (errno != EISDIR && errno != EPERM)
+        return false;
+    if (depth >= MaxRemoveDepth)
+        return false;
+    const TQFd folder = openFolderAt(dirfd, name);
+    if (!folder)
+        return false;
+    for (const QByteArray &child : entryNamesAt(folder.get()))
+        if (!removeTreeAt(folder.get(), child, depth + 1))
+            return false;
+    return ::unlinkat(dirfd, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
 void TQCreateLinkHandler::execSub2()
@@ -68,21 +92,32 @@ void TQCreateLinkHandler::execSub2()
         return replyError(TQError::Failed);
     // The item must lie where this peer may read, so that an alias never
     // opens a way into an area the peer cannot reach.
-    const auto item = allowedPath(request->file, TQAccessRules::Operation::Read);
+    const auto item = target(request->file, TQAccessRules::Operation::Read);
     if (!item)
         return;
-    if (!TQFileOperationManager::exists(*item))
+    if (!item->exists())
         return replyError(TQError::NotFound);
-    const auto link = allowedPath(request->link, TQAccessRules::Operation::PlaceAlias);
+    const auto link = target(request->link, TQAccessRules::Operation::PlaceAlias);
     if (!link)
         return;
-    if (link->size() >= MaxAliasPath)
+    if (link->fullPath.size() >= MaxAliasPath)
         return replyError(TQError::NameTooLong);
-    const auto aliasPath = aliasPathFor(*link, request->mode);
-    if (!aliasPath)
+    if (!link->dir || !link->missing.isEmpty())
+        return replyError(TQError::AccessFailed);
+    if (!aliasNameFor(*link, request->mode))
         return;
-    const QString folder = QFileInfo(*aliasPath).path();
-    if (!TQFileOperationManager::makeAlias(*item, folder, QString(), false))
+    // The alias points where the item really is (links on the way already
+    // followed), so that it leads to what was checked.
+    QString drive = zuvoDrivePath();
+    while (drive.endsWith(u'/'))
+        drive.chop(1);
+    const QString destination = isCommandFromSelf() ? item->relative : drive + item->relative;
+    QString itemName = item->fullPath;
+    while (itemName.size() > 1 && itemName.endsWith(u'/'))
+        itemName.chop(1);
+    itemName = itemName.mid(itemName.lastIndexOf(u'/') + 1);
+    const QByteArray alias = autonameAt(link->dir.get(), QFile::encodeName(QStringLiteral("%1 のエイリアス").arg(itemName)), false);
+    if (::symlinkat(QFile::encodeName(destination).constData(), link->dir.get(), alias.constData()) != 0)
         return replyError(TQError::AccessFailed);
     reply(TQPacket::PhaseFinish);
 }

@@ -34,5 +34,7 @@ protected:
     void execSub2() override;
 
 private:
-    std::optional<QString> aliasPathFor(const QString &fullLink, quint32 mode);
+    std::optional<QByteArray> aliasNameFor(const TQAccessRules::Result &link, quint32 mode);
+    static constexpr int MaxRemoveDepth = 255;
+    static bool removeTreeAt(int dirfd, const QByteArray &name, int depth);
 };

@@ -5,7 +5,12 @@
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
-#include <QDir>
+#include "core/log.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 void TQDeleteFileCommand::begin(const QString &ip, quint32 port, const QString &sPath, quint8 uType)
 {
@@ -26,24 +31,34 @@ bool TQDeleteFileCommand::doSubJob3(const TQPacket &, TQPacket &request)
     return true;
 }
 
-static bool hasEntries(const QString &folder)
-{
-    return !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
 void TQDeleteFileHandler::execSub2()
 {
     const auto request = TQTypedPathRequest::decode(requestPayload());
     if (!request)
         return replyError(TQError::Failed);
-    const auto path = allowedPath(request->path, TQAccessRules::Operation::Delete);
-    if (!path)
+    const auto at = target(request->path, TQAccessRules::Operation::Delete);
+    if (!at)
         return;
-    if (!TQFileOperationManager::exists(*path))
+    if (!at->exists())
         return replyError(TQError::NotFound);
-    if (TQFileOperationManager::isDirectory(*path) && hasEntries(*path))
-        return replyError(TQError::NotEmpty);
-    if (TQFileOperationManager::removeFiles(QStringList{*path}, QString(), false).isEmpty())
+    if (!at->dir)
         return replyError(TQError::AccessFailed);
+    // Removed by its name in the folder the walk opened; a folder only when
+    // empty, which the kernel checks at the moment of removal.
+    int flags = at->isDir() ? AT_REMOVEDIR : 0;
+    int rc = ::unlinkat(at->dir.get(), at->name.constData(), flags);
+    if (rc != 0 && (errno == ENOTDIR || errno == EISDIR)) {
+        flags ^= AT_REMOVEDIR; // something else was put there meanwhile
+        rc = ::unlinkat(at->dir.get(), at->name.constData(), flags);
+    }
+    if (rc != 0) {
+        if (errno == ENOENT)
+            return reply(TQPacket::PhaseFinish); // already gone: removed
+        if (errno == ENOTEMPTY || errno == EEXIST)
+            return replyError(TQError::NotEmpty);
+        TQLog::error(QStringLiteral("ファイルの削除に失敗。path=%1 , error=%2")
+                         .arg(at->fullPath, QString::fromLocal8Bit(strerror(errno))));
+        return replyError(TQError::AccessFailed);
+    }
     reply(TQPacket::PhaseFinish);
 }

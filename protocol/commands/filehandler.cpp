@@ -2,11 +2,13 @@
 
 #include "boxes/fileoperationmanager.h"
 #include "core/misc.h"
+#include "protocol/commands/copyfile.h"
 #include "protocol/errors.h"
 #include "protocol/packet.h"
 #include "core/log.h"
 
 #include <QFile>
+#include <QThread>
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
@@ -35,12 +37,22 @@ void TQFileHandlerBase::reply(quint8 phase, const QByteArray &payload)
 
 TQAccessRules::Context TQFileHandlerBase::accessContext() const
 {
-    return TQAccessRules::contextFor(fromIP());
+    return TQAccessRules::contextFor(isCommandFromSelf());
 }
 
 TQAccessRules::Result TQFileHandlerBase::access(const QString &wirePath, TQAccessRules::Operation op) const
 {
     return TQAccessRules::resolve(accessContext(), wirePath, op);
+}
+
+std::optional<TQAccessRules::Result> TQFileHandlerBase::target(const QString &wirePath, TQAccessRules::Operation op)
+{
+    TQAccessRules::Result r = access(wirePath, op);
+    if (!r.allowed()) {
+        replyError(r.error);
+        return std::nullopt;
+    }
+    return r;
 }
 
 std::optional<QString> TQFileHandlerBase::allowedPath(const QString &wirePath, TQAccessRules::Operation op)
@@ -152,4 +164,104 @@ QStringList TQFileHandlerBase::entryPaths(const QString &folder)
     }
     ::closedir(dir);
     return out;
+}
+
+std::optional<TQFileListEntry> TQFileHandlerBase::entryAt(int dirfd, const QByteArray &name)
+{
+    struct statx stx{};
+    const int flags = AT_SYMLINK_NOFOLLOW | (name.isEmpty() ? AT_EMPTY_PATH : 0);
+    if (::statx(dirfd, name.constData(), flags, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &stx) != 0)
+        return std::nullopt;
+    return entryFromStatx(QFile::decodeName(name), stx);
+}
+
+TQFileListEntry TQFileHandlerBase::entryOf(const TQAccessRules::Result &target)
+{
+    std::optional<TQFileListEntry> e;
+    if (target.exists())
+        e = entryAt(target.entry.get(), QByteArray());
+    if (!e) {
+        TQLog::error(QStringLiteral("ファイルの属性の取得に失敗。path=%1 , error=%2")
+                         .arg(target.fullPath, QString::fromLocal8Bit(strerror(errno))));
+        e = TQFileListEntry();
+        e->size = ~quint64(0);
+        e->ctime = e->utime = wireTime(std::nullopt);
+    }
+    QString full = target.fullPath;
+    while (full.size() > 1 && full.endsWith(u'/'))
+        full.chop(1);
+    e->name = target.name.isEmpty() ? full.mid(full.lastIndexOf(u'/') + 1) : QFile::decodeName(target.name);
+    return *e;
+}
+
+QByteArrayList TQFileHandlerBase::entryNamesAt(int dirfd)
+{
+    QByteArrayList out;
+    const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        TQLog::error(QStringLiteral("ファイル一覧の取得に失敗。error=%1").arg(QString::fromLocal8Bit(strerror(errno))));
+        if (fd >= 0)
+            ::close(fd);
+        return out;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (qstrcmp(entry->d_name, ".") == 0 || qstrcmp(entry->d_name, "..") == 0)
+            continue;
+        out << QByteArray(entry->d_name);
+    }
+    ::closedir(dir);
+    return out;
+}
+
+TQFd TQFileHandlerBase::openFolderAt(int dirfd, const QByteArray &name)
+{
+    return TQFd(::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+TQFd TQFileHandlerBase::openWithRetries(const TQAccessRules::Result &target, int flags, bool regular)
+{
+    for (int attempt = 0; attempt < TQCopyFileCommand::OpenAttempts; ++attempt) {
+        TQFd fd(target.open(flags));
+        if (fd) {
+            struct stat st{};
+            if (regular && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
+                return TQFd();
+            return fd;
+        }
+        // Nothing there, a link, another file put in its place: waiting
+        // changes none of these.
+        if (errno == ENOENT || errno == ELOOP || errno == ESTALE || errno == ENOTDIR || errno == EISDIR
+            || errno == ENXIO)
+            return TQFd();
+        QThread::msleep(TQCopyFileCommand::OpenPauseMs);
+    }
+    return TQFd();
+}
+
+QByteArray TQFileHandlerBase::autonameAt(int dirfd, const QByteArray &wanted, bool checkExtension)
+{
+    const auto taken = [dirfd](const QByteArray &n) {
+        struct stat st{};
+        return ::fstatat(dirfd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    if (!taken(wanted))
+        return wanted;
+    QString name = QFile::decodeName(wanted);
+    // A leading dot starts a hidden name, not an extension.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const bool split = checkExtension && dot > 0;
+    const QString extension = split ? name.mid(dot + 1) : QString();
+    if (split)
+        name.truncate(dot);
+    QByteArray candidate;
+    for (int n = 2; n <= 9999; ++n) {
+        QString c = QStringLiteral("%1 %2").arg(name).arg(n);
+        if (split)
+            c += u'.' + extension;
+        candidate = QFile::encodeName(c);
+        if (!taken(candidate))
+            break;
+    }
+    return candidate;
 }

@@ -32,6 +32,24 @@ public:
     // them (the order the file operations list them in), without building
     // file items: listings of many entries are answered quickly.
     static QStringList entryPaths(const QString &folder);
+    // The same facts, looked up by descriptor: the entry named name in the
+    // folder dirfd (an empty name: dirfd itself), never through a link;
+    // nothing when it is not there.
+    static std::optional<TQFileListEntry> entryAt(int dirfd, const QByteArray &name);
+    // The entry a walk opened, named as the request named it.
+    static TQFileListEntry entryOf(const TQAccessRules::Result &target);
+    // The names in a folder opened by descriptor (O_PATH is enough), in
+    // the order the file system gives them, without "." and "..".
+    static QByteArrayList entryNamesAt(int dirfd);
+    // A folder inside dirfd, opened for reading, never through a link.
+    static TQFd openFolderAt(int dirfd, const QByteArray &name);
+    // Opens what a walk found (TQAccessRules::Result::open) within
+    // TQCopyFileCommand::OpenAttempts tries, riding over brief failures;
+    // only a regular file when regular is set. Invalid when every try failed.
+    static TQFd openWithRetries(const TQAccessRules::Result &target, int flags, bool regular);
+    // A name at which nothing exists in the folder dirfd, made as
+    // TQFileOperationManager::autoname makes one for a path.
+    static QByteArray autonameAt(int dirfd, const QByteArray &name, bool checkExtension);
     // A wire time; a date that cannot be read counts as 1970-01-01 00:00 UTC.
     static quint64 wireTime(const std::optional<QDateTime> &date);
 
@@ -41,8 +59,13 @@ protected:
     void reply(quint8 phase, const QByteArray &payload = {});
     void replyError(quint8 code) { makeResponseError(code); }
 
+    // What a wire path names, opened, when this peer may reach it for the
+    // operation; otherwise none, with the reply already set to the error.
+    // Handlers act on the descriptors it holds, not on the path again.
+    std::optional<TQAccessRules::Result> target(const QString &wirePath, TQAccessRules::Operation op);
     // The full local path of a wire path, when this peer may reach it for
     // the operation; otherwise none, with the reply already set to error 3.
+    // Only for names: anything opened goes through target().
     std::optional<QString> allowedPath(const QString &wirePath, TQAccessRules::Operation op);
     // The same check for a full local path (one made free by autoname, the
     // target of a link).

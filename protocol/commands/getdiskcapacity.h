@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/commandbase.h"
-#include "protocol/commandhandlerbase.h"
+#include "protocol/commands/filehandler.h"
 
 #include <QString>
 #include <atomic>
@@ -31,14 +31,13 @@ private:
 };
 
 // Command 19, serving side: for any existing path, the sizes of the file
-// system that holds the drive path (0 and 0 without a drive).
-class TQGetDiskCapacityHandler : public TQCommandHandlerBase
+// system that holds the drive path (0 and 0 without a drive). Another
+// member may name the top of the drive, its published boxes and the
+// receive-only box; any other path answers as a missing one (error 3).
+class TQGetDiskCapacityHandler : public TQFileHandlerBase
 {
 public:
-    explicit TQGetDiskCapacityHandler(const QString &fromIP) : TQCommandHandlerBase(fromIP)
-    {
-        m_uCommandType = 19;
-    }
+    explicit TQGetDiskCapacityHandler(const QString &fromIP) : TQFileHandlerBase(fromIP, 19) {}
 
 protected:
     void execSub2() override;

@@ -5,6 +5,10 @@
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 void TQGetFileCommand::begin(const QString &ip, quint32 port, const QString &sSrcFile, const QString &sTgtFile,
                              QFile *hSrcFile, QFile *hTgtFile, quint64 uBegin, quint64 uSize)
 {
@@ -83,18 +87,27 @@ void TQGetFileHandler::execSub2()
         TQLog::error(QStringLiteral("get file piece too large. fromIP=%1 size=%2").arg(fromIP()).arg(request->size));
         return replyError(TQError::AccessFailed);
     }
-    const auto path = allowedPath(request->path, TQAccessRules::Operation::Read);
-    if (!path)
+    const auto file = target(request->path, TQAccessRules::Operation::Read);
+    if (!file)
         return;
-    const auto file = TQCopyFileCommand::openWithRetries(*path, QIODevice::ReadOnly);
-    if (!file || !file->seek(qint64(request->begin)))
+    const TQFd fd = openWithRetries(*file, O_RDONLY, true);
+    if (!fd)
         return replyError(TQError::AccessFailed);
     m_pFileData = QByteArray(qsizetype(request->size), Qt::Uninitialized);
-    const qint64 got = file->read(m_pFileData.data(), request->size);
-    if (got < 0)
-        return replyError(TQError::AccessFailed);
+    qsizetype got = 0;
+    while (got < m_pFileData.size()) {
+        const ssize_t n = ::pread(fd.get(), m_pFileData.data() + got, size_t(m_pFileData.size() - got),
+                                  off_t(request->begin + quint64(got)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return replyError(TQError::AccessFailed);
+        if (n == 0)
+            break;
+        got += n;
+    }
     // Fewer bytes at the end of the file, or of one that shrank meanwhile.
-    m_pFileData.truncate(qsizetype(got));
+    m_pFileData.truncate(got);
     m_uPos = 0;
     reply(TQPacket::PhaseContinue);
 }

@@ -8,6 +8,8 @@
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
+#include <QFile>
+
 void TQGetFileListCommand::begin(const QString &ip, quint32 port, quint8 uType, const QString &sDirName)
 {
     m_uType = uType;
@@ -74,13 +76,13 @@ TQFileSystemItemList TQGetFileListCommand::parseFilelist(const QString &text, co
     return items;
 }
 
-void TQGetFileListHandler::appendFolder(QString &text, const QString &folder, bool boxesOnly)
+void TQGetFileListHandler::appendFolder(QString &text, int dirfd, const QString &folder, bool boxesOnly)
 {
-    for (const QString &path : entryPaths(folder)) {
-        if (boxesOnly && !allows(path, TQAccessRules::Operation::List))
+    for (const QByteArray &name : entryNamesAt(dirfd)) {
+        if (boxesOnly && !allows(folder + u'/' + QFile::decodeName(name), TQAccessRules::Operation::List))
             continue;
         // An entry that vanished since the folder was read is left out.
-        if (const auto entry = presentEntryFor(path))
+        if (const auto entry = entryAt(dirfd, name))
             TQFileListXml::appendItem(text, *entry, TQFileListXml::Form::Listing);
     }
 }
@@ -92,16 +94,17 @@ void TQGetFileListHandler::appendBoxes(QString &text, quint8 type)
         boxes = TQBoxManager::sharedManager()->list();
     else if (type == 3 || type == 4)
         boxes = TQBoxManager::sharedManager()->searchBoxByPublish(type == 3);
-    QString drive = zuvoDrivePath();
-    while (drive.endsWith(u'/'))
-        drive.chop(1);
     for (const TQBoxInfo &box : boxes) {
-        const QString folder = drive + u'/' + box.name();
-        // Names of unpublished boxes are not shown to other members.
-        if (!TQFileOperationManager::isDirectory(folder) || !allows(folder, TQAccessRules::Operation::List))
+        // A box name is one component at the top of the drive.
+        if (box.name().isEmpty() || box.name().contains(u'/') || box.name().contains(u'\\') || box.name() == u".."
+            || box.name() == u".")
             continue;
-        TQFileListXml::appendItemOpen(text, entryFor(folder));
-        appendFolder(text, folder, false);
+        // Names of unpublished boxes are not shown to other members.
+        const TQAccessRules::Result folder = access(u'/' + box.name(), TQAccessRules::Operation::List);
+        if (!folder.allowed() || !folder.isDir())
+            continue;
+        TQFileListXml::appendItemOpen(text, entryOf(folder));
+        appendFolder(text, folder.entry.get(), folder.fullPath, false);
         text += QStringLiteral("</item>");
     }
 }
@@ -125,12 +128,12 @@ void TQGetFileListHandler::execSub2()
     if (!acc.allowed() && !acc.hidden)
         return replyError(acc.error);
     if (acc.allowed()) {
-        if (!TQFileOperationManager::exists(acc.fullPath))
+        if (!acc.exists())
             return replyError(TQError::NotFound);
-        if (!TQFileOperationManager::isDirectory(acc.fullPath))
+        if (!acc.isDir())
             return replyError(TQError::NotFolder);
         if (request->type == 1)
-            appendFolder(text, acc.fullPath, acc.driveTop && !isCommandFromSelf());
+            appendFolder(text, acc.entry.get(), acc.fullPath, acc.driveTop && !isCommandFromSelf());
         else
             appendBoxes(text, request->type);
     }

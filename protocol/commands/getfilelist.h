@@ -54,7 +54,9 @@ protected:
     void execSub3() override;
 
 private:
-    void appendFolder(QString &text, const QString &folder, bool boxesOnly);
+    // The entries of the folder dirfd (opened by the access walk), whose
+    // path is folder.
+    void appendFolder(QString &text, int dirfd, const QString &folder, bool boxesOnly);
     void appendBoxes(QString &text, quint8 type);
     void replyWithText(const QString &text);
 };

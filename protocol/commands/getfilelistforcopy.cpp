@@ -1,6 +1,9 @@
 #include "protocol/commands/getfilelistforcopy.h"
 
-#include "boxes/fileoperationmanager.h"
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include "core/log.h"
 #include "protocol/commands/payload.h"
 #include "protocol/commands/requests.h"
@@ -114,27 +117,29 @@ void TQGetFileListForCopyCommand::getFileList(QStringList &list) const
 
 void TQGetFileListForCopyHandler::execSub2()
 {
-    const auto path = allowedPath(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Read);
-    if (!path)
+    auto at = target(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Read);
+    if (!at)
         return;
-    if (!TQFileOperationManager::exists(*path))
+    if (!at->exists())
         return replyError(TQError::NotFound);
-    if (!TQFileOperationManager::isDirectory(*path))
+    if (!at->isDir())
         return replyError(TQError::NotFolder);
     m_uCurPos = m_uCurLen = 0;
     m_levels.clear();
-    TQFileSystemItemList entries = TQFileOperationManager::listFiles(*path, QString());
+    QByteArrayList entries = entryNamesAt(at->entry.get());
     if (!entries.isEmpty())
-        m_levels.push_back(Level{std::move(entries), 0});
+        m_levels.push_back(Level{std::move(at->entry), std::move(entries), 0});
     reply(TQPacket::PhaseContinue);
 }
 
-void TQGetFileListForCopyHandler::advance(const QString &current, bool isFolder)
+void TQGetFileListForCopyHandler::advance(bool isFolder)
 {
     if (isFolder && int(m_levels.size()) < MaxDepth) {
-        TQFileSystemItemList entries = TQFileOperationManager::listFiles(current, QString());
+        const Level &level = m_levels.back();
+        TQFd sub = openFolderAt(level.dir.get(), level.entries[level.index]);
+        QByteArrayList entries = sub ? entryNamesAt(sub.get()) : QByteArrayList();
         if (!entries.isEmpty()) {
-            m_levels.push_back(Level{std::move(entries), 0});
+            m_levels.push_back(Level{std::move(sub), std::move(entries), 0});
             return;
         }
     }
@@ -151,18 +156,19 @@ void TQGetFileListForCopyHandler::execSub3()
     if (m_levels.empty())
         return reply(TQPacket::PhaseFinish);
     const Level &level = m_levels.back();
-    const QString current = level.entries[level.index]->fullPath();
-    const TQFileOperationManager::PathFacts facts = TQFileOperationManager::pathFacts(current);
-    const bool isFile = facts.isAlias || !facts.isDirectory;
-    m_counts.totalSize += facts.size;
+    const QByteArray &name = level.entries[level.index];
+    struct stat st{};
+    const bool known = ::fstatat(level.dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool isFile = !known || !S_ISDIR(st.st_mode);
+    m_counts.totalSize += known ? quint64(st.st_size) : 0;
     if (isFile)
         ++m_counts.fileCount;
     else
         ++m_counts.foldCount;
     m_counts.depth = quint8(m_levels.size());
     m_counts.type = isFile ? 1 : 2;
-    m_counts.name = level.entries[level.index]->relativePath();
+    m_counts.name = QFile::decodeName(name);
     const QByteArray record = m_counts.encode();
-    advance(current, !isFile);
+    advance(!isFile);
     reply(TQPacket::PhaseContinue, record);
 }

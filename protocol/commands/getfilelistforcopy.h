@@ -74,10 +74,11 @@ protected:
 private:
     struct Level
     {
-        TQFileSystemItemList entries;
+        TQFd dir; // opened by descriptor, never through a link
+        QByteArrayList entries;
         qsizetype index = 0;
     };
-    void advance(const QString &current, bool isFolder);
+    void advance(bool isFolder);
 
     // Only the folders on the way down to the current entry are held.
     std::vector<Level> m_levels;

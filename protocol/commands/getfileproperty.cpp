@@ -1,8 +1,11 @@
 #include "protocol/commands/getfileproperty.h"
 
-#include "boxes/fileoperationmanager.h"
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 
 void TQGetFilePropertyCommand::begin(const QString &ip, quint32 port, const QString &sRemoteFilePath)
 {
@@ -70,22 +73,23 @@ void TQGetFilePropertyHandler::replyRecord(quint8 phase)
     reply(phase, bytes);
 }
 
-void TQGetFilePropertyHandler::countFolder(const QString &folder)
+void TQGetFilePropertyHandler::countFolder(int dirfd)
 {
-    for (const TQFileSystemItemPtr &entry : TQFileOperationManager::listFiles(folder, QString())) {
+    for (const QByteArray &name : entryNamesAt(dirfd)) {
         if (m_stop)
             return;
-        const QString path = entry->fullPath();
-        const bool hasEntries = TQFileOperationManager::isDirectory(path)
-            && !TQFileOperationManager::listFiles(path, QString()).isEmpty();
+        struct stat st{};
+        const bool known = ::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        TQFd sub = known && S_ISDIR(st.st_mode) ? openFolderAt(dirfd, name) : TQFd();
+        const bool hasEntries = sub && !entryNamesAt(sub.get()).isEmpty();
         if (hasEntries) {
             {
                 QMutexLocker locker(&m_lock);
                 m_record.setUFoldCount(m_record.uFoldCount() + 1);
             }
-            countFolder(path);
+            countFolder(sub.get());
         } else {
-            const quint64 size = TQFileOperationManager::fileSize(path);
+            const quint64 size = known ? quint64(st.st_size) : ~quint64(0);
             QMutexLocker locker(&m_lock);
             m_record.setUSize(m_record.uSize() + size);
             m_record.setUFileCount(m_record.uFileCount() + 1);
@@ -95,24 +99,24 @@ void TQGetFilePropertyHandler::countFolder(const QString &folder)
 
 void TQGetFilePropertyHandler::execSub2()
 {
-    const auto path = allowedPath(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Read);
-    if (!path)
+    auto at = target(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Read);
+    if (!at)
         return;
-    const quint64 created = wireTime(TQFileOperationManager::creationDate(*path));
-    const quint64 modified = wireTime(TQFileOperationManager::modificationDate(*path));
+    // A missing path answers as a file of unknown size from 1970.
+    const TQFileListEntry facts = entryOf(*at);
     m_record = TQFileProperty();
-    m_record.setFtCreateTime(created);
-    m_record.setFtLastAccessTime(modified);
-    m_record.setFtLastWriteTime(modified);
-    if (!TQFileOperationManager::isDirectory(*path)) {
+    m_record.setFtCreateTime(facts.ctime);
+    m_record.setFtLastAccessTime(facts.utime);
+    m_record.setFtLastWriteTime(facts.utime);
+    if (!at->isDir()) {
         m_record.setUType(TQFileProperty::TypeFile);
-        m_record.setUSize(TQFileOperationManager::fileSize(*path));
+        m_record.setUSize(facts.size);
         return replyRecord(TQPacket::PhaseFinish);
     }
     m_record.setUType(TQFileProperty::TypeFolder);
     m_stop = false;
-    m_counter = std::thread([this, folder = *path] {
-        countFolder(folder);
+    m_counter = std::thread([this, folder = std::make_shared<TQFd>(std::move(at->entry))] {
+        countFolder(folder->get());
         m_stop = true;
     });
     replyRecord(TQPacket::PhaseContinue);

@@ -44,7 +44,9 @@ protected:
     void execSub4() override;
 
 private:
-    void countFolder(const QString &folder);
+    // Counts the folder dirfd, opened by descriptor; entries are looked at
+    // and entered by name in it, never through a link.
+    void countFolder(int dirfd);
     void replyRecord(quint8 phase);
     void stopCounting();
 

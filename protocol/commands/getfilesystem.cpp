@@ -44,11 +44,13 @@ bool TQGetFileSystemCommand::doSubJob3(const TQPacket &responsePacket, TQPacket 
 
 void TQGetFileSystemHandler::execSub2()
 {
-    const auto path = fullPathOrError(TQPathRequest::decode(m_RequestPacket.payload()).path);
-    if (!path)
+    // Another member learns nothing of what an unpublished box holds: a
+    // path there answers as a missing one does.
+    const auto at = target(TQPathRequest::decode(m_RequestPacket.payload()).path, TQAccessRules::Operation::Volume);
+    if (!at)
         return;
-    m_sFilePath = *path;
-    if (!TQFileOperationManager::exists(m_sFilePath)) {
+    m_sFilePath = at->fullPath;
+    if (!at->exists()) {
         makeResponseError(TQError::NotFound);
         return;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/commandbase.h"
-#include "protocol/commandhandlerbase.h"
+#include "protocol/commands/filehandler.h"
 
 #include <QMutex>
 #include <QString>
@@ -30,14 +30,13 @@ private:
 };
 
 // Command 18, serving side: every existing path answers "NO NAME", the
-// name the device's disk is formatted with.
-class TQGetFileSystemHandler : public TQCommandHandlerBase
+// name the device's disk is formatted with. Another member may name the
+// top of the drive, its published boxes and the receive-only box; any
+// other path answers as a missing one (error 3).
+class TQGetFileSystemHandler : public TQFileHandlerBase
 {
 public:
-    explicit TQGetFileSystemHandler(const QString &fromIP) : TQCommandHandlerBase(fromIP)
-    {
-        m_uCommandType = 18;
-    }
+    explicit TQGetFileSystemHandler(const QString &fromIP) : TQFileHandlerBase(fromIP, 18) {}
 
 protected:
     void execSub2() override;

@@ -1,6 +1,5 @@
 #include "protocol/commands/getfiletype.h"
 
-#include "boxes/fileoperationmanager.h"
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
@@ -27,10 +26,10 @@ bool TQGetFileTypeCommand::doSubJob3(const TQPacket &response, TQPacket &request
 
 void TQGetFileTypeHandler::execSub2()
 {
-    const auto path = allowedPath(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Probe);
-    if (!path)
+    const auto at = target(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Probe);
+    if (!at)
         return;
-    if (!TQFileOperationManager::exists(*path))
+    if (!at->exists())
         return replyError(TQError::NotFound);
-    reply(TQPacket::PhaseFinish, QByteArray(1, TQFileOperationManager::isDirectory(*path) ? 2 : 1));
+    reply(TQPacket::PhaseFinish, QByteArray(1, at->isDir() ? 2 : 1));
 }

@@ -60,10 +60,10 @@ void TQLockFileHandler::execSub2()
     const auto request = TQTypedPathRequest::decode(requestPayload());
     if (!request)
         return replyError(TQError::Failed);
-    const auto path = allowedPath(request->path, TQAccessRules::Operation::Read);
-    if (!path)
+    const auto at = target(request->path, TQAccessRules::Operation::Read);
+    if (!at)
         return;
-    if (!TQFileOperationManager::exists(*path))
+    if (!at->exists())
         return replyError(TQError::NotFound);
     m_uLockType = request->type;
     m_hFile = 1;

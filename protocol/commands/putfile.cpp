@@ -6,6 +6,7 @@
 #include "protocol/errors.h"
 
 #include <cassert>
+#include <fcntl.h>
 
 void TQPutFileCommand::failBeforeStart()
 {
@@ -108,12 +109,16 @@ void TQPutFileHandler::execSub2()
         TQLog::error(QStringLiteral("put file piece too large. fromIP=%1 size=%2").arg(fromIP()).arg(request->size));
         return replyError(TQError::AccessFailed);
     }
-    const auto path = allowedPath(request->path, TQAccessRules::Operation::Write);
-    if (!path)
+    const auto file = target(request->path, TQAccessRules::Operation::Write);
+    if (!file)
         return;
-    m_hWriteHandle = TQCopyFileCommand::openWithRetries(*path, QIODevice::ReadWrite | QIODevice::ExistingOnly);
-    if (!m_hWriteHandle)
+    // Never created here: callers create the file first (command 6).
+    TQFd fd = openWithRetries(*file, O_WRONLY, true);
+    auto handle = std::make_unique<QFile>();
+    if (!fd || !handle->open(fd.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
         return replyError(TQError::AccessFailed);
+    fd.release();
+    m_hWriteHandle = std::move(handle);
     m_uBegin = request->begin;
     m_uSize = request->size;
     m_pFileData = QByteArray(qsizetype(m_uSize), '\0');

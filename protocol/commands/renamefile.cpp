@@ -3,7 +3,14 @@
 #include "boxes/fileoperationmanager.h"
 #include "protocol/commands/payload.h"
 #include "protocol/commands/requests.h"
+#include "core/log.h"
 #include "protocol/errors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 void TQRenameFileCommand::begin(const QString &ip, quint32 port, const QString &sOldPath, const QString &sNewName)
 {
@@ -33,17 +40,33 @@ void TQRenameFileHandler::execSub2()
     const QString oldWire = convertSeparator(request->oldPath);
     const qsizetype slash = oldWire.lastIndexOf(u'/');
     const QString newWire = (slash < 0 ? QString() : oldWire.left(slash + 1)) + request->newName;
-    const auto oldPath = allowedPath(oldWire, TQAccessRules::Operation::Rename);
-    if (!oldPath)
+    const auto from = target(oldWire, TQAccessRules::Operation::Rename);
+    if (!from)
         return;
-    const auto newPath = allowedPath(newWire, TQAccessRules::Operation::Rename);
-    if (!newPath)
+    const auto to = target(newWire, TQAccessRules::Operation::Rename);
+    if (!to)
         return;
-    if (!TQFileOperationManager::exists(*oldPath))
+    if (!from->exists())
         return replyError(TQError::NotFound);
-    if (TQFileOperationManager::exists(*newPath))
+    if (to->exists())
         return replyError(TQError::AlreadyExists);
-    if (!TQFileOperationManager::renameFile(*oldPath, *newPath, QString(), false))
+    if (!from->dir || !to->dir || !to->missing.isEmpty())
         return replyError(TQError::Failed);
+    // Never onto an entry that appeared meanwhile.
+    int rc = ::renameat2(from->dir.get(), from->name.constData(), to->dir.get(), to->name.constData(), RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL) {
+        // A file system without that flag: the check above has to do.
+        struct stat st{};
+        if (::fstatat(to->dir.get(), to->name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return replyError(TQError::AlreadyExists);
+        rc = ::renameat(from->dir.get(), from->name.constData(), to->dir.get(), to->name.constData());
+    }
+    if (rc != 0) {
+        if (errno == EEXIST)
+            return replyError(TQError::AlreadyExists);
+        TQLog::error(QStringLiteral("ファイルのリネームに失敗。path=%1 , toPath=%2 , error=%3")
+                         .arg(from->fullPath, to->fullPath, QString::fromLocal8Bit(strerror(errno))));
+        return replyError(TQError::Failed);
+    }
     reply(TQPacket::PhaseFinish);
 }

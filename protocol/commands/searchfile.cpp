@@ -1,13 +1,12 @@
 #include "protocol/commands/searchfile.h"
 
 #include "boxes/filesearch.h"
-#include "boxes/fileoperationmanager.h"
 #include "protocol/commands/getfilelist.h"
 #include "protocol/commands/payload.h"
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 void TQSearchFileCommand::begin(const QString &ip, quint32 port, const QString &sDirName, const QString &sCondition)
 {
@@ -51,6 +50,30 @@ bool TQSearchFileCommand::doSubJob3(const TQPacket &response, TQPacket &request)
     return true;
 }
 
+// One folder of the search, by descriptor: entries that match are added,
+// folders with entries are searched in turn (links are not entered).
+void TQSearchFileHandler::searchFolder(const QStringList &terms, int dirfd, const QString &folder, int depth,
+                                       bool boxesOnly, QString &text)
+{
+    for (const QByteArray &name : entryNamesAt(dirfd)) {
+        const QString path = folder + u'/' + QFile::decodeName(name);
+        if (boxesOnly && !allows(path, TQAccessRules::Operation::Read))
+            continue;
+        auto e = entryAt(dirfd, name);
+        if (!e)
+            continue; // gone since the folder was read
+        if (TQFileSearch::matches(terms, e->name)) {
+            e->dir = removeZuvoDriveFromPathReturnSelf(folder);
+            TQFileListXml::appendItem(text, *e, TQFileListXml::Form::Search);
+        }
+        if (e->isDir && depth < MaxDepth) {
+            const TQFd sub = openFolderAt(dirfd, name);
+            if (sub)
+                searchFolder(terms, sub.get(), path, depth + 1, false, text);
+        }
+    }
+}
+
 void TQSearchFileHandler::execSub2()
 {
     const auto request = TQSearchRequest::decode(requestPayload());
@@ -58,21 +81,18 @@ void TQSearchFileHandler::execSub2()
         return replyError(TQError::Failed);
     // Checked as a listing, so that the top of the drive may be searched;
     // another member then sees only what lies in published boxes.
-    const TQAccessRules::Result acc = access(convertSeparator(request->dir), TQAccessRules::Operation::List);
-    if (!acc.allowed())
-        return replyError(acc.error);
-    if (!TQFileOperationManager::exists(acc.fullPath))
+    const auto at = target(convertSeparator(request->dir), TQAccessRules::Operation::List);
+    if (!at)
+        return;
+    if (!at->exists())
         return replyError(TQError::NotFound);
-    TQFileSearch::Filter filter;
-    if (acc.driveTop && !isCommandFromSelf())
-        filter = [this](const TQFileSystemItemPtr &item) { return allows(item->fullPath(), TQAccessRules::Operation::Read); };
-    const TQFileSystemItemList found = TQFileSearch::execSearch(request->condition, acc.fullPath, QString(), filter);
     QString text = TQFileListXml::declaration() + QStringLiteral("<search_result>");
-    for (const TQFileSystemItemPtr &item : found) {
-        TQFileListEntry e = entryFor(item->fullPath());
-        e.name = item->relativePath();
-        e.dir = removeZuvoDriveFromPathReturnSelf(QFileInfo(item->fullPath()).path());
-        TQFileListXml::appendItem(text, e, TQFileListXml::Form::Search);
+    if (at->isDir()) {
+        QString folder = at->fullPath;
+        while (folder.size() > 1 && folder.endsWith(u'/'))
+            folder.chop(1);
+        searchFolder(TQFileSearch::terms(request->condition), at->entry.get(), folder, 1,
+                     at->driveTop && !isCommandFromSelf(), text);
     }
     text += QStringLiteral("</search_result>");
     m_pFileData = TQPayload::text(text);

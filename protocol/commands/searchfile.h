@@ -35,8 +35,14 @@ class TQSearchFileHandler : public TQFileHandlerBase
 {
 public:
     explicit TQSearchFileHandler(const QString &fromIP) : TQFileHandlerBase(fromIP, 11) {}
+    // Folders deeper than this below the searched one are not entered.
+    static constexpr int MaxDepth = 255;
 
 protected:
     void execSub2() override;
     void execSub3() override;
+
+private:
+    void searchFolder(const QStringList &terms, int dirfd, const QString &folder, int depth, bool boxesOnly,
+                      QString &text);
 };

@@ -346,6 +346,11 @@ public:
         calls << QStringLiteral("list %1 %2").arg(p, ip);
         return {};
     }
+    TQFolderListResult listFolder(const QString &p, const QString &ip, const std::atomic<bool> *) override
+    {
+        calls << QStringLiteral("listFolder %1 %2").arg(p, ip);
+        return TQFolderListResult::failure(3, QStringLiteral("gone"));
+    }
 };
 
 TEST_F(FileOpsTest, AddressedOperationsGoToTheMemberBranch)
@@ -359,10 +364,14 @@ TEST_F(FileOpsTest, AddressedOperationsGoToTheMemberBranch)
     FM::makeDirectory(QStringLiteral("/B/new"), true, true, ip);
     FM::makeAlias(QStringLiteral("/B/a"), QStringLiteral("/B"), ip);
     FM::listFiles(QString(), ip);
+    // The silent listing hands its failure back as it came.
+    const TQFolderListResult listed = FM::listFolder(QStringLiteral("/B"), ip);
+    EXPECT_EQ(listed.code, 3);
+    EXPECT_EQ(listed.message, QStringLiteral("gone"));
     FM::setRemoteOperations(nullptr);
     EXPECT_EQ(remote.calls, (QStringList{"rename /B/a /B/b 127.0.0.9 0", "remove " + local + " 127.0.0.9 127.0.0.9 1",
                                          "mkdir /B/new 1 1 127.0.0.9", "alias /B/a /B 127.0.0.9 1",
-                                         "list  127.0.0.9"}));
+                                         "list  127.0.0.9", "listFolder /B 127.0.0.9"}));
     EXPECT_TRUE(FM::exists(local)); // never touched locally
 }
 
@@ -375,6 +384,7 @@ TEST_F(FileOpsTest, WithoutAMemberBranchAddressedOperationsFailClearly)
     EXPECT_EQ(FM::makeDirectory(pathIn(QStringLiteral("d")), false, false, ip), nullptr);
     EXPECT_EQ(FM::makeAlias(local, sandboxPath(), ip, false), std::nullopt);
     EXPECT_TRUE(FM::listFiles(sandboxPath(), ip).isEmpty());
+    EXPECT_EQ(FM::listFolder(sandboxPath(), ip).code, 1); // and no alert of its own
     EXPECT_TRUE(FM::exists(local));
     EXPECT_FALSE(FM::exists(pathIn(QStringLiteral("d"))));
     EXPECT_EQ(alertMessages().size(), 4); // all but the silent alias

@@ -129,15 +129,25 @@ TEST_F(ItemTest, ChildrenArePrunedInPlaceWhenFilesVanish)
 
     const auto b = *std::find_if(list->begin(), list->end(), [](const auto &c) { return c->relativePath() == u"b"; });
     ASSERT_TRUE(QFile::remove(dir + QStringLiteral("/b")));
+    // Reading the children never changes the rows behind a view's back.
+    EXPECT_EQ(folder->children()->size(), 3);
+    QList<int> removedRows;
+    const auto change = folder->pruneVanishedChildren({.removed = [&](int row) { removedRows << row; }});
+    EXPECT_EQ(change.removed, TQFileSystemItemList{b});
+    EXPECT_EQ(b->parent(), nullptr);
+    EXPECT_EQ(removedRows.size(), 1);
     const auto again = folder->children();
     EXPECT_EQ(again, list); // the same list object, changed in place
     EXPECT_EQ(again->size(), 2);
     EXPECT_EQ(folder->indexAtChild(b), -1);
     EXPECT_EQ(folder->numberOfChildren(), 2);
-    // New files are not merged in by the item itself.
+    // New files are not merged in by a prune.
     sized(QStringLiteral("dir/c"), 3);
+    folder->pruneVanishedChildren();
     EXPECT_EQ(folder->numberOfChildren(), 2);
     EXPECT_EQ(folder->indexAtChild(folder->childAtIndex(1)), 1);
+    QString why;
+    EXPECT_TRUE(folder->isConsistent(&why)) << qPrintable(why);
 }
 
 TEST_F(ItemTest, SortKeys)
@@ -275,32 +285,45 @@ public:
     TQFileSystemItemList removeFiles(const TQFileSystemItemList &, const QString &, bool) override { return {}; }
     TQFileSystemItemPtr makeDirectory(const QString &, bool, bool, const QString &) override { return nullptr; }
     std::optional<QString> makeAlias(const QString &, const QString &, const QString &, bool) override { return {}; }
-    TQFileSystemItemList listFiles(const QString &path, const QString &ip) override
+    TQFileSystemItemList listFiles(const QString &path, const QString &ip) override { return listFolder(path, ip, nullptr).items; }
+    TQFolderListResult listFolder(const QString &path, const QString &ip, const std::atomic<bool> *) override
     {
         listed << path + u'@' + ip;
-        return {TQFileSystemItem::remoteItem(path, ip, QStringLiteral("f.txt"), 0, 1, 0, 0)};
+        return {0, {}, {TQFileSystemItem::remoteItem(path, ip, QStringLiteral("f.txt"), 0, 1, 0, 0)}};
     }
 };
 
-TEST_F(ItemTest, RemoteFoldersListThroughTheMember)
+TEST_F(ItemTest, RemoteFoldersListThroughTheMemberOnlyWhenAsked)
 {
     ListingRemote remote;
     TQFileOperationManager::setRemoteOperations(&remote);
     const QString ip = QStringLiteral("127.0.0.2");
     const auto folder = TQFileSystemItem::remoteItem(QStringLiteral("/Box1"), ip, QStringLiteral("docs"), 1, 0, 0, 0);
     const auto file = TQFileSystemItem::remoteItem(QStringLiteral("/Box1"), ip, QStringLiteral("f"), 0, 0, 0, 0);
+    // The getter answers what is known and never asks the member.
+    EXPECT_EQ(folder->numberOfChildren(), 0);
+    EXPECT_FALSE(folder->isLeaf());
+    EXPECT_FALSE(folder->listed());
+    EXPECT_TRUE(remote.listed.isEmpty());
+    ASSERT_TRUE(folder->reload().ok());
+    EXPECT_TRUE(folder->listed());
     ASSERT_EQ(folder->numberOfChildren(), 1);
     EXPECT_EQ(folder->childAtIndex(0)->parent(), folder);
     EXPECT_EQ(folder->childAtIndex(0)->fullPath(), QStringLiteral("/Box1/docs/f.txt"));
     EXPECT_TRUE(file->isLeaf());
     // A remote list is never pruned against this computer's disk.
+    EXPECT_TRUE(folder->pruneVanishedChildren().removed.isEmpty());
     EXPECT_EQ(folder->numberOfChildren(), 1);
     EXPECT_EQ(remote.listed, QStringList{"/Box1/docs@127.0.0.2"});
     TQFileOperationManager::setRemoteOperations(nullptr);
 
+    // Without a member branch the failure is a value; nothing is shown.
     const auto unreachable = TQFileSystemItem::remoteItem(QStringLiteral("/Box1"), ip, QStringLiteral("other"), 1, 0, 0, 0);
+    const TQFolderListResult result = unreachable->reload();
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.message, QStringLiteral("エラーが発生しました。"));
     EXPECT_EQ(unreachable->numberOfChildren(), 0);
-    EXPECT_EQ(frontEnd.alerts().size(), 1);
+    EXPECT_TRUE(frontEnd.alerts().isEmpty());
 }
 
 // ---- Pasteboard -----------------------------------------------------------

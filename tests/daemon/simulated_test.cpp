@@ -175,6 +175,47 @@ TEST_F(SimulatedDaemon, RefusesBadArgumentsAndChangesNothing)
     EXPECT_TRUE(QFile::exists(vol + QStringLiteral("/keep.txt")));
 }
 
+TEST_F(SimulatedDaemon, RouteRequestsOutsideTheDeviceNetworkAreRefused)
+{
+    // The device's link 10.10.0.2/24, the home network 192.168.1.50/24 with
+    // the machine's own way out, and a host route the administrator made.
+    startDaemon({QStringLiteral("--default-routes"), QStringLiteral("192.168.1.1,10.10.0.1"), QStringLiteral("--set"),
+                 QStringLiteral("simulated/other_networks=192.168.1.50/24"), QStringLiteral("--set"),
+                 QStringLiteral("simulated/host_routes=10.20.0.7 via 10.10.0.9")});
+    const QStringList before = {QStringLiteral("default via 192.168.1.1"), QStringLiteral("default via 10.10.0.1"),
+                                QStringLiteral("10.20.0.7 via 10.10.0.9")};
+    ASSERT_EQ(routeTable(), before);
+    const QList<BadCall> calls = {
+        {"addRouteItem", {QStringLiteral("8.8.8.8"), QStringLiteral("10.10.0.1")}},
+        {"addRouteItem", {QStringLiteral("127.0.0.53"), QStringLiteral("10.10.0.1")}},
+        {"addRouteItem", {QStringLiteral("10.10.0.2"), QStringLiteral("10.10.0.1")}},
+        {"addRouteItem", {QStringLiteral("10.20.0.5"), QStringLiteral("192.168.1.1")}},
+        {"addRouteItem", {QStringLiteral("10.20.0.7"), QStringLiteral("10.10.0.1")}},
+        {"deleteRouteItem", {QStringLiteral("10.20.0.7")}},
+        {"deleteDefaultRouteItem", {QStringLiteral("192.168.1.1"), QStringLiteral("192.168.1.50")}},
+        {"deleteDefaultRouteItem", {QStringLiteral("10.10.0.9"), QStringLiteral("10.10.0.2")}},
+    };
+    for (const BadCall &c : calls) {
+        SCOPED_TRACE(QStringLiteral("%1(%2)").arg(QLatin1String(c.method), c.args.join(u',')).toStdString());
+        QVariantList args;
+        for (const QString &a : c.args)
+            args << a;
+        const QDBusMessage reply = rawCall(QString::fromLatin1(c.method), args);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorName(), QStringLiteral("com.velmora.Velmorad.Error.InvalidArgument"));
+    }
+    EXPECT_EQ(routeTable(), before);
+    EXPECT_TRUE(daemon.output().contains(QStringLiteral("destination 8.8.8.8 is outside the device network")));
+    EXPECT_TRUE(daemon.output().contains(QStringLiteral("destination 127.0.0.53 is a loopback address")));
+
+    // What the start-up asks still works, and leaves the home route.
+    auto *proxy = TQServerProxy::sharedManager();
+    EXPECT_EQ(proxy->deleteDefaultRouteItem(QStringLiteral("10.10.0.1"), QStringLiteral("10.10.0.2")), 0);
+    EXPECT_EQ(proxy->addRouteItem(QStringLiteral("10.10.0.1"), QStringLiteral("10.10.0.1")), 0);
+    EXPECT_EQ(routeTable(), (QStringList{QStringLiteral("default via 192.168.1.1"), QStringLiteral("10.20.0.7 via 10.10.0.9"),
+                                         QStringLiteral("10.10.0.1 via 10.10.0.1")}));
+}
+
 TEST_F(SimulatedDaemon, UnmountMountFormatAndEject)
 {
     const QString vol = pathIn(QStringLiteral("vol1"));

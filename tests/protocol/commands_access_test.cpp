@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Op = TQAccessRules::Operation;
@@ -159,6 +161,52 @@ TEST_F(AccessRulesTest, ResolvedPathOfMissingTails)
     EXPECT_TRUE(TQAccessRules::resolvedPath(drive + u"/Pub/dangling"_qs, true).isEmpty());
     EXPECT_TRUE(TQAccessRules::resolvedPath(drive + u"/Pub/dangling/x"_qs, true).isEmpty());
     EXPECT_TRUE(TQAccessRules::resolvedPath(u"relative/x"_qs, true).isEmpty());
+}
+
+// The walk follows links itself: where a link leads decides, however it
+// is spelled, and what the walk hands back is the entry it reached.
+TEST_F(AccessRulesTest, LinksAreJudgedWhereTheyReallyLead)
+{
+    touch(u"Pub2/b.txt"_qs);
+    link(drive + u"/Pub2/b.txt"_qs, u"Pub/aliasAbsolute"_qs);
+    link(TQAccessRules::resolvedPath(drive, true) + u"/Pub2"_qs, u"Pub/aliasReal"_qs);
+    link(u"aliasAbsolute"_qs, u"Pub/chain"_qs);
+    link(u".."_qs, u"Pub/up"_qs);
+    link(u"../.."_qs, u"Pub/upTwice"_qs);
+    link(u"loopB"_qs, u"Pub/loopA"_qs);
+    link(u"loopA"_qs, u"Pub/loopB"_qs);
+    link(u"sub/../../Priv/secret.txt"_qs, u"Pub/detour"_qs);
+    struct Case { QString wire; Op op; quint8 error; bool hidden; QString relative; };
+    const Case cases[] = {
+        {u"\\Pub\\aliasAbsolute"_qs, Op::Read, 0, false, u"/Pub2/b.txt"_qs},
+        {u"\\Pub\\aliasReal\\b.txt"_qs, Op::Read, 0, false, u"/Pub2/b.txt"_qs},
+        {u"\\Pub\\chain"_qs, Op::Read, 0, false, u"/Pub2/b.txt"_qs},
+        {u"\\Pub\\chain"_qs, Op::LinkInfo, 0, false, u"/Pub/chain"_qs},
+        {u"\\Pub\\up\\Pub\\a.txt"_qs, Op::Read, 0, false, u"/Pub/a.txt"_qs},
+        {u"\\Pub\\up"_qs, Op::List, 0, false, u"/"_qs},
+        {u"\\Pub\\up\\Priv\\secret.txt"_qs, Op::Read, 3, true, {}},
+        {u"\\Pub\\up\\Priv"_qs, Op::Probe, 3, true, {}},
+        {u"\\Pub\\detour"_qs, Op::Read, 3, true, {}},
+        {u"\\Pub\\upTwice\\x"_qs, Op::Create, 3, false, {}},
+        {u"\\Pub\\loopA"_qs, Op::Read, 3, false, {}},
+        {u"\\Pub\\loopA"_qs, Op::Delete, 0, false, u"/Pub/loopA"_qs},
+        {u"\\Pub\\up\\_RECVBOX\\got.txt"_qs, Op::Read, 3, true, {}},
+        {u"\\Pub\\up\\_RECVBOX\\new.txt"_qs, Op::Create, 0, false, u"/_RECVBOX/new.txt"_qs},
+    };
+    for (const Case &c : cases) {
+        const auto r = TQAccessRules::resolve(context, c.wire, c.op);
+        EXPECT_EQ(r.error, c.error) << qPrintable(c.wire) << " op " << int(c.op);
+        EXPECT_EQ(r.hidden, c.hidden) << qPrintable(c.wire) << " op " << int(c.op);
+        if (r.allowed())
+            EXPECT_EQ(r.relative, c.relative) << qPrintable(c.wire);
+    }
+    // The entry handed back is the file the walk reached, open.
+    const auto r = TQAccessRules::resolve(context, u"\\Pub\\chain"_qs, Op::Read);
+    ASSERT_TRUE(r.exists());
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(drive + u"/Pub2/b.txt"_qs).constData(), &st), 0);
+    EXPECT_EQ(r.st.st_ino, st.st_ino);
+    EXPECT_EQ(r.name, QByteArray("b.txt"));
 }
 
 } // namespace

@@ -235,3 +235,20 @@ TEST_F(CliTest, MembersAreFoundThroughTheDevicesTables)
     sim.terminate();
     sim.waitForFinished(5000);
 }
+
+namespace {
+
+// This computer (the CLI runs as the member's own user, on loopback) may
+// empty its boxes, but the drive folder and the system folder with the
+// box catalogue stay: the command says it could not do everything.
+TEST_F(CliTest, RemovingTheWholeDriveIsRefused)
+{
+    writeFile(a->path("Pub/x.txt"), "x");
+    const CliResult r = cli({"rm", "-r", onA("/")});
+    EXPECT_NE(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(a->path("Velmora System")).isDir());
+    EXPECT_EQ(fileBytes(a->path("Velmora System/Box.xml")).isEmpty(), false);
+    EXPECT_TRUE(QFileInfo(a->path("")).isDir());
+}
+
+} // namespace

@@ -19,6 +19,7 @@
 #include "core/memberinfo.h"
 #include "device/httprequest.h"
 #include "members/membermanager.h"
+#include "members/membernotifier.h"
 
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -148,11 +149,17 @@ std::optional<QStringList> discoverThrough(const QString &device, bool serverRol
                            "no routes are set"));
         TQMemberManager::setRouteService(&noRoutes);
     }
+    // Each member as it answers, in the order of the answers: the registry
+    // tells its changes, so it is not read again afterwards.
     QStringList found;
+    QObject collector;
+    QObject::connect(TQMemberManager::notifier(), &TQMemberRegistryNotifier::memberAdded, &collector,
+                     [&found](const TQMemberSnapshot &m) {
+                         if (!m->memberIp().isEmpty() && !found.contains(m->memberIp()))
+                             found << m->memberIp();
+                     }, Qt::DirectConnection);
     try {
         TQMemberManager::getAllZuvoMembers();
-        for (const auto &m : TQMemberManager::findAll())
-            found << m->memberIp();
     } catch (const TQException &e) {
         err(QStringLiteral("velmora-cli members: %1").arg(e.reason()));
     }

@@ -1,0 +1,57 @@
+#include "app/headlesswatch.h"
+
+#include "app/headlessfrontend.h"
+#include "boxes/boxmanager.h"
+#include "boxes/boxnotifier.h"
+#include "core/chatmsgmanager.h"
+#include "core/chatnotifier.h"
+#include "members/membermanager.h"
+#include "members/membernotifier.h"
+
+namespace {
+
+QString roleName(int softType) { return softType == 0 ? QStringLiteral("server") : QStringLiteral("client"); }
+
+QString memberLine(const QString &what, const TQMemberSnapshot &m)
+{
+    return QStringLiteral("%1 ip=%2 name=%3 role=%4 id=%5 online=%6")
+        .arg(what, m->memberIp(), m->memberName(), roleName(m->softType()), m->memberId())
+        .arg(m->online() ? 1 : 0);
+}
+
+void print(const QString &line) { TQAppHeadlessFrontEnd::print(line); }
+
+} // namespace
+
+TQHeadlessWatch::TQHeadlessWatch(std::function<void(const QString &)> openPane, QObject *parent) : QObject(parent)
+{
+    auto *members = TQMemberManager::notifier();
+    connect(members, &TQMemberRegistryNotifier::memberAdded, this, [openPane](const TQMemberSnapshot &m) {
+        print(memberLine(QStringLiteral("member added"), m));
+        if (openPane && !m->memberIp().isEmpty())
+            openPane(m->memberIp());
+    });
+    connect(members, &TQMemberRegistryNotifier::memberChanged, this,
+            [](const TQMemberSnapshot &m) { print(memberLine(QStringLiteral("member changed"), m)); });
+    connect(members, &TQMemberRegistryNotifier::membersRemoved, this,
+            [](const QStringList &ids) { print(QStringLiteral("members removed ids=%1").arg(ids.join(u','))); });
+
+    auto *boxes = TQBoxManager::notifier();
+    connect(boxes, &TQBoxCatalogueNotifier::boxAdded, this, [](const TQBoxInfo &b) {
+        print(QStringLiteral("box added name=%1 published=%2").arg(b.name()).arg(b.open() == 1 ? 1 : 0));
+    });
+    connect(boxes, &TQBoxCatalogueNotifier::boxRemoved, this,
+            [](const QString &name) { print(QStringLiteral("box removed name=%1").arg(name)); });
+    connect(boxes, &TQBoxCatalogueNotifier::boxRenamed, this, [](const QString &from, const QString &to) {
+        print(QStringLiteral("box renamed from=%1 to=%2").arg(from, to));
+    });
+    connect(boxes, &TQBoxCatalogueNotifier::boxPublishChanged, this, [](const QString &name, int open) {
+        print(QStringLiteral("box published name=%1 published=%2").arg(name).arg(open == 1 ? 1 : 0));
+    });
+
+    // The text stays in the store; the line only says that it came.
+    connect(TQChatMsgManager::notifier(), &TQChatNotifier::messageArrived, this,
+            [](const QString &key, const TQChatMsg &msg) {
+                print(QStringLiteral("chat arrived key=%1 from=%2").arg(key, msg.fromPersonId));
+            });
+}
