@@ -283,14 +283,15 @@ bool TQCopyJob::collect(const TQFileSystemItemPtr &top, QHash<QString, qsizetype
         if (m_closed)
             return true;
         const auto [item, depth] = pending.takeLast();
-        const QString key = standardPath(item->fullPath(), !m_fromIP.isEmpty());
-        if (seen.contains(key))
-            continue;
+        // Before the path is compared: "a/." would pass for "a" itself.
         if (const QString why = refusal(item, depth); !why.isEmpty()) {
             TQLog::error(QStringLiteral("コピーできない項目。path=%1").arg(item->fullPath()));
             fail(why);
             return false;
         }
+        const QString key = standardPath(item->fullPath(), !m_fromIP.isEmpty());
+        if (seen.contains(key))
+            continue;
         seen.insert(key, m_entries.size());
         m_entries.append({item, {}});
         if (!item->isDir())

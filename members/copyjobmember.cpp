@@ -3,10 +3,12 @@
 #include "members/memberfileoperations.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "core/xmlparser.h"
 #include "protocol/commands/createfile.h"
 #include "protocol/commands/deletefile.h"
 #include "protocol/commands/getfile.h"
 #include "protocol/commands/getfilelist.h"
+#include "protocol/commands/payload.h"
 #include "protocol/commands/putfile.h"
 #include "protocol/errors.h"
 
@@ -87,6 +89,13 @@ int transfer(quint32 length, const TQCopyEndpoint::Progress &progress, const Beg
     if (code == 0 && progress)
         progress(command.doneSize());
     return code;
+}
+
+bool isFileList(const QString &text)
+{
+    TQXmlParser parser;
+    const auto tree = parser.dictionaryForXMLString(text);
+    return tree && !parser.parseError() && tree->contains(QStringLiteral("file_list"));
 }
 
 } // namespace
@@ -267,6 +276,10 @@ int TQMemberCopyEndpoint::list(const QString &folder, TQFileSystemItemList &entr
     if (!command.fileList())
         return TQError::Failed;
     entries = *command.fileList();
+    // A document that is no file list reads as no entries, which would pass
+    // a folder whose contents are unknown for an empty one.
+    if (entries.isEmpty() && !isFileList(TQPayload::readText(command.data())))
+        return TQError::Failed;
     return 0;
 }
 
