@@ -285,7 +285,13 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
     QString target = e.target;
     bool replace = false;
     bool keepBoth = false;
-    if (m_targetFolder->kindOf(target) != TQCopyTargetFolder::Nothing) {
+    const TQCopyTargetFolder::Kind kind = m_targetFolder->kindOf(target);
+    if (kind == TQCopyTargetFolder::Unreachable) {
+        // Its folder is gone, or is a link now: nothing is written through it.
+        TQLog::error(QStringLiteral("コピー先に届きません。path=%1 , toPath=%2").arg(source->fullPath(), target));
+        return fail(copyFailedText(source->fullPath()));
+    }
+    if (kind != TQCopyTargetFolder::Nothing) {
         // A file meeting itself is duplicated, never replaced by itself.
         if (sameSide() && standardPath(target, false) == standardPath(source->fullPath(), false))
             keepBoth = true;

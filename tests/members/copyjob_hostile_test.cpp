@@ -94,6 +94,8 @@ TEST_F(HostileCopyTest, NamesThatAreNoSingleComponentStopTheCopyBeforeAnythingIs
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         observer.reset();
+        QDir(root()).removeRecursively();
+        ASSERT_TRUE(makeFolder(target()) && makeFolder(outside()));
         const QString name = c.name;
         const bool folder = c.folder;
         serve(
@@ -109,9 +111,9 @@ TEST_F(HostileCopyTest, NamesThatAreNoSingleComponentStopTheCopyBeforeAnythingIs
         EXPECT_EQ(get(QStringLiteral("/Pub/evil")), TQCopyJob::Failed);
         EXPECT_EQ(everything(), before) << "nothing written anywhere";
         EXPECT_FALSE(QFileInfo::exists(absolute));
-        ASSERT_EQ(observer.errors.size(), 1);
-        EXPECT_TRUE(observer.errors.first().contains(QStringLiteral("\"/Pub/evil/%1\"").arg(c.shown)))
-            << observer.errors.first().toStdString();
+        EXPECT_EQ(observer.errors.size(), 1);
+        EXPECT_TRUE(observer.errors.join(u'\n').contains(QStringLiteral("\"/Pub/evil/%1\"").arg(c.shown)))
+            << observer.errors.join(u'\n').toStdString();
         EXPECT_TRUE(member->fetched().isEmpty());
     }
 }
@@ -133,6 +135,31 @@ TEST_F(HostileCopyTest, LinkInTheTargetFolderIsNeverFollowed)
     EXPECT_TRUE(QDir(outside()).isEmpty());
     EXPECT_EQ(readBytes(target(QStringLiteral("evil 2/f"))), "new");
     EXPECT_TRUE(QFileInfo(target(QStringLiteral("evil"))).isSymLink());
+}
+
+// A folder of the copy swapped for a link while the copy runs (by anyone
+// on this computer): the files after the swap go nowhere through it.
+TEST_F(HostileCopyTest, FolderSwappedForALinkMidCopyIsNotWrittenThrough)
+{
+    const QString folder = target(QStringLiteral("evil"));
+    const QString linkTo = outside();
+    serve(
+        [](const QString &dir) -> std::optional<QList<Entry>> {
+            if (dir == u"/Pub")
+                return QList<Entry>{{QStringLiteral("evil"), true, 0}};
+            // The first is too large to be asked for ahead of its turn.
+            return QList<Entry>{{QStringLiteral("a"), false, 300 * 1024}, {QStringLiteral("b"), false, 1}};
+        },
+        [folder, linkTo](const QString &path, quint64, quint32 length) -> std::optional<QByteArray> {
+            if (path.endsWith(u"/a") && !QFileInfo(folder).isSymLink()) {
+                QDir().rename(folder, folder + QStringLiteral(".moved"));
+                QFile::link(linkTo, folder);
+            }
+            return QByteArray(qsizetype(qMin<quint32>(length, 300 * 1024)), 'a');
+        });
+    EXPECT_EQ(get(QStringLiteral("/Pub/evil")), TQCopyJob::Failed);
+    EXPECT_TRUE(QDir(outside()).isEmpty()) << treeOf(outside()).join(u' ').toStdString();
+    EXPECT_EQ(observer.errors.size(), 1);
 }
 
 TEST_F(HostileCopyTest, EndlessTreeEndsWithAnErrorNamingTheFirstFolderLeftOut)
@@ -220,9 +247,9 @@ TEST_F(HostileCopyTest, FileArrivesToItsRealEndAndNeverShort)
             EXPECT_EQ(observer.last.totalSize, c.served);
             EXPECT_TRUE(observer.errors.isEmpty());
         } else {
-            ASSERT_EQ(observer.errors.size(), 1);
-            EXPECT_TRUE(observer.errors.first().contains(QStringLiteral("\"/Pub/file.bin\"")))
-                << observer.errors.first().toStdString();
+            EXPECT_EQ(observer.errors.size(), 1);
+            EXPECT_TRUE(observer.errors.join(u'\n').contains(QStringLiteral("\"/Pub/file.bin\"")))
+                << observer.errors.join(u'\n').toStdString();
             EXPECT_TRUE(QDir(target()).isEmpty()) << "neither the file nor its part";
         }
     }
