@@ -238,14 +238,19 @@ int TQCopyJob::copyEntries()
     return Done;
 }
 
-QString TQCopyJob::refusal(const TQFileSystemItemPtr &item, int depth) const
+QString TQCopyJob::refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const
 {
+    // Its path at the target, as long as the target folder and what lies
+    // below the item's own folder.
+    const qsizetype targetBytes =
+        m_toDir.toUtf8().size() + item->fullPath().toUtf8().size() - topFolder.toUtf8().size();
     const QString name = nameOf(item);
     // The member's top stands for the target folder itself.
     const bool wholeMember = depth == 0 && name.isEmpty() && standardPath(item->fullPath(), true) == u"/";
     if (!m_fromIP.isEmpty() && !wholeMember && !TQCopyLocal::isPlainName(name))
         return QStringLiteral("\"%1\" は名前として使えないため、コピーできません。").arg(item->fullPath());
-    if (depth > Bounds::MaxDepth || item->fullPath().toUtf8().size() > Bounds::MaxPathBytes)
+    if (depth > Bounds::MaxDepth || item->fullPath().toUtf8().size() > Bounds::MaxPathBytes
+        || targetBytes > Bounds::MaxPathBytes)
         return QStringLiteral("\"%1\" は階層が深すぎるため、コピーできません。").arg(item->fullPath());
     if (m_entries.size() >= Bounds::MaxItems)
         return QStringLiteral("\"%1\" から先は項目が多すぎるため、コピーできません。").arg(item->fullPath());
@@ -278,13 +283,14 @@ bool TQCopyJob::listChildren(const TQFileSystemItemPtr &folder, TQFileSystemItem
 // walk needs no more stack than a flat one, and the bounds end it.
 bool TQCopyJob::collect(const TQFileSystemItemPtr &top, QHash<QString, qsizetype> &seen)
 {
+    const QString topFolder = parentFolder(standardPath(top->fullPath(), !m_fromIP.isEmpty()));
     QList<std::pair<TQFileSystemItemPtr, int>> pending{{top, 0}};
     while (!pending.isEmpty()) {
         if (m_closed)
             return true;
         const auto [item, depth] = pending.takeLast();
         // Before the path is compared: "a/." would pass for "a" itself.
-        if (const QString why = refusal(item, depth); !why.isEmpty()) {
+        if (const QString why = refusal(item, depth, topFolder); !why.isEmpty()) {
             TQLog::error(QStringLiteral("コピーできない項目。path=%1").arg(item->fullPath()));
             fail(why);
             return false;

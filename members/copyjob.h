@@ -122,8 +122,9 @@ private:
     int copyEntries();
     bool collect(const TQFileSystemItemPtr &top, QHash<QString, qsizetype> &seen);
     bool listChildren(const TQFileSystemItemPtr &folder, TQFileSystemItemList &children);
-    // Empty when the item may be copied; otherwise why not.
-    QString refusal(const TQFileSystemItemPtr &item, int depth) const;
+    // Empty when the item may be copied; otherwise why not. topFolder: the
+    // folder of the item asked for, which the target folder stands in for.
+    QString refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const;
     void makeTargetPaths();
     int folderStep(qsizetype index);
     int fileStep(qsizetype index);

@@ -197,8 +197,13 @@ TEST_F(HostileCopyTest, TreePastThePathLimitIsAnErrorNamingTheFirstPathLeftOut)
         },
         [](const QString &, quint64, quint32) { return QByteArray("f"); });
     EXPECT_EQ(get(QStringLiteral("/Pub/long")), TQCopyJob::Failed);
+    // Too long on the member's side or at the target, whichever comes first.
+    const auto tooLong = [this](const QString &path) {
+        return path.toUtf8().size() > TQCopyJob::Bounds::MaxPathBytes
+               || target().toUtf8().size() + path.toUtf8().size() - 4 > TQCopyJob::Bounds::MaxPathBytes;
+    };
     QString first = QStringLiteral("/Pub/long");
-    while (first.toUtf8().size() <= TQCopyJob::Bounds::MaxPathBytes)
+    while (!tooLong(first))
         first += u'/' + name;
     ASSERT_EQ(observer.errors.size(), 1);
     EXPECT_TRUE(observer.errors.first().contains(u'"' + first + u'"')) << observer.errors.first().toStdString();
