@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/exception.h"
 #include "core/log.h"
+#include "core/mainthread.h"
 #include "protocol/commandhandlerbuilder.h"
 #include "protocol/packet.h"
 #include "protocol/socketio.h"
@@ -95,8 +96,9 @@ void TQServer::stop()
     stopFlag = true;
     if (serverSocket >= 0)
         ::shutdown(serverSocket, SHUT_RDWR); // wakes the pending accept
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
+    // A handler may be handing a message to the windows: the join keeps the
+    // main thread's events served, so it never waits for itself.
+    TQMainThread::join(m_thread);
     if (serverSocket >= 0) {
         ::close(serverSocket);
         serverSocket = -1;

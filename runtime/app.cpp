@@ -17,6 +17,7 @@
 #include "core/misc.h"
 #include "core/serverproxy.h"
 #include "core/usersetting.h"
+#include "core/mainthread.h"
 #include "core/wait.h"
 #include "device/netapi.h"
 #include "device/ssidinfo.h"
@@ -52,7 +53,7 @@ void pause(std::chrono::milliseconds time)
 
 void progress(const QString &text)
 {
-    onFrontEnd([&](TQFrontEnd *f) { f->setProgressMessage(text); });
+    onFrontEnd([text](TQFrontEnd *f) { f->setProgressMessage(text); });
 }
 
 TQGlobalData *global()
@@ -102,7 +103,7 @@ TQApp::TQApp() : m_toolController(std::make_unique<TQMainWindowToolController>()
 TQApp::~TQApp()
 {
     finish();
-    TQWait::join(m_monitorThread, m_monitorDone);
+    TQMainThread::join(m_monitorThread);
 }
 
 bool TQApp::finished() const
@@ -408,11 +409,7 @@ void TQApp::startMonitor()
     QMutexLocker l(&m_lock);
     if (m_finishing)
         throw Finishing{};
-    m_monitorDone = false;
-    m_monitorThread = std::thread([this] {
-        appMonitor();
-        m_monitorDone = true;
-    });
+    m_monitorThread = std::thread([this] { appMonitor(); });
 }
 
 namespace {
@@ -477,7 +474,7 @@ bool TQApp::finish()
         if (m_monitorThread.joinable() && m_monitorThread.get_id() != std::this_thread::get_id())
             monitor = std::move(m_monitorThread);
     }
-    TQWait::join(monitor, m_monitorDone);
+    TQMainThread::join(monitor);
     return true;
 }
 
