@@ -69,12 +69,11 @@ void printRunning(const TQApp &core)
 // The remote panes a user would have open: one per member found.
 void openMemberPanes(std::vector<std::unique_ptr<TQHeadlessPane>> &panes)
 {
-    auto &array = TQGlobalData::sharedManager()->explorerViewArray();
     for (const auto &m : TQMemberManager::findAll()) {
         if (m->memberIp().isEmpty())
             continue;
         panes.push_back(std::make_unique<TQHeadlessPane>(m->memberIp()));
-        array.append(panes.back().get());
+        TQGlobalData::sharedManager()->addExplorerPane(panes.back().get());
     }
 }
 } // namespace
@@ -183,7 +182,7 @@ int main(int argc, char **argv)
     app.exec();
     startup.join();
     core->finish();
-    TQGlobalData::sharedManager()->explorerViewArray().clear();
+    TQGlobalData::sharedManager()->clearExplorerPanes();
     panes.clear();
     core.reset();
     if (auto store = TQGlobalData::sharedManager()->managedObjectContext())

@@ -245,7 +245,7 @@ bool TQMainWindowToolController::runProcedure()
                 return fail(QStringLiteral("オフラインに設定することができません。"));
             waitCanConnectToZuvoMachine();
         }
-        global()->ssidVector().clear();
+        global()->setSsidVector({});
         return true;
     }
     if (server && radioWasOff) {
@@ -358,13 +358,13 @@ void TQMainWindowToolController::settle()
         g->setApLanIp(gatewayIp);
     const QString apLanIp = g->apLanIp();
     TQNetworkRoutes::reset(gatewayIp, g->listenIp(), apLanIp);
-    g->ssidVector().clear();
+    g->setSsidVector({});
     for (int attempt = 0; attempt < 6; ++attempt) {
         if (attempt > 0)
             pause(1000ms);
         TQNetApi::SsidList list;
         if (api.getVelmoraApSsids(apLanIp, list) && !list.isEmpty()) {
-            g->ssidVector() = list;
+            g->setSsidVector(list);
             break;
         }
     }

@@ -327,7 +327,7 @@ void TQApp::readDeviceNetwork()
     if (!g->apLanIp().isEmpty()) {
         TQNetApi::SsidList list;
         TQNetApi().getVelmoraApSsids(g->apLanIp(), list);
-        g->ssidVector() = list;
+        g->setSsidVector(list);
     }
 }
 
@@ -336,7 +336,7 @@ bool TQApp::correctEasyNetwork()
     // A device left running the easy network as its access point after a
     // restart goes back to joining it, so that one device runs it.
     TQGlobalData *g = global();
-    const auto &ssids = g->ssidVector();
+    const auto ssids = g->ssidVector();
     if (g->softMode() != 0 || ssids.isEmpty() || !ssids.first()
         || ssids.first()->ssid != TQConstants::easyNetworkSsidL())
         return true;
@@ -360,7 +360,7 @@ bool TQApp::correctEasyNetwork()
     g->setListenIp(listenIp);
     readMode();
     if (!g->apLanIp().isEmpty())
-        g->ssidVector().clear();
+        g->setSsidVector({});
     return true;
 }
 
@@ -461,10 +461,9 @@ bool TQApp::finish()
     }
     if (server)
         server->stop();
-    const QStringList copies = global()->dlFileList();
+    const QStringList copies = global()->takeDlFileList();
     if (!copies.isEmpty())
         TQFileOperationManager::removeFiles(copies, QString(), false);
-    global()->dlFileList().clear();
     // A change of network or a monitor cycle still running stops at its
     // next pause; both are waited for unless this is their own thread.
     m_toolController->waitForConnectProc();
