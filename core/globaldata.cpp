@@ -1,5 +1,6 @@
 #include "core/globaldata.h"
 
+#include "core/connectionstate.h"
 #include "core/deviceinfo.h"
 
 #include <utility>
@@ -96,6 +97,9 @@ int TQGlobalData::focusedExplorerIndex()
     return 0;
 }
 
+bool TQGlobalData::connecting() const { return TQConnectionState::instance()->connecting(); }
+void TQGlobalData::setConnecting(bool v) { TQConnectionState::instance()->set(v); }
+
 void TQGlobalData::reset()
 {
     m_initialized = false;
@@ -103,7 +107,7 @@ void TQGlobalData::reset()
     m_softMode = 0;
     m_apRssi = 0;
     m_clientInfoDeal = false;
-    m_connecting = false;
+    TQConnectionState::instance()->set(false);
     m_formatting = false;
     m_terminating = false;
     QMutexLocker locker(&m_lock);

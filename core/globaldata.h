@@ -111,8 +111,10 @@ public:
     static int focusedExplorerIndex();
 
     // Activity flags that pause the monitors.
-    bool connecting() const { return m_connecting; }
-    void setConnecting(bool v) { m_connecting = v; }
+    // A change of network is under way; TQConnectionState tells listeners
+    // when this changes.
+    bool connecting() const;
+    void setConnecting(bool v);
     bool formatting() const { return m_formatting; }
     void setFormatting(bool v) { m_formatting = v; }
     bool terminating() const { return m_terminating; }
@@ -144,7 +146,6 @@ private:
     QPointer<QObject> m_mainWindow;
     QPointer<QObject> m_mainWindowAppController;
     QPointer<QObject> m_mainWindowToolController;
-    std::atomic<bool> m_connecting{false};
     std::atomic<bool> m_formatting{false};
     std::atomic<bool> m_terminating{false};
 };
