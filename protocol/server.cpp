@@ -18,9 +18,6 @@
 
 namespace {
 
-// A peer that stops reading must not hold the one server thread forever.
-constexpr int SendTimeoutMs = 10000;
-
 [[noreturn]] void startFailed(int fd)
 {
     if (fd >= 0)
@@ -42,7 +39,7 @@ QString peerAddress(const sockaddr_in &addr)
 qsizetype readPacket(int fd, QByteArray &buffer, const std::atomic<bool> *stopFlag, const QString &fromIP)
 {
     char *p = buffer.data();
-    const TQSocketIO::ReadLimits limits{TQServer::ReceiveTimeoutMs, 30};
+    const TQSocketIO::ReadLimits limits{TQServer::receiveTimeoutMs(), 30};
     if (!TQSocketIO::readExactly(fd, p, TQPacket::HeaderSize, stopFlag, limits))
         return 0;
     const auto size = qFromLittleEndian<quint32>(p + 4);
@@ -61,6 +58,8 @@ qsizetype readPacket(int fd, QByteArray &buffer, const std::atomic<bool> *stopFl
 } // namespace
 
 TQServer::~TQServer() { stop(); }
+
+int TQServer::receiveTimeoutMs() { return TQConfig::protocolTimeoutMs(ReceiveTimeoutMs); }
 
 void TQServer::startWithPort(int port)
 {
@@ -116,11 +115,11 @@ void TQServer::beginAccept()
                 continue; // that one connection went away before we took it
             break;
         }
-        if (!TQSocketIO::setReceiveTimeout(fd, ReceiveTimeoutMs)) {
+        if (!TQSocketIO::setReceiveTimeout(fd, receiveTimeoutMs())) {
             ::close(fd);
             continue;
         }
-        TQSocketIO::setSendTimeout(fd, SendTimeoutMs);
+        TQSocketIO::setSendTimeout(fd, TQConfig::protocolTimeoutMs(SendTimeoutMs));
         TQSocketIO::setNoDelay(fd);
         clientSocket = fd;
         serveConnection(fd, peerAddress(peer), &stopFlag);
@@ -131,7 +130,7 @@ void TQServer::beginAccept()
 
 bool TQServer::readData(char *buffer, qsizetype length, const std::atomic<bool> *cancel)
 {
-    return TQSocketIO::readExactly(clientSocket, buffer, length, cancel, {ReceiveTimeoutMs, 30});
+    return TQSocketIO::readExactly(clientSocket, buffer, length, cancel, {receiveTimeoutMs(), 30});
 }
 
 void TQServer::serveConnection(int fd, const QString &fromIP, const std::atomic<bool> *stopFlag)

@@ -32,8 +32,11 @@ public:
     // Runs on any connected stream socket, which is how the fuzzer drives it.
     static void serveConnection(int fd, const QString &fromIP, const std::atomic<bool> *stopFlag);
 
-    // The receive time-out of an accepted connection.
+    // The time limits of an accepted connection as specified; in use scaled
+    // by TQConfig::ProtocolTimeoutScale.
     static constexpr int ReceiveTimeoutMs = 1000;
+    static constexpr int SendTimeoutMs = 10000; // a peer that stops reading must not hold the one server thread forever
+    static int receiveTimeoutMs();
 
 private:
     void beginAccept();
