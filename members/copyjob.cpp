@@ -7,6 +7,7 @@
 #include "boxes/fileoperationmanager.h"
 #include "core/alert.h"
 #include "core/log.h"
+#include "core/mainthread.h"
 
 #include <QDir>
 #include <QSet>
@@ -90,8 +91,9 @@ TQCopyJob::TQCopyJob(const TQFileSystemItemList &fromPathList, const QString &fr
 TQCopyJob::~TQCopyJob()
 {
     cancel();
-    if (m_thread.joinable())
-        m_thread.join();
+    // A clash question the job is waiting for is answered "cancel" at once
+    // when this runs on the main thread, which then no longer shows it.
+    TQMainThread::join(m_thread);
 }
 
 void TQCopyJob::setEndpointFactory(TQCopyEndpointFactory factory) { m_factory = std::move(factory); }
