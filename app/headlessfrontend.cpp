@@ -1,6 +1,16 @@
 #include "app/headlessfrontend.h"
 
+#include "app/headlesswatch.h"
+
+#include "boxes/boxmanager.h"
+#include "core/connectionstate.h"
 #include "core/log.h"
+#include "core/memberinfo.h"
+#include "device/wifi/commonfunctions.h"
+#include "members/membermanager.h"
+#include "network/maintoolcontroller.h"
+#include "runtime/app.h"
+#include "runtime/lifecycle.h"
 #include "device/ssidinfo.h"
 #include "device/versioncheckdata.h"
 #include "network/connectcutoffcontroller.h"
@@ -129,14 +139,103 @@ int TQAppHeadlessFrontEnd::softwareUpdate(const TQVersionCheckData &record)
 void TQAppHeadlessFrontEnd::terminateApplication()
 {
     TQLog::info(QStringLiteral("application asked to terminate"));
-    if (auto *app = QCoreApplication::instance()) {
-        auto handler = m_terminate;
-        QMetaObject::invokeMethod(app, [handler] {
-            if (handler)
-                handler();
-        }, Qt::QueuedConnection);
+    if (m_lifecycle)
+        m_lifecycle->requestFinish();
+}
+
+void TQAppHeadlessFrontEnd::attach(TQLifecycle &lifecycle)
+{
+    m_lifecycle = &lifecycle;
+    QObject::connect(&lifecycle, &TQLifecycle::started, &lifecycle, [this](bool ok) { started(ok); });
+}
+
+void TQAppHeadlessFrontEnd::detach()
+{
+    m_watch.reset();
+    m_panes.clear();
+    m_lifecycle = nullptr;
+}
+
+namespace {
+const char *roleName(int softType)
+{
+    return softType == 0 ? "server" : "client";
+}
+} // namespace
+
+void TQAppHeadlessFrontEnd::started(bool ok)
+{
+    if (!ok) {
+        print(QStringLiteral("start-up failed"));
+        return;
+    }
+    // What the main window would show, as lines for scripts.
+    TQGlobalData *g = TQGlobalData::sharedManager();
+    print(QStringLiteral("ready role=%1 gateway=%2 self=%3 port=%4 connection=%5")
+              .arg(QLatin1String(roleName(g->softType())), g->gatewayIp(), g->listenIp())
+              .arg(m_lifecycle->core().serverPort())
+              .arg(TQCommonFunctions::getConnectionMode()));
+    const auto members = TQMemberManager::findAll();
+    for (const auto &m : members)
+        print(QStringLiteral("member ip=%1 name=%2 role=%3 id=%4")
+                  .arg(m->memberIp(), m->memberName(), QLatin1String(roleName(m->softType())), m->memberId()));
+    if (g->softType() == 0)
+        for (const auto &box : TQBoxManager::sharedManager()->list())
+            print(QStringLiteral("box name=%1 published=%2").arg(box.name()).arg(box.open() ? 1 : 0));
+    // The remote panes a user would have open: one per member found.
+    for (const auto &m : members) {
+        if (m->memberIp().isEmpty())
+            continue;
+        m_panes.push_back(std::make_unique<TQHeadlessPane>(m->memberIp()));
+        g->addExplorerPane(m_panes.back().get());
+    }
+    m_watch = std::make_unique<TQHeadlessWatch>([this](const QString &ip) {
+        for (const auto &pane : m_panes)
+            if (pane->memberIp() == ip)
+                return;
+        m_panes.push_back(std::make_unique<TQHeadlessPane>(ip));
+        TQGlobalData::sharedManager()->addExplorerPane(m_panes.back().get());
+    });
+    if (m_options.exitAfterStart)
+        m_lifecycle->requestFinish();
+    else if (m_options.connectMode)
+        changeNetwork();
+}
+
+// The change of network asked for with --connect, and a line when it ends.
+void TQAppHeadlessFrontEnd::changeNetwork()
+{
+    TQConnectionState *state = TQConnectionState::instance();
+    TQLifecycle *lifecycle = m_lifecycle;
+    const auto report = [lifecycle] {
+        TQMainWindowToolController *tool = lifecycle->core().toolController();
+        tool->waitForConnectProc();
+        TQGlobalData *g = TQGlobalData::sharedManager();
+        print(QStringLiteral("connected mode=%1 connection=%2 gateway=%3 apLan=%4 deviceMode=%5")
+                  .arg(tool->connectionMode())
+                  .arg(TQCommonFunctions::getConnectionMode())
+                  .arg(g->gatewayIp(), g->apLanIp())
+                  .arg(g->softMode()));
+    };
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = QObject::connect(state, &TQConnectionState::connectingChanged, lifecycle, [watch, report](bool connecting) {
+        if (connecting)
+            return;
+        QObject::disconnect(*watch);
+        report();
+    });
+    const quint64 before = state->changesBegun();
+    // The headless dialog answers at once: the change has begun (and may
+    // already have ended: its end is delivered to this thread later) when
+    // this returns.
+    lifecycle->core().toolController()->networkSetting();
+    if (state->changesBegun() == before) {
+        QObject::disconnect(*watch);
+        report();
     }
 }
+
+TQAppHeadlessFrontEnd::~TQAppHeadlessFrontEnd() = default;
 
 void TQHeadlessPane::setDisabled(bool disabled)
 {

@@ -9,6 +9,12 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
+
+class TQHeadlessPane;
+class TQHeadlessWatch;
+class TQLifecycle;
 
 // The front end of `velmora --headless`: every window's question is
 // answered from the options, every alert goes to standard error (and the
@@ -18,6 +24,7 @@ class TQAppHeadlessFrontEnd : public TQHeadlessFrontEnd
 {
 public:
     explicit TQAppHeadlessFrontEnd(const TQAppOptions &options);
+    ~TQAppHeadlessFrontEnd() override;
 
     int alert(const TQAlertRequest &request) override;
     void setProgressMessage(const QString &text) override;
@@ -32,8 +39,11 @@ public:
     int softwareUpdate(const TQVersionCheckData &record) override;
     void terminateApplication() override;
 
-    // Called on the main thread when the application is asked to end.
-    void setTerminateHandler(std::function<void()> handler) { m_terminate = std::move(handler); }
+    // Follows a run: prints what the main window would show once started,
+    // opens a pane per member found, ends the run or changes the network as
+    // the options ask. detach() closes the panes.
+    void attach(TQLifecycle &lifecycle);
+    void detach();
 
     // One line on standard output, flushed at once.
     static void print(const QString &line);
@@ -43,7 +53,13 @@ private:
     QMutex m_lock;
     QSet<QString> m_passwordGiven; // SSIDs whose pass phrase was answered once
     bool m_targetGiven = false;
-    std::function<void()> m_terminate;
+    void started(bool ok);
+    void changeNetwork();
+
+    TQLifecycle *m_lifecycle = nullptr;
+    std::vector<std::unique_ptr<TQHeadlessPane>> m_panes;
+    // From the start-up on, the services tell what changes.
+    std::unique_ptr<TQHeadlessWatch> m_watch;
 };
 
 // A pane of another member's boxes as the headless run keeps it: the

@@ -34,6 +34,7 @@ const Setting settings[] = {
     {"scratch-dir", TQConfig::ScratchDir, "folder", "Folder for fetched copies and the client's receive box (default /var/tmp)."},
     {"device-wait-scale", TQConfig::DeviceWaitScale, "factor", "Scales the pauses kept for the device's sake (tests; default 1)."},
     {"device-timeout-scale", TQConfig::DeviceTimeoutScale, "factor", "Scales the device requests' time limits (tests; default 1)."},
+    {"protocol-timeout-scale", TQConfig::ProtocolTimeoutScale, "factor", "Scales the sharing protocol's time limits (tests; default 1)."},
     {"monitor-tick-ms", TQConfig::MonitorTick, "ms", "Length of one pass of the monitor loop (tests; default 1000)."},
     {"credential-service", TQCredentials::ServiceSetting, "name", "Keyring service of the saved secrets (default com.velmora.Velmora)."},
 };

@@ -1,6 +1,6 @@
 #include "core/alert.h"
 
-#include "core/mainthread.h"
+#include "core/frontendcall.h"
 
 int TQAlert::information(const QString &title, const QString &message, const QString &defaultButton,
                          const QString &alternateButton, const QString &otherButton,
@@ -32,11 +32,5 @@ int TQAlert::alert(int style, const QString &title, const QString &message,
 {
     const TQAlertRequest request{style, title, message, defaultButton, alternateButton, otherButton,
                                  informativeText};
-    TQFrontEnd *frontEnd = TQFrontEnd::instance();
-    int answer = 1;
-    if (frontEnd->needsMainThread())
-        TQMainThread::run([&] { answer = frontEnd->alert(request); });
-    else
-        answer = frontEnd->alert(request);
-    return answer;
+    return onFrontEnd([&](TQFrontEnd *f) { return f->alert(request); });
 }

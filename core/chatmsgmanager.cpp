@@ -55,11 +55,13 @@ QList<TQChatMsgObject> fetchRecords(const std::optional<QString> &ymd)
     return out;
 }
 
-// Window work runs on the main thread when the front end has real windows.
-void onWindowThread(const std::function<void()> &work)
+// Window work runs on the main thread when the front end has real windows,
+// queued: the thread that stored the message (the sharing server's) never
+// waits for the windows.
+void onWindowThread(std::function<void()> work)
 {
     if (TQFrontEnd::instance()->needsMainThread())
-        TQMainThread::run(work);
+        TQMainThread::post(std::move(work));
     else
         work();
 }
@@ -191,7 +193,7 @@ void TQChatMsgManager::messageArrivalNotification(const TQChatMsg &msg)
     addMsg(msg);
     const QString key = chatKeyOf(msg);
     Q_EMIT notifier()->messageArrived(key, msg);
-    onWindowThread([&] {
+    onWindowThread([msg, key] {
         if (TQChatWindowController *window = findWindorController(key)) {
             window->onMessage(msg);
             if (window->isMiniaturized()) {
@@ -285,11 +287,7 @@ void TQChatMsgManager::displayBadge()
         else
             text = QString::number(m.unreadSummary);
     }
-    TQFrontEnd *frontEnd = TQFrontEnd::instance();
-    if (frontEnd->needsMainThread())
-        TQMainThread::run([&] { frontEnd->setBadgeText(text); });
-    else
-        frontEnd->setBadgeText(text);
+    onWindowThread([text] { TQFrontEnd::instance()->setBadgeText(text); });
 }
 
 TQChatNotifier *TQChatMsgManager::notifier()

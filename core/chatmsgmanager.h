@@ -46,8 +46,9 @@ public:
     static QList<TQChatMsg> findByDate(const QDate &date, const QString &chatKey);
     static QList<TQChatHistory> findHistory();
 
-    // A message the chat handler accepted: stored, then shown in its
-    // conversation's window (opened when there is none).
+    // A message the chat handler accepted: stored on the caller's thread,
+    // then shown in its conversation's window (opened when there is none),
+    // queued on the main thread when the front end has windows.
     static void messageArrivalNotification(const TQChatMsg &msg);
 
     static void startChatNotification(TQChatWindowController *controller, const QString &key);

@@ -73,3 +73,10 @@ void TQConfig::clear()
     QMutexLocker locker(&lock);
     overrides.clear();
 }
+
+int TQConfig::protocolTimeoutMs(int defaultMs)
+{
+    const double scale = real(ProtocolTimeoutScale, 1.0);
+    const double ms = double(defaultMs) * (scale > 0 ? scale : 1.0);
+    return ms < 1 ? 1 : ms > 3600000 ? 3600000 : int(ms);
+}

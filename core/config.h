@@ -32,6 +32,8 @@ public:
     // Device HTTP client.
     static constexpr const char *DevicePassword = "DEVICE_PASSWORD";        // empty: the keychain's, else the factory one
     static constexpr const char *DeviceTimeoutScale = "DEVICE_TIMEOUT_SCALE"; // 1.0
+    // Sharing protocol: scales its time limits (connect, receive, send).
+    static constexpr const char *ProtocolTimeoutScale = "PROTOCOL_TIMEOUT_SCALE"; // 1.0
     // boxes: the folder that holds the per-user scratch folder for fetched files.
     static constexpr const char *ScratchDir = "SCRATCH_DIR";         // /var/tmp
     // app: the length of one pass of the monitor loop (tests shorten it).
@@ -52,6 +54,8 @@ public:
     static double deviceWaitScale() { return real(DeviceWaitScale, 1.0); }
     // Device HTTP client.
     static double deviceTimeoutScale() { return real(DeviceTimeoutScale, 1.0); }
+    // A protocol time limit in milliseconds, scaled (at least 1 ms).
+    static int protocolTimeoutMs(int defaultMs);
     // "host" or "host:port" of the software update-check service.
     static QString updateCheckHost() { return string(UpdateCheckHost, QStringLiteral("update.velmora.example")); }
     static int monitorTickMs() { return integer(MonitorTick, 1000); }

@@ -6,7 +6,18 @@
 
 namespace {
 std::atomic<TQFrontEnd *> current{nullptr};
-}
+
+// The answers given for a window that is never shown.
+class TQClosingFrontEnd : public TQHeadlessFrontEnd
+{
+public:
+    int formattingWindow(const std::function<int()> &) override
+    {
+        TQLog::info(QStringLiteral("window FormattingWindow not shown: nothing formatted"));
+        return 1;
+    }
+};
+} // namespace
 
 TQFrontEnd::~TQFrontEnd()
 {
@@ -14,11 +25,22 @@ TQFrontEnd::~TQFrontEnd()
     current.compare_exchange_strong(self, nullptr);
 }
 
+TQFrontEnd *TQFrontEnd::headless()
+{
+    static TQHeadlessFrontEnd frontEnd;
+    return &frontEnd;
+}
+
+TQFrontEnd *TQFrontEnd::closing()
+{
+    static TQClosingFrontEnd frontEnd;
+    return &frontEnd;
+}
+
 TQFrontEnd *TQFrontEnd::instance()
 {
-    static TQHeadlessFrontEnd headless;
     TQFrontEnd *f = current.load();
-    return f ? f : &headless;
+    return f ? f : headless();
 }
 
 void TQFrontEnd::setInstance(TQFrontEnd *frontEnd)

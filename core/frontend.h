@@ -18,10 +18,37 @@ struct TQFreeSpaceFigures;
 // --headless, the command-line tool and tests) logs what a window would show
 // and answers with the default.
 //
-// Core code never calls a window directly: it asks the current front end.
-// When a front end says it needs the main thread, every call made from a
-// background thread is run on the main thread while the caller waits
-// (TQMainThread::run), so a background thread blocks until the user answers.
+// Core code never calls a window directly: it asks the current front end
+// (through onFrontEnd() and onFrontEndAndWait() of core/frontendcall.h,
+// TQAlert, the chat store).
+//
+// Threading contract. When needsMainThread() is false (headless), every call
+// runs on the caller's thread at once. When it is true (real windows), every
+// call runs on the main thread, in one of two ways, marked on each call below:
+//
+// - [queued] A call without an answer (badge, progress text, toolbar and
+//   button refresh, pane marks, a chat message's arrival). The caller hands
+//   it over (TQMainThread::post) and goes on; it never waits for the main
+//   thread. Queued calls run in the order they were made, and in order with
+//   the blocking calls of the same thread. Their arguments are copies; a
+//   queued call still waiting when the event loop has ended for good does
+//   not run.
+// - [blocking] A call with an answer (alerts, dialogs, the chat window the
+//   store asks for) and the cut-off window calls, which hand over the
+//   caller's own controller. The caller waits until the main thread has run
+//   it (TQMainThread::run). While the main thread joins a thread
+//   (TQMainThread::join, the one join helper) it keeps serving events, so the
+//   blocking calls of every other thread are still answered, and those of
+//   the thread being joined are not shown at all: they are answered at once
+//   by TQFrontEnd::closing(), as a user closing the window would answer. So
+//   a thread the main thread waits for can never wait for the main thread
+//   in turn, and the waiting takes no CPU.
+//
+// A front end with windows may therefore block in a modal window on the
+// main thread (its answer comes when the window closes) but must never wait
+// for a background thread other than through TQMainThread::join. A join that
+// stops threads (the lifecycle's finish) runs after the event loop has ended,
+// not from inside a modal window that a joined thread is waiting for.
 
 struct TQAlertRequest
 {
@@ -44,17 +71,18 @@ public:
     // True when the calls must run on the main thread (real windows).
     virtual bool needsMainThread() const { return false; }
 
-    // A modal alert. Answers 1 for the default button, 0 for the alternate
-    // button, -1 for the other button.
+    // [blocking] A modal alert. Answers 1 for the default button, 0 for the
+    // alternate button, -1 for the other button.
     virtual int alert(const TQAlertRequest &request) = 0;
 
     // --- chat store (members/chatmsgmanager) ---
-    // Makes the message window of a conversation with these members (the
+    // [blocking, from the queued arrival of a message: already on the main
+    // thread] Makes the message window of a conversation with these members (the
     // sender last), showing today's messages; not shown yet. The front end
     // keeps ownership. nullptr: no windows here (the headless default).
     virtual TQChatWindowController *newChatWindow(const QList<std::shared_ptr<TQMemberInfo>> &members,
                                                   const QString &chatKey);
-    // The number on the application icon; the empty text clears it.
+    // [queued] The number on the application icon; the empty text clears it.
     virtual void setBadgeText(const QString &text);
     // --- end chat store ---
 
@@ -64,55 +92,57 @@ public:
     // defaults log what the window would show and answer as a user who
     // closes it would, except where noted.
 
-    // The splash window's progress text.
+    // [queued] The splash window's progress text.
     virtual void setProgressMessage(const QString &text);
-    // The splash window closes and the main window comes to the front.
+    // [queued] The splash window closes and the main window comes to the front.
     virtual void closeSplash();
-    // The client-start notice; notConfirmThisMessage is 1 when "do not show
+    // [blocking] The client-start notice; notConfirmThisMessage is 1 when "do not show
     // again" was ticked. Headless: 0 (OK), box not ticked.
     virtual int clientSoftStartUp(int &notConfirmThisMessage);
-    // The first-start account window, filled with userName.
+    // [blocking] The first-start account window, filled with userName.
     virtual int accountSettingOnFirstStartUp(QString &userName);
-    // The first-start network window (server software).
+    // [blocking] The first-start network window (server software).
     virtual int networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword);
-    // The network property dialog: the pass phrase of a network being joined.
+    // [blocking] The network property dialog: the pass phrase of a network being joined.
     virtual int networkProperty(const TQSsidInfo &ssidInfo, QString &password);
-    // The network target selection dialog, given the saved own network.
+    // [blocking] The network target selection dialog, given the saved own network.
     // On 0: the target's name, pass phrase, record (mode 3) and mode.
     virtual int networkSettingTargetSelection(QString &networkName, QString &password,
                                               std::shared_ptr<TQSsidInfo> &ssidInfo,
                                               int &connectionMode);
-    // The main window sets itself up (end of the start-up).
+    // [queued] The main window sets itself up (end of the start-up).
     virtual void mainWindowInitialize();
-    // The application's help and the network explanation window.
+    // [queued] The application's help and the network explanation window.
     virtual void openHelpAndAboutNetwork();
-    // The software update window for a newer version.
+    // [blocking] The software update window for a newer version.
     virtual int softwareUpdate(const TQVersionCheckData &record);
-    // The toolbar and the connection button show the current state again.
+    // [queued] The toolbar and the connection button show the current state again.
     virtual void refreshToolBar();
-    // The connection button: title (already fitted), tooltip, image name.
+    // [queued] The connection button: title (already fitted), tooltip, image name.
     virtual void changeConnectButtonCaption(const QString &title, const QString &toolTip);
     virtual void changeConnectButtonImage(const QString &imageName);
-    // The width of a text in the connection button's font (the system font
+    // [blocking; called inside the queued button change above] The width
+    // of a text in the connection button's font (the system font
     // at 11 points), in points. Headless: an estimate from the characters.
     virtual double connectButtonTextWidth(const QString &text);
-    // The cut-off progress window: shown in front, changed (title,
+    // [blocking: the window reads the caller's controller, which must
+    // outlive the call] The cut-off progress window: shown in front, changed (title,
     // message, cancel button), closed. The window reads the controller's
     // state; its Cancel button calls cancelClicked().
     virtual void cutOffWindowShown(TQConnectCutOffControllerWindowController *window);
     virtual void cutOffWindowChanged(TQConnectCutOffControllerWindowController *window);
     virtual void cutOffWindowClosed(TQConnectCutOffControllerWindowController *window);
-    // The format window, run modally while formatJob runs on a background
+    // [blocking] The format window, run modally while formatJob runs on a background
     // thread; the job's answer ends the modal run. Headless: runs the job
     // and answers its result.
     virtual int formattingWindow(const std::function<int()> &formatJob);
-    // The free-space window with its figures.
+    // [blocking] The free-space window with its figures.
     virtual int freeSpaceConfirmWindow(const TQFreeSpaceFigures &figures);
-    // The first explorer pane reloads its boxes.
+    // [queued] The first explorer pane reloads its boxes.
     virtual void reloadBox();
-    // The application is asked to terminate (after finish).
+    // [queued] The application is asked to terminate (after finish).
     virtual void terminateApplication();
-    // The busy window, run modally while work runs on a background thread;
+    // [blocking] The busy window, run modally while work runs on a background thread;
     // it closes when the work has ended. Headless: runs the work.
     virtual int processingWindow(const std::function<void()> &work);
     // --- end start-up, monitors, connection procedure, disk format ---
@@ -121,6 +151,12 @@ public:
     static TQFrontEnd *instance();
     // Installs a front end (not owned) or, with nullptr, the headless one.
     static void setInstance(TQFrontEnd *frontEnd);
+    // The headless front end, used when none is installed.
+    static TQFrontEnd *headless();
+    // Answers a blocking call that the main thread dropped: as the headless
+    // front end does (a user closing each window), except that the format
+    // window formats nothing and answers 1 (closed).
+    static TQFrontEnd *closing();
 };
 
 // Logs every request at level info and answers with the default.

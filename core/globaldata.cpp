@@ -1,6 +1,9 @@
 #include "core/globaldata.h"
 
+#include "core/connectionstate.h"
 #include "core/deviceinfo.h"
+
+#include <utility>
 
 TQGlobalData *TQGlobalData::sharedManager()
 {
@@ -23,6 +26,60 @@ void TQGlobalData::setDeviceInfo(std::shared_ptr<TQDeviceInfo> v) { QMutexLocker
 std::shared_ptr<TQStore> TQGlobalData::managedObjectContext() const { QMutexLocker l(&m_lock); return m_managedObjectContext; }
 void TQGlobalData::setManagedObjectContext(std::shared_ptr<TQStore> v) { QMutexLocker l(&m_lock); m_managedObjectContext = std::move(v); }
 
+namespace {
+std::atomic<quint64> lastPaneId{0};
+}
+
+TQExplorerPane::TQExplorerPane() : m_paneId(++lastPaneId)
+{
+}
+
+TQExplorerPane::~TQExplorerPane()
+{
+    TQGlobalData::sharedManager()->removeExplorerPane(this);
+}
+
+const QList<std::shared_ptr<TQSsidInfo>> TQGlobalData::ssidVector() const { QMutexLocker l(&m_lock); return m_ssidVector; }
+void TQGlobalData::setSsidVector(const QList<std::shared_ptr<TQSsidInfo>> &v) { QMutexLocker l(&m_lock); m_ssidVector = v; }
+const QStringList TQGlobalData::dlFileList() const { QMutexLocker l(&m_lock); return m_dlFileList; }
+void TQGlobalData::addDlFile(const QString &path) { QMutexLocker l(&m_lock); m_dlFileList << path; }
+
+QStringList TQGlobalData::takeDlFileList()
+{
+    QMutexLocker l(&m_lock);
+    return std::exchange(m_dlFileList, {});
+}
+
+const QList<TQExplorerPane *> TQGlobalData::explorerViewArray() const { QMutexLocker l(&m_lock); return m_explorerViewArray; }
+
+void TQGlobalData::addExplorerPane(TQExplorerPane *pane)
+{
+    QMutexLocker l(&m_lock);
+    if (pane && !m_explorerViewArray.contains(pane))
+        m_explorerViewArray << pane;
+}
+
+void TQGlobalData::removeExplorerPane(TQExplorerPane *pane)
+{
+    QMutexLocker l(&m_lock);
+    m_explorerViewArray.removeAll(pane);
+}
+
+void TQGlobalData::clearExplorerPanes()
+{
+    QMutexLocker l(&m_lock);
+    m_explorerViewArray.clear();
+}
+
+TQExplorerPane *TQGlobalData::explorerPane(quint64 paneId) const
+{
+    QMutexLocker l(&m_lock);
+    for (TQExplorerPane *pane : m_explorerViewArray)
+        if (pane->paneId() == paneId)
+            return pane;
+    return nullptr;
+}
+
 TQExplorerPane *TQGlobalData::focusedExplorerViewController()
 {
     for (TQExplorerPane *pane : sharedManager()->explorerViewArray())
@@ -33,12 +90,15 @@ TQExplorerPane *TQGlobalData::focusedExplorerViewController()
 
 int TQGlobalData::focusedExplorerIndex()
 {
-    const auto &panes = sharedManager()->explorerViewArray();
+    const auto panes = sharedManager()->explorerViewArray();
     for (int i = 0; i < panes.size(); ++i)
         if (panes[i] && panes[i]->focused())
             return i;
     return 0;
 }
+
+bool TQGlobalData::connecting() const { return TQConnectionState::instance()->connecting(); }
+void TQGlobalData::setConnecting(bool v) { TQConnectionState::instance()->set(v); }
 
 void TQGlobalData::reset()
 {
@@ -47,7 +107,7 @@ void TQGlobalData::reset()
     m_softMode = 0;
     m_apRssi = 0;
     m_clientInfoDeal = false;
-    m_connecting = false;
+    TQConnectionState::instance()->set(false);
     m_formatting = false;
     m_terminating = false;
     QMutexLocker locker(&m_lock);

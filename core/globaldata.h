@@ -14,11 +14,17 @@ class TQSsidInfo;
 class TQStore;
 
 // What the global state needs of an explorer pane; the user interface's
-// pane implements it.
+// pane implements it. A pane lives on the main thread and is only touched
+// there; other threads name it by its id, which no later pane reuses, and
+// find it again on the main thread (TQGlobalData::explorerPane()), where a
+// pane closed meanwhile is simply not found.
 class TQExplorerPane
 {
 public:
-    virtual ~TQExplorerPane() = default;
+    TQExplorerPane();
+    // Leaves the global list of panes.
+    virtual ~TQExplorerPane();
+    quint64 paneId() const { return m_paneId; }
     virtual bool focused() const = 0;
 
     // What the member monitor reads and marks: a pane that shows another
@@ -29,16 +35,19 @@ public:
     virtual bool isDisabled() const { return false; }
     virtual void setDisabled(bool) {}
     virtual void setColorIndex(int) {}
+
+private:
+    const quint64 m_paneId;
 };
 
 // The one record of process-wide state: role, device network mode and
 // addresses, the attached device, the store, the explorer panes and the
 // flags that pause the monitors.
 //
-// Object-valued properties are handed out whole under a lock (a read sees
-// the value of one instant); scalars are atomics. The lists ssidVector,
-// explorerViewArray and dlFileList are created once and changed in place by
-// one writer at a time; they are not guarded.
+// Object-valued properties, lists included, are handed out as copies taken
+// under a lock and replaced whole under it (a read sees the value of one
+// instant, never a change half done); scalars are atomics. The pane list
+// holds pointers that only the main thread may follow.
 class TQGlobalData
 {
 public:
@@ -61,7 +70,9 @@ public:
     void setApLanIp(const QString &v);
     int apRssi() const { return m_apRssi; }
     void setApRssi(int v) { m_apRssi = v; }
-    QList<std::shared_ptr<TQSsidInfo>> &ssidVector() { return m_ssidVector; }
+    // The device's SSID records as last read.
+    const QList<std::shared_ptr<TQSsidInfo>> ssidVector() const;
+    void setSsidVector(const QList<std::shared_ptr<TQSsidInfo>> &v);
     bool clientInfoDeal() const { return m_clientInfoDeal; }
     void setClientInfoDeal(bool v) { m_clientInfoDeal = v; }
 
@@ -72,10 +83,19 @@ public:
     void setRecvBoxPath(const QString &v);
     std::shared_ptr<TQStore> managedObjectContext() const;
     void setManagedObjectContext(std::shared_ptr<TQStore> v);
-    QStringList &dlFileList() { return m_dlFileList; }
+    // Member files fetched into the scratch folder, removed at the end.
+    const QStringList dlFileList() const;
+    void addDlFile(const QString &path);
+    QStringList takeDlFileList();
 
-    // User interface references (owned by the user interface).
-    QList<TQExplorerPane *> &explorerViewArray() { return m_explorerViewArray; }
+    // User interface references (owned by the user interface). The panes in
+    // the order they were opened; main thread only.
+    const QList<TQExplorerPane *> explorerViewArray() const;
+    void addExplorerPane(TQExplorerPane *pane);
+    void removeExplorerPane(TQExplorerPane *pane);
+    void clearExplorerPanes();
+    // The open pane with this id; nullptr once it has been closed.
+    TQExplorerPane *explorerPane(quint64 paneId) const;
     QObject *mainWindowViewController() const { return m_mainWindowViewController; }
     void setMainWindowViewController(QObject *v) { m_mainWindowViewController = v; }
     QObject *mainView() const { return m_mainView; }
@@ -91,8 +111,10 @@ public:
     static int focusedExplorerIndex();
 
     // Activity flags that pause the monitors.
-    bool connecting() const { return m_connecting; }
-    void setConnecting(bool v) { m_connecting = v; }
+    // A change of network is under way; TQConnectionState tells listeners
+    // when this changes.
+    bool connecting() const;
+    void setConnecting(bool v);
     bool formatting() const { return m_formatting; }
     void setFormatting(bool v) { m_formatting = v; }
     bool terminating() const { return m_terminating; }
@@ -124,7 +146,6 @@ private:
     QPointer<QObject> m_mainWindow;
     QPointer<QObject> m_mainWindowAppController;
     QPointer<QObject> m_mainWindowToolController;
-    std::atomic<bool> m_connecting{false};
     std::atomic<bool> m_formatting{false};
     std::atomic<bool> m_terminating{false};
 };

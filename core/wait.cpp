@@ -1,10 +1,6 @@
 #include "core/wait.h"
 
 #include "core/config.h"
-#include "core/mainthread.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
 
 #include <QMutex>
 #include <QWaitCondition>
@@ -68,18 +64,4 @@ void TQWait::reset()
 {
     QMutexLocker locker(&wakeLock);
     finishedFlag = false;
-}
-
-void TQWait::join(std::thread &thread, const std::atomic<bool> &done)
-{
-    if (!thread.joinable() || thread.get_id() == std::this_thread::get_id())
-        return;
-    if (QCoreApplication::instance() && TQMainThread::isMainThread()) {
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // An event handled meanwhile may have joined this very thread.
-        if (!thread.joinable())
-            return;
-    }
-    thread.join();
 }

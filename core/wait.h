@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 // The pauses of the start-up, the monitors and the connection procedure.
 // Most of them give the device time to apply a setting, so they are scaled
@@ -20,11 +19,6 @@ public:
     static bool sleepUnless(std::chrono::milliseconds time, const std::atomic<bool> &flag);
     // The scaled length of a pause (at least 1 ms for a non-zero time).
     static std::chrono::milliseconds scaled(std::chrono::milliseconds time);
-
-    // Joins a thread that may be waiting for the main thread (a window or an
-    // alert it asked for): on the main thread, events are served until the
-    // thread has set done. Not for a thread joining itself.
-    static void join(std::thread &thread, const std::atomic<bool> &done);
 
     // The finished flag of the application: set once, never cleared (tests
     // clear it with reset()).

@@ -7,6 +7,7 @@
 #include "boxes/fileoperationmanager.h"
 #include "core/alert.h"
 #include "core/log.h"
+#include "core/mainthread.h"
 
 #include <QDir>
 #include <QSet>
@@ -33,19 +34,25 @@ namespace {
 class TQFinishedFetch : public TQCopyFetch
 {
 public:
-    explicit TQFinishedFetch(int code) : m_code(code) {}
+    TQFinishedFetch(int code, quint32 received) : m_code(code), m_received(received) {}
     int wait() override { return m_code; }
+    quint32 received() const override { return m_received; }
 
 private:
     int m_code;
+    quint32 m_received;
 };
 
 } // namespace
 
-std::unique_ptr<TQCopyFetch> TQCopyEndpoint::startFetch(const QString &memberPath, const QString &localPath, int,
-                                                        quint64 offset, quint32 length)
+std::unique_ptr<TQCopyFetch> TQCopyEndpoint::startFetch(const QString &memberPath, const QString &localPath,
+                                                        int localFd, quint64 offset, quint32 length,
+                                                        bool mayEndEarly)
 {
-    return std::make_unique<TQFinishedFetch>(fetchPiece(memberPath, localPath, offset, length, {}));
+    quint32 received = 0;
+    const int code =
+        fetchPiece(memberPath, localPath, localFd, offset, length, {}, mayEndEarly ? &received : nullptr);
+    return std::make_unique<TQFinishedFetch>(code, mayEndEarly ? received : code == 0 ? length : 0);
 }
 
 namespace {
@@ -84,8 +91,9 @@ TQCopyJob::TQCopyJob(const TQFileSystemItemList &fromPathList, const QString &fr
 TQCopyJob::~TQCopyJob()
 {
     cancel();
-    if (m_thread.joinable())
-        m_thread.join();
+    // A clash question the job is waiting for is answered "cancel" at once
+    // when this runs on the main thread, which then no longer shows it.
+    TQMainThread::join(m_thread);
 }
 
 void TQCopyJob::setEndpointFactory(TQCopyEndpointFactory factory) { m_factory = std::move(factory); }
@@ -170,6 +178,7 @@ void TQCopyJob::execCopy()
     m_ahead.reset();
     m_sourceMember.reset();
     m_targetMember.reset();
+    m_targetFolder.reset();
     m_processing = false;
     m_exitCode = r;
     m_closed = true;
@@ -183,8 +192,16 @@ int TQCopyJob::copyEntries()
         m_factory ? m_factory : [](const QString &ip) { return TQMemberCopyEndpoint::make(ip); };
     if (!m_fromIP.isEmpty())
         m_sourceMember = factory(m_fromIP);
-    if (!m_toIP.isEmpty())
+    if (!m_toIP.isEmpty()) {
         m_targetMember = factory(m_toIP);
+    } else {
+        m_targetFolder = std::make_unique<TQCopyTargetFolder>();
+        QString error;
+        if (!m_targetFolder->open(m_toDir, error)) {
+            TQLog::error(QStringLiteral("コピー先を開けません。path=%1 , error=%2").arg(m_toDir, error));
+            return fail(QStringLiteral("\"%1\" にコピーできません。").arg(lastComponent(m_toDir)));
+        }
+    }
 
     QHash<QString, qsizetype> seen;
     for (const auto &item : m_fromPathList) {
@@ -226,37 +243,75 @@ int TQCopyJob::copyEntries()
     return Done;
 }
 
-bool TQCopyJob::collect(const TQFileSystemItemPtr &item, QHash<QString, qsizetype> &seen)
+QString TQCopyJob::refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const
 {
-    const QString key = standardPath(item->fullPath(), !m_fromIP.isEmpty());
-    if (seen.contains(key))
-        return true;
-    seen.insert(key, m_entries.size());
-    m_entries.append({item, {}});
-    if (!item->isDir())
-        return true;
-    TQFileSystemItemList children;
+    // Its path at the target, as long as the target folder and what lies
+    // below the item's own folder.
+    const qsizetype targetBytes =
+        m_toDir.toUtf8().size() + item->fullPath().toUtf8().size() - topFolder.toUtf8().size();
+    const QString name = nameOf(item);
+    // The member's top stands for the target folder itself.
+    const bool wholeMember = depth == 0 && name.isEmpty() && standardPath(item->fullPath(), true) == u"/";
+    if (!m_fromIP.isEmpty() && !wholeMember && !TQCopyLocal::isPlainName(name))
+        return QStringLiteral("\"%1\" は名前として使えないため、コピーできません。").arg(item->fullPath());
+    if (depth > Bounds::MaxDepth || item->fullPath().toUtf8().size() > Bounds::MaxPathBytes
+        || targetBytes > Bounds::MaxPathBytes)
+        return QStringLiteral("\"%1\" は階層が深すぎるため、コピーできません。").arg(item->fullPath());
+    if (m_entries.size() >= Bounds::MaxItems)
+        return QStringLiteral("\"%1\" から先は項目が多すぎるため、コピーできません。").arg(item->fullPath());
+    return {};
+}
+
+bool TQCopyJob::listChildren(const TQFileSystemItemPtr &folder, TQFileSystemItemList &children)
+{
     if (m_sourceMember) {
-        const int code = m_sourceMember->list(item->fullPath(), children);
+        const int code = m_sourceMember->list(folder->fullPath(), children);
         if (code != 0) {
             fail(m_sourceMember->errorMessage(code));
             return false;
         }
         for (const auto &child : children)
-            child->setParent(item);
-    } else {
-        QString error;
-        if (!TQCopyLocal::list(item, children, error)) {
-            TQLog::error(QStringLiteral("フォルダの読み込みに失敗。path=%1 , error=%2").arg(item->fullPath(), error));
-            fail(QStringLiteral("\"%1\" の内容を読み込めません。").arg(nameOf(item)));
-            return false;
-        }
+            child->setParent(folder);
+        return true;
     }
-    for (const auto &child : children) {
+    QString error;
+    if (!TQCopyLocal::list(folder, children, error)) {
+        TQLog::error(QStringLiteral("フォルダの読み込みに失敗。path=%1 , error=%2").arg(folder->fullPath(), error));
+        fail(QStringLiteral("\"%1\" の内容を読み込めません。").arg(nameOf(folder)));
+        return false;
+    }
+    return true;
+}
+
+// Depth first with a list of its own, each folder before its contents and
+// the entries of a folder in the order listed: however deep the tree, the
+// walk needs no more stack than a flat one, and the bounds end it.
+bool TQCopyJob::collect(const TQFileSystemItemPtr &top, QHash<QString, qsizetype> &seen)
+{
+    const QString topFolder = parentFolder(standardPath(top->fullPath(), !m_fromIP.isEmpty()));
+    QList<std::pair<TQFileSystemItemPtr, int>> pending{{top, 0}};
+    while (!pending.isEmpty()) {
         if (m_closed)
             return true;
-        if (!collect(child, seen))
+        const auto [item, depth] = pending.takeLast();
+        // Before the path is compared: "a/." would pass for "a" itself.
+        if (const QString why = refusal(item, depth, topFolder); !why.isEmpty()) {
+            TQLog::error(QStringLiteral("コピーできない項目。path=%1").arg(item->fullPath()));
+            fail(why);
             return false;
+        }
+        const QString key = standardPath(item->fullPath(), !m_fromIP.isEmpty());
+        if (seen.contains(key))
+            continue;
+        seen.insert(key, m_entries.size());
+        m_entries.append({item, {}});
+        if (!item->isDir())
+            continue;
+        TQFileSystemItemList children;
+        if (!listChildren(item, children))
+            return false;
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            pending.append({children[i], depth + 1});
     }
     return true;
 }
@@ -347,23 +402,28 @@ int TQCopyJob::folderStep(qsizetype index)
         if (!made)
             return fail(m_targetMember->errorMessage(1));
     } else {
-        if (TQFileOperationManager::exists(target)) {
-            bool merge = false;
-            // Nothing can be merged into a file of that name: the folder takes a free name.
-            if (TQFileOperationManager::isDirectory(target)) {
-                if (const int r = settleFolderClash(e, merge); r != Done)
-                    return r;
-            }
-            if (merge) {
-                itemFinished(e);
-                return Done;
-            }
-            made = TQFileOperationManager::makeDirectory(target, true, false, {});
-        } else {
-            made = TQFileOperationManager::makeDirectory(target, false, false, {});
+        const TQCopyTargetFolder::Kind kind = m_targetFolder->kindOf(target);
+        bool merge = false;
+        // Nothing can be merged into a file of that name (nor through a
+        // link): the folder takes a free name.
+        if (kind == TQCopyTargetFolder::Folder) {
+            if (const int r = settleFolderClash(e, merge); r != Done)
+                return r;
         }
-        if (!made)
-            return Failed; // the file operation has shown why
+        if (merge) {
+            itemFinished(e);
+            return Done;
+        }
+        QString madePath;
+        QString error;
+        if (!m_targetFolder->makeFolder(target, kind != TQCopyTargetFolder::Nothing, madePath, error)) {
+            TQLog::error(QStringLiteral("フォルダの作成に失敗。path=%1 , error=%2").arg(target, error));
+            return fail(QStringLiteral("\"%1\" フォルダが作成できません。").arg(lastComponent(target)));
+        }
+        if (madePath != target)
+            retarget(target, madePath);
+        itemFinished(m_entries[index]);
+        return Done;
     }
     const QString madePath = made->fullPath();
     if (madePath != target)

@@ -16,6 +16,7 @@
 
 class TQCopyJobNotifier;
 class TQCopyPartFile;
+class TQCopyTargetFolder;
 
 // One copy or move of files and folders from one place to another: this
 // computer's disk (no address) or a member's. The job collects the items
@@ -36,6 +37,23 @@ public:
     // A member's file up to this size is asked for while the file before it
     // still travels: the member serves it the moment it is done with that one.
     static constexpr qint64 AheadSize = 256 * 1024;
+
+    // How far the job walks a tree: a tree that goes deeper, has longer
+    // paths or more items than this is not copied whole, and the job stops
+    // with an error that names the first path it would leave out. A member
+    // decides what its listings hold, so without bounds one that nests
+    // folders for ever would keep the job walking.
+    struct Bounds
+    {
+        // Folders inside folders below an item asked for.
+        static constexpr int MaxDepth = 512;
+        // A path on either side in bytes of UTF-8. This computer takes 4,095;
+        // the rest leaves room for the member's own folder in front of the
+        // paths it is asked for, which it cannot open past its limit either.
+        static constexpr qsizetype MaxPathBytes = 3072;
+        // Items of one job, folders included.
+        static constexpr qsizetype MaxItems = 1000000;
+    };
 
     TQCopyJob(const TQFileSystemItemList &fromPathList, const QString &fromIP, const QString &toDir,
               const QString &toIP, bool isMove, TQCopyJobObserver *observer);
@@ -109,7 +127,11 @@ private:
 
     void execCopy();
     int copyEntries();
-    bool collect(const TQFileSystemItemPtr &item, QHash<QString, qsizetype> &seen);
+    bool collect(const TQFileSystemItemPtr &top, QHash<QString, qsizetype> &seen);
+    bool listChildren(const TQFileSystemItemPtr &folder, TQFileSystemItemList &children);
+    // Empty when the item may be copied; otherwise why not. topFolder: the
+    // folder of the item asked for, which the target folder stands in for.
+    QString refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const;
     void makeTargetPaths();
     int folderStep(qsizetype index);
     int fileStep(qsizetype index);
@@ -120,7 +142,11 @@ private:
     std::unique_ptr<Ahead> takeAhead(qsizetype index);
     int fileToMember(Entry &entry, const QString &localSource);
     int fetchToScratch(qsizetype index, QString &scratch);
-    int fetchWhole(qsizetype index, const QString &localPath, int localFd, bool halfWeight);
+    int fetchWhole(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size);
+    int fetchPieces(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size);
+    int arrived(qsizetype index, TQCopyFetch &fetch, const QString &localPath, int localFd, bool halfWeight,
+                quint64 &size);
+    int fetchBeyond(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size);
     int transferPieces(quint64 size, bool halfWeight, bool secondLeg,
                        const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece);
     // 0 go on (replace or keepBoth set), 1 cancelled.
@@ -147,6 +173,7 @@ private:
     TQCopyEndpointFactory m_factory;
     std::unique_ptr<TQCopyEndpoint> m_sourceMember; // null: this computer
     std::unique_ptr<TQCopyEndpoint> m_targetMember;
+    std::unique_ptr<TQCopyTargetFolder> m_targetFolder; // a target on this computer
 
     QList<Entry> m_entries;
     std::unique_ptr<Ahead> m_ahead;

@@ -16,6 +16,8 @@ public:
     virtual ~TQCopyFetch();
     // The member's result code, as fetchPiece() gives it.
     virtual int wait() = 0;
+    // The bytes that arrived, once wait() has returned.
+    virtual quint32 received() const = 0;
 };
 
 // What a copy job needs of one member: list a folder, create and delete
@@ -42,15 +44,19 @@ public:
                        TQFileSystemItemPtr &made) = 0;
     // A file, or an empty folder.
     virtual int remove(const QString &path, bool isFolder) = 0;
-    // One piece of the member's file written into a local file at the same offset.
-    virtual int fetchPiece(const QString &memberPath, const QString &localPath, quint64 offset,
-                           quint32 length, const Progress &progress) = 0;
+    // One piece of the member's file written into a local file at the same
+    // offset. localFd, when not -1, is localPath already open for writing,
+    // used instead of opening it again. Without received, anything short
+    // of length is an error; with it the piece may end early, where the
+    // member's file ends, and received tells how many bytes came.
+    virtual int fetchPiece(const QString &memberPath, const QString &localPath, int localFd, quint64 offset,
+                           quint32 length, const Progress &progress, quint32 *received = nullptr) = 0;
     // The same as fetchPiece() without progress, returning once the
-    // request is on its way. localFd, when not -1, is localPath already
-    // open for writing, used instead of opening it again. Base: fetches
-    // before returning.
+    // request is on its way; mayEndEarly as a received pointer above.
+    // Base: fetches before returning.
     virtual std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath,
-                                                    int localFd, quint64 offset, quint32 length);
+                                                    int localFd, quint64 offset, quint32 length,
+                                                    bool mayEndEarly = false);
     // One piece of a local file written into the member's (existing) file.
     virtual int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset,
                           quint32 length, const Progress &progress) = 0;

@@ -24,6 +24,11 @@ QString copyFailedText(const QString &path)
 
 QString memberMessage(const TQCopyEndpoint &member, int code) { return member.errorMessage(code); }
 
+QString shortText(const QString &path)
+{
+    return QStringLiteral("\"%1\" は途中までしか届かなかったため、コピーできません。").arg(path);
+}
+
 } // namespace
 
 int TQCopyJob::fileStep(qsizetype index)
@@ -83,40 +88,102 @@ int TQCopyJob::transferPieces(quint64 size, bool halfWeight, bool secondLeg,
 int TQCopyJob::fetchToScratch(qsizetype index, QString &scratch)
 {
     const TQFileSystemItemPtr item = m_entries[index].item;
-    const quint64 size = quint64(qMax<qint64>(0, item->fileSizeInt()));
+    quint64 size = quint64(qMax<qint64>(0, item->fileSizeInt()));
     if (const auto ahead = takeAhead(index)) {
         startAhead(index + 1);
-        if (ahead->fetch->wait() == 0) {
-            ahead->fetch.reset();
+        if (ahead->fetch->wait() == 0 && ahead->fetch->received() >= size) {
             scratch = std::exchange(ahead->scratch, QString());
-            addDone(qint64(size / 2));
-            return Done;
+            return arrived(index, *ahead->fetch, scratch, -1, true, size);
         }
     }
     if (!item->makeTmpPath())
         return fail(copyFailedText(item->fullPath()));
     scratch = item->tmpPath();
     if (size > 0 && qint64(size) <= AheadSize)
-        return fetchWhole(index, scratch, -1, true);
-    return transferPieces(size, true, false, [&](quint64 offset, quint32 length, const auto &progress) {
-        const int code = m_sourceMember->fetchPiece(item->fullPath(), scratch, offset, length, progress);
-        return code == 0 ? int(Done) : fail(memberMessage(*m_sourceMember, code));
-    });
+        return fetchWhole(index, scratch, -1, true, size);
+    return fetchPieces(index, scratch, -1, true, size);
 }
 
-int TQCopyJob::fetchWhole(qsizetype index, const QString &localPath, int localFd, bool halfWeight)
+int TQCopyJob::fetchWhole(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size)
 {
     if (m_closed)
         return Cancelled;
     const TQFileSystemItemPtr source = m_entries[index].item;
-    const quint64 size = quint64(qMax<qint64>(0, source->fileSizeInt()));
-    const auto fetch = m_sourceMember->startFetch(source->fullPath(), localPath, localFd, 0, quint32(size));
+    // One byte more than listed: whether the file ends where its listing says.
+    const auto fetch = m_sourceMember->startFetch(source->fullPath(), localPath, localFd, 0, quint32(size + 1), true);
     startAhead(index + 1);
-    const int code = fetch->wait();
+    return arrived(index, *fetch, localPath, localFd, halfWeight, size);
+}
+
+// A member's listing gives an alias the size of the link itself, while the
+// member serves the bytes of what it points to; a file may also have grown
+// since it was listed. So the last piece asks for one byte more than the
+// listed size, and when that byte comes the rest is fetched to where the
+// file ends. A file that ends before its listed size is a failed copy.
+int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size)
+{
+    const TQFileSystemItemPtr source = m_entries[index].item;
+    const quint64 listed = size;
+    bool beyond = false;
+    const int r = transferPieces(listed, halfWeight, false, [&](quint64 offset, quint32 length, const auto &progress) {
+        const bool last = offset + length >= listed;
+        quint32 received = 0;
+        const int code = m_sourceMember->fetchPiece(source->fullPath(), localPath, localFd, offset,
+                                                    last ? length + 1 : length, progress, last ? &received : nullptr);
+        if (code != 0)
+            return fail(memberMessage(*m_sourceMember, code));
+        if (last && received < length)
+            return fail(shortText(source->fullPath()));
+        beyond = last && received > length;
+        return int(Done);
+    });
+    if (r != Done || !beyond)
+        return r;
+    return fetchBeyond(index, localPath, localFd, halfWeight, size);
+}
+
+// The whole file asked for in one piece has arrived (or failed).
+int TQCopyJob::arrived(qsizetype index, TQCopyFetch &fetch, const QString &localPath, int localFd, bool halfWeight,
+                       quint64 &size)
+{
+    const TQFileSystemItemPtr source = m_entries[index].item;
+    const int code = fetch.wait();
     if (code != 0)
         return fail(memberMessage(*m_sourceMember, code));
+    if (fetch.received() < size)
+        return fail(shortText(source->fullPath()));
     addDone(qint64(halfWeight ? size / 2 : size));
-    return Done;
+    if (fetch.received() == size)
+        return Done;
+    return fetchBeyond(index, localPath, localFd, halfWeight, size);
+}
+
+// The listed size and one byte more are in; the rest to the file's end.
+int TQCopyJob::fetchBeyond(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size)
+{
+    const TQFileSystemItemPtr source = m_entries[index].item;
+    const quint64 listed = size;
+    quint64 counted = halfWeight ? listed / 2 : listed;
+    const auto account = [&](quint64 all) {
+        m_totalSize += qint64(all - size);
+        size = all;
+        const quint64 value = halfWeight ? all / 2 : all;
+        addDone(qint64(value - counted));
+        counted = value;
+    };
+    account(listed + 1);
+    for (;;) {
+        if (m_closed)
+            return Cancelled;
+        quint32 received = 0;
+        const int code = m_sourceMember->fetchPiece(source->fullPath(), localPath, localFd, size, quint32(PieceSize),
+                                                    {}, &received);
+        if (code != 0)
+            return fail(memberMessage(*m_sourceMember, code));
+        account(size + received);
+        if (received < PieceSize)
+            return Done;
+    }
 }
 
 TQCopyJob::Ahead::~Ahead()
@@ -148,16 +215,16 @@ void TQCopyJob::startAhead(qsizetype index)
         path = ahead->scratch = e.item->tmpPath();
     } else {
         // A name that is taken here needs its question first.
-        if (TQFileOperationManager::exists(e.target))
+        if (m_targetFolder->kindOf(e.target) != TQCopyTargetFolder::Nothing)
             return;
-        ahead->part = std::make_unique<TQCopyPartFile>(e.target);
+        ahead->part = std::make_unique<TQCopyPartFile>(*m_targetFolder, e.target);
         QString error;
         if (!ahead->part->create(error))
             return;
         path = ahead->part->path();
         fd = ahead->part->fd();
     }
-    ahead->fetch = m_sourceMember->startFetch(e.item->fullPath(), path, fd, 0, quint32(size));
+    ahead->fetch = m_sourceMember->startFetch(e.item->fullPath(), path, fd, 0, quint32(size + 1), true);
     m_ahead = std::move(ahead);
 }
 
@@ -170,7 +237,7 @@ std::unique_ptr<TQCopyJob::Ahead> TQCopyJob::takeAhead(qsizetype index)
     // (the file before it may have taken it as a free name): the ordinary
     // way asks.
     if (ahead->target != m_entries[index].target
-        || (!m_targetMember && TQFileOperationManager::exists(ahead->target)))
+        || (!m_targetMember && m_targetFolder->kindOf(ahead->target) != TQCopyTargetFolder::Nothing))
         return {};
     return ahead;
 }
@@ -190,15 +257,10 @@ int TQCopyJob::commitToLocal(Entry &e, TQCopyPartFile &part, bool replace)
 
 int TQCopyJob::fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size)
 {
-    const TQFileSystemItemPtr source = m_entries[index].item;
-    if (size == 0 || qint64(size) > AheadSize) {
-        // An empty file of a member arrives without asking the member for bytes.
-        return transferPieces(size, false, false, [&](quint64 offset, quint32 length, const auto &progress) {
-            const int code = m_sourceMember->fetchPiece(source->fullPath(), part.path(), offset, length, progress);
-            return code == 0 ? int(Done) : fail(memberMessage(*m_sourceMember, code));
-        });
-    }
-    return fetchWhole(index, part.path(), part.fd(), false);
+    // An empty file of a member arrives without asking the member for bytes.
+    if (size == 0 || qint64(size) > AheadSize)
+        return fetchPieces(index, part.path(), part.fd(), false, size);
+    return fetchWhole(index, part.path(), part.fd(), false, size);
 }
 
 int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
@@ -210,27 +272,36 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
             startAhead(index + 1);
             // One that went wrong is fetched once more the ordinary way,
             // which also tells why it fails.
-            if (ahead->fetch->wait() == 0) {
-                ahead->fetch.reset();
-                addDone(source->fileSizeInt());
-                return commitToLocal(e, *ahead->part, false);
+            quint64 size = quint64(qMax<qint64>(0, source->fileSizeInt()));
+            if (ahead->fetch->wait() == 0 && ahead->fetch->received() >= size) {
+                TQCopyPartFile &part = *ahead->part;
+                if (const int r = arrived(index, *ahead->fetch, part.path(), part.fd(), false, size); r != Done)
+                    return r;
+                part.keepModified(source->modifiedDateDate());
+                return commitToLocal(e, part, false);
             }
         }
     }
     QString target = e.target;
     bool replace = false;
     bool keepBoth = false;
-    if (TQFileOperationManager::exists(target)) {
+    const TQCopyTargetFolder::Kind kind = m_targetFolder->kindOf(target);
+    if (kind == TQCopyTargetFolder::Unreachable) {
+        // Its folder is gone, or is a link now: nothing is written through it.
+        TQLog::error(QStringLiteral("コピー先に届きません。path=%1 , toPath=%2").arg(source->fullPath(), target));
+        return fail(copyFailedText(source->fullPath()));
+    }
+    if (kind != TQCopyTargetFolder::Nothing) {
         // A file meeting itself is duplicated, never replaced by itself.
         if (sameSide() && standardPath(target, false) == standardPath(source->fullPath(), false))
             keepBoth = true;
         else if (const int r = settleFileClash(e, replace, keepBoth); r != Done)
             return r;
         if (keepBoth)
-            target = TQFileOperationManager::autoname(target, true);
+            target = m_targetFolder->freeName(target);
     }
 
-    TQCopyPartFile part(target);
+    TQCopyPartFile part(*m_targetFolder, target);
     QString error;
     bool made = false;
     TQCopySourceFile input;
@@ -244,9 +315,11 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
     } else if (!localSource.isEmpty()) {
         made = input.open(localSource, error) && part.create(error);
         size = input.size();
+        part.keepModified(input.modified());
     } else {
         made = part.create(error);
         size = quint64(qMax<qint64>(0, source->fileSizeInt()));
+        part.keepModified(source->modifiedDateDate());
     }
     if (!made) {
         TQLog::error(QStringLiteral("ファイルのコピーに失敗。path=%1 , toPath=%2 , error=%3")
@@ -275,9 +348,10 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
 {
     const TQFileSystemItemPtr source = e.item;
     TQCopyEndpoint &member = *m_targetMember;
-    quint64 size = quint64(qMax<qint64>(0, source->fileSizeInt()));
-    if (!m_sourceMember) {
-        // The size as the file is now, read through an alias.
+    quint64 size = 0;
+    {
+        // The size as the file is now, read through an alias; from a
+        // member, as much as arrived, which may be more than it listed.
         TQCopySourceFile input;
         QString error;
         if (!input.open(localSource, error)) {

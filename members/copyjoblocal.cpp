@@ -21,22 +21,59 @@ QByteArray native(const QString &path) { return QFile::encodeName(path); }
 // Refuses to replace what appeared at the target after the caller looked;
 // file systems without that flag get a link-and-unlink instead, which
 // refuses as well.
-int renameNoReplace(const QByteArray &from, const QByteArray &to)
+int renameNoReplace(int dirFd, const QByteArray &from, const QByteArray &to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(dirFd, from.constData(), dirFd, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return -1;
-    if (::link(from.constData(), to.constData()) != 0)
+    if (::linkat(dirFd, from.constData(), dirFd, to.constData(), 0) != 0)
         return -1;
-    ::unlink(from.constData());
+    ::unlinkat(dirFd, from.constData(), 0);
     return 0;
 }
 
-bool isRealFolder(const QByteArray &path)
+// A folder deeper than this inside one that is being replaced is left
+// alone (and the replacement fails): deeper than any path could reach.
+constexpr int RemoveDepth = 2048;
+
+// Removes name in dirFd with all it holds, each folder opened from the one
+// above it and no link followed: a link is removed, never what it points to.
+bool removeTreeAt(int dirFd, const QByteArray &name, int depthLeft)
 {
-    struct stat st{};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::unlinkat(dirFd, name.constData(), 0) == 0 || errno == ENOENT)
+        return true;
+    if (errno != EISDIR && errno != EPERM)
+        return false;
+    if (depthLeft <= 0) {
+        errno = ELOOP;
+        return false;
+    }
+    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray n(entry->d_name);
+        if (n != "." && n != "..")
+            names << n;
+    }
+    bool removed = true;
+    for (const QByteArray &n : names) {
+        if (!removeTreeAt(::dirfd(dir), n, depthLeft - 1)) {
+            removed = false;
+            break;
+        }
+    }
+    const int saved = errno;
+    ::closedir(dir);
+    errno = saved;
+    return removed && ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR) == 0;
 }
 
 bool copyRange(int in, int out, quint64 offset, quint32 length)
@@ -115,6 +152,12 @@ bool TQCopyLocal::list(const TQFileSystemItemPtr &folder, TQFileSystemItemList &
     return true;
 }
 
+bool TQCopyLocal::isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
 bool TQCopyLocal::removeEmptyFolder(const QString &path)
 {
     return ::rmdir(native(path).constData()) == 0 || errno == ENOENT;
@@ -132,42 +175,191 @@ bool TQCopyLocal::readLink(const QString &path, QByteArray &content, QString &er
     return true;
 }
 
-TQCopyPartFile::TQCopyPartFile(const QString &target) : m_target(target) {}
+TQCopyTargetFolder::~TQCopyTargetFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
-TQCopyPartFile::~TQCopyPartFile() { discard(); }
+bool TQCopyTargetFolder::open(const QString &path, QString &error)
+{
+    m_path = path;
+    m_fd = ::open(native(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) {
+        error = errnoText();
+        return false;
+    }
+    return true;
+}
+
+bool TQCopyTargetFolder::componentsOf(const QString &target, QStringList &components) const
+{
+    components.clear();
+    const QString root = m_path.endsWith(u'/') ? m_path : m_path + u'/';
+    if (target == m_path || target == root)
+        return true;
+    if (!target.startsWith(root))
+        return false;
+    components = target.mid(root.size()).split(u'/');
+    // A local name may hold a backslash; none may lead anywhere but down.
+    for (const QString &c : components)
+        if (c.isEmpty() || c == QLatin1String(".") || c == QLatin1String("..") || c.contains(QChar(0)))
+            return false;
+    return true;
+}
+
+int TQCopyTargetFolder::openParent(const QString &target, QString &name) const
+{
+    QStringList components;
+    if (m_fd < 0 || !componentsOf(target, components) || components.isEmpty()) {
+        errno = m_fd < 0 ? EBADF : EINVAL;
+        return -1;
+    }
+    name = components.takeLast();
+    int fd = ::openat(m_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const QString &c : std::as_const(components)) {
+        if (fd < 0)
+            break;
+        const int next = ::openat(fd, native(c).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        fd = next;
+    }
+    return fd;
+}
+
+TQCopyTargetFolder::Kind TQCopyTargetFolder::kindOf(const QString &target) const
+{
+    QStringList components;
+    if (componentsOf(target, components) && components.isEmpty())
+        return m_fd >= 0 ? Folder : Unreachable;
+    QString name;
+    const int dir = openParent(target, name);
+    if (dir < 0)
+        return errno == ENOENT ? Nothing : Unreachable;
+    struct stat st{};
+    const bool found = ::fstatat(dir, native(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const int saved = errno;
+    ::close(dir);
+    if (!found)
+        return saved == ENOENT ? Nothing : Unreachable;
+    return S_ISDIR(st.st_mode) ? Folder : Other;
+}
+
+QString TQCopyTargetFolder::freeName(const QString &target) const
+{
+    if (kindOf(target) == Nothing)
+        return target;
+    const QFileInfo info(target);
+    QString name = info.fileName();
+    // A leading dot starts a hidden name, not an extension.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    if (dot > 0)
+        name.truncate(dot);
+    QString candidate;
+    for (int n = 2; n <= 9999; ++n) {
+        candidate = QStringLiteral("%1/%2 %3%4").arg(info.path(), name).arg(n).arg(extension);
+        if (kindOf(candidate) == Nothing)
+            break;
+    }
+    return candidate;
+}
+
+bool TQCopyTargetFolder::makeFolder(const QString &target, bool autoname, QString &made, QString &error) const
+{
+    QString name;
+    const int dir = openParent(target, name);
+    if (dir < 0) {
+        error = errnoText();
+        return false;
+    }
+    made = target;
+    const QString folder = QFileInfo(target).path();
+    for (int n = 2;; ++n) {
+        // 0777 less the umask, as any program makes its folders.
+        if (::mkdirat(dir, native(name).constData(), 0777) == 0) {
+            ::close(dir);
+            return true;
+        }
+        if (errno != EEXIST || !autoname || n > 9999)
+            break;
+        // Without an extension: a folder's name is kept whole.
+        name = QStringLiteral("%1 %2").arg(QFileInfo(target).fileName()).arg(n);
+        made = folder + u'/' + name;
+    }
+    error = errnoText();
+    ::close(dir);
+    return false;
+}
+
+TQCopyPartFile::TQCopyPartFile(const TQCopyTargetFolder &folder, const QString &target)
+    : m_folder(folder), m_target(target)
+{
+}
+
+TQCopyPartFile::~TQCopyPartFile()
+{
+    discard();
+    if (m_dirFd >= 0)
+        ::close(m_dirFd);
+}
+
+bool TQCopyPartFile::reachFolder(QString &error)
+{
+    if (m_dirFd < 0)
+        m_dirFd = m_folder.openParent(m_target, m_name);
+    if (m_dirFd < 0) {
+        error = errnoText();
+        return false;
+    }
+    return true;
+}
 
 bool TQCopyPartFile::create(QString &error)
 {
-    const QFileInfo info(m_target);
+    if (!reachFolder(error))
+        return false;
+    const QString folder = QFileInfo(m_target).path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_path = QStringLiteral("%1/.%2.%3.part")
-                     .arg(info.path(), info.fileName())
-                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        m_fd = ::open(native(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
-        if (m_fd >= 0)
+        const QString part = QStringLiteral(".%1.%2.part")
+                                 .arg(m_name)
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        m_part = native(part);
+        // 0666 less the umask: a copied file is no program.
+        m_fd = ::openat(m_dirFd, m_part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_path = folder + u'/' + part;
             return true;
+        }
         if (errno != EEXIST)
             break;
     }
     error = errnoText();
-    m_path.clear();
+    m_part.clear();
     return false;
 }
 
 bool TQCopyPartFile::createLink(const QByteArray &linkContent, QString &error)
 {
-    const QFileInfo info(m_target);
+    if (!reachFolder(error))
+        return false;
+    const QString folder = QFileInfo(m_target).path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_path = QStringLiteral("%1/.%2.%3.part")
-                     .arg(info.path(), info.fileName())
-                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (::symlink(linkContent.constData(), native(m_path).constData()) == 0)
+        const QString part = QStringLiteral(".%1.%2.part")
+                                 .arg(m_name)
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        m_part = native(part);
+        if (::symlinkat(linkContent.constData(), m_dirFd, m_part.constData()) == 0) {
+            m_path = folder + u'/' + part;
             return true;
+        }
         if (errno != EEXIST)
             break;
     }
     error = errnoText();
-    m_path.clear();
+    m_part.clear();
     return false;
 }
 
@@ -183,38 +375,50 @@ bool TQCopyPartFile::copyPiece(int sourceFd, quint64 offset, quint32 length, QSt
 bool TQCopyPartFile::commit(bool replace, QString &finalPath, QString &error)
 {
     if (m_fd >= 0) {
+        bool timed = true;
+        if (m_modified && m_modified->isValid() && m_modified->toMSecsSinceEpoch() >= 0) {
+            const qint64 ms = m_modified->toMSecsSinceEpoch();
+            const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+            timed = ::futimens(m_fd, times) == 0;
+        }
         // The old file goes only once the new one is on the disk for good.
         const bool synced = !replace || ::fsync(m_fd) == 0;
         const bool closed = ::close(m_fd) == 0;
         m_fd = -1;
-        if (!synced || !closed) {
+        if (!timed || !synced || !closed) {
             error = errnoText();
             return false;
         }
     }
-    const QByteArray from = native(m_path);
+    if (m_part.isEmpty() || m_dirFd < 0) {
+        error = QStringLiteral("nothing was written");
+        return false;
+    }
     finalPath = m_target;
     if (replace) {
-        if (isRealFolder(native(m_target))
-            && TQFileOperationManager::removeFiles(QStringList{m_target}, {}).isEmpty()) {
-            error = QStringLiteral("cannot remove the folder in the way");
+        struct stat st{};
+        if (::fstatat(m_dirFd, native(m_name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
+            && !removeTreeAt(m_dirFd, native(m_name), RemoveDepth)) {
+            error = QStringLiteral("cannot remove the folder in the way: ") + errnoText();
             return false;
         }
-        if (::rename(from.constData(), native(m_target).constData()) != 0) {
+        if (::renameat(m_dirFd, m_part.constData(), m_dirFd, native(m_name).constData()) != 0) {
             error = errnoText();
             return false;
         }
         m_committed = true;
         return true;
     }
+    QString name = m_name;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (renameNoReplace(from, native(finalPath)) == 0) {
+        if (renameNoReplace(m_dirFd, m_part, native(name)) == 0) {
             m_committed = true;
             return true;
         }
         if (errno != EEXIST)
             break;
-        finalPath = TQFileOperationManager::autoname(m_target, true);
+        finalPath = m_folder.freeName(m_target);
+        name = QFileInfo(finalPath).fileName();
     }
     error = errnoText();
     return false;
@@ -226,8 +430,9 @@ void TQCopyPartFile::discard()
         ::close(m_fd);
         m_fd = -1;
     }
-    if (!m_committed && !m_path.isEmpty()) {
-        ::unlink(native(m_path).constData());
+    if (!m_committed && !m_part.isEmpty() && m_dirFd >= 0) {
+        ::unlinkat(m_dirFd, m_part.constData(), 0);
+        m_part.clear();
         m_path.clear();
     }
 }
@@ -251,5 +456,6 @@ bool TQCopySourceFile::open(const QString &path, QString &error)
         return false;
     }
     m_size = quint64(st.st_size);
+    m_modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
     return true;
 }

@@ -3,7 +3,11 @@
 #include "boxes/filesystemitem.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // The copy job's work on this computer's disk.
 namespace TQCopyLocal {
@@ -20,21 +24,68 @@ bool removeEmptyFolder(const QString &path);
 // What a symbolic link holds, as written (a relative link stays relative).
 bool readLink(const QString &path, QByteArray &content, QString &error);
 
+// True for a name that is one path component: not empty, not "." or "..",
+// without "/", "\\" or NUL. A name that comes from a member is joined to a
+// path on this computer only once this holds.
+bool isPlainName(const QString &name);
+
 } // namespace TQCopyLocal
+
+// The folder a copy writes into on this computer, held open. Every folder,
+// file and link of the copy is made below it through the descriptors of the
+// folders in between, none of them followed when it is a symbolic link, so
+// that neither a name nor a link met on the way can lead a write outside it.
+// Paths given to it are paths below the folder, as the job forms them.
+class TQCopyTargetFolder
+{
+public:
+    enum Kind { Nothing, Folder, Other, Unreachable };
+
+    TQCopyTargetFolder() = default;
+    ~TQCopyTargetFolder();
+    TQCopyTargetFolder(const TQCopyTargetFolder &) = delete;
+    TQCopyTargetFolder &operator=(const TQCopyTargetFolder &) = delete;
+
+    // The folder as the user named it.
+    bool open(const QString &path, QString &error);
+    QString path() const { return m_path; }
+
+    // The folder holding target, opened on its own (the caller closes it),
+    // and target's last component; -1 (errno set) when target does not lie
+    // below this folder or a folder on the way is missing or a link.
+    int openParent(const QString &target, QString &name) const;
+    // What is at target itself; a link counts as Other, never followed.
+    Kind kindOf(const QString &target) const;
+    // Makes the folder target (0777 less the umask). With autoname a name
+    // that is taken gives way to a free one; made is the path it got.
+    bool makeFolder(const QString &target, bool autoname, QString &made, QString &error) const;
+    // target, or the first free name of autoname's rule with the extension kept.
+    QString freeName(const QString &target) const;
+
+private:
+    // The components of target below the folder; false when it has none
+    // that may be opened (outside, or a component that is no plain name).
+    bool componentsOf(const QString &target, QStringList &components) const;
+
+    QString m_path;
+    int m_fd = -1;
+};
 
 // A file being written under a hidden temporary name in its target's
 // folder. It takes the target's name only once it is complete, so a copy
 // that fails or is cancelled never leaves a half file under the target's
 // name, nor costs the file it was to replace. Discarded unless committed.
+// Everything it does happens in its folder's descriptor, reached below the
+// copy's target folder.
 class TQCopyPartFile
 {
 public:
-    explicit TQCopyPartFile(const QString &target);
+    TQCopyPartFile(const TQCopyTargetFolder &folder, const QString &target);
     ~TQCopyPartFile();
     TQCopyPartFile(const TQCopyPartFile &) = delete;
     TQCopyPartFile &operator=(const TQCopyPartFile &) = delete;
 
-    // Creates the temporary file (empty) beside the target.
+    // Creates the temporary file (empty, 0666 less the umask) beside the target.
     bool create(QString &error);
     // Or a symbolic link with that content, for a source that is one.
     bool createLink(const QByteArray &linkContent, QString &error);
@@ -44,6 +95,8 @@ public:
 
     // Copies length bytes at offset from the open source descriptor.
     bool copyPiece(int sourceFd, quint64 offset, quint32 length, QString &error);
+    // The modification time the file keeps once committed, as its source's.
+    void keepModified(const std::optional<QDateTime> &modified) { m_modified = modified; }
 
     // Gives the file its target's name. With replace, whatever is at the
     // target is replaced (a folder there is removed first); otherwise a
@@ -53,9 +106,16 @@ public:
     void discard();
 
 private:
+    bool reachFolder(QString &error);
+
+    const TQCopyTargetFolder &m_folder;
     QString m_target;
     QString m_path;
+    int m_dirFd = -1;
+    QString m_name;     // the target's name in that folder
+    QByteArray m_part;  // the temporary name there
     int m_fd = -1;
+    std::optional<QDateTime> m_modified;
     bool m_committed = false;
 };
 
@@ -72,8 +132,10 @@ public:
     bool open(const QString &path, QString &error);
     int fd() const { return m_fd; }
     quint64 size() const { return m_size; }
+    QDateTime modified() const { return m_modified; }
 
 private:
     int m_fd = -1;
     quint64 m_size = 0;
+    QDateTime m_modified;
 };

@@ -3,10 +3,12 @@
 #include "members/memberfileoperations.h"
 #include "core/config.h"
 #include "core/log.h"
+#include "core/xmlparser.h"
 #include "protocol/commands/createfile.h"
 #include "protocol/commands/deletefile.h"
 #include "protocol/commands/getfile.h"
 #include "protocol/commands/getfilelist.h"
+#include "protocol/commands/payload.h"
 #include "protocol/commands/putfile.h"
 #include "protocol/errors.h"
 
@@ -56,20 +58,23 @@ private:
     bool m_ended = false;
 };
 
+// mayEndEarly: a piece asked of a member's file may end where the file
+// does; the caller looks at how much came.
 template<class Command>
-int resultOf(const Command &command, quint32 length)
+int resultOf(const Command &command, quint32 length, bool mayEndEarly = false)
 {
     if (command.lastError() != 0)
         return command.lastError();
     // A conversation cut short without a code must not pass for a whole piece.
-    if (command.doneSize() != length)
+    if (command.doneSize() != length && !mayEndEarly)
         return TQError::Failed;
     return 0;
 }
 
 // Runs one piece to its end; begin starts the command's conversation.
 template<class Command, class Begin>
-int transfer(quint32 length, const TQCopyEndpoint::Progress &progress, const Begin &begin)
+int transfer(quint32 length, const TQCopyEndpoint::Progress &progress, const Begin &begin,
+             quint32 *received = nullptr)
 {
     TQWakingCommand<Command> command;
     command.setWaitUntilDone(length <= SmallPiece);
@@ -78,10 +83,19 @@ int transfer(quint32 length, const TQCopyEndpoint::Progress &progress, const Beg
         if (progress)
             progress(command.doneSize());
     command.waitForEnd();
-    const int code = resultOf(command, length);
+    const int code = resultOf(command, length, received != nullptr);
+    if (received)
+        *received = quint32(command.doneSize());
     if (code == 0 && progress)
         progress(command.doneSize());
     return code;
+}
+
+bool isFileList(const QString &text)
+{
+    TQXmlParser parser;
+    const auto tree = parser.dictionaryForXMLString(text);
+    return tree && !parser.parseError() && tree->contains(QStringLiteral("file_list"));
 }
 
 } // namespace
@@ -94,10 +108,12 @@ struct TQMemberCopyEndpoint::FetchJob
     int localFd = -1;
     quint64 offset = 0;
     quint32 length = 0;
+    bool mayEndEarly = false;
     // Guarded by the fetcher's lock:
     bool abandoned = false;
     bool done = false;
     int code = 0;
+    quint32 received = 0;
     TQGetFileCommand *running = nullptr;
 };
 
@@ -154,12 +170,13 @@ private:
         if (job.running)
             job.running->setCancel(true);
     }
-    void finish(FetchJob &job, int code)
+    void finish(FetchJob &job, int code, quint32 received)
     {
         {
             std::lock_guard locker(m_lock);
             job.running = nullptr;
             job.code = code;
+            job.received = received;
             job.done = true;
             m_current.reset();
         }
@@ -195,7 +212,7 @@ private:
                                               QFileDevice::DontCloseHandle);
             command.begin(m_ip, m_port, job->memberPath, job->localPath, nullptr, opened ? &local : nullptr,
                           job->offset, job->length);
-            finish(*job, resultOf(command, job->length));
+            finish(*job, resultOf(command, job->length, job->mayEndEarly), quint32(command.doneSize()));
         }
     }
 
@@ -228,6 +245,7 @@ public:
         m_waited = true;
         return m_fetcher.wait(*m_job);
     }
+    quint32 received() const override { return m_job->received; }
 
 private:
     TQMemberCopyEndpoint::Fetcher &m_fetcher;
@@ -258,6 +276,10 @@ int TQMemberCopyEndpoint::list(const QString &folder, TQFileSystemItemList &entr
     if (!command.fileList())
         return TQError::Failed;
     entries = *command.fileList();
+    // A document that is no file list reads as no entries, which would pass
+    // a folder whose contents are unknown for an empty one.
+    if (entries.isEmpty() && !isFileList(TQPayload::readText(command.data())))
+        return TQError::Failed;
     return 0;
 }
 
@@ -279,16 +301,25 @@ int TQMemberCopyEndpoint::remove(const QString &path, bool isFolder)
     return command.lastError();
 }
 
-int TQMemberCopyEndpoint::fetchPiece(const QString &memberPath, const QString &localPath, quint64 offset,
-                                     quint32 length, const Progress &progress)
+int TQMemberCopyEndpoint::fetchPiece(const QString &memberPath, const QString &localPath, int localFd,
+                                     quint64 offset, quint32 length, const Progress &progress, quint32 *received)
 {
-    return transfer<TQGetFileCommand>(length, progress, [&](TQGetFileCommand &command) {
-        command.begin(m_ip, m_port, memberPath, localPath, nullptr, nullptr, offset, length);
-    });
+    // The file stays open with its owner; written straight through.
+    QFile local;
+    const bool opened = localFd >= 0
+                        && local.open(localFd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                                      QFileDevice::DontCloseHandle);
+    return transfer<TQGetFileCommand>(
+        length, progress,
+        [&](TQGetFileCommand &command) {
+            command.begin(m_ip, m_port, memberPath, localPath, nullptr, opened ? &local : nullptr, offset, length);
+        },
+        received);
 }
 
 std::unique_ptr<TQCopyFetch> TQMemberCopyEndpoint::startFetch(const QString &memberPath, const QString &localPath,
-                                                              int localFd, quint64 offset, quint32 length)
+                                                              int localFd, quint64 offset, quint32 length,
+                                                              bool mayEndEarly)
 {
     if (!m_fetcher)
         m_fetcher = std::make_unique<Fetcher>(m_ip, m_port);
@@ -298,6 +329,7 @@ std::unique_ptr<TQCopyFetch> TQMemberCopyEndpoint::startFetch(const QString &mem
     job->localFd = localFd;
     job->offset = offset;
     job->length = length;
+    job->mayEndEarly = mayEndEarly;
     m_fetcher->add(job);
     return std::make_unique<TQMemberFetch>(*m_fetcher, std::move(job));
 }

@@ -18,10 +18,10 @@ public:
     int list(const QString &folder, TQFileSystemItemList &entries) override;
     int create(const QString &path, bool isFolder, quint64 size, bool autoname, TQFileSystemItemPtr &made) override;
     int remove(const QString &path, bool isFolder) override;
-    int fetchPiece(const QString &memberPath, const QString &localPath, quint64 offset, quint32 length,
-                   const Progress &progress) override;
+    int fetchPiece(const QString &memberPath, const QString &localPath, int localFd, quint64 offset,
+                   quint32 length, const Progress &progress, quint32 *received = nullptr) override;
     std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
-                                            quint64 offset, quint32 length) override;
+                                            quint64 offset, quint32 length, bool mayEndEarly = false) override;
     int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
                   const Progress &progress) override;
     QString errorMessage(int code) const override;

@@ -29,7 +29,9 @@ struct TQCopyClashAnswer
 
 // The view on a copy job: the copy window, the command line, a test.
 // Every call comes from the job's own thread, which waits for the answer;
-// a view that owns windows hands the work to its main thread itself.
+// a view that owns windows hands the work to its main thread itself, with
+// TQMainThread::run for askClash (answering Cancel when it returns false:
+// the job is being ended) and TQMainThread::post for the others.
 class TQCopyJobObserver
 {
 public:

@@ -70,7 +70,7 @@ void TQConnectCutOffControllerWindowController::showWindow()
     if (m_shown.exchange(true))
         return;
     TQLog::info(QStringLiteral("window ConnectCutOffWindow [%1] %2").arg(windowTitle(), message()));
-    onFrontEnd([this](TQFrontEnd *f) { f->cutOffWindowShown(this); });
+    onFrontEndAndWait([this](TQFrontEnd *f) { f->cutOffWindowShown(this); });
     m_animation = std::thread([this] { animate(); });
 }
 
@@ -81,7 +81,7 @@ void TQConnectCutOffControllerWindowController::close()
     if (m_animation.joinable())
         m_animation.join();
     if (m_shown)
-        onFrontEnd([this](TQFrontEnd *f) { f->cutOffWindowClosed(this); });
+        onFrontEndAndWait([this](TQFrontEnd *f) { f->cutOffWindowClosed(this); });
 }
 
 void TQConnectCutOffControllerWindowController::animate()
@@ -101,5 +101,5 @@ void TQConnectCutOffControllerWindowController::animate()
 void TQConnectCutOffControllerWindowController::changed()
 {
     if (m_shown && !m_closed)
-        onFrontEnd([this](TQFrontEnd *f) { f->cutOffWindowChanged(this); });
+        onFrontEndAndWait([this](TQFrontEnd *f) { f->cutOffWindowChanged(this); });
 }

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/serverproxy.h"
 #include "core/usersetting.h"
+#include "core/mainthread.h"
 #include "core/wait.h"
 #include "device/netapi.h"
 #include "device/ssidinfo.h"
@@ -191,16 +192,8 @@ void TQMainWindowToolController::beginConnectProc(const QString &ssid, const QSt
     TQMemberManager::removeAll();
     global()->setConnecting(true);
     refreshToolBar();
-    m_procDone = false;
-    m_buttonDone = false;
-    m_procThread = std::thread([this] {
-        connectProc();
-        m_procDone = true;
-    });
-    m_buttonThread = std::thread([this] {
-        connectButtonRefresh();
-        m_buttonDone = true;
-    });
+    m_procThread = std::thread([this] { connectProc(); });
+    m_buttonThread = std::thread([this] { connectButtonRefresh(); });
 }
 
 void TQMainWindowToolController::waitForConnectProc()
@@ -210,8 +203,8 @@ void TQMainWindowToolController::waitForConnectProc()
 
 void TQMainWindowToolController::joinThreads()
 {
-    TQWait::join(m_procThread, m_procDone);
-    TQWait::join(m_buttonThread, m_buttonDone);
+    TQMainThread::join(m_procThread);
+    TQMainThread::join(m_buttonThread);
 }
 
 void TQMainWindowToolController::connectProc()
@@ -252,7 +245,7 @@ bool TQMainWindowToolController::runProcedure()
                 return fail(QStringLiteral("オフラインに設定することができません。"));
             waitCanConnectToZuvoMachine();
         }
-        global()->ssidVector().clear();
+        global()->setSsidVector({});
         return true;
     }
     if (server && radioWasOff) {
@@ -365,13 +358,13 @@ void TQMainWindowToolController::settle()
         g->setApLanIp(gatewayIp);
     const QString apLanIp = g->apLanIp();
     TQNetworkRoutes::reset(gatewayIp, g->listenIp(), apLanIp);
-    g->ssidVector().clear();
+    g->setSsidVector({});
     for (int attempt = 0; attempt < 6; ++attempt) {
         if (attempt > 0)
             pause(1000ms);
         TQNetApi::SsidList list;
         if (api.getVelmoraApSsids(apLanIp, list) && !list.isEmpty()) {
-            g->ssidVector() = list;
+            g->setSsidVector(list);
             break;
         }
     }
@@ -513,7 +506,7 @@ void TQMainWindowToolController::connectButtonRefresh()
         if (animated) {
             counter = TQConnectButton::nextCounter(counter);
             const QString image = TQConnectButton::imageName(series, counter);
-            onFrontEnd([&](TQFrontEnd *f) {
+            onFrontEnd([caption, image](TQFrontEnd *f) {
                 const auto width = [f](const QString &t) { return f->connectButtonTextWidth(t); };
                 f->changeConnectButtonCaption(TQConnectButton::fittedTitle(caption, width), caption);
                 f->changeConnectButtonImage(image);

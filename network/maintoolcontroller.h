@@ -92,6 +92,4 @@ private:
     std::atomic<int> m_connectionMode{0};
     std::thread m_procThread;
     std::thread m_buttonThread;
-    std::atomic<bool> m_procDone{true};
-    std::atomic<bool> m_buttonDone{true};
 };

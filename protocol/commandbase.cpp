@@ -122,14 +122,14 @@ bool TQCommandBase::connect()
     const int rc = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
     if (rc != 0 && errno != EINPROGRESS && errno != EINTR) {
         // Refused at once: the conversation fails at its first send (error 2).
-    } else if (rc != 0 && !waitConnected(fd, ConnectTimeoutMs)) {
+    } else if (rc != 0 && !waitConnected(fd, connectTimeoutMs())) {
         TQLog::debug(QStringLiteral("connect timeout. ip=%1").arg(m_szIP));
         closeSocket();
         return false;
     }
     TQSocketIO::setNoDelay(fd); // only a matter of speed
-    if (!setBlocking(fd, true) || !TQSocketIO::setReceiveTimeout(fd, SocketTimeoutMs)
-        || !TQSocketIO::setSendTimeout(fd, SocketTimeoutMs)) {
+    if (!setBlocking(fd, true) || !TQSocketIO::setReceiveTimeout(fd, socketTimeoutMs())
+        || !TQSocketIO::setSendTimeout(fd, socketTimeoutMs())) {
         closeSocket();
         return false;
     }
@@ -278,7 +278,7 @@ bool TQCommandBase::readData(char *buffer, qsizetype length, const std::atomic<b
         std::lock_guard locker(m_sockLock);
         fd = sock;
     }
-    return TQSocketIO::readExactly(fd, buffer, length, cancel, {SocketTimeoutMs, 30});
+    return TQSocketIO::readExactly(fd, buffer, length, cancel, {socketTimeoutMs(), 30});
 }
 
 void TQCommandBase::redo() { begin(m_szIP, m_uPort); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/config.h"
+
 #include "protocol/packet.h"
 
 #include <QByteArray>
@@ -26,8 +28,12 @@ public:
     TQCommandBase(const TQCommandBase &) = delete;
     TQCommandBase &operator=(const TQCommandBase &) = delete;
 
+    // The time limits as specified; in use scaled by
+    // TQConfig::ProtocolTimeoutScale (tests shorten them).
     static constexpr int ConnectTimeoutMs = 5000;
     static constexpr int SocketTimeoutMs = 10000;
+    static int connectTimeoutMs() { return TQConfig::protocolTimeoutMs(ConnectTimeoutMs); }
+    static int socketTimeoutMs() { return TQConfig::protocolTimeoutMs(SocketTimeoutMs); }
 
     virtual void begin(const QString &ip, quint32 port);
     virtual bool connect();

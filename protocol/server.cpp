@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/exception.h"
 #include "core/log.h"
+#include "core/mainthread.h"
 #include "protocol/commandhandlerbuilder.h"
 #include "protocol/packet.h"
 #include "protocol/peeruser.h"
@@ -17,9 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A peer that stops reading must not hold the one server thread forever.
-constexpr int SendTimeoutMs = 10000;
 
 [[noreturn]] void startFailed(int fd)
 {
@@ -42,7 +40,7 @@ QString peerAddress(const sockaddr_in &addr)
 qsizetype readPacket(int fd, QByteArray &buffer, const std::atomic<bool> *stopFlag, const QString &fromIP)
 {
     char *p = buffer.data();
-    const TQSocketIO::ReadLimits limits{TQServer::ReceiveTimeoutMs, 30};
+    const TQSocketIO::ReadLimits limits{TQServer::receiveTimeoutMs(), 30};
     if (!TQSocketIO::readExactly(fd, p, TQPacket::HeaderSize, stopFlag, limits))
         return 0;
     const auto size = qFromLittleEndian<quint32>(p + 4);
@@ -61,6 +59,8 @@ qsizetype readPacket(int fd, QByteArray &buffer, const std::atomic<bool> *stopFl
 } // namespace
 
 TQServer::~TQServer() { stop(); }
+
+int TQServer::receiveTimeoutMs() { return TQConfig::protocolTimeoutMs(ReceiveTimeoutMs); }
 
 void TQServer::startWithPort(int port)
 {
@@ -96,8 +96,9 @@ void TQServer::stop()
     stopFlag = true;
     if (serverSocket >= 0)
         ::shutdown(serverSocket, SHUT_RDWR); // wakes the pending accept
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
+    // A handler may be handing a message to the windows: the join keeps the
+    // main thread's events served, so it never waits for itself.
+    TQMainThread::join(m_thread);
     if (serverSocket >= 0) {
         ::close(serverSocket);
         serverSocket = -1;
@@ -115,11 +116,11 @@ void TQServer::beginAccept()
                 continue; // that one connection went away before we took it
             break;
         }
-        if (!TQSocketIO::setReceiveTimeout(fd, ReceiveTimeoutMs)) {
+        if (!TQSocketIO::setReceiveTimeout(fd, receiveTimeoutMs())) {
             ::close(fd);
             continue;
         }
-        TQSocketIO::setSendTimeout(fd, SendTimeoutMs);
+        TQSocketIO::setSendTimeout(fd, TQConfig::protocolTimeoutMs(SendTimeoutMs));
         TQSocketIO::setNoDelay(fd);
         clientSocket = fd;
         serveConnection(fd, peerAddress(peer), &stopFlag);
@@ -130,7 +131,7 @@ void TQServer::beginAccept()
 
 bool TQServer::readData(char *buffer, qsizetype length, const std::atomic<bool> *cancel)
 {
-    return TQSocketIO::readExactly(clientSocket, buffer, length, cancel, {ReceiveTimeoutMs, 30});
+    return TQSocketIO::readExactly(clientSocket, buffer, length, cancel, {receiveTimeoutMs(), 30});
 }
 
 void TQServer::serveConnection(int fd, const QString &fromIP, const std::atomic<bool> *stopFlag)

@@ -34,8 +34,11 @@ public:
     // process's own user (TQPeerUser).
     static void serveConnection(int fd, const QString &fromIP, const std::atomic<bool> *stopFlag);
 
-    // The receive time-out of an accepted connection.
+    // The time limits of an accepted connection as specified; in use scaled
+    // by TQConfig::ProtocolTimeoutScale.
     static constexpr int ReceiveTimeoutMs = 1000;
+    static constexpr int SendTimeoutMs = 10000; // a peer that stops reading must not hold the one server thread forever
+    static int receiveTimeoutMs();
 
 private:
     void beginAccept();

@@ -17,6 +17,7 @@
 #include "core/misc.h"
 #include "core/serverproxy.h"
 #include "core/usersetting.h"
+#include "core/mainthread.h"
 #include "core/wait.h"
 #include "device/netapi.h"
 #include "device/ssidinfo.h"
@@ -52,7 +53,7 @@ void pause(std::chrono::milliseconds time)
 
 void progress(const QString &text)
 {
-    onFrontEnd([&](TQFrontEnd *f) { f->setProgressMessage(text); });
+    onFrontEnd([text](TQFrontEnd *f) { f->setProgressMessage(text); });
 }
 
 TQGlobalData *global()
@@ -102,7 +103,7 @@ TQApp::TQApp() : m_toolController(std::make_unique<TQMainWindowToolController>()
 TQApp::~TQApp()
 {
     finish();
-    TQWait::join(m_monitorThread, m_monitorDone);
+    TQMainThread::join(m_monitorThread);
 }
 
 bool TQApp::finished() const
@@ -326,7 +327,7 @@ void TQApp::readDeviceNetwork()
     if (!g->apLanIp().isEmpty()) {
         TQNetApi::SsidList list;
         TQNetApi().getVelmoraApSsids(g->apLanIp(), list);
-        g->ssidVector() = list;
+        g->setSsidVector(list);
     }
 }
 
@@ -335,7 +336,7 @@ bool TQApp::correctEasyNetwork()
     // A device left running the easy network as its access point after a
     // restart goes back to joining it, so that one device runs it.
     TQGlobalData *g = global();
-    const auto &ssids = g->ssidVector();
+    const auto ssids = g->ssidVector();
     if (g->softMode() != 0 || ssids.isEmpty() || !ssids.first()
         || ssids.first()->ssid != TQConstants::easyNetworkSsidL())
         return true;
@@ -359,7 +360,7 @@ bool TQApp::correctEasyNetwork()
     g->setListenIp(listenIp);
     readMode();
     if (!g->apLanIp().isEmpty())
-        g->ssidVector().clear();
+        g->setSsidVector({});
     return true;
 }
 
@@ -408,11 +409,7 @@ void TQApp::startMonitor()
     QMutexLocker l(&m_lock);
     if (m_finishing)
         throw Finishing{};
-    m_monitorDone = false;
-    m_monitorThread = std::thread([this] {
-        appMonitor();
-        m_monitorDone = true;
-    });
+    m_monitorThread = std::thread([this] { appMonitor(); });
 }
 
 namespace {
@@ -464,10 +461,9 @@ bool TQApp::finish()
     }
     if (server)
         server->stop();
-    const QStringList copies = global()->dlFileList();
+    const QStringList copies = global()->takeDlFileList();
     if (!copies.isEmpty())
         TQFileOperationManager::removeFiles(copies, QString(), false);
-    global()->dlFileList().clear();
     // A change of network or a monitor cycle still running stops at its
     // next pause; both are waited for unless this is their own thread.
     m_toolController->waitForConnectProc();
@@ -477,7 +473,7 @@ bool TQApp::finish()
         if (m_monitorThread.joinable() && m_monitorThread.get_id() != std::this_thread::get_id())
             monitor = std::move(m_monitorThread);
     }
-    TQWait::join(monitor, m_monitorDone);
+    TQMainThread::join(monitor);
     return true;
 }
 

@@ -75,7 +75,6 @@ private:
     std::unique_ptr<TQServer> m_server;
     std::unique_ptr<TQMainWindowToolController> m_toolController;
     std::thread m_monitorThread;
-    std::atomic<bool> m_monitorDone{true};
     std::atomic<bool> m_initialized{false};
     std::atomic<bool> m_finishing{false};
 };

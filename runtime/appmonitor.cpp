@@ -146,23 +146,35 @@ void TQAppMonitor::memberMonitor()
         m_beforeMemberIndex = -1;
     if (paused())
         return;
-    // The panes are opened and closed on the main thread: the copy is
-    // taken there too, so it never meets a change half done.
-    QList<TQExplorerPane *> panes;
-    TQMainThread::run([&panes] { panes = global()->explorerViewArray(); });
+    // The panes live on the main thread and may close at any time, the
+    // check of a member taking up to its time limit: what is checked is read
+    // there, and the pane is found again there by its id to be marked.
+    struct PaneState
+    {
+        quint64 id = 0;
+        bool remote = false;
+        bool disabled = false;
+        QString memberIp;
+    };
+    QList<PaneState> panes;
+    TQMainThread::run([&panes] {
+        for (const TQExplorerPane *pane : global()->explorerViewArray())
+            panes << PaneState{pane->paneId(), pane->isRemote(), pane->isDisabled(), pane->memberIp()};
+    });
     if (panes.isEmpty())
         return;
     const int index = nextMemberIndex(m_beforeMemberIndex, int(panes.size()));
-    TQExplorerPane *pane = panes[index];
-    const QString address = pane->memberIp();
-    if (pane->isRemote() && !address.isEmpty() && !pane->isDisabled()) {
-        if (!TQMemberManager::getZuvoMember(address)) {
-            TQLog::error(QStringLiteral("member monitor: %1 does not answer").arg(address));
+    const PaneState pane = panes[index];
+    if (pane.remote && !pane.memberIp.isEmpty() && !pane.disabled) {
+        if (!TQMemberManager::getZuvoMember(pane.memberIp)) {
+            TQLog::error(QStringLiteral("member monitor: %1 does not answer").arg(pane.memberIp));
             TQAlert::error(errorTitle, QStringLiteral("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"),
                            QStringLiteral("OK"));
-            onFrontEnd([pane](TQFrontEnd *) {
-                pane->setDisabled(true);
-                pane->setColorIndex(7);
+            TQMainThread::post([id = pane.id] {
+                if (TQExplorerPane *open = global()->explorerPane(id)) {
+                    open->setDisabled(true);
+                    open->setColorIndex(7);
+                }
             });
         }
     }
@@ -400,9 +412,9 @@ bool TQAppMonitor::setGlobalDataAndServer()
         g->setApLanIp(gatewayIp);
         lanIp = gatewayIp;
     }
-    g->ssidVector().clear();
     TQNetApi::SsidList list;
-    if (api.getVelmoraApSsids(lanIp, list))
-        g->ssidVector() = list;
+    if (!api.getVelmoraApSsids(lanIp, list))
+        list.clear();
+    g->setSsidVector(list);
     return true;
 }

@@ -14,7 +14,7 @@ namespace {
 // The SSID in use: that of the first of the device's networks.
 std::optional<QString> ssidInUse()
 {
-    const auto &ssids = TQGlobalData::sharedManager()->ssidVector();
+    const auto ssids = TQGlobalData::sharedManager()->ssidVector();
     if (ssids.isEmpty() || !ssids.constFirst())
         return std::nullopt;
     return ssids.constFirst()->ssid;

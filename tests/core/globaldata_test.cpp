@@ -32,7 +32,8 @@ TEST_F(GlobalDataTest, FocusedPaneIsTheFirstFocusedOne)
     EXPECT_EQ(TQGlobalData::focusedExplorerIndex(), 0);
 
     Pane a, b, c;
-    g->explorerViewArray() << &a << &b << &c;
+    for (Pane *p : {&a, &b, &c})
+        g->addExplorerPane(p);
     EXPECT_EQ(TQGlobalData::focusedExplorerViewController(), nullptr);
     EXPECT_EQ(TQGlobalData::focusedExplorerIndex(), 0);
 
@@ -44,6 +45,26 @@ TEST_F(GlobalDataTest, FocusedPaneIsTheFirstFocusedOne)
     b.isFocused = c.isFocused = true;
     EXPECT_EQ(TQGlobalData::focusedExplorerViewController(), &b);
     EXPECT_EQ(TQGlobalData::focusedExplorerIndex(), 1);
+}
+
+// Other threads name a pane by its id; a pane that has been closed is not
+// found again, and its id is never handed to a later pane.
+TEST_F(GlobalDataTest, AClosedPaneLeavesTheListAndItsIdFindsNothing)
+{
+    TQGlobalData *g = TQGlobalData::sharedManager();
+    auto first = std::make_unique<Pane>();
+    Pane second;
+    g->addExplorerPane(first.get());
+    g->addExplorerPane(&second);
+    const quint64 id = first->paneId();
+    EXPECT_NE(id, second.paneId());
+    EXPECT_EQ(g->explorerPane(id), first.get());
+    first.reset();
+    EXPECT_EQ(g->explorerPane(id), nullptr);
+    EXPECT_EQ(g->explorerViewArray(), QList<TQExplorerPane *>{&second});
+    Pane third;
+    EXPECT_GT(third.paneId(), second.paneId());
+    g->clearExplorerPanes();
 }
 
 TEST(Constants, EasyNetworkNames)

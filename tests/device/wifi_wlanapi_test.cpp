@@ -187,7 +187,7 @@ TEST_F(ApSignalTest, ClientSoftwareTakesTheScanOfTheNetworkInUse)
     };
     TQGlobalData *g = TQGlobalData::sharedManager();
     g->setSoftType(1);
-    g->ssidVector() << record(QStringLiteral("L_office")) << record(QStringLiteral("W_office"));
+    g->setSsidVector({record(QStringLiteral("L_office")), record(QStringLiteral("W_office"))});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         networksOnAir(c.onAir);
@@ -202,7 +202,7 @@ TEST_F(ApSignalTest, ClientSoftwareOfflineOrWithoutScanIsZero)
     networksOnAir(R"([{"ssid": "L_office", "signal": -30}])");
     EXPECT_EQ(TQCommonFunctions::getApSignal(), 0);
 
-    g->ssidVector() << record(QStringLiteral("L_office"));
+    g->setSsidVector({record(QStringLiteral("L_office"))});
     writeState(R"({"interfaces": [{"name": "wlan0"}], "networks": [{"ssid": "L_office", "signal": -30}], "scanFails": true})");
     EXPECT_EQ(TQCommonFunctions::getApSignal(), 0);
 }
@@ -274,7 +274,7 @@ TEST(ConnectionMode, FromTheFirstSsidAndTheRole)
         g->setSoftType(c.softType);
         g->setSoftMode(c.softMode);
         if (c.ssid)
-            g->ssidVector() << record(QString::fromUtf8(c.ssid)) << record(QStringLiteral("L_other"));
+            g->setSsidVector({record(QString::fromUtf8(c.ssid)), record(QStringLiteral("L_other"))});
         EXPECT_EQ(TQCommonFunctions::getConnectionMode(), c.mode);
         EXPECT_EQ(TQCommonFunctions::getConnectionModeText(), c.text);
     }

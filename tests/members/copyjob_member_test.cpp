@@ -3,6 +3,7 @@
 #include "boxes/scratchfolder.h"
 
 #include <QDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -78,6 +79,10 @@ TEST_F(CopyWithMemberTest, NineMiBTravelInPiecesOfFourFourAndOne)
             EXPECT_EQ(p.fetch, c.fetch);
             seen.append({p.offset, p.length});
         }
+        // The last fetch asks for one byte more than listed: whether the
+        // file ends there (it does: that byte never comes).
+        if (c.fetch && !seen.isEmpty())
+            --seen.last().second;
         EXPECT_EQ(seen, expected);
         EXPECT_EQ(observer.last.completeSize, 9 * MiB);
     }
@@ -307,6 +312,63 @@ TEST_F(CopyWithMemberTest, UploadToAMemberThatVanishesEndsInAnError)
     EXPECT_EQ(observer.done, QStringList{local("U")});
     EXPECT_EQ(QFileInfo(local("U/x.bin")).size(), 9 * 1024 * 1024);
     EXPECT_TRUE(QFile::exists(local("U/y.txt")));
+}
+
+} // namespace
+
+namespace {
+
+// Aliases on a member, as a user makes them with ln (pointing at the full
+// path) or by hand (relative): the member lists an alias with the size of
+// its own text and serves what it points to; the copy carries all of it.
+TEST_F(CopyWithMemberTest, AliasOnTheMemberArrivesWithAllOfItsTargetsBytes)
+{
+    const QByteArray bytes = patternBytes(3893);
+    put(onDrive("/Box/doc.txt"), bytes);
+    ASSERT_EQ(::symlink("doc.txt", onDrive("/Box/relative").toUtf8().constData()), 0);
+    ASSERT_EQ(::symlink(onDrive("/Box/doc.txt").toUtf8().constData(), onDrive("/Box/absolute").toUtf8().constData()), 0);
+    for (const char *name : {"relative", "absolute"}) {
+        SCOPED_TRACE(name);
+        const QString path = QStringLiteral("/Box/") + QLatin1String(name);
+        observer.reset();
+        EXPECT_EQ(run(memberItems({path}), ip(), local(), {}), TQCopyJob::Done);
+        EXPECT_EQ(readBytes(local(QLatin1String(name))), bytes);
+        EXPECT_EQ(observer.last.completeSize, observer.last.totalSize);
+        EXPECT_EQ(observer.last.totalSize, bytes.size());
+        // Between places on the member the bytes go through this computer.
+        EXPECT_EQ(run(memberItems({path}), ip(), "/Other", ip()), TQCopyJob::Done);
+        EXPECT_EQ(readBytes(onDrive("/Other/") + QLatin1String(name)), bytes);
+        EXPECT_TRUE(observer.errors.isEmpty()) << observer.errors.join(u'\n').toStdString();
+    }
+}
+
+// Files and folders made by a copy to this computer are no programs, take
+// what the umask leaves, and files keep the time they were last changed.
+TEST_F(CopyWithMemberTest, CopiesHereAreNotExecutableAndKeepTheirModificationTime)
+{
+    const UmaskScope mask(027);
+    const QDateTime changed = QDateTime::fromSecsSinceEpoch(981173106, Qt::UTC); // 2001-02-03
+    put(onDrive("/Box/T/small.txt"), "small");
+    put(onDrive("/Box/T/large.bin"), patternBytes(5 * 1024 * 1024));
+    put(local("src/own.txt"), "own");
+    for (const QString &p : {onDrive("/Box/T/small.txt"), onDrive("/Box/T/large.bin"), local("src/own.txt")}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(changed, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(makeFolder(local("in")));
+    EXPECT_EQ(run(memberItems({"/Box/T"}), ip(), local("in"), {}), TQCopyJob::Done);
+    EXPECT_EQ(run(localItems({local("src/own.txt")}), {}, local("in"), {}), TQCopyJob::Done);
+
+    const auto mode = [](const QString &path) {
+        struct stat st{};
+        return ::stat(path.toUtf8().constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(local("in/T")), 0750);
+    for (const char *file : {"in/T/small.txt", "in/T/large.bin", "in/own.txt"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(mode(local(QLatin1String(file))), 0640);
+        EXPECT_EQ(QFileInfo(local(QLatin1String(file))).lastModified().toSecsSinceEpoch(), changed.toSecsSinceEpoch());
+    }
 }
 
 } // namespace

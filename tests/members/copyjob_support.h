@@ -94,17 +94,17 @@ public:
     };
     RecordingEndpoint(const QString &ip, QList<Piece> *pieces) : TQMemberCopyEndpoint(ip), m_pieces(pieces) {}
 
-    int fetchPiece(const QString &memberPath, const QString &localPath, quint64 offset, quint32 length,
-                   const Progress &progress) override
+    int fetchPiece(const QString &memberPath, const QString &localPath, int localFd, quint64 offset,
+                   quint32 length, const Progress &progress, quint32 *received) override
     {
         m_pieces->append({true, offset, length});
-        return TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, offset, length, progress);
+        return TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, progress, received);
     }
     std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
-                                            quint64 offset, quint32 length) override
+                                            quint64 offset, quint32 length, bool mayEndEarly) override
     {
         m_pieces->append({true, offset, length});
-        return TQMemberCopyEndpoint::startFetch(memberPath, localPath, localFd, offset, length);
+        return TQMemberCopyEndpoint::startFetch(memberPath, localPath, localFd, offset, length, mayEndEarly);
     }
     int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
                   const Progress &progress) override

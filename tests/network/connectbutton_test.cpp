@@ -84,12 +84,12 @@ TEST_F(ToolRules, EnablingFollowsRoleConnectionModeAndConnecting)
     using C = TQMainWindowToolController::Command;
     TQGlobalData *g = TQGlobalData::sharedManager();
     const auto setMode = [g](const QString &firstSsid) {
-        g->ssidVector().clear();
+        g->setSsidVector({});
         if (firstSsid.isEmpty())
             return;
         auto info = std::make_shared<TQSsidInfo>();
         info->ssid = firstSsid;
-        g->ssidVector() << info;
+        g->setSsidVector({info});
     };
     const struct
     {

@@ -246,6 +246,9 @@ TEST_F(RawReplyTest, SyncCommandGivesUpOnASilentMemberAfterTheTimeout)
         readPacketFrom(fd, request);
         readPacketFrom(fd, more, 30s);
     });
+    // The 10 s limit, scaled down to 200 ms.
+    TQConfig::set(TQConfig::ProtocolTimeoutScale, QStringLiteral("0.02"));
+    ASSERT_EQ(TQCommandBase::socketTimeoutMs(), 200);
     EchoCommand cmd("a", {}, true);
     const auto start = std::chrono::steady_clock::now();
     cmd.begin(QStringLiteral("127.0.0.1"), quint32(silent.port()));
@@ -253,8 +256,36 @@ TEST_F(RawReplyTest, SyncCommandGivesUpOnASilentMemberAfterTheTimeout)
     EXPECT_TRUE(cmd.isEnd());
     EXPECT_EQ(cmd.lastError(), 0);
     EXPECT_TRUE(cmd.replies.isEmpty());
-    EXPECT_GE(waited, 9s);
-    EXPECT_LT(waited, 15s);
+    EXPECT_GE(waited, 180ms);
+    EXPECT_LT(waited, 5s);
+}
+
+// Unscaled, the limits are the specified ones; a scale that makes no sense
+// leaves them so, and no limit falls below a millisecond.
+TEST(ProtocolTimeouts, DefaultsAsSpecifiedAndScaledOnlyBySensibleFactors)
+{
+    const struct
+    {
+        const char *scale;
+        int connect, socket, receive;
+    } cases[] = {
+        {nullptr, 5000, 10000, 1000},
+        {"0.1", 500, 1000, 100},
+        {"0", 5000, 10000, 1000},
+        {"-3", 5000, 10000, 1000},
+        {"0.00001", 1, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scale ? c.scale : "(none)");
+        if (c.scale)
+            TQConfig::set(TQConfig::ProtocolTimeoutScale, QString::fromLatin1(c.scale));
+        else
+            TQConfig::unset(TQConfig::ProtocolTimeoutScale);
+        EXPECT_EQ(TQCommandBase::connectTimeoutMs(), c.connect);
+        EXPECT_EQ(TQCommandBase::socketTimeoutMs(), c.socket);
+        EXPECT_EQ(TQServer::receiveTimeoutMs(), c.receive);
+    }
+    TQConfig::unset(TQConfig::ProtocolTimeoutScale);
 }
 
 } // namespace

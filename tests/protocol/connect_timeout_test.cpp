@@ -86,6 +86,9 @@ protected:
 
 TEST_F(ConnectTimeoutTest, NothingAnswersWithinFiveSeconds)
 {
+    // The 5 s limit, scaled down to 250 ms.
+    TQConfig::set(TQConfig::ProtocolTimeoutScale, QStringLiteral("0.05"));
+    ASSERT_EQ(TQCommandBase::connectTimeoutMs(), 250);
     TQCommandBase cmd;
     cmd.setWaitUntilDone(false);
     std::chrono::steady_clock::duration waited{};
@@ -97,8 +100,8 @@ TEST_F(ConnectTimeoutTest, NothingAnswersWithinFiveSeconds)
     EXPECT_TRUE(cmd.isEnd()) << "begin returns with the command ended";
     EXPECT_EQ(cmd.lastError(), TQError::Failed);
     EXPECT_TRUE(log.contains(QStringLiteral("connect timeout. ip=10.231.0.2")));
-    EXPECT_GE(waited, 4500ms);
-    EXPECT_LT(waited, 8s);
+    EXPECT_GE(waited, 225ms);
+    EXPECT_LT(waited, 3s);
 }
 
 } // namespace

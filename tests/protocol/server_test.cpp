@@ -132,6 +132,9 @@ TEST_F(ServerTest, LaterPacketsGoToTheFirstHandlerWhateverTheirHeader)
 
 TEST_F(ServerTest, SilentPeerIsClosedAfterTheReceiveTimeout)
 {
+    // The 1 s limit, scaled down to 200 ms (read when a peer is accepted).
+    TQConfig::set(TQConfig::ProtocolTimeoutScale, QStringLiteral("0.2"));
+    ASSERT_EQ(TQServer::receiveTimeoutMs(), 200);
     RawClient c(server.port());
     QByteArray reply;
     ASSERT_TRUE(c.send(packet(1, 1, "a")));
@@ -139,8 +142,8 @@ TEST_F(ServerTest, SilentPeerIsClosedAfterTheReceiveTimeout)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(c.waitClosed(10s));
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, 900ms);
-    EXPECT_LT(waited, 3s) << "one receive time-out, not thirty";
+    EXPECT_GE(waited, 180ms);
+    EXPECT_LT(waited, 2s) << "one receive time-out, not thirty";
 }
 
 TEST_F(ServerTest, PeerClosingMidPacketIsNoticedAtOnce)

@@ -88,7 +88,7 @@ protected:
 
 QString firstSsid()
 {
-    const auto &v = TQGlobalData::sharedManager()->ssidVector();
+    const auto v = TQGlobalData::sharedManager()->ssidVector();
     return v.isEmpty() || !v.first() ? QString() : v.first()->ssid;
 }
 } // namespace
@@ -148,7 +148,7 @@ TEST_F(RecoveryTest, CancelInTheAlertGoesOffline)
     TQGlobalData *g = TQGlobalData::sharedManager();
     auto easy = std::make_shared<TQSsidInfo>();
     easy->ssid = QStringLiteral("L_Velmora_easy_network");
-    g->ssidVector() = {easy};
+    g->setSsidVector({easy});
     TQConfig::set(TQConfig::SharingPort, QString::number(net->sharingPort()));
     windows.answerAlerts({-1});
     monitor->accessPointMonitor();

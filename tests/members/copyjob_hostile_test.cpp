@@ -1,0 +1,278 @@
+#include "tests/members/copyjob_support.h"
+
+#include "members/copyjoblocal.h"
+#include "tests/helpers/hostilemember.h"
+
+#include <QDir>
+
+namespace {
+
+using Entry = HostileMember::Entry;
+
+// Copies from a member that lies: what it lists and what it serves are the
+// test's. The copy goes into root/target; root/outside stands for every
+// place the copy must not reach.
+class HostileCopyTest : public SandboxedTest
+{
+protected:
+    static constexpr const char *hostileIp = "127.0.0.61";
+
+    void SetUp() override
+    {
+        SandboxedTest::SetUp();
+        ASSERT_TRUE(makeFolder(target()));
+        ASSERT_TRUE(makeFolder(outside()));
+        TQConfig::set(TQConfig::ScratchDir, pathIn(QStringLiteral("scratch")));
+        ASSERT_TRUE(makeFolder(pathIn(QStringLiteral("scratch"))));
+    }
+
+    QString root() const { return pathIn(QStringLiteral("root")); }
+    QString target(const QString &rel = {}) const
+    {
+        return rel.isEmpty() ? QString(root() + QStringLiteral("/target")) : QString(root() + QStringLiteral("/target/") + rel);
+    }
+    QString outside() const { return root() + QStringLiteral("/outside"); }
+
+    void serve(HostileMember::Lister lister, HostileMember::Reader reader)
+    {
+        member = std::make_unique<HostileMember>(hostileIp, std::move(lister), std::move(reader));
+        ASSERT_GT(member->port(), 0);
+        TQConfig::set(TQConfig::SharingPort, QString::number(member->port()));
+    }
+    // The member's item for a path, as a view lists it.
+    TQFileSystemItemPtr itemOf(const QString &path)
+    {
+        TQMemberCopyEndpoint endpoint(QString::fromLatin1(hostileIp));
+        TQFileSystemItemList entries;
+        const qsizetype slash = path.lastIndexOf(u'/');
+        EXPECT_EQ(endpoint.list(path.left(slash), entries), 0);
+        for (const auto &e : entries)
+            if (e->fullPath() == path)
+                return e;
+        ADD_FAILURE() << "not listed: " << path.toStdString();
+        return nullptr;
+    }
+    int get(const QString &path)
+    {
+        const auto item = itemOf(path);
+        if (!item)
+            return -1;
+        TQCopyJob job({item}, QString::fromLatin1(hostileIp), target(), {}, false, &observer);
+        job.start();
+        return job.wait();
+    }
+    // Every entry below root, with the bytes of files.
+    QStringList everything() const { return treeOf(root()); }
+
+    RecordingObserver observer;
+    std::unique_ptr<HostileMember> member;
+};
+
+TEST_F(HostileCopyTest, NamesThatAreNoSingleComponentStopTheCopyBeforeAnythingIsWritten)
+{
+    struct Case
+    {
+        const char *what;
+        QString name;
+        bool folder;
+        QString shown; // the entry as the refusal names it
+    };
+    const QString absolute = outside() + QStringLiteral("/x");
+    const QList<Case> cases{
+        {"dot-dot up and out", QStringLiteral("../../x"), false, QStringLiteral("../../x")},
+        {"a folder up and out", QStringLiteral("../d"), true, QStringLiteral("../d")},
+        {"absolute", absolute, false, absolute},
+        {"separator inside", QStringLiteral("a/b"), false, QStringLiteral("a/b")},
+        {"backslashes", QStringLiteral("..\\..\\x"), false, QStringLiteral("..\\..\\x")},
+        {"leading backslash", QStringLiteral("\\x"), true, QStringLiteral("\\x")},
+        {"dot", QStringLiteral("."), false, QStringLiteral(".")},
+        {"dot-dot", QStringLiteral(".."), true, QStringLiteral("..")},
+        {"empty", QString(), false, QString()},
+        // The reader of the document drops NUL characters: what is left counts.
+        {"NUL that hides a dot-dot", QStringLiteral(".%1./.%1./x").arg(QChar(0)), false, QStringLiteral("../../x")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.reset();
+        QDir(root()).removeRecursively();
+        ASSERT_TRUE(makeFolder(target()) && makeFolder(outside()));
+        const QString name = c.name;
+        const bool folder = c.folder;
+        serve(
+            [name, folder](const QString &dir) -> std::optional<QList<Entry>> {
+                if (dir == u"/Pub")
+                    return QList<Entry>{{QStringLiteral("evil"), true, 0}};
+                if (dir == u"/Pub/evil")
+                    return QList<Entry>{{QStringLiteral("ok.txt"), false, 2}, {name, folder, folder ? 0 : 1}};
+                return QList<Entry>{{QStringLiteral("inside"), false, 1}};
+            },
+            [](const QString &path, quint64, quint32) { return path.endsWith(u"ok.txt") ? "ok" : "X"; });
+        const QStringList before = everything();
+        EXPECT_EQ(get(QStringLiteral("/Pub/evil")), TQCopyJob::Failed);
+        EXPECT_EQ(everything(), before) << "nothing written anywhere";
+        EXPECT_FALSE(QFileInfo::exists(absolute));
+        EXPECT_EQ(observer.errors.size(), 1);
+        EXPECT_TRUE(observer.errors.join(u'\n').contains(QStringLiteral("\"/Pub/evil/%1\"").arg(c.shown)))
+            << observer.errors.join(u'\n').toStdString();
+        EXPECT_TRUE(member->fetched().isEmpty());
+    }
+}
+
+// A folder of the target that is a link (planted, or made by an earlier
+// copy) is never walked into: the copy's folder takes a free name.
+TEST_F(HostileCopyTest, LinkInTheTargetFolderIsNeverFollowed)
+{
+    ASSERT_EQ(::symlink(outside().toUtf8().constData(), target(QStringLiteral("evil")).toUtf8().constData()), 0);
+    serve(
+        [](const QString &dir) -> std::optional<QList<Entry>> {
+            if (dir == u"/Pub")
+                return QList<Entry>{{QStringLiteral("evil"), true, 0}};
+            return QList<Entry>{{QStringLiteral("f"), false, 3}};
+        },
+        [](const QString &, quint64, quint32) { return QByteArray("new"); });
+    observer.answers = {{TQCopyClashAnswer::Yes, true}};
+    EXPECT_EQ(get(QStringLiteral("/Pub/evil")), TQCopyJob::Done);
+    EXPECT_TRUE(QDir(outside()).isEmpty());
+    EXPECT_EQ(readBytes(target(QStringLiteral("evil 2/f"))), "new");
+    EXPECT_TRUE(QFileInfo(target(QStringLiteral("evil"))).isSymLink());
+}
+
+// A folder of the copy swapped for a link while the copy runs (by anyone
+// on this computer): the files after the swap go nowhere through it.
+TEST_F(HostileCopyTest, FolderSwappedForALinkMidCopyIsNotWrittenThrough)
+{
+    const QString folder = target(QStringLiteral("evil"));
+    const QString linkTo = outside();
+    serve(
+        [](const QString &dir) -> std::optional<QList<Entry>> {
+            if (dir == u"/Pub")
+                return QList<Entry>{{QStringLiteral("evil"), true, 0}};
+            // The first is too large to be asked for ahead of its turn.
+            return QList<Entry>{{QStringLiteral("a"), false, 300 * 1024}, {QStringLiteral("b"), false, 1}};
+        },
+        [folder, linkTo](const QString &path, quint64, quint32 length) -> std::optional<QByteArray> {
+            if (path.endsWith(u"/a") && !QFileInfo(folder).isSymLink()) {
+                QDir().rename(folder, folder + QStringLiteral(".moved"));
+                QFile::link(linkTo, folder);
+            }
+            return QByteArray(qsizetype(qMin<quint32>(length, 300 * 1024)), 'a');
+        });
+    EXPECT_EQ(get(QStringLiteral("/Pub/evil")), TQCopyJob::Failed);
+    EXPECT_TRUE(QDir(outside()).isEmpty()) << treeOf(outside()).join(u' ').toStdString();
+    EXPECT_EQ(observer.errors.size(), 1);
+}
+
+TEST_F(HostileCopyTest, EndlessTreeEndsWithAnErrorNamingTheFirstFolderLeftOut)
+{
+    // Every folder holds one more, made as it is asked for.
+    serve(
+        [](const QString &dir) -> std::optional<QList<Entry>> {
+            if (dir == u"/Pub")
+                return QList<Entry>{{QStringLiteral("deep"), true, 0}};
+            return QList<Entry>{{QStringLiteral("d"), true, 0}, {QStringLiteral("f"), false, 1}};
+        },
+        [](const QString &, quint64, quint32) { return QByteArray("f"); });
+    EXPECT_EQ(get(QStringLiteral("/Pub/deep")), TQCopyJob::Failed);
+    QString first = QStringLiteral("/Pub/deep");
+    for (int i = 0; i <= TQCopyJob::Bounds::MaxDepth; ++i)
+        first += QStringLiteral("/d");
+    ASSERT_EQ(observer.errors.size(), 1);
+    EXPECT_TRUE(observer.errors.first().contains(u'"' + first + u'"')) << observer.errors.first().toStdString();
+    EXPECT_LE(member->listings(), TQCopyJob::Bounds::MaxDepth + 2);
+    EXPECT_TRUE(QDir(target()).isEmpty()) << "nothing of a tree that cannot be copied whole";
+}
+
+TEST_F(HostileCopyTest, TreePastThePathLimitIsAnErrorNamingTheFirstPathLeftOut)
+{
+    // Long names, and a member that answers a path past its own limit as
+    // an empty folder, as a real one does.
+    const QString name(200, u'n');
+    serve(
+        [name](const QString &dir) -> std::optional<QList<Entry>> {
+            if (dir == u"/Pub")
+                return QList<Entry>{{QStringLiteral("long"), true, 0}};
+            if (dir.size() >= 4094)
+                return QList<Entry>{};
+            return QList<Entry>{{name, true, 0}, {QStringLiteral("f"), false, 1}};
+        },
+        [](const QString &, quint64, quint32) { return QByteArray("f"); });
+    EXPECT_EQ(get(QStringLiteral("/Pub/long")), TQCopyJob::Failed);
+    // Too long on the member's side or at the target, whichever comes first.
+    const auto tooLong = [this](const QString &path) {
+        return path.toUtf8().size() > TQCopyJob::Bounds::MaxPathBytes
+               || target().toUtf8().size() + path.toUtf8().size() - 4 > TQCopyJob::Bounds::MaxPathBytes;
+    };
+    QString first = QStringLiteral("/Pub/long");
+    while (!tooLong(first))
+        first += u'/' + name;
+    ASSERT_EQ(observer.errors.size(), 1);
+    EXPECT_TRUE(observer.errors.first().contains(u'"' + first + u'"')) << observer.errors.first().toStdString();
+    EXPECT_TRUE(QDir(target()).isEmpty());
+}
+
+// What a member serves against what it listed: a link listed with the size
+// of its own text and served with what it points to, a file that grew, and
+// files that end before their listed size.
+TEST_F(HostileCopyTest, FileArrivesToItsRealEndAndNeverShort)
+{
+    const qint64 MiB = 1024 * 1024;
+    struct Case
+    {
+        const char *what;
+        qint64 listed;
+        qint64 served;
+        int exitCode;
+    } cases[] = {
+        {"link listed with its text's size", 11, 3893, TQCopyJob::Done},
+        {"small listing, more than a piece behind it", 100, 4 * MiB + 5000, TQCopyJob::Done},
+        {"large listing, larger file", 300 * 1024, 5 * MiB + 3, TQCopyJob::Done},
+        {"exactly as listed", 3893, 3893, TQCopyJob::Done},
+        {"small file that ends early", 100000, 5000, TQCopyJob::Failed},
+        {"large file that ends early", 5 * MiB, 4 * MiB + 10, TQCopyJob::Failed},
+        {"ends one byte early", 4 * MiB + 1, 4 * MiB, TQCopyJob::Failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.reset();
+        QDir(target()).removeRecursively();
+        ASSERT_TRUE(makeFolder(target()));
+        const QByteArray bytes = patternBytes(c.served, int(c.listed));
+        const qint64 listed = c.listed;
+        serve(
+            [listed](const QString &) -> std::optional<QList<Entry>> {
+                return QList<Entry>{{QStringLiteral("file.bin"), false, listed}};
+            },
+            [bytes](const QString &, quint64 offset, quint32 length) {
+                return bytes.mid(qsizetype(qMin<quint64>(offset, quint64(bytes.size()))), length);
+            });
+        EXPECT_EQ(get(QStringLiteral("/Pub/file.bin")), c.exitCode);
+        if (c.exitCode == TQCopyJob::Done) {
+            EXPECT_EQ(readBytes(target(QStringLiteral("file.bin"))), bytes);
+            EXPECT_EQ(observer.last.completeSize, c.served);
+            EXPECT_EQ(observer.last.totalSize, c.served);
+            EXPECT_TRUE(observer.errors.isEmpty());
+        } else {
+            EXPECT_EQ(observer.errors.size(), 1);
+            EXPECT_TRUE(observer.errors.join(u'\n').contains(QStringLiteral("\"/Pub/file.bin\"")))
+                << observer.errors.join(u'\n').toStdString();
+            EXPECT_TRUE(QDir(target()).isEmpty()) << "neither the file nor its part";
+        }
+    }
+}
+
+TEST_F(HostileCopyTest, ListingThatIsNoFileListIsAnErrorNotAnEmptyFolder)
+{
+    // A NUL written as a character reference makes the whole document unreadable.
+    serve(
+        [](const QString &dir) -> std::optional<QList<Entry>> {
+            if (dir == u"/Pub")
+                return QList<Entry>{{QStringLiteral("evil"), true, 0}};
+            return QList<Entry>{{QStringLiteral("ok"), false, 1}, {QStringLiteral("a&#0;b"), false, 1, 0, true}};
+        },
+        [](const QString &, quint64, quint32) { return QByteArray("1"); });
+    EXPECT_EQ(get(QStringLiteral("/Pub/evil")), TQCopyJob::Failed);
+    ASSERT_EQ(observer.errors.size(), 1);
+    EXPECT_TRUE(QDir(target()).isEmpty());
+}
+
+} // namespace
