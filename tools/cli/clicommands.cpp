@@ -215,7 +215,13 @@ int TQCliCommands::members(const TQCliArgs &args)
         }
         TQMemberCopyEndpoint member(address);
         TQFileSystemItemList boxes;
-        const int code = member.list({}, boxes);
+        int code = member.list({}, boxes);
+        // The client software keeps no boxes: its top answers "not there",
+        // yet the member itself answers.
+        int infoCode = 0;
+        const auto info = TQCliChat::memberInfo(address, infoCode);
+        if (code == TQError::NotFound && info)
+            code = 0;
         if (code != 0) {
             const QString problem = TQCliMember::connectionProblem(address);
             out(QStringLiteral("%1\tunreachable\t%2").arg(address, problem.isEmpty() ? TQCliMember::message(code) : problem));
@@ -225,8 +231,6 @@ int TQCliCommands::members(const TQCliArgs &args)
         QStringList names;
         for (const auto &b : boxes)
             names << b->relativePath();
-        int infoCode = 0;
-        const auto info = TQCliChat::memberInfo(address, infoCode);
         out(QStringLiteral("%1\tonline\t%2\t%3")
                 .arg(address, names.join(QStringLiteral(", ")), info ? info->memberName() : QString()));
     }
