@@ -5,6 +5,7 @@
 #include "core/frontend.h"
 #include "core/log.h"
 #include "tools/cli/clicommands.h"
+#include "tools/cli/clidocs.h"
 #include "tools/cli/clilocation.h"
 
 #include <cstdio>
@@ -114,6 +115,14 @@ int TQCli::run(const QStringList &argsIn)
         const QString option = eq > 0 ? word.left(eq) : word;
         if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
             printOverview();
+            return Ok;
+        }
+        // The build makes the manual page and the completion from these.
+        if (option == QLatin1String("--man") || option == QLatin1String("--completion")) {
+            std::fputs((option == QLatin1String("--man") ? TQCliDocs::manPage() : TQCliDocs::bashCompletion())
+                           .toUtf8()
+                           .constData(),
+                       stdout);
             return Ok;
         }
         if (option == QLatin1String("--version")) {
