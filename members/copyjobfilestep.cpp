@@ -1,8 +1,10 @@
 #include "members/copyjob.h"
 
 #include "members/copyjoblocal.h"
+#include "members/copyjobpart.h"
 #include "boxes/fileoperationmanager.h"
 #include "core/log.h"
+#include "protocol/errors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,10 @@ QString copyFailedText(const QString &path)
 }
 
 QString memberMessage(const TQCopyEndpoint &member, int code) { return member.errorMessage(code); }
+
+// The conversation broke off (no connection, no answer, a reply cut
+// short), as opposed to the member refusing.
+bool connectionLost(int code) { return code == TQError::Failed || code == TQError::SendFailed; }
 
 } // namespace
 
@@ -55,18 +61,21 @@ int TQCopyJob::fileStep(qsizetype index)
 }
 
 int TQCopyJob::transferPieces(quint64 size, bool halfWeight, bool secondLeg,
-                              const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece)
+                              const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece,
+                              quint64 from)
 {
     // Where a file travels in two legs each leg counts half, so that the
     // file counts its size in all.
-    quint64 counted = 0;
-    for (quint64 offset = 0; offset < size; offset += PieceSize) {
+    const auto weigh = [&](quint64 all) { return !halfWeight ? all : secondLeg ? all - all / 2 : all / 2; };
+    // What an earlier copy left in place counts as done.
+    quint64 counted = weigh(qMin(from, size));
+    addDone(qint64(counted));
+    for (quint64 offset = from; offset < size; offset += PieceSize) {
         if (m_closed)
             return Cancelled;
         const quint32 length = quint32(qMin<quint64>(PieceSize, size - offset));
         const auto account = [&](quint64 done) {
-            const quint64 all = offset + qMin<quint64>(done, length);
-            const quint64 value = !halfWeight ? all : secondLeg ? all - all / 2 : all / 2;
+            const quint64 value = weigh(offset + qMin<quint64>(done, length));
             if (value > counted) {
                 addDone(qint64(value - counted));
                 counted = value;
@@ -192,13 +201,45 @@ int TQCopyJob::fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size)
 {
     const TQFileSystemItemPtr source = m_entries[index].item;
     if (size == 0 || qint64(size) > AheadSize) {
+        const quint64 from = keptLocally(index, part, size);
+        int lastCode = 0;
+        quint64 reached = from;
         // An empty file of a member arrives without asking the member for bytes.
-        return transferPieces(size, false, false, [&](quint64 offset, quint32 length, const auto &progress) {
-            const int code = m_sourceMember->fetchPiece(source->fullPath(), part.path(), offset, length, progress);
-            return code == 0 ? int(Done) : fail(memberMessage(*m_sourceMember, code));
-        });
+        const int r = transferPieces(size, false, false, [&](quint64 offset, quint32 length, const auto &progress) {
+            lastCode = m_sourceMember->fetchPiece(source->fullPath(), part.path(), offset, length, progress);
+            if (lastCode != 0)
+                return fail(memberMessage(*m_sourceMember, lastCode));
+            reached = offset + length;
+            return int(Done);
+        }, from);
+        // Cut off, the whole pieces that arrived wait for the next copy of this file.
+        if (r == Failed && connectionLost(lastCode) && TQCopyPart::resumableBytes(reached, size, PieceSize) > 0)
+            part.keep();
+        return r;
     }
     return fetchWhole(index, part.path(), part.fd(), false);
+}
+
+quint64 TQCopyJob::keptLocally(qsizetype index, TQCopyPartFile &part, quint64 size)
+{
+    const QString memberPath = m_entries[index].item->fullPath();
+    const quint64 kept = TQCopyPart::resumableBytes(part.size(), size, PieceSize);
+    if (kept > 0) {
+        // The name vouches for the source's size and time; the last piece
+        // kept must also hold the member's bytes, or the part starts again.
+        const quint64 at = (kept - 1) / PieceSize * PieceSize;
+        const auto length = quint32(kept - at);
+        QByteArray theirs;
+        QByteArray ours;
+        if (m_sourceMember->readPiece(memberPath, at, length, theirs) == 0 && part.readAt(at, length, ours)
+            && theirs == ours && part.truncate(kept)) {
+            TQLog::info(QStringLiteral("受信途中のファイルの続きから受信します。path=%1 , offset=%2").arg(part.path()).arg(kept));
+            return kept;
+        }
+        TQLog::info(QStringLiteral("受信途中のファイルを最初から受信します。path=%1").arg(part.path()));
+    }
+    part.truncate(0);
+    return 0;
 }
 
 int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
@@ -245,8 +286,12 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
         made = input.open(localSource, error) && part.create(error);
         size = input.size();
     } else {
-        made = part.create(error);
         size = quint64(qMax<qint64>(0, source->fileSizeInt()));
+        // A file of several pieces goes into the part of its source's
+        // version, which an earlier copy cut off may have begun.
+        made = size > PieceSize
+            ? part.openResumable(TQCopyPart::memberSourceTag(source->fullPath(), size, source->modifiedDateDate()), error)
+            : part.create(error);
     }
     if (!made) {
         TQLog::error(QStringLiteral("ファイルのコピーに失敗。path=%1 , toPath=%2 , error=%3")
@@ -269,48 +314,4 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
     if (r != Done)
         return r; // the part file goes with it
     return commitToLocal(e, part, replace);
-}
-
-int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
-{
-    const TQFileSystemItemPtr source = e.item;
-    TQCopyEndpoint &member = *m_targetMember;
-    quint64 size = quint64(qMax<qint64>(0, source->fileSizeInt()));
-    if (!m_sourceMember) {
-        // The size as the file is now, read through an alias.
-        TQCopySourceFile input;
-        QString error;
-        if (!input.open(localSource, error)) {
-            TQLog::error(QStringLiteral("ファイルのコピーに失敗。path=%1 , error=%2").arg(localSource, error));
-            return fail(copyFailedText(localSource));
-        }
-        size = input.size();
-    }
-    TQFileSystemItemPtr made;
-    int code = member.create(e.target, false, size, false, made);
-    if (code == 5) {
-        bool replace = false;
-        bool keepBoth = false;
-        if (sameSide() && standardPath(e.target, true) == standardPath(source->fullPath(), true))
-            keepBoth = true;
-        else if (const int r = settleFileClash(e, replace, keepBoth); r != Done)
-            return r;
-        if (replace) {
-            const int removed = member.remove(e.target, false);
-            if (removed != 0 && removed != 3)
-                return fail(memberMessage(member, removed));
-        }
-        code = member.create(e.target, false, size, keepBoth, made);
-    }
-    if (code != 0)
-        return fail(memberMessage(member, code));
-    if (!made)
-        return fail(memberMessage(member, 1));
-    e.target = made->fullPath();
-    const QString target = e.target;
-    return transferPieces(size, bool(m_sourceMember), true,
-                          [&](quint64 offset, quint32 length, const auto &progress) {
-                              const int c = member.sendPiece(localSource, target, offset, length, progress);
-                              return c == 0 ? int(Done) : fail(memberMessage(member, c));
-                          });
 }

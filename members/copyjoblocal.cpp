@@ -1,15 +1,16 @@
 #include "members/copyjoblocal.h"
 
+#include "members/copyjobpart.h"
 #include "boxes/fileoperationmanager.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +86,21 @@ bool copyRange(int in, int out, quint64 offset, quint32 length)
     return true;
 }
 
+bool readWhole(int fd, quint64 offset, quint32 length, QByteArray &bytes)
+{
+    bytes.resize(qsizetype(length));
+    qsizetype got = 0;
+    while (fd >= 0 && got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(offset) + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    return fd >= 0;
+}
+
 } // namespace
 
 bool TQCopyLocal::list(const TQFileSystemItemPtr &folder, TQFileSystemItemList &entries, QString &error)
@@ -140,9 +156,7 @@ bool TQCopyPartFile::create(QString &error)
 {
     const QFileInfo info(m_target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_path = QStringLiteral("%1/.%2.%3.part")
-                     .arg(info.path(), info.fileName())
-                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        m_path = TQFileOperationManager::joinPath(info.path(), TQCopyPart::partName(info.fileName(), TQCopyPart::randomTag()));
         m_fd = ::open(native(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
         if (m_fd >= 0)
             return true;
@@ -154,13 +168,53 @@ bool TQCopyPartFile::create(QString &error)
     return false;
 }
 
+bool TQCopyPartFile::openResumable(const QString &tag, QString &error)
+{
+    const QFileInfo info(m_target);
+    const QString path = TQFileOperationManager::joinPath(info.path(), TQCopyPart::partName(info.fileName(), tag));
+    // Never through a link someone put there in the part's name.
+    const int fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return create(error);
+    }
+    m_fd = fd;
+    m_path = path;
+    m_resumable = true;
+    return true;
+}
+
+quint64 TQCopyPartFile::size() const
+{
+    struct stat st{};
+    return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? quint64(st.st_size) : 0;
+}
+
+bool TQCopyPartFile::readAt(quint64 offset, quint32 length, QByteArray &bytes) const
+{
+    return readWhole(m_fd, offset, length, bytes);
+}
+
+bool TQCopyPartFile::truncate(quint64 size) { return m_fd >= 0 && ::ftruncate(m_fd, off_t(size)) == 0; }
+
+void TQCopyPartFile::keep()
+{
+    if (!m_resumable)
+        return;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_path.clear();
+}
+
 bool TQCopyPartFile::createLink(const QByteArray &linkContent, QString &error)
 {
     const QFileInfo info(m_target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_path = QStringLiteral("%1/.%2.%3.part")
-                     .arg(info.path(), info.fileName())
-                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        m_path = TQFileOperationManager::joinPath(info.path(), TQCopyPart::partName(info.fileName(), TQCopyPart::randomTag()));
         if (::symlink(linkContent.constData(), native(m_path).constData()) == 0)
             return true;
         if (errno != EEXIST)
@@ -251,5 +305,11 @@ bool TQCopySourceFile::open(const QString &path, QString &error)
         return false;
     }
     m_size = quint64(st.st_size);
+    m_modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return true;
+}
+
+bool TQCopySourceFile::readAt(quint64 offset, quint32 length, QByteArray &bytes) const
+{
+    return readWhole(m_fd, offset, length, bytes);
 }

@@ -36,6 +36,20 @@ public:
 
     // Creates the temporary file (empty) beside the target.
     bool create(QString &error);
+    // The part of one version of a source (TQCopyPart::sourceTag), opened
+    // with what an earlier copy cut off left in it, or created empty. A part
+    // that another copy is writing right now is left to it: this one then
+    // starts a fresh part of its own.
+    bool openResumable(const QString &tag, QString &error);
+    // The bytes in the part now.
+    quint64 size() const;
+    // What the part holds at offset; false when it cannot be read whole.
+    bool readAt(quint64 offset, quint32 length, QByteArray &bytes) const;
+    bool truncate(quint64 size);
+    // Leaves a part of openResumable() on the disk for a later copy of the
+    // same source to go on from (not committed, no longer removed by
+    // discard()). A part that no later copy would find is not kept.
+    void keep();
     // Or a symbolic link with that content, for a source that is one.
     bool createLink(const QByteArray &linkContent, QString &error);
     QString path() const { return m_path; }
@@ -57,6 +71,7 @@ private:
     QString m_path;
     int m_fd = -1;
     bool m_committed = false;
+    bool m_resumable = false; // opened by openResumable(), under its source's tag
 };
 
 // A local source file opened for the pieces of its copy.
@@ -72,8 +87,12 @@ public:
     bool open(const QString &path, QString &error);
     int fd() const { return m_fd; }
     quint64 size() const { return m_size; }
+    // Its modification time, in nanoseconds since 1970.
+    qint64 modified() const { return m_modified; }
+    bool readAt(quint64 offset, quint32 length, QByteArray &bytes) const;
 
 private:
     int m_fd = -1;
     quint64 m_size = 0;
+    qint64 m_modified = 0;
 };

@@ -10,7 +10,8 @@
 // drive path. Requests from other members reach only the boxes whose
 // publish flag is set, and the receive-only box for exactly what data
 // multicast needs (create a file or folder, put a file, check existence,
-// ask the file type, delete inside it); nothing reads that box's contents.
+// ask the file type, delete and rename inside it); nothing reads that box's
+// contents.
 // In client software, where the drive path is empty, only the receive-only
 // box is reachable from other members.
 //
