@@ -86,11 +86,14 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
 
     const quint64 from = keptOnMember(u, input);
     // Room for what is still to come while the file it replaces is still
-    // there: a file that does not fit costs nothing. A member without a
-    // disk of its own answers a total of 0; its create still says.
+    // there: a file that does not fit costs nothing. The create of a new
+    // part asks the same of the member's disk itself; a part gone on from
+    // is not created again. A member without a disk of its own answers a
+    // total of 0, and its create still says.
     quint64 total = 0;
     quint64 free = 0;
-    if (member.capacity(u.folder, total, free) == 0 && total > 0 && free < size - from)
+    if ((u.replace || from > 0) && member.capacity(u.folder, total, free) == 0 && total > 0
+        && free < size - from)
         return fail(member.errorMessage(TQError::DiskFull));
     if (from == 0) {
         // Empty, also in place of a part of this name that did not hold up.
