@@ -312,6 +312,6 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
         r = fetchToLocal(index, part, size);
     }
     if (r != Done)
-        return r; // the part file goes with it
+        return r; // the part file goes with it, unless kept for the next copy to go on from
     return commitToLocal(e, part, replace);
 }
