@@ -191,7 +191,13 @@ TEST_F(CopyWithMemberTest, MemberThatVanishesMidCopyEndsInAnErrorAndNothingFalse
     ASSERT_EQ(observer.errors.size(), 1);
     EXPECT_EQ(observer.done, (QStringList{"/Box/V", "/Box/V/a.txt"}));
     EXPECT_EQ(readBytes(local("V/a.txt")), "first");
-    EXPECT_EQ(namesIn(local("V")), QStringList{"a.txt"}) << "no half file under its name, no part file";
+    // No half file under its name; the whole pieces that arrived wait,
+    // hidden, for the next copy of b.bin.
+    const QStringList names = namesIn(local("V"));
+    ASSERT_EQ(names.size(), 2) << names.join(u',').toStdString();
+    EXPECT_EQ(names.last(), "a.txt");
+    EXPECT_TRUE(names.first().startsWith(".b.bin.") && names.first().endsWith(".part"));
+    EXPECT_EQ(QFileInfo(local("V/" + names.first())).size() % TQCopyJob::PieceSize, 0);
     EXPECT_EQ(readBytes(onDrive("/Box/V/b.bin")), big) << "the source of a cut transfer stays";
     EXPECT_TRUE(QFile::exists(onDrive("/Box/V/c.txt")));
 }

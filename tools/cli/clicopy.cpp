@@ -54,7 +54,18 @@ struct Request
     bool move = false;
     bool terminal = false;
     bool interactive = false;
+    bool toReceiveBox = false;
 };
+
+// Another member lists nobody its receive-only box, but every member has one.
+TQFileSystemItemPtr receiveBox(const TQCliLocation &location)
+{
+    auto box = std::make_shared<TQFileSystemItem>();
+    box->setFullPath(location.path);
+    box->setIsDir(true);
+    box->setIpAddress(location.member);
+    return box;
+}
 
 int runJob(const Request &request, const TQFileSystemItemList &items, const QString &fromIP)
 {
@@ -72,7 +83,7 @@ int runJob(const Request &request, const TQFileSystemItemList &items, const QStr
 int copy(const Request &request)
 {
     int code = 0;
-    const auto target = TQCliMember::item(request.target, code);
+    const auto target = request.toReceiveBox ? receiveBox(request.target) : TQCliMember::item(request.target, code);
     if (!target || !target->isDir()) {
         err(QStringLiteral("velmora-cli %1: %2: %3")
                 .arg(request.command, request.target.text(),
@@ -174,6 +185,7 @@ int TQCliCommands::multicast(const TQCliArgs &args)
     Request request;
     request.command = QStringLiteral("multicast");
     request.policy = {TQCopyClashAnswer::No, TQCopyClashAnswer::No};
+    request.toReceiveBox = true;
     request.terminal = (::isatty(STDERR_FILENO) || args.has(QStringLiteral("--progress")))
                        && !args.has(QStringLiteral("--no-progress"));
     for (const QString &f : files) {
