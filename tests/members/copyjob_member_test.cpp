@@ -305,6 +305,41 @@ TEST_F(CopyWithMemberTest, NameTakenByTheFileBeforeIsAskedAboutNotSilentlyAvoide
     EXPECT_EQ(readBytes(local("K/a 2 2")), "new a 2");
 }
 
+// A name goes to a member as one component of a wire path, where a
+// backslash separates too: a name of this computer that holds one would
+// land somewhere else on the member than the folder it was sent to, or
+// climb out of it. Such a copy stops before anything is sent.
+TEST_F(CopyWithMemberTest, LocalNamesThatAreNoSingleComponentOnTheMemberAreNeverSent)
+{
+    const struct
+    {
+        const char *what;
+        QString name;
+        bool folder;
+    } cases[] = {
+        {"backslash inside", QStringLiteral("a\\b"), false},
+        {"backslashes up and out", QStringLiteral("..\\..\\x"), false},
+        {"a folder with a leading backslash", QStringLiteral("\\d"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.reset();
+        QDir(local("T")).removeRecursively();
+        put(local("T/ok.txt"), "ok");
+        const QString evil = local("T/") + c.name;
+        if (c.folder)
+            put(evil + QStringLiteral("/inside.txt"), "in");
+        else
+            put(evil, "X");
+        const QStringList before = treeOf(drive());
+        EXPECT_EQ(run(localItems({local("T")}), {}, "/Other", ip()), TQCopyJob::Failed);
+        EXPECT_EQ(treeOf(drive()), before) << "nothing sent anywhere";
+        ASSERT_EQ(observer.errors.size(), 1);
+        EXPECT_TRUE(observer.errors.first().contains(u'"' + evil + u'"')) << observer.errors.first().toStdString();
+        EXPECT_TRUE(pieces.isEmpty());
+    }
+}
+
 TEST_F(CopyWithMemberTest, UploadToAMemberThatVanishesEndsInAnError)
 {
     put(local("U/x.bin"), patternBytes(9 * 1024 * 1024));

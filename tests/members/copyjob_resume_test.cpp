@@ -1,6 +1,7 @@
 #include "tests/members/copyjob_support.h"
 
 #include <QDir>
+#include <sys/stat.h>
 
 // A copy cut off by a member that went away, and the next copy of the same
 // file to the same place: it goes on from the whole pieces kept in the
@@ -112,9 +113,15 @@ protected:
 
 TEST_F(CopyResumeTest, CopyCutOffGoesOnFromTheKeptPiecesInBothDirections)
 {
+    const UmaskScope mask(027);
+    const QDateTime changed = QDateTime::fromSecsSinceEpoch(981173106, Qt::UTC);
     for (const Direction &d : directions) {
         SCOPED_TRACE(d.what);
         source(d, bytes);
+        {
+            QFile f(d.fetch ? onDrive("/Box/big.bin") : local("big.bin"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(changed, QFileDevice::FileModificationTime));
+        }
         cutAfter(2 * P + P / 2);
         EXPECT_EQ(run(d), TQCopyJob::Failed);
         EXPECT_FALSE(QFileInfo::exists(arrived(d))) << "nothing under the real name";
@@ -136,6 +143,13 @@ TEST_F(CopyResumeTest, CopyCutOffGoesOnFromTheKeptPiecesInBothDirections)
         EXPECT_EQ(checks().first().offset, kept - P) << "the last kept piece was compared";
         EXPECT_EQ(observer.last.completeSize, bytes.size()) << "the kept bytes count as done";
         EXPECT_FALSE(observer.wentBack);
+        if (d.fetch) {
+            // Taken up again, the part is still a copy like any other here.
+            struct stat st{};
+            ASSERT_EQ(::stat(QFile::encodeName(arrived(d)).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+            EXPECT_EQ(QFileInfo(arrived(d)).lastModified().toSecsSinceEpoch(), changed.toSecsSinceEpoch());
+        }
         clearTarget(d);
     }
 }
