@@ -63,6 +63,7 @@ struct Request
     bool move = false;
     TQCliCopyView::Output output = TQCliCopyView::Lines;
     bool interactive = false;
+    bool toReceiveBox = false;
 };
 
 // How a copy shows its progress: a bar on a terminal (or --progress),
@@ -76,6 +77,16 @@ TQCliCopyView::Output outputFor(const TQCliArgs &args)
     if (::isatty(STDERR_FILENO) || args.has(QStringLiteral("--progress")))
         return TQCliCopyView::Bar;
     return TQCliCopyView::Lines;
+}
+
+// Another member lists nobody its receive-only box, but every member has one.
+TQFileSystemItemPtr receiveBox(const TQCliLocation &location)
+{
+    auto box = std::make_shared<TQFileSystemItem>();
+    box->setFullPath(location.path);
+    box->setIsDir(true);
+    box->setIpAddress(location.member);
+    return box;
 }
 
 int runJob(const Request &request, const TQFileSystemItemList &items, const QString &fromIP)
@@ -102,7 +113,7 @@ int copy(const Request &request)
             err(QStringLiteral("velmora-cli %1: %2").arg(request.command, l.error));
             return TQCli::Failed;
         }
-    const auto target = TQCliMember::item(request.target, code);
+    const auto target = request.toReceiveBox ? receiveBox(request.target) : TQCliMember::item(request.target, code);
     if (!target || !target->isDir()) {
         err(QStringLiteral("velmora-cli %1: %2: %3")
                 .arg(request.command, request.target.text(),
@@ -226,6 +237,7 @@ int TQCliCommands::multicast(const TQCliArgs &args)
     Request request;
     request.command = QStringLiteral("multicast");
     request.policy = {TQCopyClashAnswer::No, TQCopyClashAnswer::No};
+    request.toReceiveBox = true;
     request.output = outputFor(args);
     for (const QString &f : files) {
         const TQCliLocation l = TQCliLocation::parse(f);
