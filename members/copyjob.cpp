@@ -175,7 +175,7 @@ void TQCopyJob::execCopy()
     m_totalSize = -1;
     m_completeSize = 0;
     const int r = copyEntries();
-    m_ahead.reset();
+    m_aheads.clear();
     m_sourceMember.reset();
     m_targetMember.reset();
     m_targetFolder.reset();

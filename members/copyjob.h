@@ -2,6 +2,7 @@
 
 #include "members/copyjobendpoint.h"
 #include "members/copyjobobserver.h"
+#include "members/copyjobwindow.h"
 #include "boxes/filesystemitem.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,8 +37,10 @@ public:
     enum ExitCode { Running = -1, Done = 0, Cancelled = 1, Failed = 4 };
 
     static constexpr quint64 PieceSize = 4194304;
-    // A member's file up to this size is asked for while the file before it
-    // still travels: the member serves it the moment it is done with that one.
+    // A member's file up to this size is asked for while the files before it
+    // still travel, several at once (the window of files in flight): a
+    // member that serves one connection at a time serves it the moment it
+    // is done with the one before.
     static constexpr qint64 AheadSize = 256 * 1024;
 
     // How far the job walks a tree: a tree that goes deeper, has longer
@@ -115,7 +119,7 @@ private:
         TQFileSystemItemPtr item;
         QString target;
     };
-    // The next file from a member, already asked for.
+    // A later file from a member, already asked for.
     struct Ahead
     {
         ~Ahead(); // the fetch first, then the file it writes
@@ -139,7 +143,10 @@ private:
     int fileToLocal(qsizetype index, const QString &localSource);
     int fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size);
     int commitToLocal(Entry &entry, TQCopyPartFile &part, bool replace);
+    // Asks for the small files from index on while the one whose turn it is
+    // still travels, as many as the window of files holds.
     void startAhead(qsizetype index);
+    void weighFile(bool arrivedWhole);
     std::unique_ptr<Ahead> takeAhead(qsizetype index);
     int fileToMember(Entry &entry, const QString &localSource);
     // A file sent to a member goes under its part name and takes the
@@ -179,6 +186,23 @@ private:
     int transferPieces(quint64 size, bool halfWeight, bool secondLeg,
                        const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece,
                        quint64 from = 0);
+    // The pieces of one file fetched at once over several connections, at
+    // most as many as the window holds, each on a thread of its own that
+    // runs piece (which reports the piece's bytes so far through its
+    // progress, and answers 0, a member's result code or ShortPiece). Done,
+    // Cancelled, or Failed without a word to the observer: run says why and
+    // how far every byte is there (the whole pieces from from on that
+    // follow each other without a gap).
+    static constexpr int ShortPiece = -2;
+    struct PieceRun
+    {
+        int code = 0;
+        quint64 reached = 0;
+    };
+    using PieceWork = std::function<int(quint64 offset, quint32 length, const TQCopyEndpoint::Progress &progress)>;
+    int runPieces(quint64 size, bool halfWeight, TQCopyWindow &window, const PieceWork &piece, quint64 from,
+                  PieceRun &run);
+    qint64 nowMs() const;
     // 0 go on (replace or keepBoth set), 1 cancelled.
     int settleFileClash(const Entry &entry, bool &replace, bool &keepBoth);
     // 0 go on (merge set or a new name wanted), 1 cancelled.
@@ -206,7 +230,9 @@ private:
     std::unique_ptr<TQCopyTargetFolder> m_targetFolder; // a target on this computer
 
     QList<Entry> m_entries;
-    std::unique_ptr<Ahead> m_ahead;
+    std::deque<std::unique_ptr<Ahead>> m_aheads; // in the order of their entries
+    TQCopyWindow m_fileWindow;   // small files from the source member
+    TQCopyWindow m_fetchWindow;  // pieces of a large file from the source member
     QHash<QString, int> m_renameAnswers; // by folder of the target member: may a part be renamed there?
     qint64 m_dirOverwriteState = -1;
     qint64 m_fileOverwriteState = -1;
