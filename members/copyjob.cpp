@@ -176,6 +176,7 @@ void TQCopyJob::execCopy()
     m_completeSize = 0;
     const int r = copyEntries();
     m_aheads.clear();
+    m_uploadAheads.clear();
     m_sourceMember.reset();
     m_targetMember.reset();
     m_targetFolder.reset();
@@ -431,6 +432,8 @@ int TQCopyJob::folderStep(qsizetype index)
     const QString madePath = made->fullPath();
     if (madePath != target)
         retarget(target, madePath);
+    // Made just now: nothing is in it but what this job puts there.
+    m_targetNames.insert(madePath, QSet<QString>());
     itemFinished(m_entries[index]);
     return Done;
 }

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <deque>
@@ -161,7 +162,32 @@ private:
         bool replace = false;
         bool keepBoth = false;
         int existingKind = 0; // what the target was: 0 nothing, 1 a file, 2 a folder
+        // Not asked of the member: its folder's listing had no such name.
+        bool probeSkipped = false;
     };
+    // A small file sent to a member while the files before it still
+    // travel: the part made, its bytes put and renamed to the target's
+    // name on a thread of its own, told in the file's own turn.
+    struct UploadAhead
+    {
+        ~UploadAhead(); // stops after the step under way and waits
+        qsizetype index = -1;
+        QString target;
+        Upload upload;
+        std::atomic<bool> stop{false};
+        int code = 0;           // the member's answer that ended it
+        bool committed = false; // there whole under the target's name
+        std::thread worker;
+    };
+    void startUploadAhead(qsizetype index);
+    std::unique_ptr<UploadAhead> takeUploadAhead(qsizetype index);
+    // The upload's names for a local source: its part and aside names.
+    bool planUpload(const Entry &entry, const QString &localSource, Upload &u, quint64 &size, QString &error);
+    // True when the listing of the member's folder (asked once per folder,
+    // or known empty for one this job made) holds no name that the
+    // member's file system may take for name.
+    bool knownFree(const QString &folder, const QString &name);
+    void noteTargetName(const QString &folder, const QString &name);
     quint64 keptOnMember(const Upload &upload, const TQCopySourceFile &input);
     int renameAnswer(const Upload &upload);
     int commitOnMember(Entry &entry, const Upload &upload);
@@ -234,6 +260,11 @@ private:
     TQCopyWindow m_fileWindow;   // small files from the source member
     TQCopyWindow m_fetchWindow;  // pieces of a large file from the source member
     QHash<QString, int> m_renameAnswers; // by folder of the target member: may a part be renamed there?
+    // By folder of the target member: the names there (folded), as listed
+    // once or as this job made them; none for a folder that could not be listed.
+    QHash<QString, std::optional<QSet<QString>>> m_targetNames;
+    std::deque<std::unique_ptr<UploadAhead>> m_uploadAheads; // in the order of their entries
+    TQCopyWindow m_uploadWindow; // small files to the target member
     qint64 m_dirOverwriteState = -1;
     qint64 m_fileOverwriteState = -1;
 
