@@ -206,11 +206,11 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
 
     // A clash is settled before anything is sent; the target itself is
     // left as it is until the new file is there whole. Where the folder's
-    // listing has no such name (and renames there are known to work) the
-    // member is not asked: the rename of the part tells if the name was
-    // taken since, and the question comes then.
+    // listing has no such name the member is not asked: the rename of the
+    // part (or the create, where renames are refused) tells if the name
+    // was taken since, and the question comes then.
     const bool itself = sameSide() && standardPath(e.target, true) == standardPath(source->fullPath(), true);
-    u.probeSkipped = !itself && m_renameAnswers.value(u.folder, -1) == 0 && knownFree(u.folder, u.name);
+    u.probeSkipped = !itself && knownFree(u.folder, u.name);
     int kind = 0;
     const int there = u.probeSkipped ? int(TQError::NotFound) : member.type(e.target, kind);
     if (there == 0) {
@@ -401,7 +401,19 @@ int TQCopyJob::uploadInPlace(Entry &e, const QString &localSource, const Upload 
             return fail(member.errorMessage(removed));
     }
     TQFileSystemItemPtr made;
-    const int code = member.create(e.target, false, u.size, u.keepBoth, made);
+    int code = member.create(e.target, false, u.size, u.keepBoth, made);
+    if (code == TQError::AlreadyExists && u.probeSkipped) {
+        // Made since the folder was listed: settled as any clash.
+        Upload settled = u;
+        settled.probeSkipped = false;
+        int kind = 0;
+        if (member.type(e.target, kind) == 0) {
+            settled.existingKind = kind;
+            if (const int r = settleFileClash(e, settled.replace, settled.keepBoth); r != Done)
+                return r;
+        }
+        return uploadInPlace(e, localSource, settled);
+    }
     if (code != 0)
         return fail(member.errorMessage(code));
     if (!made)
