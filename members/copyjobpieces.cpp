@@ -42,6 +42,7 @@ int TQCopyJob::runPieces(quint64 size, bool halfWeight, TQCopyWindow &window, co
         bool retried = false;
         std::atomic<quint64> done{0};
         quint64 high = 0; // the most that piece showed, kept over a retry
+        quint64 lastSeen = 0;
         bool ended = false; // guarded by lock
         int code = 0;
         std::thread worker;
@@ -134,6 +135,17 @@ int TQCopyJob::runPieces(quint64 size, bool halfWeight, TQCopyWindow &window, co
             }
             it = running.erase(it);
         }
+        // Two pieces that both moved since the last look, neither at its
+        // end: the member serves them at the same time.
+        int moving = 0;
+        for (const auto &s : running) {
+            const quint64 d = s->done;
+            if (d > s->lastSeen && d < s->length)
+                ++moving;
+            s->lastSeen = d;
+        }
+        if (moving >= 2)
+            window.concurrentSeen();
         quint64 showing = finished;
         for (const auto &s : running)
             showing += s->high;

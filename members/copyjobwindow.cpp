@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-TQCopyWindow::TQCopyWindow(int start, int max) : m_size(std::clamp(start, 1, std::max(1, max))), m_max(std::max(1, max))
+TQCopyWindow::TQCopyWindow(int start, int max)
+    : m_size(std::clamp(start, 1, std::max(1, max))), m_max(std::max(1, max)),
+      m_ceiling(std::max(m_size, std::min(m_max, UntilConcurrent)))
 {
 }
 
@@ -31,8 +33,8 @@ void TQCopyWindow::measured(double rate)
         // held the throughput down may have gone).
         m_best = rate;
         m_settled = false;
-        m_grew = m_size < m_max;
-        m_size = std::min(m_size + 1, m_max);
+        m_grew = m_size < m_ceiling;
+        m_size = std::min(m_size + 1, m_ceiling);
         return;
     }
     if (m_grew && !m_settled && m_size > 1)

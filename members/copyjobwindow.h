@@ -13,6 +13,11 @@ class TQCopyWindow
 public:
     static constexpr int Start = 2;
     static constexpr int Max = 8;
+    // Until the member shows that it serves several conversations at once,
+    // no more than this: a member that serves one connection at a time
+    // keeps the others in its backlog (5 here and in earlier software), and
+    // a connection past that waits for the kernel's second try, seconds.
+    static constexpr int UntilConcurrent = 4;
     // A round brings more only with this much more than the best one yet.
     static constexpr double Growth = 1.1;
 
@@ -29,10 +34,15 @@ public:
     // A transfer failed: half the window, and the throughput seen so far
     // no longer counts.
     void failed();
+    // Two conversations were seen moving at the same moment: the member
+    // serves several at once, and the window may grow to its maximum.
+    void concurrentSeen() { m_ceiling = m_max; }
+    int ceiling() const { return m_ceiling; }
 
 private:
     int m_size;
     int m_max;
+    int m_ceiling;
     double m_best = 0;
     bool m_grew = false;   // the last round stepped up
     bool m_settled = false;

@@ -21,7 +21,8 @@ constexpr quint64 P = TQCopyJob::PieceSize;
 // The window of conversations, event by event.
 TEST(CopyWindow, GrowsWhileThroughputGrowsStepsBackAndHalvesOnErrors)
 {
-    // m<rate>: a round measured at that throughput; f: a failure.
+    // m<rate>: a round measured at that throughput; f: a failure; c: two
+    // conversations seen moving at once (the member serves several).
     const struct
     {
         const char *what;
@@ -29,15 +30,19 @@ TEST(CopyWindow, GrowsWhileThroughputGrowsStepsBackAndHalvesOnErrors)
         QList<int> sizes; // after each event
     } cases[] = {
         {"starts at 2 and grows while each round brings more, to 8 at most",
-         {"m10", "m20", "m30", "m40", "m50", "m60", "m70", "m80"},
-         {3, 4, 5, 6, 7, 8, 8, 8}},
+         {"c", "m10", "m20", "m30", "m40", "m50", "m60", "m70", "m80"},
+         {2, 3, 4, 5, 6, 7, 8, 8, 8}},
+        {"never seen serving several at once: no more than its backlog holds",
+         {"m10", "m20", "m30", "m40", "m50"},
+         {3, 4, 4, 4, 4}},
+        {"seen later, it grows on from there", {"m10", "m20", "m30", "c", "m40"}, {3, 4, 4, 4, 5}},
         {"a member serving one at a time: no gain at 3, back to 2 and stays",
          {"m10", "m10", "m10", "m10"},
          {3, 2, 2, 2}},
         {"less than a tenth more is no gain", {"m10", "m10.9", "m10.5"}, {3, 2, 2}},
-        {"gain stops at 5: back to 4", {"m10", "m20", "m30", "m31", "m31"}, {3, 4, 5, 4, 4}},
+        {"gain stops at 5: back to 4", {"c", "m10", "m20", "m30", "m31", "m31"}, {2, 3, 4, 5, 4, 4}},
         {"settled, it tries one more once the throughput grows again", {"m10", "m10", "m20", "m20"}, {3, 2, 3, 2}},
-        {"an error halves, never below 1", {"m10", "m20", "m30", "m40", "f", "f", "f", "f"}, {3, 4, 5, 6, 3, 1, 1, 1}},
+        {"an error halves, never below 1", {"c", "m10", "m20", "m30", "m40", "f", "f", "f", "f"}, {2, 3, 4, 5, 6, 3, 1, 1, 1}},
         {"after an error it grows again from there", {"m10", "m20", "f", "m5", "m10"}, {3, 4, 2, 3, 4}},
     };
     for (const auto &c : cases) {
@@ -48,6 +53,8 @@ TEST(CopyWindow, GrowsWhileThroughputGrowsStepsBackAndHalvesOnErrors)
         for (const QString &e : c.events) {
             if (e == u"f")
                 w.failed();
+            else if (e == u"c")
+                w.concurrentSeen();
             else
                 w.measured(e.mid(1).toDouble());
             sizes << w.size();
@@ -65,15 +72,21 @@ TEST(CopyWindow, RoundsAreWeighedFromWhatEndsInThem)
     for (int i = 0; i < 40; ++i)
         w.completed(100, now += 10);
     EXPECT_EQ(w.size(), 2);
-    // Ends that come as fast as the window is wide: it grows to the top.
-    TQCopyWindow g;
-    now = 0;
-    for (int round = 0; round < 40; ++round) {
-        now += 10;
-        for (int i = 0; i < g.size(); ++i)
-            g.completed(100, now);
+    // Ends that come as fast as the window is wide: it grows to the top,
+    // or to what a member serving one at a time holds until it is seen
+    // to serve several.
+    for (const bool several : {false, true}) {
+        TQCopyWindow g;
+        if (several)
+            g.concurrentSeen();
+        now = 0;
+        for (int round = 0; round < 40; ++round) {
+            now += 10;
+            for (int i = 0; i < g.size(); ++i)
+                g.completed(100, now);
+        }
+        EXPECT_EQ(g.size(), several ? TQCopyWindow::Max : TQCopyWindow::UntilConcurrent);
     }
-    EXPECT_EQ(g.size(), TQCopyWindow::Max);
 }
 
 // Passes calls on to a real member, fails the pieces a script names, holds
@@ -324,7 +337,7 @@ TEST_F(SerialMemberTest, ConversationsWaitingTheirTurnNeitherFailNorTimeOut)
         EXPECT_EQ(treeOf(onDrive("/Other/up")), treeOf(local("up")));
     }
     EXPECT_GE(relay->mostAtOnce(), 2) << "several were in flight";
-    EXPECT_LE(relay->mostAtOnce(), TQCopyWindow::Max) << "never more waiting than the window";
+    EXPECT_LE(relay->mostAtOnce(), TQCopyWindow::UntilConcurrent) << "never more waiting than a backlog holds";
 }
 
 // Conversations of each command type for small files sent to a member.
