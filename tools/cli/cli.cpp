@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "tools/cli/clicommands.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -22,7 +23,23 @@ public:
         TQCli::err(QStringLiteral("velmora-cli: %1").arg(text.replace(u'\n', u' ')));
         return 1;
     }
+    // Sends again as often as --retry allows, then gives up.
+    int chatResendQuestion(const QStringList &memberNames) override
+    {
+        const bool again = retries.fetch_sub(1) > 0;
+        TQCli::err(QStringLiteral("velmora-cli: not confirmed by %1%2")
+                       .arg(memberNames.join(QStringLiteral(", ")),
+                            again ? QStringLiteral("; sending again") : QString()));
+        return again ? 1 : 0;
+    }
+    std::atomic<int> retries{0};
 };
+
+TQCliFrontEnd &cliFrontEnd()
+{
+    static TQCliFrontEnd frontEnd;
+    return frontEnd;
+}
 
 void printOverview()
 {
@@ -46,6 +63,8 @@ void printHelp(const TQCliCommand &c)
 
 } // namespace
 
+void TQCli::setRetries(int count) { cliFrontEnd().retries = count; }
+
 void TQCli::out(const QString &text)
 {
     std::fputs((text + u'\n').toLocal8Bit().constData(), stdout);
@@ -60,8 +79,7 @@ void TQCli::err(const QString &text)
 
 int TQCli::run(const QStringList &argsIn)
 {
-    static TQCliFrontEnd frontEnd;
-    TQFrontEnd::setInstance(&frontEnd);
+    TQFrontEnd::setInstance(&cliFrontEnd());
     TQLog::setLogFile(QString());
     TQMemberFileOperations::install();
 

@@ -36,5 +36,6 @@ int info(const TQCliArgs &args);
 int df(const TQCliArgs &args);
 int chat(const TQCliArgs &args);
 int multicast(const TQCliArgs &args);
+int messages(const TQCliArgs &args);
 
 } // namespace TQCliCommands

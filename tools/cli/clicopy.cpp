@@ -7,6 +7,12 @@
 #include "tools/cli/clichat.h"
 #include "tools/cli/clilocation.h"
 #include "tools/cli/cliview.h"
+#include "core/chatmsg.h"
+#include "core/memberinfo.h"
+#include "members/multicastsender.h"
+
+#include <QDateTime>
+#include <QFileInfo>
 
 #include <csignal>
 #include <unistd.h>
@@ -14,6 +20,7 @@
 namespace {
 
 using TQCli::err;
+using TQCli::out;
 
 void onInterrupt(int) { TQCliCopyView::requestCancel(); }
 
@@ -163,39 +170,74 @@ int TQCliCommands::cp(const TQCliArgs &args)
 
 int TQCliCommands::multicast(const TQCliArgs &args)
 {
-    QStringList members;
+    QStringList addresses;
     QStringList files;
     for (const QString &p : args.positional)
-        (files.isEmpty() && TQCliLocation::isAddress(p) ? members : files) << p;
-    if (members.isEmpty() || files.isEmpty()) {
+        (files.isEmpty() && TQCliLocation::isAddress(p) ? addresses : files) << p;
+    if (addresses.isEmpty() || files.isEmpty()) {
         err(QStringLiteral("velmora-cli multicast: needs members and files (see --help)"));
         return TQCli::Usage;
     }
-    Request request;
-    request.command = QStringLiteral("multicast");
-    request.policy = {TQCopyClashAnswer::No, TQCopyClashAnswer::No};
-    request.terminal = (::isatty(STDERR_FILENO) || args.has(QStringLiteral("--progress")))
-                       && !args.has(QStringLiteral("--no-progress"));
+    QStringList paths;
     for (const QString &f : files) {
         const TQCliLocation l = TQCliLocation::parse(f);
         if (l.isMember() || !TQFileOperationManager::exists(l.path) || TQFileOperationManager::isDirectory(l.path)) {
             err(QStringLiteral("velmora-cli multicast: %1 is not a file on this computer").arg(f));
             return TQCli::Usage;
         }
-        request.sources << l;
+        paths = TQMulticastSender::addDropped(paths, {QFileInfo(l.path).absoluteFilePath()});
     }
+    bool store = false;
+    if (!TQCliChat::openStore(args, store))
+        return TQCli::Failed;
     int status = TQCli::Ok;
-    for (const QString &member : members) {
-        request.target = TQCliLocation{member, QStringLiteral("/_RECVBOX")};
-        if (copy(request) != TQCli::Ok) {
+    // Only members with a device have a receive-only box: the others are
+    // left out as the window's member selection leaves them out.
+    TQMulticastSender::MemberList members;
+    for (const QString &address : addresses) {
+        int code = 0;
+        const auto info = TQCliChat::memberInfo(address, code);
+        if (!info) {
+            status = TQCliMember::report(address, code);
+            continue;
+        }
+        info->setMemberIp(address);
+        if (TQMulticastSender::selectable({info}).isEmpty()) {
+            err(QStringLiteral("velmora-cli multicast: %1 runs no server software: it has no receive-only box").arg(address));
             status = TQCli::Failed;
             continue;
         }
-        const QString notice = QStringLiteral("%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。")
-                                   .arg(TQCliChat::fromName(args));
-        if (const int code = TQCliChat::send(member, notice, TQCliChat::fromId(args), TQCliChat::fromName(args));
-            code != 0)
-            status = TQCliMember::report(member + QStringLiteral(" (notice)"), code);
+        members << info;
+    }
+    if (members.isEmpty())
+        return TQCli::Failed;
+    TQChatMsg sender = TQMulticastSender::makeNotice(*members.first(), QDateTime::currentDateTime());
+    TQCliChat::fillSender(args, store, sender);
+    // The copies run side by side: plain lines, never bars drawn over each other.
+    TQMulticastSender multicast(paths, members, [](const TQMemberInfo &m) -> std::unique_ptr<TQCopyJobObserver> {
+        return std::make_unique<TQCliCopyView>(u'/' + m.dataRecvPath(),
+                                               TQCliClashPolicy{TQCopyClashAnswer::No, TQCopyClashAnswer::No}, false,
+                                               false);
+    });
+    multicast.setSender(sender.fromPersonId, sender.fromPersonName, sender.fromPersonIp);
+    multicast.setStoreNotices(store);
+    catchInterrupt();
+    multicast.start();
+    multicast.wait();
+    const auto results = multicast.results();
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const QString who = members[i]->memberIp();
+        switch (results.value(i)) {
+        case TQMulticastSender::MemberResult::Delivered: out(QStringLiteral("%1\tsent").arg(who)); break;
+        case TQMulticastSender::MemberResult::NoticeFailed:
+            err(QStringLiteral("velmora-cli multicast: %1: copied, but the notice was not delivered").arg(who));
+            status = TQCli::Failed;
+            break;
+        default:
+            err(QStringLiteral("velmora-cli multicast: %1: not copied").arg(who));
+            status = TQCli::Failed;
+            break;
+        }
     }
     return status;
 }
