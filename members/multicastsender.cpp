@@ -114,15 +114,16 @@ TQMulticastSender::TQMulticastSender(QStringList files, MemberList members, Obse
 {
     for (qsizetype i = 0; i < m_members.size(); ++i)
         m_results << MemberResult::Pending;
+    m_noticeErrors = QList<int>(m_members.size(), 0);
 }
 
 TQMulticastSender::~TQMulticastSender() { wait(); }
 
 void TQMulticastSender::start(std::function<void()> done)
 {
-    for (const auto &m : m_members)
+    for (const auto &m : std::as_const(m_members))
         m->setChecked(true);
-    for (const auto &m : m_members)
+    for (const auto &m : std::as_const(m_members))
         m_threads.emplace_back([this, m] { sendDataToMember(m); });
     m_waiter = std::thread([this, done = std::move(done)] { waitUntilDone(done); });
 }
@@ -145,6 +146,12 @@ QList<TQMulticastSender::MemberResult> TQMulticastSender::results() const
     return m_results;
 }
 
+QList<int> TQMulticastSender::noticeErrors() const
+{
+    std::lock_guard l(m_lock);
+    return m_noticeErrors;
+}
+
 TQMulticastSender::MemberResult TQMulticastSender::sendDataToMember(const std::shared_ptr<TQMemberInfo> &member)
 {
     const auto settle = [&](MemberResult r) {
@@ -163,7 +170,9 @@ TQMulticastSender::MemberResult TQMulticastSender::sendDataToMember(const std::s
         return settle(MemberResult::Refused);
     }
     TQFileSystemItemList items;
-    for (const QString &path : m_files)
+    // Every member's thread reads the list: through const access only, so
+    // that none of them detaches the shared copy under the others.
+    for (const QString &path : std::as_const(m_files))
         items << TQFileSystemItem::create(path);
 
     std::unique_ptr<TQCopyJobObserver> observer =
@@ -186,6 +195,12 @@ TQMulticastSender::MemberResult TQMulticastSender::sendDataToMember(const std::s
                   notice.text, member->memberId());
     command.waitForEnd();
     if (command.lastError() != 0) {
+        {
+            std::lock_guard l(m_lock);
+            const qsizetype at = m_members.indexOf(member);
+            if (at >= 0)
+                m_noticeErrors[at] = command.lastError();
+        }
         TQLog::info(QStringLiteral("multicast notice to %1 not delivered (%2)")
                         .arg(member->memberIp())
                         .arg(command.lastError()));
@@ -206,7 +221,7 @@ void TQMulticastSender::waitUntilDone(std::function<void()> done)
 {
     for (;;) {
         bool marked = false;
-        for (const auto &m : m_members)
+        for (const auto &m : std::as_const(m_members))
             marked = marked || m->checked();
         if (!marked)
             break;

@@ -81,6 +81,8 @@ public:
 
     // Each member's result, in the order given.
     QList<MemberResult> results() const;
+    // The result code of each member's notice command (0 when none ran or it was delivered).
+    QList<int> noticeErrors() const;
 
     // One member's copy and notice, on the calling thread; clears its mark.
     MemberResult sendDataToMember(const std::shared_ptr<TQMemberInfo> &member);
@@ -94,6 +96,7 @@ private:
     TQCopyEndpointFactory m_endpoints;
     mutable std::mutex m_lock;
     QList<MemberResult> m_results;
+    QList<int> m_noticeErrors;
     std::vector<std::thread> m_threads;
     std::thread m_waiter;
     std::atomic<bool> m_finished{false};

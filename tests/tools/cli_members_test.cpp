@@ -187,7 +187,7 @@ TEST_F(CliTest, MemberThatVanishesMidCopyFailsTheCommandAndNothingFalseIsReporte
 TEST_F(CliTest, EveryCommandHasHelpAndBadLinesAreUsageErrors)
 {
     for (const char *command : {"serve", "members", "ls", "get", "put", "cp", "rm", "mv", "mkdir", "ln", "find",
-                                "info", "df", "chat", "multicast"}) {
+                                "info", "df", "chat", "multicast", "messages"}) {
         const CliResult r = cli({command, "--help"});
         EXPECT_EQ(r.exitCode, 0) << command;
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("usage: velmora-cli %1").arg(command))) << r.out.toStdString();

@@ -225,13 +225,13 @@ int TQCliCommands::multicast(const TQCliArgs &args)
     multicast.start();
     multicast.wait();
     const auto results = multicast.results();
+    const auto noticeErrors = multicast.noticeErrors();
     for (qsizetype i = 0; i < members.size(); ++i) {
         const QString who = members[i]->memberIp();
         switch (results.value(i)) {
         case TQMulticastSender::MemberResult::Delivered: out(QStringLiteral("%1\tsent").arg(who)); break;
         case TQMulticastSender::MemberResult::NoticeFailed:
-            err(QStringLiteral("velmora-cli multicast: %1: copied, but the notice was not delivered").arg(who));
-            status = TQCli::Failed;
+            status = TQCliMember::report(who + QStringLiteral(" (notice)"), noticeErrors.value(i));
             break;
         default:
             err(QStringLiteral("velmora-cli multicast: %1: not copied").arg(who));

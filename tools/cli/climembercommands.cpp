@@ -15,6 +15,7 @@
 #include "core/exception.h"
 #include "core/globaldata.h"
 #include "core/store.h"
+#include "core/usersetting.h"
 #include "members/chatsender.h"
 
 #include <QDateTime>
@@ -120,8 +121,15 @@ bool TQCliChat::openStore(const TQCliArgs &args, bool &store)
         return true;
     TQConfig::set(TQConfig::DataDir, args.value(QStringLiteral("--data")));
     TQGlobalData::sharedManager()->setManagedObjectContext(TQStore::managedObjectContext());
-    if (TQGlobalData::sharedManager()->managedObjectContext())
+    if (TQGlobalData::sharedManager()->managedObjectContext()) {
+        // A store without a user yet takes the one the options name, so
+        // that its conversations leave that user out as the application's do.
+        if (!TQUserSetting::userId() && args.values.contains(QStringLiteral("--from-id")))
+            TQUserSetting::setUserId(args.value(QStringLiteral("--from-id")));
+        if (TQUserSetting::userName().isEmpty() && args.values.contains(QStringLiteral("--from-name")))
+            TQUserSetting::setUserName(args.value(QStringLiteral("--from-name")));
         return true;
+    }
     err(QStringLiteral("velmora-cli: the store in %1 cannot be opened").arg(args.value(QStringLiteral("--data"))));
     return false;
 }
