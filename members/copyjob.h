@@ -33,6 +33,9 @@ class TQCopyJob
 {
 public:
     enum ExitCode { Running = -1, Done = 0, Cancelled = 1, Failed = 4 };
+    // What a step answers for an item the user chose to leave (never the
+    // job's exit code).
+    static constexpr int Skipped = 5;
 
     static constexpr quint64 PieceSize = 4194304;
     // A member's file up to this size is asked for while the file before it
@@ -192,6 +195,8 @@ private:
     // The observer always; the notifier when forced or the interval has passed.
     void reportProgress(bool force);
     void itemFinished(const Entry &entry);
+    // Passes over a skipped item (and what it holds); the last index passed.
+    qsizetype skipFrom(qsizetype index);
     int fail(const QString &message);
 
     TQFileSystemItemList m_fromPathList;
@@ -209,7 +214,7 @@ private:
     std::unique_ptr<Ahead> m_ahead;
     QHash<QString, int> m_renameAnswers; // by folder of the target member: may a part be renamed there?
     qint64 m_dirOverwriteState = -1;
-    qint64 m_fileOverwriteState = -1;
+    qint64 m_fileOverwriteState = -1; // -1 ask, 0 keep both, 1 replace, 2 skip
 
     std::atomic<bool> m_closed{false};
     std::atomic<bool> m_processing{false};

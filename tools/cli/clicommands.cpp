@@ -30,16 +30,20 @@ using TQCli::err;
 using TQCli::out;
 
 const QStringList kClash{QStringLiteral("--replace"), QStringLiteral("--keep-both"), QStringLiteral("--merge"),
+                         QStringLiteral("--skip"),
                          QStringLiteral("--move"), QStringLiteral("--progress"), QStringLiteral("--no-progress")};
 
 const char *kCopyOptions =
     "  --replace      a file of the same name at the target is replaced (folders merge)\n"
     "  --keep-both    the new file or folder takes a free name (\"name 2\")\n"
     "  --merge        a folder of the same name at the target takes the contents\n"
+    "  --skip         an item whose name is taken at the target is left out (a folder with\n"
+    "                 all it holds; with --merge only files are)\n"
     "  --move         the sources are removed once copied in full\n"
     "  --progress     a progress bar even when standard error is not a terminal\n"
     "  --no-progress  plain lines even on a terminal\n"
-    "Without these, a name clash is asked on the terminal; with no terminal it stops the copy.\n"
+    "Without these, a name clash is asked on the terminal (replace or merge, keep both, skip,\n"
+    "cancel; upper case for every later clash); with no terminal it stops the copy.\n"
     "Exit status 0 only when everything was copied.";
 
 // The member location of an argument (MEMBER:PATH, or a member alone given

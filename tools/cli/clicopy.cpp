@@ -51,6 +51,15 @@ bool clashPolicy(const QString &command, const TQCliArgs &args, TQCliClashPolicy
         policy = {TQCopyClashAnswer::No, TQCopyClashAnswer::No};
     if (args.has(QStringLiteral("--merge")))
         policy.folder = TQCopyClashAnswer::Yes;
+    if (args.has(QStringLiteral("--skip"))) {
+        if (replace || keepBoth) {
+            err(QStringLiteral("velmora-cli %1: --skip excludes --replace and --keep-both").arg(command));
+            return false;
+        }
+        policy.file = TQCopyClashAnswer::Skip;
+        if (!args.has(QStringLiteral("--merge")))
+            policy.folder = TQCopyClashAnswer::Skip;
+    }
     return true;
 }
 
