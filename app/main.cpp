@@ -14,6 +14,11 @@
 #include "members/membermanager.h"
 #include "network/maintoolcontroller.h"
 
+#ifdef VELMORA_GUI
+#include "ui/frontend/windowapplication.h"
+
+#include <QApplication>
+#endif
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -77,25 +82,64 @@ void openMemberPanes(std::vector<std::unique_ptr<TQHeadlessPane>> &panes)
         array.append(panes.back().get());
     }
 }
+// Whether windows can be opened: a display server to talk to, or a Qt
+// platform named outright (offscreen, for tests and screenshots).
+bool haveDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void readSignals(QObject *context, const std::function<void()> &quit)
+{
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [quit] {
+        char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) == 1)
+            TQLog::info(QStringLiteral("signal %1: finishing").arg(int(byte)));
+        quit();
+    });
+}
+
+#ifdef VELMORA_GUI
+int runWindows(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationDomain(QStringLiteral("velmora.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.velmora.Velmora"));
+    TQWindowApplication windows(app);
+    readSignals(&app, [&windows] { windows.quit(); });
+    return windows.exec();
+}
+#endif
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationDomain(QStringLiteral("velmora.com"));
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
 
     TQAppOptions options;
     QString error;
     int exitCode = 0;
-    if (!options.parse(QCoreApplication::arguments(), error, exitCode)) {
+    if (!options.parse(arguments, error, exitCode)) {
         std::fprintf(exitCode == 0 ? stdout : stderr, "%s\n", error.toUtf8().constData());
         return exitCode;
     }
     if (!options.headless) {
-        std::fprintf(stderr, "velmora: this build has no desktop windows yet; run it with --headless "
-                             "(see --help).\n");
+#ifdef VELMORA_GUI
+        if (!haveDisplay()) {
+            std::fprintf(stderr, "velmora: no display to open the windows on (neither DISPLAY nor WAYLAND_DISPLAY "
+                                 "is set).\nRun \"velmora --headless\" to share without windows (see --help).\n");
+            return 2;
+        }
+#else
+        std::fprintf(stderr, "velmora: this build has no desktop windows (built with VELMORA_GUI=OFF); run it "
+                             "with --headless (see --help).\n");
         return 2;
+#endif
     }
     if (options.verbose)
         TQLog::setVerbose(true);
@@ -103,6 +147,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "velmora: cannot install the signal handlers\n");
         return 1;
     }
+#ifdef VELMORA_GUI
+    if (!options.headless)
+        return runWindows(argc, argv);
+#endif
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationDomain(QStringLiteral("velmora.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
 
     TQAppHeadlessFrontEnd frontEnd(options);
     TQFrontEnd::setInstance(&frontEnd);
@@ -125,13 +177,7 @@ int main(int argc, char **argv)
     };
     frontEnd.setTerminateHandler(quit);
 
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
-        char byte = 0;
-        while (::read(signalPipe[0], &byte, 1) == 1)
-            TQLog::info(QStringLiteral("signal %1: finishing").arg(int(byte)));
-        quit();
-    });
+    readSignals(&app, quit);
 
     // Watches a change of network asked for with --connect and reports its end.
     QTimer connectWatch;
