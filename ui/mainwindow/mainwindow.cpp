@@ -168,7 +168,14 @@ TQMainWindowController::TQMainWindowController(QWidget *parent) : QMainWindow(pa
 
 TQMainWindowController::~TQMainWindowController()
 {
-    global()->explorerViewArray().clear();
+    // The children go before QObject's own destructor would cut these
+    // connections; the focus moves while they go.
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(QApplication::clipboard(), nullptr, this, nullptr);
+    for (const auto &p : std::as_const(m_panes))
+        global()->explorerViewArray().removeAll(p.data());
+    qDeleteAll(panes());
+    m_panes.clear();
     if (global()->mainWindow() == this)
         global()->setMainWindow(nullptr);
 }
