@@ -1,6 +1,7 @@
 #include "ui/mainwindow/panewidget.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -17,7 +18,10 @@ TQPaneWidget::TQPaneWidget(Kind kind, const QString &memberName, const QString &
     m_header = new QLabel;
     m_header->setObjectName(QStringLiteral("paneHeader"));
     m_header->setTextFormat(Qt::PlainText);
-    m_header->setContentsMargins(10, 5, 10, 5);
+    m_header->setContentsMargins(10, 0, 10, 0);
+    // One height whatever script the name is in (the Japanese fallback
+    // font is taller than the Latin one).
+    m_header->setFixedHeight(qMax(26, QFontMetrics(m_header->font()).height() * 3 / 2 + 4));
     layout->addWidget(m_header);
     m_body = new QLabel;
     m_body->setObjectName(QStringLiteral("paneBody"));
