@@ -252,7 +252,10 @@ QString TQCopyJob::refusal(const TQFileSystemItemPtr &item, int depth, const QSt
     const QString name = nameOf(item);
     // The member's top stands for the target folder itself.
     const bool wholeMember = depth == 0 && name.isEmpty() && standardPath(item->fullPath(), true) == u"/";
-    if (!m_fromIP.isEmpty() && !wholeMember && !TQCopyLocal::isPlainName(name))
+    // A name from a member, and one sent to a member, where a backslash in
+    // a wire path separates as much as a slash.
+    const bool memberName = !m_fromIP.isEmpty() || !m_toIP.isEmpty();
+    if (memberName && !wholeMember && !TQCopyLocal::isPlainName(name))
         return QStringLiteral("\"%1\" は名前として使えないため、コピーできません。").arg(item->fullPath());
     if (depth > Bounds::MaxDepth || item->fullPath().toUtf8().size() > Bounds::MaxPathBytes
         || targetBytes > Bounds::MaxPathBytes)

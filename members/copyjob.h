@@ -16,6 +16,7 @@
 
 class TQCopyJobNotifier;
 class TQCopyPartFile;
+class TQCopySourceFile;
 class TQCopyTargetFolder;
 
 // One copy or move of files and folders from one place to another: this
@@ -141,14 +142,43 @@ private:
     void startAhead(qsizetype index);
     std::unique_ptr<Ahead> takeAhead(qsizetype index);
     int fileToMember(Entry &entry, const QString &localSource);
+    // A file sent to a member goes under its part name and takes the
+    // target's name only once it is there whole.
+    struct Upload
+    {
+        QString folder;    // on the member
+        QString name;      // the target's name
+        QString partPath;  // where the bytes go meanwhile
+        QString asidePath; // where a file being replaced waits for its successor
+        quint64 size = 0;
+        bool replace = false;
+        bool keepBoth = false;
+        int existingKind = 0; // what the target was: 0 nothing, 1 a file, 2 a folder
+    };
+    quint64 keptOnMember(const Upload &upload, const TQCopySourceFile &input);
+    int renameAnswer(const Upload &upload);
+    int commitOnMember(Entry &entry, const Upload &upload);
+    int uploadInPlace(Entry &entry, const QString &localSource, const Upload &upload);
+    quint64 keptLocally(qsizetype index, TQCopyPartFile &part, quint64 size);
     int fetchToScratch(qsizetype index, QString &scratch);
     int fetchWhole(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size);
-    int fetchPieces(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size);
+    // How a fetch of pieces ended: the last member answer and how far the
+    // whole pieces reached, for a part kept to go on from.
+    struct FetchTrail
+    {
+        int lastCode = 0;
+        quint64 reached = 0;
+    };
+    // from: the bytes already there (whole pieces kept by an earlier copy).
+    int fetchPieces(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size,
+                    quint64 from = 0, FetchTrail *trail = nullptr);
     int arrived(qsizetype index, TQCopyFetch &fetch, const QString &localPath, int localFd, bool halfWeight,
                 quint64 &size);
     int fetchBeyond(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size);
+    // from: the bytes already there (whole pieces kept by an earlier copy).
     int transferPieces(quint64 size, bool halfWeight, bool secondLeg,
-                       const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece);
+                       const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece,
+                       quint64 from = 0);
     // 0 go on (replace or keepBoth set), 1 cancelled.
     int settleFileClash(const Entry &entry, bool &replace, bool &keepBoth);
     // 0 go on (merge set or a new name wanted), 1 cancelled.
@@ -177,6 +207,7 @@ private:
 
     QList<Entry> m_entries;
     std::unique_ptr<Ahead> m_ahead;
+    QHash<QString, int> m_renameAnswers; // by folder of the target member: may a part be renamed there?
     qint64 m_dirOverwriteState = -1;
     qint64 m_fileOverwriteState = -1;
 

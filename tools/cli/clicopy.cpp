@@ -8,6 +8,9 @@
 #include "tools/cli/clilocation.h"
 #include "tools/cli/cliview.h"
 
+#include <QFileInfo>
+
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
@@ -15,7 +18,13 @@ namespace {
 
 using TQCli::err;
 
-void onInterrupt(int) { TQCliCopyView::requestCancel(); }
+std::atomic<bool> interrupted{false};
+
+void onInterrupt(int)
+{
+    interrupted = true;
+    TQCliCopyView::requestCancel();
+}
 
 // The first Ctrl-C cancels the copy at its next check; a second one ends
 // the program at once.
@@ -52,9 +61,33 @@ struct Request
     TQCliLocation target;
     TQCliClashPolicy policy;
     bool move = false;
-    bool terminal = false;
+    TQCliCopyView::Output output = TQCliCopyView::Lines;
     bool interactive = false;
+    bool toReceiveBox = false;
 };
+
+// How a copy shows its progress: a bar on a terminal (or --progress),
+// lines on a pipe, only the items with --no-progress, nothing with -q.
+TQCliCopyView::Output outputFor(const TQCliArgs &args)
+{
+    if (TQCli::quiet())
+        return TQCliCopyView::Quiet;
+    if (args.has(QStringLiteral("--no-progress")))
+        return TQCliCopyView::ItemsOnly;
+    if (::isatty(STDERR_FILENO) || args.has(QStringLiteral("--progress")))
+        return TQCliCopyView::Bar;
+    return TQCliCopyView::Lines;
+}
+
+// Another member lists nobody its receive-only box, but every member has one.
+TQFileSystemItemPtr receiveBox(const TQCliLocation &location)
+{
+    auto box = std::make_shared<TQFileSystemItem>();
+    box->setFullPath(location.path);
+    box->setIsDir(true);
+    box->setIpAddress(location.member);
+    return box;
+}
 
 int runJob(const Request &request, const TQFileSystemItemList &items, const QString &fromIP)
 {
@@ -62,40 +95,56 @@ int runJob(const Request &request, const TQFileSystemItemList &items, const QStr
         TQCopyJob::filterItems(items, fromIP, request.target.path, request.target.member, request.move);
     if (left.isEmpty())
         return TQCli::Ok; // a move onto itself: nothing to do
-    TQCliCopyView view(request.target.path, request.policy, request.interactive, request.terminal);
+    TQCliCopyView view(request.target.path, request.policy, request.interactive, request.output);
     TQCopyJob job(left, fromIP, request.target.path, request.target.member, request.move, &view);
     view.setJob(&job);
     job.start();
-    return job.wait() == TQCopyJob::Done ? int(TQCli::Ok) : int(TQCli::Failed);
+    const int result = job.wait();
+    if (interrupted)
+        return TQCli::Interrupted;
+    return result == TQCopyJob::Done ? int(TQCli::Ok) : int(TQCli::Failed);
 }
 
 int copy(const Request &request)
 {
     int code = 0;
-    const auto target = TQCliMember::item(request.target, code);
+    for (const TQCliLocation &l : request.sources + QList<TQCliLocation>{request.target})
+        if (!l.isValid()) {
+            err(QStringLiteral("velmora-cli %1: %2").arg(request.command, l.error));
+            return TQCli::Failed;
+        }
+    const auto target = request.toReceiveBox ? receiveBox(request.target) : TQCliMember::item(request.target, code);
     if (!target || !target->isDir()) {
         err(QStringLiteral("velmora-cli %1: %2: %3")
                 .arg(request.command, request.target.text(),
                      target ? QStringLiteral("not a folder") : TQCliMember::message(code ? code : 3)));
         return TQCli::Failed;
     }
-    // Every source is looked up before anything is copied.
+    // Every source is looked up before anything is copied; one that is
+    // not there is named and left out, and the others are copied all the
+    // same (as cp does), the exit status telling that something failed.
+    int status = TQCli::Ok;
     QList<std::pair<QString, TQFileSystemItemList>> groups;
     for (const TQCliLocation &source : request.sources) {
         const auto item = TQCliMember::item(source, code);
         if (!item) {
             err(QStringLiteral("velmora-cli %1: %2: %3").arg(request.command, source.text(), TQCliMember::message(code)));
-            return TQCli::Failed;
+            status = TQCli::Failed;
+            continue;
         }
         if (groups.isEmpty() || groups.last().first != source.member)
             groups.append({source.member, {}});
         groups.last().second << item;
     }
     catchInterrupt();
-    for (const auto &[fromIP, items] : groups)
-        if (runJob(request, items, fromIP) != TQCli::Ok)
-            return TQCli::Failed;
-    return TQCli::Ok;
+    for (const auto &[fromIP, items] : groups) {
+        const int result = runJob(request, items, fromIP);
+        if (result == TQCli::Interrupted)
+            return result;
+        if (result != TQCli::Ok)
+            status = TQCli::Failed;
+    }
+    return status;
 }
 
 bool prepare(const QString &command, const TQCliArgs &args, Request &request)
@@ -111,8 +160,7 @@ bool prepare(const QString &command, const TQCliArgs &args, Request &request)
         request.sources << TQCliLocation::parse(args.positional[i]);
     request.target = TQCliLocation::parse(args.positional.last());
     request.move = args.has(QStringLiteral("--move"));
-    request.terminal = (::isatty(STDERR_FILENO) || args.has(QStringLiteral("--progress")))
-                       && !args.has(QStringLiteral("--no-progress"));
+    request.output = outputFor(args);
     request.interactive = ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
     return true;
 }
@@ -163,10 +211,25 @@ int TQCliCommands::cp(const TQCliArgs &args)
 
 int TQCliCommands::multicast(const TQCliArgs &args)
 {
+    // The members first (addresses, or host names that are no file here),
+    // then the files.
     QStringList members;
+    QStringList names;
     QStringList files;
-    for (const QString &p : args.positional)
-        (files.isEmpty() && TQCliLocation::isAddress(p) ? members : files) << p;
+    for (const QString &p : args.positional) {
+        if (files.isEmpty() && !QFileInfo::exists(p)) {
+            QString error;
+            const QString address = TQCliLocation::resolveMember(p, &error);
+            if (address.isEmpty()) {
+                err(QStringLiteral("velmora-cli multicast: %1").arg(error));
+                return TQCli::Failed;
+            }
+            members << address;
+            names << p;
+            continue;
+        }
+        files << p;
+    }
     if (members.isEmpty() || files.isEmpty()) {
         err(QStringLiteral("velmora-cli multicast: needs members and files (see --help)"));
         return TQCli::Usage;
@@ -174,8 +237,8 @@ int TQCliCommands::multicast(const TQCliArgs &args)
     Request request;
     request.command = QStringLiteral("multicast");
     request.policy = {TQCopyClashAnswer::No, TQCopyClashAnswer::No};
-    request.terminal = (::isatty(STDERR_FILENO) || args.has(QStringLiteral("--progress")))
-                       && !args.has(QStringLiteral("--no-progress"));
+    request.toReceiveBox = true;
+    request.output = outputFor(args);
     for (const QString &f : files) {
         const TQCliLocation l = TQCliLocation::parse(f);
         if (l.isMember() || !TQFileOperationManager::exists(l.path) || TQFileOperationManager::isDirectory(l.path)) {
@@ -185,17 +248,27 @@ int TQCliCommands::multicast(const TQCliArgs &args)
         request.sources << l;
     }
     int status = TQCli::Ok;
-    for (const QString &member : members) {
-        request.target = TQCliLocation{member, QStringLiteral("/_RECVBOX")};
-        if (copy(request) != TQCli::Ok) {
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const QString &member = members[i];
+        request.target = TQCliLocation{member, QStringLiteral("/_RECVBOX"), {}, names[i]};
+        request.command = QStringLiteral("multicast %1").arg(names[i]);
+        const int copied = copy(request);
+        if (copied == TQCli::Interrupted)
+            return copied;
+        if (copied != TQCli::Ok) {
             status = TQCli::Failed;
+            TQCli::err(QStringLiteral("%1: failed").arg(names[i]));
             continue;
         }
         const QString notice = QStringLiteral("%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。")
                                    .arg(TQCliChat::fromName(args));
         if (const int code = TQCliChat::send(member, notice, TQCliChat::fromId(args), TQCliChat::fromName(args));
-            code != 0)
-            status = TQCliMember::report(member + QStringLiteral(" (notice)"), code);
+            code != 0) {
+            status = TQCliMember::report(names[i] + QStringLiteral(" (notice)"), code, member);
+            continue;
+        }
+        if (!TQCli::quiet())
+            TQCli::out(QStringLiteral("%1: %2 files delivered, notice sent").arg(names[i]).arg(files.size()));
     }
     return status;
 }

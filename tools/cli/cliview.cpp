@@ -17,8 +17,8 @@ QString rateText(double bytesPerSecond)
 
 } // namespace
 
-TQCliCopyView::TQCliCopyView(const QString &toDir, TQCliClashPolicy policy, bool interactive, bool terminal)
-    : m_toDir(toDir), m_policy(policy), m_interactive(interactive), m_terminal(terminal)
+TQCliCopyView::TQCliCopyView(const QString &toDir, TQCliClashPolicy policy, bool interactive, Output output)
+    : m_toDir(toDir), m_policy(policy), m_interactive(interactive), m_output(output)
 {
     m_started.start();
 }
@@ -50,13 +50,15 @@ void TQCliCopyView::progress(const TQCopyProgress &progress)
 
 void TQCliCopyView::draw(const TQCopyProgress &progress, bool force)
 {
+    if (m_output == ItemsOnly || m_output == Quiet)
+        return;
     const qint64 now = m_started.elapsed();
     // A terminal is redrawn ten times a second, a log once a second.
-    if (!force && now - m_lastDraw < (m_terminal ? 100 : 1000))
+    if (!force && now - m_lastDraw < (m_output == Bar ? 100 : 1000))
         return;
     m_lastDraw = now;
     const QString line = progressLine(progress, double(now) / 1000.0, m_toDir, 30);
-    if (m_terminal) {
+    if (m_output == Bar) {
         std::fputs(("\r\033[K" + line).toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         m_lineShown = true;
@@ -75,7 +77,7 @@ void TQCliCopyView::clearLine()
 
 void TQCliCopyView::itemDone(const TQFileSystemItemPtr &item, const QString &target)
 {
-    if (!m_terminal)
+    if (m_output == Lines || m_output == ItemsOnly)
         TQCli::out(QStringLiteral("%1 -> %2").arg(item->fullPath(), target));
 }
 
@@ -129,7 +131,7 @@ void TQCliCopyView::showError(const QString &message)
 void TQCliCopyView::finished(int exitCode)
 {
     clearLine();
-    if (exitCode == TQCopyJob::Done) {
+    if (exitCode == TQCopyJob::Done && m_output != Quiet) {
         const double seconds = double(m_started.elapsed()) / 1000.0;
         TQCli::err(QStringLiteral("%1 items, %2 in %3 s (%4)")
                        .arg(m_last.totalCount)

@@ -22,7 +22,14 @@ struct TQCliClashPolicy
 class TQCliCopyView : public TQCopyJobObserver
 {
 public:
-    TQCliCopyView(const QString &toDir, TQCliClashPolicy policy, bool interactive, bool terminal);
+    enum Output {
+        Bar,       // a progress bar redrawn in place (a terminal)
+        Lines,     // an item line each, a progress line once a second (a pipe)
+        ItemsOnly, // an item line each (--no-progress)
+        Quiet,     // errors only (-q)
+    };
+
+    TQCliCopyView(const QString &toDir, TQCliClashPolicy policy, bool interactive, Output output);
 
     void setJob(TQCopyJob *job) { m_job = job; }
     // Cancels the job at its next check (SIGINT).
@@ -45,7 +52,7 @@ private:
     QString m_toDir;
     TQCliClashPolicy m_policy;
     bool m_interactive;
-    bool m_terminal;
+    Output m_output;
     TQCopyJob *m_job = nullptr;
     QElapsedTimer m_started;
     qint64 m_lastDraw = -1000000;
