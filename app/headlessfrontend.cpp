@@ -38,6 +38,12 @@ int TQAppHeadlessFrontEnd::alert(const TQAlertRequest &request)
     return 1;
 }
 
+void TQAppHeadlessFrontEnd::startupProblem(const QString &text)
+{
+    std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 void TQAppHeadlessFrontEnd::setProgressMessage(const QString &text)
 {
     TQLog::info(QStringLiteral("splash: %1").arg(text));

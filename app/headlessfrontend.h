@@ -28,6 +28,7 @@ public:
 
     int alert(const TQAlertRequest &request) override;
     void setProgressMessage(const QString &text) override;
+    void startupProblem(const QString &text) override;
     int clientSoftStartUp(int &notConfirmThisMessage) override;
     int accountSettingOnFirstStartUp(QString &userName) override;
     int networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword) override;

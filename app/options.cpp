@@ -77,6 +77,7 @@ bool TQAppOptions::parse(const QStringList &arguments, QString &error, int &exit
         "Exit status: 0 when the start-up succeeded (whatever ended the run later), 1 when it did not,\n"
         "2 for a wrong command line."));
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption headlessOpt(QStringLiteral("headless"),
                                          QStringLiteral("Run without windows: questions answered from the options below, "
                                                         "alerts written to standard error."));
@@ -122,6 +123,11 @@ bool TQAppOptions::parse(const QStringList &arguments, QString &error, int &exit
     }
     if (p.isSet(QStringLiteral("help"))) {
         error = p.helpText();
+        exitCode = 0;
+        return false;
+    }
+    if (p.isSet(QStringLiteral("version"))) {
+        error = QStringLiteral("velmora %1").arg(QStringLiteral(VELMORA_VERSION));
         exitCode = 0;
         return false;
     }

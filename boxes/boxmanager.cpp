@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 
 #include <exception>
+#include <sys/stat.h>
 
 namespace {
 
@@ -185,6 +186,22 @@ bool TQBoxManager::createBox(const QString &name, bool isPublish)
         Q_EMIT notifier()->boxAdded(TQBoxInfo(name, isPublish ? 1 : 0));
     else if (flagChanged)
         Q_EMIT notifier()->boxPublishChanged(name, isPublish ? 1 : 0);
+    return saved;
+}
+
+bool TQBoxManager::adoptFolder(const QString &name, bool isPublish)
+{
+    if (mountPath().isEmpty() || searchBox(name))
+        return false;
+    struct stat st{};
+    if (::lstat(QFile::encodeName(boxFolder(name)).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    {
+        QMutexLocker locker(&m_lock);
+        m_list << TQBoxInfo(name, isPublish ? 1 : 0);
+    }
+    const bool saved = save();
+    Q_EMIT notifier()->boxAdded(TQBoxInfo(name, isPublish ? 1 : 0));
     return saved;
 }
 

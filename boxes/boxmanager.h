@@ -31,6 +31,9 @@ public:
     // NO when the box's folder could not be made; an existing box only
     // gets the new publish flag.
     bool createBox(const QString &name, bool isPublish);
+    // A folder that already stands at the top of the disk (a real folder,
+    // not a link) joins the catalogue as a box; false when it is not there.
+    bool adoptFolder(const QString &name, bool isPublish);
     bool deleteBox(const QString &name);
     bool renameBox(const QString &name, const QString &oldBoxName);
     bool changePublish(const QString &name, bool isPublish);

@@ -7,7 +7,8 @@ target_compile_options(velmora_common INTERFACE
 target_compile_definitions(velmora_common INTERFACE
   QT_NO_CAST_TO_ASCII
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
-  QT_USE_QSTRINGBUILDER)
+  QT_USE_QSTRINGBUILDER
+  VELMORA_VERSION="${PROJECT_VERSION}")
 target_include_directories(velmora_common INTERFACE ${PROJECT_SOURCE_DIR})
 
 # velmora_module(<name> DEPENDS <targets...>)

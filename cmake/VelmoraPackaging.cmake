@@ -17,10 +17,19 @@ function(velmora_gzip in out)
   set(pkg_generated ${pkg_generated} ${out} PARENT_SCOPE)
 endfunction()
 
-set(man_pages velmora.1 velmora-cli.1 velmorad.8 velmora-device-sim.1)
+set(man_pages velmora.1 velmorad.8 velmora-device-sim.1)
 foreach(page ${man_pages})
   velmora_gzip(${pkg_res}/man/${page} ${pkg_out}/${page}.gz)
 endforeach()
+# velmora-cli's page and completion come from its own table of commands,
+# the one its --help prints.
+add_custom_command(OUTPUT ${pkg_out}/velmora-cli.1 ${pkg_out}/velmora-cli.bash-completion
+                   DEPENDS velmora-cli
+                   COMMAND sh -c "'$<TARGET_FILE:velmora-cli>' --man > '${pkg_out}/velmora-cli.1'"
+                   COMMAND sh -c "'$<TARGET_FILE:velmora-cli>' --completion > '${pkg_out}/velmora-cli.bash-completion'"
+                   VERBATIM)
+velmora_gzip(${pkg_out}/velmora-cli.1 ${pkg_out}/velmora-cli.1.gz)
+list(APPEND pkg_generated ${pkg_out}/velmora-cli.bash-completion)
 velmora_gzip(${pkg_res}/debian/changelog ${pkg_out}/changelog.gz)
 
 # The icon: drawn as SVG, rendered to the fixed sizes of the hicolor theme.
@@ -47,7 +56,7 @@ install(FILES ${pkg_res}/desktop/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_D
 install(FILES ${pkg_res}/desktop/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT velmora)
 install(FILES ${pkg_res}/desktop/${app_id}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         COMPONENT velmora)
-install(FILES ${pkg_res}/desktop/velmora-cli.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+install(FILES ${pkg_out}/velmora-cli.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME velmora-cli COMPONENT velmora)
 install(FILES ${pkg_out}/velmora.1.gz ${pkg_out}/velmora-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT velmora)
 # velmorad (its program, unit, policy, group and configuration: daemon/)
@@ -67,7 +76,7 @@ endforeach()
 # pages and the completion are valid (skipped when the validators are missing).
 if(VELMORA_TESTS)
   add_test(NAME packaging.DesktopFilesValidate
-           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/validate-desktop-files ${pkg_res})
+           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/validate-desktop-files ${pkg_res} ${pkg_out})
   set_tests_properties(packaging.DesktopFilesValidate PROPERTIES SKIP_RETURN_CODE 77 LABELS packaging)
 endif()
 

@@ -104,6 +104,10 @@ public:
 
     // [queued] The splash window's progress text.
     virtual void setProgressMessage(const QString &text);
+    // [queued] What is missing for the start-up and what to do about it, in
+    // plain words, said just before the start-up's own alert. A window
+    // needs no more than the alert; a terminal user gets the cause first.
+    virtual void startupProblem(const QString &text);
     // [queued] The splash window closes and the main window comes to the front.
     virtual void closeSplash();
     // [blocking] The client-start notice; notConfirmThisMessage is 1 when "do not show

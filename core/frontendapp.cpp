@@ -5,6 +5,8 @@
 
 #include "core/log.h"
 
+void TQFrontEnd::startupProblem(const QString &text) { TQLog::info(QStringLiteral("start-up: %1").arg(text)); }
+
 void TQFrontEnd::setProgressMessage(const QString &text)
 {
     TQLog::info(QStringLiteral("splash: %1").arg(text));

@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,7 +22,7 @@ struct Sink
     bool configured = false;
     QString path;
     QFile file;
-    bool verbose = qEnvironmentVariableIntValue("VELMORA_VERBOSE") != 0;
+    TQLog::Level stderrLevel = qEnvironmentVariableIntValue("VELMORA_VERBOSE") != 0 ? TQLog::Debug : TQLog::Nothing;
     QSet<QString> secrets;
     QMap<int, TQLog::Observer> observers;
     int nextObserver = 1;
@@ -35,9 +38,30 @@ struct Sink
         if (path.isEmpty() || file.isOpen())
             return;
         QDir().mkpath(QFileInfo(path).absolutePath());
-        file.setFileName(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        // The log names members, files and addresses: its owner's alone,
+        // whatever the umask. The mode is given at creation, so there is no
+        // moment at which another user could open it.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::fchmod(fd, 0600) != 0 || !file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                                                             QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0 && !file.isOpen())
+                ::close(fd);
             path.clear(); // no log file rather than one error per line
+        }
+    }
+
+    // Past the size limit the file moves aside (velmora.log.1, .2, ...),
+    // the oldest one dropped, and a new one begins.
+    void rotateIfNeeded()
+    {
+        if (!file.isOpen() || file.size() < TQLog::kMaxFileSize)
+            return;
+        file.close();
+        QFile::remove(path + u'.' + QString::number(TQLog::kKeptFiles));
+        for (int i = TQLog::kKeptFiles - 1; i >= 1; --i)
+            QFile::rename(path + u'.' + QString::number(i), path + u'.' + QString::number(i + 1));
+        QFile::rename(path, path + QStringLiteral(".1"));
+        openIfNeeded();
     }
 
     QString mask(QString text) const
@@ -47,6 +71,13 @@ struct Sink
         return text;
     }
 };
+
+TQLog::Level levelOf(const QString &tag)
+{
+    if (tag == QLatin1String("debug"))
+        return TQLog::Debug;
+    return tag == QLatin1String("error") ? TQLog::Error : TQLog::Info;
+}
 
 Sink &sink()
 {
@@ -75,8 +106,9 @@ void TQLog::logging(const QString &tag, const QString &text)
         if (s.file.isOpen()) {
             s.file.write(line);
             s.file.flush();
+            s.rotateIfNeeded();
         }
-        if (s.verbose) {
+        if (levelOf(tag) >= s.stderrLevel) {
             std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
             std::fflush(stderr);
         }
@@ -115,7 +147,21 @@ void TQLog::setVerbose(bool on)
 {
     Sink &s = sink();
     QMutexLocker locker(&s.lock);
-    s.verbose = on;
+    s.stderrLevel = on ? Debug : Nothing;
+}
+
+void TQLog::setStderrLevel(Level level)
+{
+    Sink &s = sink();
+    QMutexLocker locker(&s.lock);
+    s.stderrLevel = level;
+}
+
+TQLog::Level TQLog::stderrLevel()
+{
+    Sink &s = sink();
+    QMutexLocker locker(&s.lock);
+    return s.stderrLevel;
 }
 
 void TQLog::addSecret(const QString &secret)

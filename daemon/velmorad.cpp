@@ -67,6 +67,7 @@ bool TQVelmorad::parse(const QStringList &arguments, std::optional<int> &exitCod
                                                "edits the host routes to the device network, formats and ejects "
                                                "the device's disk."));
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption config({QStringLiteral("c"), QStringLiteral("config")},
                                     QStringLiteral("Configuration file (default %1).").arg(TQDaemonConfig::defaultPath()),
                                     QStringLiteral("file"));
@@ -99,6 +100,11 @@ bool TQVelmorad::parse(const QStringList &arguments, std::optional<int> &exitCod
     }
     if (p.isSet(QStringLiteral("help"))) {
         std::fprintf(stdout, "%s", qPrintable(p.helpText()));
+        exitCode = 0;
+        return false;
+    }
+    if (p.isSet(QStringLiteral("version"))) {
+        std::fprintf(stdout, "velmorad %s\n", VELMORA_VERSION);
         exitCode = 0;
         return false;
     }

@@ -10,9 +10,13 @@
 #include <QRegularExpression>
 #include <curl/curl.h>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
+
+// Written by every request, read by whoever wants to explain a failure.
+std::atomic<long> g_lastStatus{0};
 
 const QString cgi = QStringLiteral("/goform/ARVENDAL_CGI_");
 
@@ -133,6 +137,7 @@ int TQHttpRequest::perform(const QString &host, const QString &requestUri, const
     const CURLcode transfer = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    g_lastStatus = status;
     const QString text = QString::fromUtf8(reply);
     TQLog::debug(QStringLiteral("http status   :%1").arg(status));
     TQLog::debug(QStringLiteral("http response :\n%1").arg(maskPasswordElements(text)));
@@ -145,6 +150,8 @@ int TQHttpRequest::perform(const QString &host, const QString &requestUri, const
     resultValue = text;
     return Success;
 }
+
+long TQHttpRequest::lastStatus() { return g_lastStatus; }
 
 int TQHttpRequest::deviceRequest(const QString &host, const QString &requestUri, const QString &sendData,
                                  QString &resultValue, int timeout)

@@ -23,6 +23,11 @@ class TQHttpRequest
 public:
     enum Result { Success = 0, TransferError = 1, Failed = 2 };
 
+    // The HTTP status of the latest answer any request got (0: none came),
+    // so that a caller that only learns "failed" can tell the user why
+    // (401: the device refused its password).
+    static long lastStatus();
+
     static constexpr int deviceTimeout = 30;      // seconds
     static constexpr int versionCheckTimeout = 5; // seconds
 

@@ -16,6 +16,7 @@
 
 class TQCopyJobNotifier;
 class TQCopyPartFile;
+class TQCopySourceFile;
 class TQCopyTargetFolder;
 
 // One copy or move of files and folders from one place to another: this
@@ -32,6 +33,9 @@ class TQCopyJob
 {
 public:
     enum ExitCode { Running = -1, Done = 0, Cancelled = 1, Failed = 4 };
+    // What a step answers for an item the user chose to leave (never the
+    // job's exit code).
+    static constexpr int Skipped = 5;
 
     static constexpr quint64 PieceSize = 4194304;
     // A member's file up to this size is asked for while the file before it
@@ -141,14 +145,43 @@ private:
     void startAhead(qsizetype index);
     std::unique_ptr<Ahead> takeAhead(qsizetype index);
     int fileToMember(Entry &entry, const QString &localSource);
+    // A file sent to a member goes under its part name and takes the
+    // target's name only once it is there whole.
+    struct Upload
+    {
+        QString folder;    // on the member
+        QString name;      // the target's name
+        QString partPath;  // where the bytes go meanwhile
+        QString asidePath; // where a file being replaced waits for its successor
+        quint64 size = 0;
+        bool replace = false;
+        bool keepBoth = false;
+        int existingKind = 0; // what the target was: 0 nothing, 1 a file, 2 a folder
+    };
+    quint64 keptOnMember(const Upload &upload, const TQCopySourceFile &input);
+    int renameAnswer(const Upload &upload);
+    int commitOnMember(Entry &entry, const Upload &upload);
+    int uploadInPlace(Entry &entry, const QString &localSource, const Upload &upload);
+    quint64 keptLocally(qsizetype index, TQCopyPartFile &part, quint64 size);
     int fetchToScratch(qsizetype index, QString &scratch);
     int fetchWhole(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size);
-    int fetchPieces(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size);
+    // How a fetch of pieces ended: the last member answer and how far the
+    // whole pieces reached, for a part kept to go on from.
+    struct FetchTrail
+    {
+        int lastCode = 0;
+        quint64 reached = 0;
+    };
+    // from: the bytes already there (whole pieces kept by an earlier copy).
+    int fetchPieces(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size,
+                    quint64 from = 0, FetchTrail *trail = nullptr);
     int arrived(qsizetype index, TQCopyFetch &fetch, const QString &localPath, int localFd, bool halfWeight,
                 quint64 &size);
     int fetchBeyond(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size);
+    // from: the bytes already there (whole pieces kept by an earlier copy).
     int transferPieces(quint64 size, bool halfWeight, bool secondLeg,
-                       const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece);
+                       const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece,
+                       quint64 from = 0);
     // 0 go on (replace or keepBoth set), 1 cancelled.
     int settleFileClash(const Entry &entry, bool &replace, bool &keepBoth);
     // 0 go on (merge set or a new name wanted), 1 cancelled.
@@ -162,6 +195,8 @@ private:
     // The observer always; the notifier when forced or the interval has passed.
     void reportProgress(bool force);
     void itemFinished(const Entry &entry);
+    // Passes over a skipped item (and what it holds); the last index passed.
+    qsizetype skipFrom(qsizetype index);
     int fail(const QString &message);
 
     TQFileSystemItemList m_fromPathList;
@@ -177,8 +212,9 @@ private:
 
     QList<Entry> m_entries;
     std::unique_ptr<Ahead> m_ahead;
+    QHash<QString, int> m_renameAnswers; // by folder of the target member: may a part be renamed there?
     qint64 m_dirOverwriteState = -1;
-    qint64 m_fileOverwriteState = -1;
+    qint64 m_fileOverwriteState = -1; // -1 ask, 0 keep both, 1 replace, 2 skip
 
     std::atomic<bool> m_closed{false};
     std::atomic<bool> m_processing{false};

@@ -61,6 +61,20 @@ public:
     virtual int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset,
                           quint32 length, const Progress &progress) = 0;
 
+    // What is at a path: 0 with kind 1 (a file) or 2 (a folder), 3 when nothing is.
+    virtual int type(const QString &path, int &kind) = 0;
+    // An empty file of the planned size, in place of a file already there.
+    virtual int createOver(const QString &path, quint64 size) = 0;
+    // A new last component for a file or folder; refused (5) when that name is taken.
+    virtual int rename(const QString &path, const QString &newName) = 0;
+    // The size of a file (isFolder false), or 3 when nothing is there.
+    virtual int fileSize(const QString &path, quint64 &size, bool &isFolder) = 0;
+    // The size and free bytes of the disk behind a path; a total of 0 means
+    // that the member does not know.
+    virtual int capacity(const QString &path, quint64 &total, quint64 &free) = 0;
+    // One piece of the member's file into memory: what the file holds there.
+    virtual int readPiece(const QString &memberPath, quint64 offset, quint32 length, QByteArray &bytes) = 0;
+
     // The text shown for a result code.
     virtual QString errorMessage(int code) const = 0;
 };

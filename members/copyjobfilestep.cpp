@@ -1,8 +1,10 @@
 #include "members/copyjob.h"
 
 #include "members/copyjoblocal.h"
+#include "members/copyjobpart.h"
 #include "boxes/fileoperationmanager.h"
 #include "core/log.h"
+#include "protocol/errors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,11 @@ QString shortText(const QString &path)
 {
     return QStringLiteral("\"%1\" は途中までしか届かなかったため、コピーできません。").arg(path);
 }
+
+// The conversation broke off (no connection, no answer, a reply cut
+// short), as opposed to the member refusing. A file that ends before its
+// listed size is no such break: its part goes.
+bool connectionLost(int code) { return code == TQError::Failed || code == TQError::SendFailed; }
 
 } // namespace
 
@@ -60,18 +67,21 @@ int TQCopyJob::fileStep(qsizetype index)
 }
 
 int TQCopyJob::transferPieces(quint64 size, bool halfWeight, bool secondLeg,
-                              const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece)
+                              const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece,
+                              quint64 from)
 {
     // Where a file travels in two legs each leg counts half, so that the
     // file counts its size in all.
-    quint64 counted = 0;
-    for (quint64 offset = 0; offset < size; offset += PieceSize) {
+    const auto weigh = [&](quint64 all) { return !halfWeight ? all : secondLeg ? all - all / 2 : all / 2; };
+    // What an earlier copy left in place counts as done.
+    quint64 counted = weigh(qMin(from, size));
+    addDone(qint64(counted));
+    for (quint64 offset = from; offset < size; offset += PieceSize) {
         if (m_closed)
             return Cancelled;
         const quint32 length = quint32(qMin<quint64>(PieceSize, size - offset));
         const auto account = [&](quint64 done) {
-            const quint64 all = offset + qMin<quint64>(done, length);
-            const quint64 value = !halfWeight ? all : secondLeg ? all - all / 2 : all / 2;
+            const quint64 value = weigh(offset + qMin<quint64>(done, length));
             if (value > counted) {
                 addDone(qint64(value - counted));
                 counted = value;
@@ -120,23 +130,31 @@ int TQCopyJob::fetchWhole(qsizetype index, const QString &localPath, int localFd
 // since it was listed. So the last piece asks for one byte more than the
 // listed size, and when that byte comes the rest is fetched to where the
 // file ends. A file that ends before its listed size is a failed copy.
-int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size)
+int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size,
+                           quint64 from, FetchTrail *trail)
 {
     const TQFileSystemItemPtr source = m_entries[index].item;
     const quint64 listed = size;
     bool beyond = false;
-    const int r = transferPieces(listed, halfWeight, false, [&](quint64 offset, quint32 length, const auto &progress) {
+    if (trail)
+        trail->reached = from;
+    const auto piece = [&](quint64 offset, quint32 length, const auto &progress) {
         const bool last = offset + length >= listed;
         quint32 received = 0;
         const int code = m_sourceMember->fetchPiece(source->fullPath(), localPath, localFd, offset,
                                                     last ? length + 1 : length, progress, last ? &received : nullptr);
+        if (trail)
+            trail->lastCode = code;
         if (code != 0)
             return fail(memberMessage(*m_sourceMember, code));
         if (last && received < length)
             return fail(shortText(source->fullPath()));
         beyond = last && received > length;
+        if (trail)
+            trail->reached = offset + length;
         return int(Done);
-    });
+    };
+    const int r = transferPieces(listed, halfWeight, false, piece, from);
     if (r != Done || !beyond)
         return r;
     return fetchBeyond(index, localPath, localFd, halfWeight, size);
@@ -257,10 +275,46 @@ int TQCopyJob::commitToLocal(Entry &e, TQCopyPartFile &part, bool replace)
 
 int TQCopyJob::fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size)
 {
+    if (size > 0 && qint64(size) <= AheadSize)
+        return fetchWhole(index, part.path(), part.fd(), false, size);
+    const quint64 listed = size;
+    const quint64 from = keptLocally(index, part, listed);
+    FetchTrail trail;
     // An empty file of a member arrives without asking the member for bytes.
-    if (size == 0 || qint64(size) > AheadSize)
-        return fetchPieces(index, part.path(), part.fd(), false, size);
-    return fetchWhole(index, part.path(), part.fd(), false, size);
+    const int r = fetchPieces(index, part.path(), part.fd(), false, size, from, &trail);
+    // Cut off, the whole pieces that arrived wait for the next copy of this
+    // file; not so once more than the listing said arrived, which the next
+    // copy, going by the listing, would not take up.
+    if (r == Failed && connectionLost(trail.lastCode) && size == listed) {
+        if (const quint64 whole = TQCopyPart::resumableBytes(trail.reached, listed, PieceSize); whole > 0)
+            part.keep(whole);
+    }
+    return r;
+}
+
+quint64 TQCopyJob::keptLocally(qsizetype index, TQCopyPartFile &part, quint64 size)
+{
+    const QString memberPath = m_entries[index].item->fullPath();
+    // The last piece is always asked for again, with its one byte more:
+    // whether the file still ends where it is listed to end.
+    const quint64 lastPiece = size == 0 ? 0 : (size - 1) / PieceSize * PieceSize;
+    const quint64 kept = qMin(TQCopyPart::resumableBytes(part.size(), size, PieceSize), lastPiece);
+    if (kept > 0) {
+        // The name vouches for the source's size and time; the last piece
+        // kept must also hold the member's bytes, or the part starts again.
+        const quint64 at = (kept - 1) / PieceSize * PieceSize;
+        const auto length = quint32(kept - at);
+        QByteArray theirs;
+        QByteArray ours;
+        if (m_sourceMember->readPiece(memberPath, at, length, theirs) == 0 && part.readAt(at, length, ours)
+            && theirs == ours && part.truncate(kept)) {
+            TQLog::info(QStringLiteral("受信途中のファイルの続きから受信します。path=%1 , offset=%2").arg(part.path()).arg(kept));
+            return kept;
+        }
+        TQLog::info(QStringLiteral("受信途中のファイルを最初から受信します。path=%1").arg(part.path()));
+    }
+    part.truncate(0);
+    return 0;
 }
 
 int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
@@ -277,7 +331,7 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
                 TQCopyPartFile &part = *ahead->part;
                 if (const int r = arrived(index, *ahead->fetch, part.path(), part.fd(), false, size); r != Done)
                     return r;
-                part.keepModified(source->modifiedDateDate());
+                part.keepModified(TQCopyLocal::nanoseconds(source->modifiedDateDate()));
                 return commitToLocal(e, part, false);
             }
         }
@@ -317,9 +371,14 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
         size = input.size();
         part.keepModified(input.modified());
     } else {
-        made = part.create(error);
         size = quint64(qMax<qint64>(0, source->fileSizeInt()));
-        part.keepModified(source->modifiedDateDate());
+        const std::optional<qint64> modified = TQCopyLocal::nanoseconds(source->modifiedDateDate());
+        part.keepModified(modified);
+        // A file of several pieces goes into the part of its source's
+        // version, which an earlier copy cut off may have begun.
+        made = size > PieceSize
+            ? part.openResumable(TQCopyPart::memberSourceTag(source->fullPath(), size, modified), error)
+            : part.create(error);
     }
     if (!made) {
         TQLog::error(QStringLiteral("ファイルのコピーに失敗。path=%1 , toPath=%2 , error=%3")
@@ -340,51 +399,6 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
         r = fetchToLocal(index, part, size);
     }
     if (r != Done)
-        return r; // the part file goes with it
+        return r; // the part file goes with it, unless kept for the next copy to go on from
     return commitToLocal(e, part, replace);
-}
-
-int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
-{
-    const TQFileSystemItemPtr source = e.item;
-    TQCopyEndpoint &member = *m_targetMember;
-    quint64 size = 0;
-    {
-        // The size as the file is now, read through an alias; from a
-        // member, as much as arrived, which may be more than it listed.
-        TQCopySourceFile input;
-        QString error;
-        if (!input.open(localSource, error)) {
-            TQLog::error(QStringLiteral("ファイルのコピーに失敗。path=%1 , error=%2").arg(localSource, error));
-            return fail(copyFailedText(localSource));
-        }
-        size = input.size();
-    }
-    TQFileSystemItemPtr made;
-    int code = member.create(e.target, false, size, false, made);
-    if (code == 5) {
-        bool replace = false;
-        bool keepBoth = false;
-        if (sameSide() && standardPath(e.target, true) == standardPath(source->fullPath(), true))
-            keepBoth = true;
-        else if (const int r = settleFileClash(e, replace, keepBoth); r != Done)
-            return r;
-        if (replace) {
-            const int removed = member.remove(e.target, false);
-            if (removed != 0 && removed != 3)
-                return fail(memberMessage(member, removed));
-        }
-        code = member.create(e.target, false, size, keepBoth, made);
-    }
-    if (code != 0)
-        return fail(memberMessage(member, code));
-    if (!made)
-        return fail(memberMessage(member, 1));
-    e.target = made->fullPath();
-    const QString target = e.target;
-    return transferPieces(size, bool(m_sourceMember), true,
-                          [&](quint64 offset, quint32 length, const auto &progress) {
-                              const int c = member.sendPiece(localSource, target, offset, length, progress);
-                              return c == 0 ? int(Done) : fail(memberMessage(member, c));
-                          });
 }

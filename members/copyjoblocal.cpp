@@ -1,15 +1,16 @@
 #include "members/copyjoblocal.h"
 
+#include "members/copyjobpart.h"
 #include "boxes/fileoperationmanager.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +123,21 @@ bool copyRange(int in, int out, quint64 offset, quint32 length)
     return true;
 }
 
+bool readWhole(int fd, quint64 offset, quint32 length, QByteArray &bytes)
+{
+    bytes.resize(qsizetype(length));
+    qsizetype got = 0;
+    while (fd >= 0 && got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), off_t(offset) + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    return fd >= 0;
+}
+
 } // namespace
 
 bool TQCopyLocal::list(const TQFileSystemItemPtr &folder, TQFileSystemItemList &entries, QString &error)
@@ -156,6 +172,13 @@ bool TQCopyLocal::isPlainName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
+}
+
+std::optional<qint64> TQCopyLocal::nanoseconds(const std::optional<QDateTime> &time)
+{
+    if (!time || !time->isValid() || time->toMSecsSinceEpoch() < 0)
+        return std::nullopt;
+    return time->toMSecsSinceEpoch() * 1000000;
 }
 
 bool TQCopyLocal::removeEmptyFolder(const QString &path)
@@ -323,9 +346,7 @@ bool TQCopyPartFile::create(QString &error)
         return false;
     const QString folder = QFileInfo(m_target).path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString part = QStringLiteral(".%1.%2.part")
-                                 .arg(m_name)
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString part = TQCopyPart::partName(m_name, TQCopyPart::randomTag());
         m_part = native(part);
         // 0666 less the umask: a copied file is no program.
         m_fd = ::openat(m_dirFd, m_part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -341,15 +362,70 @@ bool TQCopyPartFile::create(QString &error)
     return false;
 }
 
+bool TQCopyPartFile::openResumable(const QString &tag, QString &error)
+{
+    if (!reachFolder(error))
+        return false;
+    const QString part = TQCopyPart::partName(m_name, tag);
+    const QByteArray name = native(part);
+    // In the folder's descriptor and never through a link someone put there
+    // in the part's name; without waiting on anything that is no file.
+    const int fd = ::openat(m_dirFd, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st{};
+    struct stat named{};
+    // Locked first, then looked at again by name: a part another copy gave
+    // its target's name (with the lock still held) while this one opened it
+    // is that copy's file now, no part any more.
+    const bool usable = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0
+                        && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()
+                        && ::fstatat(m_dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                        && named.st_dev == st.st_dev && named.st_ino == st.st_ino
+                        && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+    if (!usable) {
+        if (fd >= 0)
+            ::close(fd);
+        return create(error);
+    }
+    m_fd = fd;
+    m_part = name;
+    m_path = QFileInfo(m_target).path() + u'/' + part;
+    m_resumable = true;
+    return true;
+}
+
+quint64 TQCopyPartFile::size() const
+{
+    struct stat st{};
+    return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? quint64(st.st_size) : 0;
+}
+
+bool TQCopyPartFile::readAt(quint64 offset, quint32 length, QByteArray &bytes) const
+{
+    return readWhole(m_fd, offset, length, bytes);
+}
+
+bool TQCopyPartFile::truncate(quint64 size) { return m_fd >= 0 && ::ftruncate(m_fd, off_t(size)) == 0; }
+
+void TQCopyPartFile::keep(quint64 bytes)
+{
+    if (!m_resumable || m_committed || m_fd < 0)
+        return;
+    // What a piece cut off halfway wrote behind them is no use to anyone.
+    if (!truncate(bytes))
+        return; // and discard() removes it
+    ::close(m_fd);
+    m_fd = -1;
+    m_part.clear();
+    m_path.clear();
+}
+
 bool TQCopyPartFile::createLink(const QByteArray &linkContent, QString &error)
 {
     if (!reachFolder(error))
         return false;
     const QString folder = QFileInfo(m_target).path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString part = QStringLiteral(".%1.%2.part")
-                                 .arg(m_name)
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString part = TQCopyPart::partName(m_name, TQCopyPart::randomTag());
         m_part = native(part);
         if (::symlinkat(linkContent.constData(), m_dirFd, m_part.constData()) == 0) {
             m_path = folder + u'/' + part;
@@ -374,11 +450,26 @@ bool TQCopyPartFile::copyPiece(int sourceFd, quint64 offset, quint32 length, QSt
 
 bool TQCopyPartFile::commit(bool replace, QString &finalPath, QString &error)
 {
+    // A part another copy may look for stays locked until it has its
+    // target's name (or is gone): the lock lives on in a second descriptor.
+    const int lock = m_resumable && m_fd >= 0 ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    const auto unlocked = [&](bool result) {
+        if (lock >= 0) {
+            if (!result && !m_part.isEmpty() && m_dirFd >= 0) {
+                // Gone while still locked, so that no other copy goes on from it.
+                ::unlinkat(m_dirFd, m_part.constData(), 0);
+                m_part.clear();
+                m_path.clear();
+            }
+            ::close(lock);
+        }
+        return result;
+    };
     if (m_fd >= 0) {
         bool timed = true;
-        if (m_modified && m_modified->isValid() && m_modified->toMSecsSinceEpoch() >= 0) {
-            const qint64 ms = m_modified->toMSecsSinceEpoch();
-            const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+        if (m_modified && *m_modified >= 0) {
+            const qint64 ns = *m_modified;
+            const timespec times[2] = {{0, UTIME_OMIT}, {time_t(ns / 1000000000), long(ns % 1000000000)}};
             timed = ::futimens(m_fd, times) == 0;
         }
         // The old file goes only once the new one is on the disk for good.
@@ -387,12 +478,12 @@ bool TQCopyPartFile::commit(bool replace, QString &finalPath, QString &error)
         m_fd = -1;
         if (!timed || !synced || !closed) {
             error = errnoText();
-            return false;
+            return unlocked(false);
         }
     }
     if (m_part.isEmpty() || m_dirFd < 0) {
         error = QStringLiteral("nothing was written");
-        return false;
+        return unlocked(false);
     }
     finalPath = m_target;
     if (replace) {
@@ -400,20 +491,20 @@ bool TQCopyPartFile::commit(bool replace, QString &finalPath, QString &error)
         if (::fstatat(m_dirFd, native(m_name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)
             && !removeTreeAt(m_dirFd, native(m_name), RemoveDepth)) {
             error = QStringLiteral("cannot remove the folder in the way: ") + errnoText();
-            return false;
+            return unlocked(false);
         }
         if (::renameat(m_dirFd, m_part.constData(), m_dirFd, native(m_name).constData()) != 0) {
             error = errnoText();
-            return false;
+            return unlocked(false);
         }
         m_committed = true;
-        return true;
+        return unlocked(true);
     }
     QString name = m_name;
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (renameNoReplace(m_dirFd, m_part, native(name)) == 0) {
             m_committed = true;
-            return true;
+            return unlocked(true);
         }
         if (errno != EEXIST)
             break;
@@ -421,19 +512,21 @@ bool TQCopyPartFile::commit(bool replace, QString &finalPath, QString &error)
         name = QFileInfo(finalPath).fileName();
     }
     error = errnoText();
-    return false;
+    return unlocked(false);
 }
 
 void TQCopyPartFile::discard()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    // Removed before it is closed: a part of its source's name is locked
+    // until then, so no other copy takes it up on the way out.
     if (!m_committed && !m_part.isEmpty() && m_dirFd >= 0) {
         ::unlinkat(m_dirFd, m_part.constData(), 0);
         m_part.clear();
         m_path.clear();
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
 }
 
@@ -456,6 +549,11 @@ bool TQCopySourceFile::open(const QString &path, QString &error)
         return false;
     }
     m_size = quint64(st.st_size);
-    m_modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+    m_modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return true;
+}
+
+bool TQCopySourceFile::readAt(quint64 offset, quint32 length, QByteArray &bytes) const
+{
+    return readWhole(m_fd, offset, length, bytes);
 }

@@ -29,6 +29,11 @@ bool readLink(const QString &path, QByteArray &content, QString &error);
 // path on this computer only once this holds.
 bool isPlainName(const QString &name);
 
+// The copy job keeps modification times in nanoseconds since 1970, as this
+// computer's file systems do; a member's listing gives them as a date,
+// which becomes this once, here. None for a date that is unknown or before 1970.
+std::optional<qint64> nanoseconds(const std::optional<QDateTime> &time);
+
 } // namespace TQCopyLocal
 
 // The folder a copy writes into on this computer, held open. Every folder,
@@ -87,6 +92,24 @@ public:
 
     // Creates the temporary file (empty, 0666 less the umask) beside the target.
     bool create(QString &error);
+    // The part of one version of a source (TQCopyPart::sourceTag), opened
+    // with what an earlier copy cut off left in it, or created empty (0666
+    // less the umask). A part that another copy is writing right now is left
+    // to it: this one then starts a fresh part of its own. So does one that
+    // is no plain file of this user with this one name: a link, or another
+    // file's second name, planted under the part's name is never written.
+    // The part stays locked until it has its target's name or is gone.
+    bool openResumable(const QString &tag, QString &error);
+    // The bytes in the part now.
+    quint64 size() const;
+    // What the part holds at offset; false when it cannot be read whole.
+    bool readAt(quint64 offset, quint32 length, QByteArray &bytes) const;
+    bool truncate(quint64 size);
+    // Leaves a part of openResumable() on the disk, with its first bytes
+    // (the whole pieces that arrived), for a later copy of the same source
+    // to go on from (not committed, no longer removed by discard()). A part
+    // that no later copy would find is not kept.
+    void keep(quint64 bytes);
     // Or a symbolic link with that content, for a source that is one.
     bool createLink(const QByteArray &linkContent, QString &error);
     QString path() const { return m_path; }
@@ -95,8 +118,9 @@ public:
 
     // Copies length bytes at offset from the open source descriptor.
     bool copyPiece(int sourceFd, quint64 offset, quint32 length, QString &error);
-    // The modification time the file keeps once committed, as its source's.
-    void keepModified(const std::optional<QDateTime> &modified) { m_modified = modified; }
+    // The modification time the file keeps once committed, as its
+    // source's, in nanoseconds since 1970 (TQCopyLocal::nanoseconds).
+    void keepModified(std::optional<qint64> modified) { m_modified = modified; }
 
     // Gives the file its target's name. With replace, whatever is at the
     // target is replaced (a folder there is removed first); otherwise a
@@ -115,8 +139,9 @@ private:
     QString m_name;     // the target's name in that folder
     QByteArray m_part;  // the temporary name there
     int m_fd = -1;
-    std::optional<QDateTime> m_modified;
+    std::optional<qint64> m_modified;
     bool m_committed = false;
+    bool m_resumable = false; // opened by openResumable(), under its source's tag
 };
 
 // A local source file opened for the pieces of its copy.
@@ -132,10 +157,12 @@ public:
     bool open(const QString &path, QString &error);
     int fd() const { return m_fd; }
     quint64 size() const { return m_size; }
-    QDateTime modified() const { return m_modified; }
+    // Its modification time, in nanoseconds since 1970.
+    qint64 modified() const { return m_modified; }
+    bool readAt(quint64 offset, quint32 length, QByteArray &bytes) const;
 
 private:
     int m_fd = -1;
     quint64 m_size = 0;
-    QDateTime m_modified;
+    qint64 m_modified = 0;
 };

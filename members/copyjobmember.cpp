@@ -6,10 +6,14 @@
 #include "core/xmlparser.h"
 #include "protocol/commands/createfile.h"
 #include "protocol/commands/deletefile.h"
+#include "protocol/commands/getdiskcapacity.h"
 #include "protocol/commands/getfile.h"
 #include "protocol/commands/getfilelist.h"
+#include "protocol/commands/getfileproperty.h"
+#include "protocol/commands/getfiletype.h"
 #include "protocol/commands/payload.h"
 #include "protocol/commands/putfile.h"
+#include "protocol/commands/renamefile.h"
 #include "protocol/errors.h"
 
 #include <QFile>
@@ -340,6 +344,72 @@ int TQMemberCopyEndpoint::sendPiece(const QString &localPath, const QString &mem
     return transfer<TQPutFileCommand>(length, progress, [&](TQPutFileCommand &command) {
         command.begin(m_ip, m_port, localPath, memberPath, nullptr, nullptr, offset, length, true);
     });
+}
+
+int TQMemberCopyEndpoint::type(const QString &path, int &kind)
+{
+    TQGetFileTypeCommand command;
+    command.begin(m_ip, m_port, path);
+    command.waitForEnd();
+    if (command.lastError() != 0)
+        return command.lastError();
+    kind = command.type() == 2 ? 2 : 1;
+    return 0;
+}
+
+int TQMemberCopyEndpoint::createOver(const QString &path, quint64 size)
+{
+    TQCreateFileCommand command;
+    command.begin(m_ip, m_port, false, true, 1, size, path);
+    return command.lastError();
+}
+
+int TQMemberCopyEndpoint::rename(const QString &path, const QString &newName)
+{
+    TQRenameFileCommand command;
+    command.begin(m_ip, m_port, path, newName);
+    return command.lastError();
+}
+
+int TQMemberCopyEndpoint::fileSize(const QString &path, quint64 &size, bool &isFolder)
+{
+    TQGetFilePropertyCommand command;
+    command.begin(m_ip, m_port, path);
+    command.waitForEnd();
+    if (command.lastError() != 0)
+        return command.lastError();
+    const TQFileProperty p = command.fileProperty();
+    // A missing path is answered as a file of size -1.
+    if (p.uType() != TQFileProperty::TypeFolder && p.uSize() == ~quint64(0))
+        return TQError::NotFound;
+    isFolder = p.uType() == TQFileProperty::TypeFolder;
+    size = p.uSize();
+    return 0;
+}
+
+int TQMemberCopyEndpoint::capacity(const QString &path, quint64 &total, quint64 &free)
+{
+    TQGetDiskCapacityCommand command;
+    command.begin(m_ip, m_port, path);
+    command.waitForEnd();
+    if (command.lastError() != 0)
+        return command.lastError();
+    total = command.totalSize();
+    free = command.freeSize();
+    return 0;
+}
+
+int TQMemberCopyEndpoint::readPiece(const QString &memberPath, quint64 offset, quint32 length, QByteArray &bytes)
+{
+    TQGetFileCommand command;
+    command.setWaitUntilDone(true);
+    // No local target: the piece stays with the command.
+    command.begin(m_ip, m_port, memberPath, QString(), nullptr, nullptr, offset, length);
+    command.waitForEnd();
+    const int code = resultOf(command, length);
+    if (code == 0)
+        bytes = command.fileData();
+    return code;
 }
 
 QString TQMemberCopyEndpoint::errorMessage(int code) const

@@ -5,7 +5,8 @@
 #include <memory>
 
 // A member reached through the sharing commands on the sharing port: the
-// file list, create, delete, and get and put file one piece per command.
+// file list, create, delete, rename, type, properties and disk capacity,
+// and get and put file one piece per command.
 class TQMemberCopyEndpoint : public TQCopyEndpoint
 {
 public:
@@ -24,6 +25,12 @@ public:
                                             quint64 offset, quint32 length, bool mayEndEarly = false) override;
     int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
                   const Progress &progress) override;
+    int type(const QString &path, int &kind) override;
+    int createOver(const QString &path, quint64 size) override;
+    int rename(const QString &path, const QString &newName) override;
+    int fileSize(const QString &path, quint64 &size, bool &isFolder) override;
+    int capacity(const QString &path, quint64 &total, quint64 &free) override;
+    int readPiece(const QString &memberPath, quint64 offset, quint32 length, QByteArray &bytes) override;
     QString errorMessage(int code) const override;
 
     struct FetchJob;

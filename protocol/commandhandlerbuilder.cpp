@@ -104,7 +104,7 @@ std::unique_ptr<TQCommandHandlerBase> TQCommandHandlerBuilder::createHandler(con
         return nullptr;
     }
     if (entry)
-        TQLog::info(QString::fromLatin1(entry->logText));
+        TQLog::debug(QString::fromLatin1(entry->logText));
     return handler;
 }
 

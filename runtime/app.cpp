@@ -176,6 +176,14 @@ bool TQApp::runSequence()
     g->setClientInfoDeal(TQConnectMonitor2::sharedManager()->clientInfoDeal(nullptr));
     if (!TQServerProxy::sharedManager()->isServerRunning()) {
         TQLog::error(QStringLiteral("Server is not running."));
+        const QString bus = TQConfig::string(TQConfig::DaemonBus, QStringLiteral("system"));
+        const QString hint = bus == QLatin1String("system")
+            ? QStringLiteral("the data-sharing service velmorad does not answer on the system bus; start it with "
+                             "\"sudo systemctl start velmorad\" (and be in the group velmora), or run "
+                             "\"velmorad --session\" and start velmora with --daemon-bus session")
+            : QStringLiteral("the data-sharing service velmorad does not answer on the bus %1; start "
+                             "\"velmorad --bus %1\" (or --session) first").arg(bus);
+        onFrontEnd([hint](TQFrontEnd *f) { f->startupProblem(hint); });
         showFailure(1);
         return false;
     }
@@ -194,6 +202,12 @@ bool TQApp::runSequence()
     prepareReceiveBox();
     progress(QStringLiteral("ヴェルモラの各種情報取得中．．．"));
     if (!server && !TQWlanApi::isWlanSupported()) {
+        onFrontEnd([](TQFrontEnd *f) {
+            f->startupProblem(QStringLiteral(
+                "no Velmora device is attached, so this computer would join a device's network as the client "
+                "software, but no Wi-Fi interface is usable (NetworkManager with a Wi-Fi device); attach the "
+                "device, or turn Wi-Fi on"));
+        });
         showFailure(3);
         return false;
     }

@@ -59,7 +59,9 @@ TQAccessRules::Result refused(bool hidden, const QString &full)
 
 TQAccessRules::Result recvBoxRule(Op op, bool inside, const QString &full)
 {
-    const bool writes = op == Op::Create || op == Op::Write || op == Op::Delete;
+    // Renaming inside the box is no more than the delete it allows: an
+    // upload writes under a part name and renames it once it is whole.
+    const bool writes = op == Op::Create || op == Op::Write || op == Op::Delete || op == Op::Rename;
     if (op == Op::Probe || op == Op::Volume || (writes && inside)) {
         TQAccessRules::Result r;
         r.fullPath = full;

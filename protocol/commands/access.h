@@ -15,11 +15,11 @@
 // see TQServer) reach everything below the drive path. Requests from other
 // members reach only the boxes whose publish flag is set, and the
 // receive-only box for exactly what data multicast needs (create a file or
-// folder, put a file, check existence, ask the file type, delete inside it);
-// nothing reads that box's contents. In client software, where the drive
-// path is empty, only the receive-only box is reachable from other members.
-// Nobody removes or renames the drive folder, the system folder or the
-// receive-only box over the wire.
+// folder, put a file, check existence, ask the file type, delete and rename
+// inside it); nothing reads that box's contents. In client software, where
+// the drive path is empty, only the receive-only box is reachable from other
+// members. Nobody removes or renames the drive folder, the system folder or
+// the receive-only box over the wire.
 //
 // What is checked is what is opened: resolve() walks the path one component
 // at a time from a descriptor of the drive (or of the receive-only box),

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
+#include <QFileInfo>
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -105,6 +107,45 @@ TEST_F(LogTest, WritesTaggedLinesToTheFileAndMasksSecrets)
     EXPECT_TRUE(text.contains(QStringLiteral("[error] unknown command.\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("s3cret-phrase")));
     EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("s3cret-phrase")));
+}
+
+// The log names members, paths and addresses: only its owner may read it,
+// whatever the umask, and it never grows without bound.
+TEST_F(LogTest, FileIsTheOwnersAloneAndRotatesPastItsLimit)
+{
+    const QString path = pathIn(QStringLiteral("rot/velmora.log"));
+    const mode_t oldMask = ::umask(0);
+    TQLog::setLogFile(path);
+    TQLog::info(QStringLiteral("first line"));
+    ::umask(oldMask);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    const QString line(1000, u'x');
+    const qint64 lines = TQLog::kMaxFileSize / 1000 * (TQLog::kKeptFiles + 2);
+    for (qint64 i = 0; i < lines; ++i)
+        TQLog::debug(line);
+    TQLog::info(QStringLiteral("last line"));
+    qint64 total = 0;
+    for (int i = 0; i <= TQLog::kKeptFiles + 1; ++i) {
+        const QString name = i == 0 ? path : path + u'.' + QString::number(i);
+        const QFileInfo info(name);
+        if (i <= TQLog::kKeptFiles) {
+            EXPECT_TRUE(info.exists()) << name.toStdString();
+            EXPECT_LE(info.size(), TQLog::kMaxFileSize + 2000) << name.toStdString();
+            ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << name.toStdString();
+        } else {
+            EXPECT_FALSE(info.exists()) << "only " << TQLog::kKeptFiles << " old files are kept";
+        }
+        total += info.size();
+    }
+    EXPECT_LE(total, TQLog::kMaxFileSize * (TQLog::kKeptFiles + 1) + 4000);
+    QFile current(path);
+    ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(current.readAll().contains("last line"));
+    TQLog::setLogFile(QString());
 }
 
 } // namespace

@@ -200,11 +200,73 @@ TEST(Demo, TheDemoScriptBringsUpThreeMembersAndStopsThem)
     const QString out = QString::fromUtf8(demo.readAll());
     EXPECT_EQ(demo.exitCode(), 0) << qPrintable(out);
     EXPECT_TRUE(out.contains(QStringLiteral("the network is up"))) << qPrintable(out);
-    // A, started last, found both others; its unpublished box is listed as such.
-    EXPECT_TRUE(out.contains(QStringLiteral("member ip=127.0.3.100 name=Chika role=server"))) << qPrintable(out);
-    EXPECT_TRUE(out.contains(QStringLiteral("member ip=127.0.0.2 name=Ben role=client"))) << qPrintable(out);
-    EXPECT_TRUE(out.contains(QStringLiteral("box name=Private published=0")));
+    // A, started last, knows both others with their published boxes; its
+    // own unpublished box is said to be so.
+    const QString viewOfA = out.section(QStringLiteral("--- member A,"), 1).section(QStringLiteral("--- member B,"), 0, 0);
+    EXPECT_TRUE(viewOfA.contains(QStringLiteral("Chika at 127.0.3.100 (online): Shared"))) << qPrintable(out);
+    EXPECT_TRUE(viewOfA.contains(QStringLiteral("Ben at 127.0.0.2 (online): no published boxes"))) << qPrintable(out);
+    EXPECT_TRUE(viewOfA.contains(QStringLiteral("Private (not published)"))) << qPrintable(out);
+    // B, started first, knew nobody then, but the others are in its reach now.
+    const QString viewOfB = out.section(QStringLiteral("--- member B,"), 1).section(QStringLiteral("--- member C,"), 0, 0);
+    EXPECT_TRUE(viewOfB.contains(QStringLiteral("Aiko at 127.0.0.100: 写真, Documents"))) << qPrintable(out);
     EXPECT_TRUE(out.contains(QStringLiteral("demo: stopped")));
     for (const char *m : {"A", "B", "C"})
         EXPECT_TRUE(readText(dir.path() + QStringLiteral("/%1/out.txt").arg(QLatin1String(m))).endsWith(QStringLiteral("ended\n"))) << m;
+}
+
+namespace {
+
+// Every process whose command line names the folder.
+QStringList processesNaming(const QString &folder)
+{
+    QStringList found;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        bool number = false;
+        pid.toInt(&number);
+        if (!number)
+            continue;
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = f.readAll().replace('\0', ' ');
+        if (line.contains(folder.toUtf8()))
+            found << pid + u' ' + QString::fromUtf8(line);
+    }
+    return found;
+}
+
+} // namespace
+
+// A user's `scripts/demo | tee log`, then Ctrl-C: the reader goes with the
+// same Ctrl-C, and the demo must still stop everything it started.
+TEST(Demo, ReaderGoneAndCtrlCLeaveNoProcessBehind)
+{
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_BUILD_DIR"), QStringLiteral(VELMORA_BINARY_DIR));
+    env.insert(QStringLiteral("VELMORA_DEMO_DIR"), dir.path() + QStringLiteral("/demo"));
+    env.insert(QStringLiteral("VELMORA_SHARING_PORT"), QString::number(20000 + QRandomGenerator::global()->bounded(12000)));
+    env.insert(QStringLiteral("DEMO"), QStringLiteral(VELMORA_SOURCE_DIR "/scripts/demo"));
+    env.insert(QStringLiteral("STATUS"), dir.path() + QStringLiteral("/status"));
+    env.remove(QStringLiteral("VELMORA_PRIVATE_SESSION"));
+    QProcess shell;
+    shell.setProcessEnvironment(env);
+    // A process group of its own, as a terminal's foreground job is: the
+    // demo and its reader, which leaves once it has read a few lines.
+    shell.start(QStringLiteral("setsid"),
+                {QStringLiteral("bash"), QStringLiteral("-c"),
+                 QStringLiteral("{ \"$DEMO\"; echo $? > \"$STATUS\"; } | head -n 3 > /dev/null")});
+    ASSERT_TRUE(shell.waitForStarted());
+    const QString demoDir = dir.path() + QStringLiteral("/demo");
+    // Once the members run, the reader has long gone.
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(demoDir + QStringLiteral("/A/out.txt")); },
+                        std::chrono::seconds(120)));
+    ASSERT_TRUE(waitFor([&] { return readText(demoDir + QStringLiteral("/A/out.txt")).contains(QStringLiteral("ready ")); },
+                        std::chrono::seconds(60)));
+    ::kill(-pid_t(shell.processId()), SIGINT); // Ctrl-C reaches the whole job
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_TRUE(waitFor([&] { return processesNaming(demoDir).isEmpty(); }, std::chrono::seconds(15)))
+        << processesNaming(demoDir).join(u'\n').toStdString();
+    EXPECT_EQ(readText(dir.path() + QStringLiteral("/status")).trimmed(), QStringLiteral("130"));
 }

@@ -1,9 +1,13 @@
 #include "tests/members/copyjob_support.h"
 
 #include "members/copyjoblocal.h"
+#include "members/copyjobpart.h"
 #include "tests/helpers/hostilemember.h"
 
 #include <QDir>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +67,25 @@ protected:
     }
     // Every entry below root, with the bytes of files.
     QStringList everything() const { return treeOf(root()); }
+    // Where a copy of the member's file to target() keeps what it has of
+    // it, as the next copy of the same listing looks for it.
+    QString keptPart(const QString &path)
+    {
+        const auto item = itemOf(path);
+        if (!item)
+            return {};
+        const QString tag = TQCopyPart::memberSourceTag(path, quint64(item->fileSizeInt()),
+                                                        TQCopyLocal::nanoseconds(item->modifiedDateDate()));
+        return target(TQCopyPart::partName(QFileInfo(path).fileName(), tag));
+    }
+    // The offsets the member was asked for, as "offset+length".
+    QStringList asked() const
+    {
+        QStringList out;
+        for (const QString &f : member->fetched())
+            out << f.mid(f.indexOf(u'@') + 1);
+        return out;
+    }
 
     RecordingObserver observer;
     std::unique_ptr<HostileMember> member;
@@ -273,6 +296,129 @@ TEST_F(HostileCopyTest, ListingThatIsNoFileListIsAnErrorNotAnEmptyFolder)
     EXPECT_EQ(get(QStringLiteral("/Pub/evil")), TQCopyJob::Failed);
     ASSERT_EQ(observer.errors.size(), 1);
     EXPECT_TRUE(QDir(target()).isEmpty());
+}
+
+// A part that an earlier copy cut off left, against what the member serves
+// now: the copy goes on from its whole pieces and still fetches to where the
+// file really ends, however much of the listed size the part holds; a file
+// that ends before its listed size fails and leaves no part behind.
+TEST_F(HostileCopyTest, KeptPartIsGoneOnFromToTheFilesRealEnd)
+{
+    constexpr qint64 P = qint64(TQCopyJob::PieceSize);
+    struct Case
+    {
+        const char *what;
+        qint64 listed;
+        qint64 served;
+        qint64 kept;    // bytes of the served file in the part
+        qint64 resumed; // where the fetch goes on (the last piece is always asked again)
+        int exitCode;
+    } cases[] = {
+        {"every listed byte kept, the file goes on", 2 * P + 5, 2 * P + 5 + 3000, 2 * P + 5, 2 * P, TQCopyJob::Done},
+        {"every listed byte kept, exactly as listed", 2 * P + 5, 2 * P + 5, 2 * P + 5, 2 * P, TQCopyJob::Done},
+        {"one piece kept, the file goes on past another", 2 * P + 5, 4 * P + 1, P, P, TQCopyJob::Done},
+        {"every listed byte kept, the file ends early now", 2 * P + 5, 2 * P, 2 * P + 5, 2 * P, TQCopyJob::Failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.reset();
+        QDir(target()).removeRecursively();
+        ASSERT_TRUE(makeFolder(target()));
+        const QByteArray bytes = patternBytes(qMax(c.served, c.kept), 5);
+        const QByteArray served = bytes.left(c.served);
+        const qint64 listed = c.listed;
+        serve(
+            [listed](const QString &) -> std::optional<QList<Entry>> {
+                return QList<Entry>{{QStringLiteral("file.bin"), false, listed}};
+            },
+            [served](const QString &, quint64 offset, quint32 length) {
+                return served.mid(qsizetype(qMin<quint64>(offset, quint64(served.size()))), length);
+            });
+        const QString part = keptPart(QStringLiteral("/Pub/file.bin"));
+        ASSERT_TRUE(writeBytes(part, bytes.left(c.kept)));
+
+        EXPECT_EQ(get(QStringLiteral("/Pub/file.bin")), c.exitCode);
+        // The check of the last kept piece apart, nothing before the
+        // resumed offset travelled again.
+        const QString check = QStringLiteral("%1+%2").arg(c.resumed - P).arg(P);
+        for (const QString &a : asked())
+            EXPECT_TRUE(a == check || a.section(u'+', 0, 0).toLongLong() >= c.resumed) << a.toStdString();
+        EXPECT_EQ(asked().count(check), 1) << asked().join(u' ').toStdString();
+        if (c.exitCode == TQCopyJob::Done) {
+            EXPECT_EQ(readBytes(target(QStringLiteral("file.bin"))), served);
+            EXPECT_EQ(QDir(target()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList{"file.bin"});
+            EXPECT_EQ(observer.last.completeSize, c.served);
+            EXPECT_EQ(observer.last.totalSize, c.served);
+        } else {
+            EXPECT_EQ(observer.errors.size(), 1);
+            EXPECT_TRUE(QDir(target()).isEmpty()) << "neither the file nor its part";
+        }
+    }
+}
+
+// Whatever someone put under the name a cut-off copy of this file would
+// have left is no part to go on from: a link, a second name of another
+// file, a part that another copy holds. The copy writes a part of its own
+// and leaves that one as it found it.
+TEST_F(HostileCopyTest, PartNameTakenByALinkASecondNameOrAnotherCopyIsLeftAlone)
+{
+    const qint64 size = 2 * qint64(TQCopyJob::PieceSize) + 5;
+    const QByteArray served = patternBytes(size, 9);
+    serve(
+        [size](const QString &) -> std::optional<QList<Entry>> {
+            return QList<Entry>{{QStringLiteral("file.bin"), false, size}};
+        },
+        [served](const QString &, quint64 offset, quint32 length) {
+            return served.mid(qsizetype(qMin<quint64>(offset, quint64(served.size()))), length);
+        });
+    const QString victim = outside() + QStringLiteral("/victim");
+    // As much as a whole piece of the file, so that it would pass the check.
+    const QByteArray precious = served.left(qsizetype(TQCopyJob::PieceSize));
+    struct Case
+    {
+        const char *what;
+        std::function<bool(const QString &part)> plant;
+        bool victimThere;
+    } cases[] = {
+        {"a link to a file outside",
+         [&](const QString &part) { return QFile::link(victim, part); }, true},
+        {"a link to where nothing is yet",
+         [&](const QString &part) { return QFile::remove(victim) && QFile::link(victim, part); }, false},
+        {"a second name of a file outside",
+         [&](const QString &part) { return ::link(QFile::encodeName(victim), QFile::encodeName(part)) == 0; }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.reset();
+        QDir(root()).removeRecursively();
+        ASSERT_TRUE(makeFolder(target()) && makeFolder(outside()));
+        ASSERT_TRUE(writeBytes(victim, precious));
+        const QString part = keptPart(QStringLiteral("/Pub/file.bin"));
+        ASSERT_TRUE(c.plant(part));
+        EXPECT_EQ(get(QStringLiteral("/Pub/file.bin")), TQCopyJob::Done);
+        EXPECT_EQ(readBytes(target(QStringLiteral("file.bin"))), served);
+        EXPECT_EQ(QFileInfo::exists(victim), c.victimThere);
+        if (c.victimThere)
+            EXPECT_EQ(readBytes(victim), precious) << "never written through the planted name";
+        EXPECT_TRUE(QFileInfo(part).isSymLink() || QFileInfo(part).isFile()) << "left where it was";
+        EXPECT_EQ(QDir(target()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 2);
+    }
+
+    // A copy of the same file that runs now holds its part locked.
+    observer.reset();
+    QDir(target()).removeRecursively();
+    ASSERT_TRUE(makeFolder(target()));
+    const QString part = keptPart(QStringLiteral("/Pub/file.bin"));
+    ASSERT_TRUE(writeBytes(part, precious));
+    const int held = ::open(QFile::encodeName(part).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(get(QStringLiteral("/Pub/file.bin")), TQCopyJob::Done);
+    EXPECT_EQ(readBytes(target(QStringLiteral("file.bin"))), served);
+    EXPECT_EQ(readBytes(part), precious) << "the other copy's part is its own";
+    EXPECT_EQ(QDir(target()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 2);
+    ::close(held);
 }
 
 } // namespace

@@ -191,7 +191,13 @@ TEST_F(CopyWithMemberTest, MemberThatVanishesMidCopyEndsInAnErrorAndNothingFalse
     ASSERT_EQ(observer.errors.size(), 1);
     EXPECT_EQ(observer.done, (QStringList{"/Box/V", "/Box/V/a.txt"}));
     EXPECT_EQ(readBytes(local("V/a.txt")), "first");
-    EXPECT_EQ(namesIn(local("V")), QStringList{"a.txt"}) << "no half file under its name, no part file";
+    // No half file under its name; the whole pieces that arrived wait,
+    // hidden, for the next copy of b.bin.
+    const QStringList names = namesIn(local("V"));
+    ASSERT_EQ(names.size(), 2) << names.join(u',').toStdString();
+    EXPECT_EQ(names.last(), "a.txt");
+    EXPECT_TRUE(names.first().startsWith(".b.bin.") && names.first().endsWith(".part"));
+    EXPECT_EQ(QFileInfo(local("V/" + names.first())).size() % TQCopyJob::PieceSize, 0);
     EXPECT_EQ(readBytes(onDrive("/Box/V/b.bin")), big) << "the source of a cut transfer stays";
     EXPECT_TRUE(QFile::exists(onDrive("/Box/V/c.txt")));
 }
@@ -297,6 +303,41 @@ TEST_F(CopyWithMemberTest, NameTakenByTheFileBeforeIsAskedAboutNotSilentlyAvoide
     EXPECT_EQ(readBytes(local("K/a")), "old a");
     EXPECT_EQ(readBytes(local("K/a 2")), "new a");
     EXPECT_EQ(readBytes(local("K/a 2 2")), "new a 2");
+}
+
+// A name goes to a member as one component of a wire path, where a
+// backslash separates too: a name of this computer that holds one would
+// land somewhere else on the member than the folder it was sent to, or
+// climb out of it. Such a copy stops before anything is sent.
+TEST_F(CopyWithMemberTest, LocalNamesThatAreNoSingleComponentOnTheMemberAreNeverSent)
+{
+    const struct
+    {
+        const char *what;
+        QString name;
+        bool folder;
+    } cases[] = {
+        {"backslash inside", QStringLiteral("a\\b"), false},
+        {"backslashes up and out", QStringLiteral("..\\..\\x"), false},
+        {"a folder with a leading backslash", QStringLiteral("\\d"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.reset();
+        QDir(local("T")).removeRecursively();
+        put(local("T/ok.txt"), "ok");
+        const QString evil = local("T/") + c.name;
+        if (c.folder)
+            put(evil + QStringLiteral("/inside.txt"), "in");
+        else
+            put(evil, "X");
+        const QStringList before = treeOf(drive());
+        EXPECT_EQ(run(localItems({local("T")}), {}, "/Other", ip()), TQCopyJob::Failed);
+        EXPECT_EQ(treeOf(drive()), before) << "nothing sent anywhere";
+        ASSERT_EQ(observer.errors.size(), 1);
+        EXPECT_TRUE(observer.errors.first().contains(u'"' + evil + u'"')) << observer.errors.first().toStdString();
+        EXPECT_TRUE(pieces.isEmpty());
+    }
 }
 
 TEST_F(CopyWithMemberTest, UploadToAMemberThatVanishesEndsInAnError)

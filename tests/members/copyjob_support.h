@@ -91,6 +91,7 @@ public:
         bool fetch;
         quint64 offset;
         quint32 length;
+        bool check = false; // read back to compare, not written anywhere
     };
     RecordingEndpoint(const QString &ip, QList<Piece> *pieces) : TQMemberCopyEndpoint(ip), m_pieces(pieces) {}
 
@@ -111,6 +112,12 @@ public:
     {
         m_pieces->append({false, offset, length});
         return TQMemberCopyEndpoint::sendPiece(localPath, memberPath, offset, length, progress);
+    }
+
+    int readPiece(const QString &memberPath, quint64 offset, quint32 length, QByteArray &bytes) override
+    {
+        m_pieces->append({true, offset, length, true});
+        return TQMemberCopyEndpoint::readPiece(memberPath, offset, length, bytes);
     }
 
 private:

@@ -117,7 +117,8 @@ TEST_F(AccessRulesTest, OtherMembersReachPublishedBoxesOnly)
         {u"\\_RECVBOX"_qs, Op::Delete, 3, true},
         {u"\\_RECVBOX"_qs, Op::List, 3, true},
         {u"\\_RECVBOX\\got.txt"_qs, Op::Read, 3, true},
-        {u"\\_RECVBOX\\got.txt"_qs, Op::Rename, 3, true},
+        {u"\\_RECVBOX\\got.txt"_qs, Op::Rename, 0, false}, // a finished upload takes its name
+        {u"\\_RECVBOX"_qs, Op::Rename, 3, true},
         {u"\\_RECVBOX\\got.txt"_qs, Op::PlaceAlias, 3, true},
         {u"\\_RECVBOX\\out\\x"_qs, Op::Create, 3, false},
     };

@@ -101,7 +101,7 @@ TEST_F(MemberAccessTest, AnotherMemberReachesPublishedBoxesAndWritesIntoTheRecei
         {"delete a box folder", Cmd::Delete, u"\\Pub"_qs, {}, 3, -1},
         {"rename private", Cmd::Rename, u"\\Priv\\secret.txt"_qs, u"s2.txt"_qs, 3, -1},
         {"rename into a private box", Cmd::Rename, u"\\Pub\\a.txt"_qs, u"..\\Priv\\a.txt"_qs, 3, -1},
-        {"rename in the receive box", Cmd::Rename, u"\\_RECVBOX\\got.txt"_qs, u"g.txt"_qs, 3, -1},
+        {"rename the receive box itself", Cmd::Rename, u"\\_RECVBOX"_qs, u"R2"_qs, 3, -1},
         {"alias of a private item", Cmd::Alias, u"\\Priv\\secret.txt"_qs, u"\\Pub\\s"_qs, 3, -1},
         {"alias into a private box", Cmd::Alias, u"\\Pub\\a.txt"_qs, u"\\Priv\\s"_qs, 3, -1},
         {"alias into the receive box", Cmd::Alias, u"\\Pub\\a.txt"_qs, u"\\_RECVBOX\\s"_qs, 3, -1},
@@ -111,6 +111,8 @@ TEST_F(MemberAccessTest, AnotherMemberReachesPublishedBoxesAndWritesIntoTheRecei
         {"put into the receive box", Cmd::Put, u"\\_RECVBOX\\new.txt"_qs, {}, 0, -1},
         {"exists in the receive box", Cmd::Exists, u"\\_RECVBOX\\new.txt"_qs, {}, 0, -1},
         {"type in the receive box", Cmd::Type, u"\\_RECVBOX\\new.txt"_qs, {}, 0, -1},
+        {"rename in the receive box", Cmd::Rename, u"\\_RECVBOX\\got.txt"_qs, u"g.txt"_qs, 0, -1},
+        {"rename in the receive box, back", Cmd::Rename, u"\\_RECVBOX\\g.txt"_qs, u"got.txt"_qs, 0, -1},
         {"delete in the receive box", Cmd::Delete, u"\\_RECVBOX\\new.txt"_qs, {}, 0, -1},
         {"delete the receive box", Cmd::Delete, u"\\_RECVBOX"_qs, {}, 3, -1},
     };

@@ -180,15 +180,17 @@ TEST_F(BuilderTest, UnknownTypesMakeNoHandler)
     }
 }
 
+// One line per request, at the debug level: a member asked every second by
+// each peer must not fill the log a user reads.
 TEST_F(BuilderTest, ServedTypesLogTheirCatalogueText)
 {
     ScriptedHandlers handlers([](const TQPacket &, ScriptedHandler &) {}, {1, 11, 17, 19});
     struct Case { quint8 type; const char *text; };
     const Case cases[] = {
-        {1, "info |COMMAND_GETFILE received."},
-        {11, "info |COMMAND_SEACHERFILE received."},
-        {17, "info |COMMAND_GETZUVOMODECHANGE received."},
-        {19, "info |COMMAND_GETDISKCAPACITY received."},
+        {1, "debug|COMMAND_GETFILE received."},
+        {11, "debug|COMMAND_SEACHERFILE received."},
+        {17, "debug|COMMAND_GETZUVOMODECHANGE received."},
+        {19, "debug|COMMAND_GETDISKCAPACITY received."},
     };
     for (const Case &c : cases) {
         const int before = log.lines().size();

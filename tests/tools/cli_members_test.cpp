@@ -126,6 +126,7 @@ TEST_F(CliTest, MemberInformationDiskAndChat)
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("total "))) << r.out.toStdString();
     EXPECT_FALSE(r.out.startsWith(QStringLiteral("total 0\t"))) << "a member with a drive has a disk";
 
+    ASSERT_TRUE(a->start(a->port(), true)) << "the member logs each request with --verbose";
     r = cli({"chat", "--from-name", "carol", a->address(), "hello"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(waitFor([&] { return a->log().contains(QStringLiteral("COMMAND_SENDCHATMSG received.")); }));

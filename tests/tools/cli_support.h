@@ -82,8 +82,8 @@ public:
     }
     ~CliMember() { stop(); }
 
-    // True once it listens on the port.
-    bool start(int port)
+    // True once it listens on the port. verbose: every request in its log.
+    bool start(int port, bool verbose = false)
     {
         stop();
         m_process = std::make_unique<QProcess>();
@@ -93,6 +93,8 @@ public:
         if (!m_userId.isEmpty())
             args << QStringLiteral("--user-id") << m_userId << QStringLiteral("--user-name") << m_userId + u'-'
                  << QStringLiteral("--data") << m_drive + QStringLiteral("-data");
+        if (verbose)
+            args << QStringLiteral("--verbose");
         m_process->setArguments(args);
         m_process->setProcessChannelMode(QProcess::SeparateChannels);
         m_process->start();

@@ -5,6 +5,8 @@
 #include "core/frontend.h"
 #include "core/log.h"
 #include "tools/cli/clicommands.h"
+#include "tools/cli/clidocs.h"
+#include "tools/cli/clilocation.h"
 
 #include <atomic>
 #include <cstdio>
@@ -44,21 +46,58 @@ TQCliFrontEnd &cliFrontEnd()
 void printOverview()
 {
     TQCli::out(QStringLiteral(
-        "usage: velmora-cli [--port N] [--bind ADDRESS] [--verbose] COMMAND [ARGS...]\n\n"
+        "usage: velmora-cli [GLOBAL OPTIONS] COMMAND [ARGS...]\n\n"
         "A member of the sharing network on the command line. MEMBER is a member's\n"
-        "address; MEMBER:PATH a path on it, with \"/\" or \"\\\" separators.\n\n"
+        "address or host name; MEMBER:PATH a path on it, with \"/\" or \"\\\" separators\n"
+        "(write ./a:b for a file on this computer whose name holds a colon).\n\n"
+        "Global options (anywhere before \"--\"):\n"
         "  --port N          the members' sharing port (default 10101)\n"
         "  --bind ADDRESS    the address calls are made from\n"
-        "  --verbose         the log on standard error\n\n"
+        "  --verbose         the log on standard error, debug lines included\n"
+        "  -q, --quiet       no progress, only errors and what was asked for\n"
+        "  -h, --help        this text\n"
+        "  --version         the version\n\n"
         "Commands:"));
     for (const TQCliCommand &c : TQCliCommands::all())
         TQCli::out(QStringLiteral("  %1").arg(QString::fromUtf8(c.usage)));
-    TQCli::out(QStringLiteral("\n'velmora-cli COMMAND --help' tells more about one command."));
+    TQCli::out(QStringLiteral("\n'velmora-cli COMMAND --help' tells more about one command.\n"
+                              "Exit status: 0 done, 1 failed or cancelled, 2 bad command line, 130 Ctrl-C."));
 }
 
 void printHelp(const TQCliCommand &c)
 {
-    TQCli::out(QStringLiteral("usage: velmora-cli %1\n\n%2").arg(QString::fromUtf8(c.usage), QString::fromUtf8(c.help)));
+    TQCli::out(QStringLiteral("usage: velmora-cli %1\n\n%2\n\nexample:\n  %3")
+                   .arg(QString::fromUtf8(c.usage), QString::fromUtf8(c.help), QString::fromUtf8(c.example)));
+}
+
+const QStringList kGlobalFlags{QStringLiteral("--verbose"), QStringLiteral("-q"), QStringLiteral("--quiet")};
+const QStringList kGlobalValues{QStringLiteral("--port"), QStringLiteral("--bind")};
+
+bool quietFlag = false;
+
+// Applies a global option; false with a message for a bad value.
+bool applyGlobal(const QString &option, const QString &value, bool portZeroAllowed, QString &error)
+{
+    if (option == QLatin1String("--verbose")) {
+        TQLog::setStderrLevel(TQLog::Debug);
+    } else if (option == QLatin1String("-q") || option == QLatin1String("--quiet")) {
+        quietFlag = true;
+    } else if (option == QLatin1String("--port")) {
+        bool ok = false;
+        const int port = value.toInt(&ok);
+        if (!ok || port < (portZeroAllowed ? 0 : 1) || port > 65535) {
+            error = QStringLiteral("--port %1 is not a port (1 to 65535)").arg(value);
+            return false;
+        }
+        TQConfig::set(TQConfig::SharingPort, QString::number(port));
+    } else if (option == QLatin1String("--bind")) {
+        if (!TQCliLocation::isAddress(value)) {
+            error = QStringLiteral("--bind %1 is not an IPv4 address").arg(value);
+            return false;
+        }
+        TQConfig::set(TQConfig::BindAddress, value);
+    }
+    return true;
 }
 
 } // namespace
@@ -77,6 +116,8 @@ void TQCli::err(const QString &text)
     std::fflush(stderr);
 }
 
+bool TQCli::quiet() { return quietFlag; }
+
 int TQCli::run(const QStringList &argsIn)
 {
     TQFrontEnd::setInstance(&cliFrontEnd());
@@ -84,26 +125,50 @@ int TQCli::run(const QStringList &argsIn)
     TQMemberFileOperations::install();
 
     QStringList args = argsIn;
-    // Options for every command, before the command's name.
-    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
-        const QString option = args.takeFirst();
-        if (option == QLatin1String("--help")) {
+    // Global options before the command's name.
+    QString error;
+    while (!args.isEmpty() && args.first().startsWith(u'-') && args.first() != QLatin1String("--")) {
+        const QString word = args.takeFirst();
+        const qsizetype eq = word.indexOf(u'=');
+        const QString option = eq > 0 ? word.left(eq) : word;
+        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
             printOverview();
             return Ok;
         }
-        if (option == QLatin1String("--verbose")) {
-            TQLog::setVerbose(true);
-            continue;
+        // The build makes the manual page and the completion from these.
+        if (option == QLatin1String("--man") || option == QLatin1String("--completion")) {
+            std::fputs((option == QLatin1String("--man") ? TQCliDocs::manPage() : TQCliDocs::bashCompletion())
+                           .toUtf8()
+                           .constData(),
+                       stdout);
+            return Ok;
         }
-        if ((option == QLatin1String("--port") || option == QLatin1String("--bind")) && !args.isEmpty()) {
-            TQConfig::set(option == QLatin1String("--port") ? TQConfig::SharingPort : TQConfig::BindAddress,
-                          args.takeFirst());
-            continue;
+        if (option == QLatin1String("--version")) {
+            out(QStringLiteral("velmora-cli %1").arg(QStringLiteral(VELMORA_VERSION)));
+            return Ok;
         }
-        err(QStringLiteral("velmora-cli: unknown option %1 (see velmora-cli --help)").arg(option));
-        return Usage;
+        QString value;
+        if (kGlobalValues.contains(option)) {
+            if (eq > 0) {
+                value = word.mid(eq + 1);
+            } else if (!args.isEmpty()) {
+                value = args.takeFirst();
+            } else {
+                err(QStringLiteral("velmora-cli: %1 needs a value").arg(option));
+                return Usage;
+            }
+        } else if (!kGlobalFlags.contains(word)) {
+            err(QStringLiteral("velmora-cli: unknown option %1 (see velmora-cli --help)").arg(word));
+            return Usage;
+        }
+        // serve takes --port 0 (a free port) and checks its own values.
+        const bool serve = args.value(0) == QLatin1String("serve");
+        if (!applyGlobal(option, value, serve, error)) {
+            err(QStringLiteral("velmora-cli: %1").arg(error));
+            return Usage;
+        }
     }
-    if (args.isEmpty()) {
+    if (args.isEmpty() || args.first() == QLatin1String("--")) {
         printOverview();
         return Usage;
     }
@@ -111,11 +176,34 @@ int TQCli::run(const QStringList &argsIn)
     for (const TQCliCommand &c : TQCliCommands::all()) {
         if (name != QLatin1String(c.name))
             continue;
-        if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        // -h is the help, except for commands where it means human sizes.
+        const QStringList options = args.mid(0, args.indexOf(QStringLiteral("--")) < 0 ? args.size()
+                                                                                       : args.indexOf(QStringLiteral("--")));
+        if (options.contains(QLatin1String("--help"))
+            || (options.contains(QLatin1String("-h")) && !c.flags.contains(QLatin1String("-h")))) {
             printHelp(c);
             return Ok;
         }
-        const TQCliArgs parsed = TQCliArgs::parse(args, c.flags, c.values);
+        QStringList values = c.values;
+        for (const QString &g : kGlobalValues)
+            if (!values.contains(g))
+                values << g;
+        TQCliArgs parsed = TQCliArgs::parse(args, c.flags + kGlobalFlags, values);
+        if (parsed.error.isEmpty()) {
+            for (const QString &flag : kGlobalFlags)
+                if (parsed.has(flag) && !c.flags.contains(flag))
+                    applyGlobal(flag, {}, false, error);
+            for (const QString &option : kGlobalValues) {
+                if (!parsed.values.contains(option))
+                    continue;
+                if (!applyGlobal(option, parsed.value(option), name == QLatin1String("serve"), error)) {
+                    parsed.error = error;
+                    break;
+                }
+                if (!c.values.contains(option))
+                    parsed.values.remove(option);
+            }
+        }
         if (!parsed.error.isEmpty()) {
             err(QStringLiteral("velmora-cli %1: %2").arg(name, parsed.error));
             err(QStringLiteral("usage: velmora-cli %1").arg(QString::fromUtf8(c.usage)));

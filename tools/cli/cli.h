@@ -5,13 +5,18 @@
 
 // velmora-cli: a member of the sharing network on the command line.
 //
-//   velmora-cli [--port N] [--bind ADDRESS] [--verbose] COMMAND [ARGS...]
+//   velmora-cli [GLOBAL OPTIONS] COMMAND [ARGS...]
 //
-// Exit status: 0 when everything asked for was done, 1 when something
-// failed or was cancelled, 2 for a command line that cannot be used.
+// The global options (--port, --bind, --verbose, -q) may stand anywhere on
+// the line before "--". Exit status: 0 when everything asked for was done,
+// 1 when something failed or was cancelled, 2 for a command line that
+// cannot be used, 130 when Ctrl-C stopped it.
 namespace TQCli {
 
-enum Status { Ok = 0, Failed = 1, Usage = 2 };
+enum Status { Ok = 0, Failed = 1, Usage = 2, Interrupted = 130 };
+
+// -q: nothing but errors and what the command was asked to print.
+bool quiet();
 
 int run(const QStringList &args);
 

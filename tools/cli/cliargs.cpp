@@ -3,6 +3,7 @@
 TQCliArgs TQCliArgs::parse(const QStringList &args, const QStringList &knownFlags, const QStringList &knownValues)
 {
     TQCliArgs a;
+    a.line = args;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];

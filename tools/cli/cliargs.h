@@ -13,6 +13,7 @@ struct TQCliArgs
     QSet<QString> flags;
     QMap<QString, QStringList> values; // every value given, in order
     QString error; // set when the line does not fit the command
+    QStringList line; // the arguments as given, for options whose order matters
 
     bool has(const QString &flag) const { return flags.contains(flag); }
     QString value(const QString &option, const QString &fallback = {}) const

@@ -17,9 +17,11 @@
 #include "core/globaldata.h"
 #include "core/serverproxy.h"
 #include "core/memberinfo.h"
+#include "device/httprequest.h"
 #include "members/membermanager.h"
 #include "members/membernotifier.h"
 
+#include <QFileInfo>
 #include <QXmlStreamReader>
 
 namespace {
@@ -28,26 +30,49 @@ using TQCli::err;
 using TQCli::out;
 
 const QStringList kClash{QStringLiteral("--replace"), QStringLiteral("--keep-both"), QStringLiteral("--merge"),
+                         QStringLiteral("--skip"),
                          QStringLiteral("--move"), QStringLiteral("--progress"), QStringLiteral("--no-progress")};
 
 const char *kCopyOptions =
     "  --replace      a file of the same name at the target is replaced (folders merge)\n"
     "  --keep-both    the new file or folder takes a free name (\"name 2\")\n"
     "  --merge        a folder of the same name at the target takes the contents\n"
+    "  --skip         an item whose name is taken at the target is left out (a folder with\n"
+    "                 all it holds; with --merge only files are)\n"
     "  --move         the sources are removed once copied in full\n"
     "  --progress     a progress bar even when standard error is not a terminal\n"
     "  --no-progress  plain lines even on a terminal\n"
-    "Without these, a name clash is asked on the terminal; with no terminal it stops the copy.\n"
+    "Without these, a name clash is asked on the terminal (replace or merge, keep both, skip,\n"
+    "cancel; upper case for every later clash); with no terminal it stops the copy.\n"
     "Exit status 0 only when everything was copied.";
 
-// The member location of an argument, or an explanation on standard error.
-bool memberLocation(const QString &command, const QString &argument, TQCliLocation &location)
+// The member location of an argument (MEMBER:PATH, or a member alone given
+// by address or host name), or 0 with an explanation on standard error and
+// the exit status to end with.
+int memberLocation(const QString &command, const QString &argument, TQCliLocation &location)
 {
     location = TQCliLocation::parse(argument);
-    if (location.isMember())
-        return true;
-    err(QStringLiteral("velmora-cli %1: %2 is not MEMBER:PATH").arg(command, argument));
-    return false;
+    if (!location.isMember() && !argument.contains(u'/') && !argument.contains(u':')
+        && !QFileInfo::exists(argument)) {
+        QString error;
+        const QString address = TQCliLocation::resolveMember(argument, &error);
+        if (address.isEmpty()) {
+            err(QStringLiteral("velmora-cli %1: %2").arg(command, error));
+            return TQCli::Failed;
+        }
+        location.member = address;
+        location.given = argument;
+        location.path = QStringLiteral("/");
+    }
+    if (!location.isMember()) {
+        err(QStringLiteral("velmora-cli %1: %2 is not MEMBER:PATH").arg(command, argument));
+        return TQCli::Usage;
+    }
+    if (!location.isValid()) {
+        err(QStringLiteral("velmora-cli %1: %2").arg(command, location.error));
+        return TQCli::Failed;
+    }
+    return 0;
 }
 
 bool wantPositional(const QString &command, const TQCliArgs &args, int least, int most = 1 << 30)
@@ -160,7 +185,17 @@ int TQCliCommands::members(const TQCliArgs &args)
             return TQCli::Usage;
         }
         if (found->isEmpty() && addresses.isEmpty()) {
-            err(QStringLiteral("velmora-cli members: the device at %1 knows of no member that answers").arg(device));
+            // The device's own failure is the likelier cause: name it.
+            const long status = TQHttpRequest::lastStatus();
+            if (status == 401)
+                err(QStringLiteral("velmora-cli members: the device at %1 refused the device password (HTTP 401); "
+                                   "give the right one in VELMORA_DEVICE_PASSWORD").arg(device));
+            else if (status == 0)
+                err(QStringLiteral("velmora-cli members: the device at %1 does not answer over HTTP").arg(device));
+            else if (status != 200)
+                err(QStringLiteral("velmora-cli members: the device at %1 answered HTTP %2").arg(device).arg(status));
+            else
+                err(QStringLiteral("velmora-cli members: the device at %1 knows of no member that answers").arg(device));
             return TQCli::Failed;
         }
         for (const QString &a : *found)
@@ -173,24 +208,33 @@ int TQCliCommands::members(const TQCliArgs &args)
         return TQCli::Usage;
     }
     int status = TQCli::Ok;
-    for (const QString &address : addresses) {
-        if (!TQCliLocation::isAddress(address)) {
-            err(QStringLiteral("velmora-cli members: %1 is not an address").arg(address));
-            return TQCli::Usage;
+    for (QString address : addresses) {
+        QString error;
+        if (const QString resolved = TQCliLocation::resolveMember(address, &error); !resolved.isEmpty()) {
+            address = resolved;
+        } else {
+            err(QStringLiteral("velmora-cli members: %1").arg(error));
+            status = TQCli::Failed;
+            continue;
         }
         TQMemberCopyEndpoint member(address);
         TQFileSystemItemList boxes;
-        const int code = member.list({}, boxes);
+        int code = member.list({}, boxes);
+        // The client software keeps no boxes: its top answers "not there",
+        // yet the member itself answers.
+        int infoCode = 0;
+        const auto info = TQCliChat::memberInfo(address, infoCode);
+        if (code == TQError::NotFound && info)
+            code = 0;
         if (code != 0) {
-            out(QStringLiteral("%1\tunreachable\t%2").arg(address, TQCliMember::message(code)));
+            const QString problem = TQCliMember::connectionProblem(address);
+            out(QStringLiteral("%1\tunreachable\t%2").arg(address, problem.isEmpty() ? TQCliMember::message(code) : problem));
             status = TQCli::Failed;
             continue;
         }
         QStringList names;
         for (const auto &b : boxes)
             names << b->relativePath();
-        int infoCode = 0;
-        const auto info = TQCliChat::memberInfo(address, infoCode);
         out(QStringLiteral("%1\tonline\t%2\t%3")
                 .arg(address, names.join(QStringLiteral(", ")), info ? info->memberName() : QString()));
     }
@@ -202,8 +246,8 @@ int TQCliCommands::ls(const TQCliArgs &args)
     if (!wantPositional(QStringLiteral("ls"), args, 1, 1))
         return TQCli::Usage;
     TQCliLocation where;
-    if (!memberLocation(QStringLiteral("ls"), args.positional.first(), where))
-        return TQCli::Usage;
+    if (const int status = memberLocation(QStringLiteral("ls"), args.positional.first(), where))
+        return status;
     // A member alone: its published boxes.
     const bool boxes = !args.positional.first().contains(u':');
     TQMemberCopyEndpoint member(where.member);
@@ -217,7 +261,7 @@ int TQCliCommands::ls(const TQCliArgs &args)
         }
     }
     if (code != 0)
-        return TQCliMember::report(where.text(), code);
+        return TQCliMember::report(where, code);
     TQFileSystemItem::sortItems(entries, TQFileSystemItem::SortByName, true);
     for (const auto &e : entries)
         printEntry(e, args.has(QStringLiteral("-l")));
@@ -231,17 +275,17 @@ int TQCliCommands::rm(const TQCliArgs &args)
     int status = TQCli::Ok;
     for (const QString &argument : args.positional) {
         TQCliLocation where;
-        if (!memberLocation(QStringLiteral("rm"), argument, where))
-            return TQCli::Usage;
+        if (const int status = memberLocation(QStringLiteral("rm"), argument, where))
+            return status;
         int code = 0;
         const auto item = TQCliMember::item(where, code);
         if (!item) {
-            status = TQCliMember::report(where.text(), code);
+            status = TQCliMember::report(where, code);
             continue;
         }
         TQMemberCopyEndpoint member(where.member);
         if ((code = removeTree(member, item, args.has(QStringLiteral("-r")))) != 0)
-            status = TQCliMember::report(where.text(), code);
+            status = TQCliMember::report(where, code);
     }
     return status;
 }
@@ -251,8 +295,8 @@ int TQCliCommands::mv(const TQCliArgs &args)
     if (!wantPositional(QStringLiteral("mv"), args, 2, 2))
         return TQCli::Usage;
     TQCliLocation where;
-    if (!memberLocation(QStringLiteral("mv"), args.positional[0], where))
-        return TQCli::Usage;
+    if (const int status = memberLocation(QStringLiteral("mv"), args.positional[0], where))
+        return status;
     const QString newName = args.positional[1];
     if (newName.isEmpty() || newName.contains(u'/') || newName.contains(u'\\')) {
         err(QStringLiteral("velmora-cli mv: the new name is a name, not a path (cp --move moves elsewhere)"));
@@ -260,7 +304,7 @@ int TQCliCommands::mv(const TQCliArgs &args)
     }
     TQRenameFileCommand command;
     command.begin(where.member, TQCliMember::port(), where.path, newName);
-    return command.lastError() == 0 ? int(TQCli::Ok) : TQCliMember::report(where.text(), command.lastError());
+    return command.lastError() == 0 ? int(TQCli::Ok) : TQCliMember::report(where, command.lastError());
 }
 
 int TQCliCommands::mkdir(const TQCliArgs &args)
@@ -270,12 +314,12 @@ int TQCliCommands::mkdir(const TQCliArgs &args)
     int status = TQCli::Ok;
     for (const QString &argument : args.positional) {
         TQCliLocation where;
-        if (!memberLocation(QStringLiteral("mkdir"), argument, where))
-            return TQCli::Usage;
+        if (const int status = memberLocation(QStringLiteral("mkdir"), argument, where))
+            return status;
         TQCreateFileCommand command;
         command.begin(where.member, TQCliMember::port(), false, false, 2, 0, where.path);
         if (command.lastError() != 0)
-            status = TQCliMember::report(where.text(), command.lastError());
+            status = TQCliMember::report(where, command.lastError());
     }
     return status;
 }
@@ -285,13 +329,13 @@ int TQCliCommands::ln(const TQCliArgs &args)
     if (!wantPositional(QStringLiteral("ln"), args, 1, 2))
         return TQCli::Usage;
     TQCliLocation item;
-    if (!memberLocation(QStringLiteral("ln"), args.positional[0], item))
-        return TQCli::Usage;
+    if (const int status = memberLocation(QStringLiteral("ln"), args.positional[0], item))
+        return status;
     TQCliLocation folder = item;
     folder.path = item.path.left(qMax<qsizetype>(1, item.path.lastIndexOf(u'/')));
     if (args.positional.size() == 2) {
-        if (!memberLocation(QStringLiteral("ln"), args.positional[1], folder))
-            return TQCli::Usage;
+        if (const int status = memberLocation(QStringLiteral("ln"), args.positional[1], folder))
+            return status;
         if (folder.member != item.member) {
             err(QStringLiteral("velmora-cli ln: an alias lives on the member of its item"));
             return TQCli::Usage;
@@ -302,7 +346,7 @@ int TQCliCommands::ln(const TQCliArgs &args)
     TQCreateLinkCommand command;
     command.begin(item.member, TQCliMember::port(), item.path, aliasPath, 1);
     if (command.lastError() != 0)
-        return TQCliMember::report(item.text(), command.lastError());
+        return TQCliMember::report(item, command.lastError());
     out(QStringLiteral("%1:%2").arg(item.member, aliasPath));
     return TQCli::Ok;
 }
@@ -312,14 +356,14 @@ int TQCliCommands::find(const TQCliArgs &args)
     if (!wantPositional(QStringLiteral("find"), args, 2, 2))
         return TQCli::Usage;
     TQCliLocation where;
-    if (!memberLocation(QStringLiteral("find"), args.positional[0], where))
-        return TQCli::Usage;
+    if (const int status = memberLocation(QStringLiteral("find"), args.positional[0], where))
+        return status;
     TQSearchFileCommand command;
     command.begin(where.member, TQCliMember::port(), QString(where.path).replace(u'/', u'\\'), args.positional[1]);
     if (command.lastError() != 0)
-        return TQCliMember::report(where.text(), command.lastError());
+        return TQCliMember::report(where, command.lastError());
     if (!command.result())
-        return TQCliMember::report(where.text(), TQError::Failed);
+        return TQCliMember::report(where, TQError::Failed);
     QXmlStreamReader xml(*command.result());
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("item"))
@@ -332,47 +376,71 @@ int TQCliCommands::find(const TQCliArgs &args)
         out(QStringLiteral("%1:%2%3%4").arg(where.member, dir, a.value(QStringLiteral("name")).toString(),
                                            folder ? QStringLiteral("/") : QString()));
     }
-    return xml.hasError() ? TQCliMember::report(where.text(), TQError::Failed) : int(TQCli::Ok);
+    return xml.hasError() ? TQCliMember::report(where, TQError::Failed) : int(TQCli::Ok);
 }
 
 const QList<TQCliCommand> &TQCliCommands::all()
 {
     static const QList<TQCliCommand> commands{
-        {"serve", {}, {"--bind", "--port", "--drive", "--user-id", "--user-name", "--data"},
-         "serve --bind ADDRESS [--port N] --drive FOLDER [--user-id ID --user-name NAME] [--data FOLDER]",
+        {"serve", {}, {"--bind", "--port", "--drive", "--user-id", "--user-name", "--data", "--publish"},
+         "serve --bind ADDRESS [--port N] --drive FOLDER [--publish BOX]... [--user-id ID --user-name NAME] [--data FOLDER]",
          "Runs a sharing server as a member in the server-software role over FOLDER, which stands\n"
          "for the device's volume (its box catalogue in \"Velmora System\"). Prints \"listening ADDRESS PORT\"\n"
          "once it accepts connections; SIGINT or SIGTERM stop it. --port 0 picks a free port.\n"
+         "--publish BOX makes the box (a top-level folder, created when missing) published first;\n"
+         "'velmora-cli boxes' edits the catalogue at length.\n"
          "--user-id and --user-name set who this member is (kept in the settings store in --data,\n"
-         "or in the user's data folder); chat messages to that id are accepted.",
-         &serve},
+         "or in the user's data folder); chat messages to that id are accepted.\n"
+         "Standard error shows the start, the stop and errors; --verbose adds every request.",
+         &serve, "velmora-cli serve --bind 127.0.0.2 --drive ~/velmora-disk --publish Photos"},
+        {"boxes", {}, {"--create", "--rename", "--publish", "--unpublish", "--remove"},
+         "boxes DRIVE [--create BOX] [--rename OLD=NEW] [--publish BOX] [--unpublish BOX] [--remove BOX]",
+         "Lists the boxes of a drive folder (the top-level folders of the device's volume) with\n"
+         "whether each is published, after making the changes asked for, in the order given:\n"
+         "  --create BOX       a new box, not published\n"
+         "  --rename OLD=NEW   a box gets a new name\n"
+         "  --publish BOX      other members may see the box\n"
+         "  --unpublish BOX    they may not\n"
+         "  --remove BOX       the box leaves the catalogue; its folder and files stay\n"
+         "The catalogue files in \"Velmora System\" are written as the application writes them.\n"
+         "Stop the member serving the drive first, or change it while it runs at your own risk.",
+         &boxes, "velmora-cli boxes ~/velmora-disk --create Photos --publish Photos"},
         {"members", {"--server"}, {"--member", "--device"},
-         "members [--device ADDRESS[:PORT] [--server]] [--member ADDRESS]... [ADDRESS...]",
+         "members [--device ADDRESS[:PORT] [--server]] [--member MEMBER]... [MEMBER...]",
          "Tells for each member whether it answers, with its name and published boxes. With\n"
          "--device, the members are those the device's tables list, found as the application finds\n"
          "them (--server: as the server software of that device); routes to them are set through\n"
          "velmorad when it runs. --bind gives this computer's own address, which is left out.",
-         &members},
+         &members, "velmora-cli members --device 192.168.100.1"},
         {"ls", {"-l"}, {}, "ls [-l] MEMBER[:PATH]",
          "Lists a member's folder, or its published boxes when no path is given. -l adds the kind,\n"
          "the size in bytes and the modification time.",
-         &ls},
+         &ls, "velmora-cli ls -l 192.168.100.2:/Photos"},
         {"get", kClash, {}, "get [OPTIONS] MEMBER:PATH... LOCAL-FOLDER",
-         kCopyOptions, &get},
-        {"put", kClash, {}, "put [OPTIONS] LOCAL-PATH... MEMBER:FOLDER", kCopyOptions, &put},
+         kCopyOptions, &get, "velmora-cli get 192.168.100.2:/Photos/2026 ~/Pictures"},
+        {"put", kClash, {}, "put [OPTIONS] LOCAL-PATH... MEMBER:FOLDER", kCopyOptions, &put,
+         "velmora-cli put --keep-both report.pdf 192.168.100.2:/_RECVBOX"},
         {"cp", kClash, {}, "cp [OPTIONS] SOURCE... TARGET-FOLDER",
-         kCopyOptions, &cp},
+         kCopyOptions, &cp, "velmora-cli cp 192.168.100.2:/Photos/a.jpg 192.168.100.3:/Shared"},
         {"rm", {"-r"}, {}, "rm [-r] MEMBER:PATH...",
-         "Removes files and empty folders of a member; -r removes folders with everything inside.", &rm},
-        {"mv", {}, {}, "mv MEMBER:PATH NEW-NAME", "Renames an item of a member within its folder.", &mv},
-        {"mkdir", {}, {}, "mkdir MEMBER:PATH...", "Makes folders on a member.", &mkdir},
+         "Removes files and empty folders of a member; -r removes folders with everything inside.", &rm,
+         "velmora-cli rm -r 192.168.100.2:/Shared/old"},
+        {"mv", {}, {}, "mv MEMBER:PATH NEW-NAME", "Renames an item of a member within its folder.", &mv,
+         "velmora-cli mv 192.168.100.2:/Shared/draft.txt final.txt"},
+        {"mkdir", {}, {}, "mkdir MEMBER:PATH...", "Makes folders on a member.", &mkdir,
+         "velmora-cli mkdir 192.168.100.2:/Shared/2026"},
         {"ln", {}, {}, "ln MEMBER:PATH [MEMBER:FOLDER]",
          "Makes an alias of the item, named \"<name> のエイリアス\", in its own folder or in FOLDER\n"
          "(a free name when that one is taken). Prints the alias's path.",
-         &ln},
-        {"find", {}, {}, "find MEMBER:PATH TEXT", "Searches below a member's folder; prints what matches.", &find},
-        {"info", {}, {}, "info MEMBER", "Shows the member's information.", &info},
-        {"df", {}, {}, "df MEMBER", "Shows the member's disk capacity and free space.", &df},
+         &ln, "velmora-cli ln 192.168.100.2:/Shared/report.pdf"},
+        {"find", {}, {}, "find MEMBER:PATH TEXT", "Searches below a member's folder; prints what matches.", &find,
+         "velmora-cli find 192.168.100.2:/ invoice"},
+        {"info", {"-h"}, {}, "info [-h] MEMBER",
+         "Shows the member's information; -h gives the disk sizes in K, M, G (1024-based).", &info,
+         "velmora-cli info -h 192.168.100.2"},
+        {"df", {"-h"}, {}, "df [-h] MEMBER",
+         "Shows the member's disk capacity, used and free space in bytes; -h in K, M, G (1024-based).", &df,
+         "velmora-cli df -h 192.168.100.2"},
         {"chat", {}, {"--from-id", "--from-name", "--data", "--retry"},
          "chat [--from-id ID] [--from-name NAME] [--data FOLDER] [--retry N] MEMBER... TEXT",
          "Sends one chat message to the members named, one conversation with all of them, every\n"
@@ -380,21 +448,21 @@ const QList<TQCliCommand> &TQCliCommands::all()
          "times (--retry, default 0); exit status 1 names those that never got it. With --data the\n"
          "sender is the user of that store (unless --from-id/--from-name say otherwise) and the\n"
          "message is kept there once every member has it.",
-         &chat},
+         &chat, "velmora-cli chat --retry 1 192.168.100.2 192.168.100.3 \"lunch at noon?\""},
         {"multicast", {"--progress", "--no-progress"}, {"--from-id", "--from-name", "--data"},
          "multicast [--from-id ID] [--from-name NAME] [--data FOLDER] MEMBER... FILE...",
          "Copies files into the receive-only box of every member named, all members at once (a free\n"
          "name for a clash), then tells each member so in a chat message. Members without server\n"
          "software have no receive-only box and are left out. With --data the notices delivered are\n"
-         "kept in that store, as the sender's own copy.",
-         &multicast},
+         "kept in that store, as the sender's own copy. Each line of the report names its member.",
+         &multicast, "velmora-cli multicast 192.168.100.2 192.168.100.3 agenda.pdf slides.pdf"},
         {"messages", {}, {"--data", "--day"}, "messages [--data FOLDER] [CHATKEY [--day YYYYMMDD]]",
          "Reads a member's own chat store (--data as for serve; else the user's data folder). Without\n"
          "a key: one line per conversation, latest first: key, time of its latest message, the other\n"
          "members' names. With a key: that conversation's messages day by day (\"== yyyy/MM/dd\"\n"
          "lines), each as time, sender id, sender name and text, sorted by time; --day: one day.\n"
          "Control characters in what members wrote are shown escaped (\\n, \\xNN).",
-         &messages},
+         &messages, "velmora-cli messages --data ~/.local/share/com.velmora.Velmora"},
     };
     return commands;
 }

@@ -15,6 +15,7 @@ struct TQCliCommand
     const char *usage; // the synopsis line
     const char *help;  // what it does, and its options
     int (*run)(const TQCliArgs &args);
+    const char *example; // one command line that shows it at work
 };
 
 namespace TQCliCommands {
@@ -37,5 +38,12 @@ int df(const TQCliArgs &args);
 int chat(const TQCliArgs &args);
 int multicast(const TQCliArgs &args);
 int messages(const TQCliArgs &args);
+int boxes(const TQCliArgs &args);
+
+// The drive folder standing for the device's volume, with its catalogue.
+void openDrive(const QString &drive);
+// Why a name cannot be a box's; empty when it can.
+QString boxNameProblem(const QString &name);
+bool publishBox(const QString &name, QString &error);
 
 } // namespace TQCliCommands

@@ -14,15 +14,24 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <QFileInfo>
+
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
 namespace {
 
 using TQCli::err;
-using TQCli::out;
 
-void onInterrupt(int) { TQCliCopyView::requestCancel(); }
+
+std::atomic<bool> interrupted{false};
+
+void onInterrupt(int)
+{
+    interrupted = true;
+    TQCliCopyView::requestCancel();
+}
 
 // The first Ctrl-C cancels the copy at its next check; a second one ends
 // the program at once.
@@ -49,6 +58,15 @@ bool clashPolicy(const QString &command, const TQCliArgs &args, TQCliClashPolicy
         policy = {TQCopyClashAnswer::No, TQCopyClashAnswer::No};
     if (args.has(QStringLiteral("--merge")))
         policy.folder = TQCopyClashAnswer::Yes;
+    if (args.has(QStringLiteral("--skip"))) {
+        if (replace || keepBoth) {
+            err(QStringLiteral("velmora-cli %1: --skip excludes --replace and --keep-both").arg(command));
+            return false;
+        }
+        policy.file = TQCopyClashAnswer::Skip;
+        if (!args.has(QStringLiteral("--merge")))
+            policy.folder = TQCopyClashAnswer::Skip;
+    }
     return true;
 }
 
@@ -59,9 +77,33 @@ struct Request
     TQCliLocation target;
     TQCliClashPolicy policy;
     bool move = false;
-    bool terminal = false;
+    TQCliCopyView::Output output = TQCliCopyView::Lines;
     bool interactive = false;
+    bool toReceiveBox = false;
 };
+
+// How a copy shows its progress: a bar on a terminal (or --progress),
+// lines on a pipe, only the items with --no-progress, nothing with -q.
+TQCliCopyView::Output outputFor(const TQCliArgs &args)
+{
+    if (TQCli::quiet())
+        return TQCliCopyView::Quiet;
+    if (args.has(QStringLiteral("--no-progress")))
+        return TQCliCopyView::ItemsOnly;
+    if (::isatty(STDERR_FILENO) || args.has(QStringLiteral("--progress")))
+        return TQCliCopyView::Bar;
+    return TQCliCopyView::Lines;
+}
+
+// Another member lists nobody its receive-only box, but every member has one.
+TQFileSystemItemPtr receiveBox(const TQCliLocation &location)
+{
+    auto box = std::make_shared<TQFileSystemItem>();
+    box->setFullPath(location.path);
+    box->setIsDir(true);
+    box->setIpAddress(location.member);
+    return box;
+}
 
 int runJob(const Request &request, const TQFileSystemItemList &items, const QString &fromIP)
 {
@@ -69,40 +111,56 @@ int runJob(const Request &request, const TQFileSystemItemList &items, const QStr
         TQCopyJob::filterItems(items, fromIP, request.target.path, request.target.member, request.move);
     if (left.isEmpty())
         return TQCli::Ok; // a move onto itself: nothing to do
-    TQCliCopyView view(request.target.path, request.policy, request.interactive, request.terminal);
+    TQCliCopyView view(request.target.path, request.policy, request.interactive, request.output);
     TQCopyJob job(left, fromIP, request.target.path, request.target.member, request.move, &view);
     view.setJob(&job);
     job.start();
-    return job.wait() == TQCopyJob::Done ? int(TQCli::Ok) : int(TQCli::Failed);
+    const int result = job.wait();
+    if (interrupted)
+        return TQCli::Interrupted;
+    return result == TQCopyJob::Done ? int(TQCli::Ok) : int(TQCli::Failed);
 }
 
 int copy(const Request &request)
 {
     int code = 0;
-    const auto target = TQCliMember::item(request.target, code);
+    for (const TQCliLocation &l : request.sources + QList<TQCliLocation>{request.target})
+        if (!l.isValid()) {
+            err(QStringLiteral("velmora-cli %1: %2").arg(request.command, l.error));
+            return TQCli::Failed;
+        }
+    const auto target = request.toReceiveBox ? receiveBox(request.target) : TQCliMember::item(request.target, code);
     if (!target || !target->isDir()) {
         err(QStringLiteral("velmora-cli %1: %2: %3")
                 .arg(request.command, request.target.text(),
                      target ? QStringLiteral("not a folder") : TQCliMember::message(code ? code : 3)));
         return TQCli::Failed;
     }
-    // Every source is looked up before anything is copied.
+    // Every source is looked up before anything is copied; one that is
+    // not there is named and left out, and the others are copied all the
+    // same (as cp does), the exit status telling that something failed.
+    int status = TQCli::Ok;
     QList<std::pair<QString, TQFileSystemItemList>> groups;
     for (const TQCliLocation &source : request.sources) {
         const auto item = TQCliMember::item(source, code);
         if (!item) {
             err(QStringLiteral("velmora-cli %1: %2: %3").arg(request.command, source.text(), TQCliMember::message(code)));
-            return TQCli::Failed;
+            status = TQCli::Failed;
+            continue;
         }
         if (groups.isEmpty() || groups.last().first != source.member)
             groups.append({source.member, {}});
         groups.last().second << item;
     }
     catchInterrupt();
-    for (const auto &[fromIP, items] : groups)
-        if (runJob(request, items, fromIP) != TQCli::Ok)
-            return TQCli::Failed;
-    return TQCli::Ok;
+    for (const auto &[fromIP, items] : groups) {
+        const int result = runJob(request, items, fromIP);
+        if (result == TQCli::Interrupted)
+            return result;
+        if (result != TQCli::Ok)
+            status = TQCli::Failed;
+    }
+    return status;
 }
 
 bool prepare(const QString &command, const TQCliArgs &args, Request &request)
@@ -118,8 +176,7 @@ bool prepare(const QString &command, const TQCliArgs &args, Request &request)
         request.sources << TQCliLocation::parse(args.positional[i]);
     request.target = TQCliLocation::parse(args.positional.last());
     request.move = args.has(QStringLiteral("--move"));
-    request.terminal = (::isatty(STDERR_FILENO) || args.has(QStringLiteral("--progress")))
-                       && !args.has(QStringLiteral("--no-progress"));
+    request.output = outputFor(args);
     request.interactive = ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
     return true;
 }
@@ -170,10 +227,25 @@ int TQCliCommands::cp(const TQCliArgs &args)
 
 int TQCliCommands::multicast(const TQCliArgs &args)
 {
+    // The members first (addresses, or host names that are no file here),
+    // then the files.
     QStringList addresses;
+    QStringList names;
     QStringList files;
-    for (const QString &p : args.positional)
-        (files.isEmpty() && TQCliLocation::isAddress(p) ? addresses : files) << p;
+    for (const QString &p : args.positional) {
+        if (files.isEmpty() && !QFileInfo::exists(p)) {
+            QString error;
+            const QString address = TQCliLocation::resolveMember(p, &error);
+            if (address.isEmpty()) {
+                err(QStringLiteral("velmora-cli multicast: %1").arg(error));
+                return TQCli::Failed;
+            }
+            addresses << address;
+            names << p;
+            continue;
+        }
+        files << p;
+    }
     if (addresses.isEmpty() || files.isEmpty()) {
         err(QStringLiteral("velmora-cli multicast: needs members and files (see --help)"));
         return TQCli::Usage;
@@ -194,48 +266,58 @@ int TQCliCommands::multicast(const TQCliArgs &args)
     // Only members with a device have a receive-only box: the others are
     // left out as the window's member selection leaves them out.
     TQMulticastSender::MemberList members;
-    for (const QString &address : addresses) {
+    QStringList shownNames;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
         int code = 0;
-        const auto info = TQCliChat::memberInfo(address, code);
+        const auto info = TQCliChat::memberInfo(addresses[i], code);
         if (!info) {
-            status = TQCliMember::report(address, code);
+            status = TQCliMember::report(names[i], code, addresses[i]);
             continue;
         }
-        info->setMemberIp(address);
+        info->setMemberIp(addresses[i]);
         if (TQMulticastSender::selectable({info}).isEmpty()) {
-            err(QStringLiteral("velmora-cli multicast: %1 runs no server software: it has no receive-only box").arg(address));
+            err(QStringLiteral("velmora-cli multicast: %1 runs no server software: it has no receive-only box").arg(names[i]));
             status = TQCli::Failed;
             continue;
         }
         members << info;
+        shownNames << names[i];
     }
     if (members.isEmpty())
         return TQCli::Failed;
     TQChatMsg sender = TQMulticastSender::makeNotice(*members.first(), QDateTime::currentDateTime());
     TQCliChat::fillSender(args, store, sender);
-    // The copies run side by side: plain lines, never bars drawn over each other.
-    TQMulticastSender multicast(paths, members, [](const TQMemberInfo &m) -> std::unique_ptr<TQCopyJobObserver> {
+    // The copies run side by side: lines, never bars drawn over each other.
+    TQCliCopyView::Output output = outputFor(args);
+    if (output == TQCliCopyView::Bar)
+        output = TQCliCopyView::Lines;
+    TQMulticastSender multicast(paths, members, [output](const TQMemberInfo &m) -> std::unique_ptr<TQCopyJobObserver> {
         return std::make_unique<TQCliCopyView>(u'/' + m.dataRecvPath(),
                                                TQCliClashPolicy{TQCopyClashAnswer::No, TQCopyClashAnswer::No}, false,
-                                               false);
+                                               output);
     });
     multicast.setSender(sender.fromPersonId, sender.fromPersonName, sender.fromPersonIp);
     multicast.setStoreNotices(store);
     catchInterrupt();
     multicast.start();
     multicast.wait();
+    if (interrupted)
+        return TQCli::Interrupted;
     const auto results = multicast.results();
     const auto noticeErrors = multicast.noticeErrors();
     for (qsizetype i = 0; i < members.size(); ++i) {
-        const QString who = members[i]->memberIp();
         switch (results.value(i)) {
-        case TQMulticastSender::MemberResult::Delivered: out(QStringLiteral("%1\tsent").arg(who)); break;
+        case TQMulticastSender::MemberResult::Delivered:
+            if (!TQCli::quiet())
+                TQCli::out(QStringLiteral("%1: %2 files delivered, notice sent").arg(shownNames[i]).arg(paths.size()));
+            break;
         case TQMulticastSender::MemberResult::NoticeFailed:
-            status = TQCliMember::report(who + QStringLiteral(" (notice)"), noticeErrors.value(i));
+            status = TQCliMember::report(shownNames[i] + QStringLiteral(" (notice)"), noticeErrors.value(i),
+                                         members[i]->memberIp());
             break;
         default:
-            err(QStringLiteral("velmora-cli multicast: %1: not copied").arg(who));
             status = TQCli::Failed;
+            TQCli::err(QStringLiteral("%1: failed").arg(shownNames[i]));
             break;
         }
     }

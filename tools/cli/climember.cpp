@@ -7,6 +7,14 @@
 #include "protocol/errors.h"
 #include "tools/cli/cli.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 quint32 TQCliMember::port() { return quint32(TQConfig::sharingPort()); }
 
 QString TQCliMember::message(int code)
@@ -14,11 +22,58 @@ QString TQCliMember::message(int code)
     return TQMemberFileOperations::commandErrorMessage(code).replace(u'\n', u' ');
 }
 
-int TQCliMember::report(const QString &what, int code)
+QString TQCliMember::connectionProblem(const QString &member)
 {
-    TQCli::err(QStringLiteral("velmora-cli: %1: %2").arg(what, message(code)));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(quint16(port()));
+    if (::inet_pton(AF_INET, member.toLatin1().constData(), &addr.sin_addr) != 1)
+        return {};
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return {};
+    int error = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, 3000);
+            socklen_t len = sizeof error;
+            if (ready <= 0)
+                error = ETIMEDOUT;
+            else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+                error = errno;
+        }
+    }
+    ::close(fd);
+    switch (error) {
+    case 0:
+        return {};
+    case ECONNREFUSED:
+        return QStringLiteral("nothing answers on port %1 at %2 (is the software running there?)").arg(port()).arg(member);
+    case ETIMEDOUT:
+        return QStringLiteral("%1 does not answer (is it on this network?)").arg(member);
+    default:
+        return QStringLiteral("%1 cannot be reached: %2").arg(member, QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+int TQCliMember::report(const QString &what, int code, const QString &member)
+{
+    QString line = QStringLiteral("velmora-cli: %1: %2").arg(what, message(code));
+    // 1 and 2 also stand for a conversation that broke off: say which.
+    if (!member.isEmpty() && (code == TQError::Failed || code == TQError::SendFailed)) {
+        const QString problem = connectionProblem(member);
+        if (!problem.isEmpty())
+            line += QStringLiteral(" (%1)").arg(problem);
+        else if (code == TQError::SendFailed)
+            line += QStringLiteral(" (%1 took the connection but did not answer: stopped or busy?)").arg(member);
+    }
+    TQCli::err(line);
     return TQCli::Failed;
 }
+
+int TQCliMember::report(const TQCliLocation &where, int code) { return report(where.text(), code, where.member); }
 
 TQFileSystemItemPtr TQCliMember::item(const TQCliLocation &location, int &code)
 {

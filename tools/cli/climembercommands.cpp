@@ -19,20 +19,47 @@
 #include "members/chatsender.h"
 
 #include <QDateTime>
+#include <cmath>
 
 namespace {
 
 using TQCli::err;
 using TQCli::out;
 
-bool oneMember(const QString &command, const TQCliArgs &args, QString &address)
+// The one member a command is about, given by address or host name; 0, or
+// the exit status after an explanation.
+int oneMember(const QString &command, const TQCliArgs &args, QString &address)
 {
-    if (args.positional.size() != 1 || !TQCliLocation::isAddress(args.positional.first())) {
-        err(QStringLiteral("velmora-cli %1: needs one member address (see --help)").arg(command));
-        return false;
+    if (args.positional.size() != 1) {
+        err(QStringLiteral("velmora-cli %1: needs one member (see --help)").arg(command));
+        return TQCli::Usage;
     }
-    address = args.positional.first();
-    return true;
+    QString error;
+    address = TQCliLocation::resolveMember(args.positional.first(), &error);
+    if (address.isEmpty()) {
+        err(QStringLiteral("velmora-cli %1: %2").arg(command, error));
+        return TQCli::Failed;
+    }
+    return 0;
+}
+
+// A byte count as df -h writes it: 1024-based, one decimal below ten.
+QString humanSize(quint64 bytes)
+{
+    static const char units[] = "BKMGTPE";
+    double value = double(bytes);
+    int unit = 0;
+    while (value >= 1024.0 && unit < 6) {
+        value /= 1024.0;
+        ++unit;
+    }
+    if (unit == 0)
+        return QString::number(bytes);
+    // Rounded up, as df rounds, so that a full disk never shows less than it holds.
+    const double shown = value < 10 ? std::ceil(value * 10) / 10 : std::ceil(value);
+    if (shown >= 1024 && unit < 6)
+        return humanSize(quint64(shown) * (quint64(1) << (10 * unit)));
+    return (value < 10 ? QString::number(shown, 'f', 1) : QString::number(qint64(shown))) + QLatin1Char(units[unit]);
 }
 
 } // namespace
@@ -76,20 +103,22 @@ QString TQCliChat::fromName(const TQCliArgs &args)
 int TQCliCommands::info(const TQCliArgs &args)
 {
     QString address;
-    if (!oneMember(QStringLiteral("info"), args, address))
-        return TQCli::Usage;
+    if (const int status = oneMember(QStringLiteral("info"), args, address))
+        return status;
+    const bool human = args.has(QStringLiteral("-h"));
+    const auto size = [human](quint64 bytes) { return human ? humanSize(bytes) : QString::number(bytes); };
     int code = 0;
     const auto m = TQCliChat::memberInfo(address, code);
     if (!m)
-        return TQCliMember::report(address, code);
+        return TQCliMember::report(address, code, address);
     out(QStringLiteral("id\t%1").arg(m->memberId()));
     out(QStringLiteral("name\t%1").arg(m->memberName()));
     out(QStringLiteral("address\t%1").arg(address));
     out(QStringLiteral("software\t%1").arg(m->softType() == 0   ? QStringLiteral("server")
                                            : m->softType() == 1 ? QStringLiteral("client")
                                                                 : QStringLiteral("mobile")));
-    out(QStringLiteral("disk total\t%1").arg(m->diskTotalSize()));
-    out(QStringLiteral("disk free\t%1").arg(m->diskFreeSize()));
+    out(QStringLiteral("disk total\t%1").arg(size(m->diskTotalSize())));
+    out(QStringLiteral("disk free\t%1").arg(size(m->diskFreeSize())));
     out(QStringLiteral("signal\t%1").arg(m->signalScale()));
     out(QStringLiteral("receive box\t%1").arg(m->dataRecvPath()));
     return TQCli::Ok;
@@ -98,16 +127,20 @@ int TQCliCommands::info(const TQCliArgs &args)
 int TQCliCommands::df(const TQCliArgs &args)
 {
     QString address;
-    if (!oneMember(QStringLiteral("df"), args, address))
-        return TQCli::Usage;
+    if (const int status = oneMember(QStringLiteral("df"), args, address))
+        return status;
     TQGetDiskCapacityCommand command;
     command.begin(address, TQCliMember::port(), QStringLiteral("\\"));
     command.waitForEnd();
     if (command.lastError() != 0)
-        return TQCliMember::report(address, command.lastError());
+        return TQCliMember::report(address, command.lastError(), address);
     const quint64 total = command.totalSize();
     const quint64 free = command.freeSize();
-    out(QStringLiteral("total %1\tused %2\tfree %3").arg(total).arg(total - qMin(total, free)).arg(free));
+    const quint64 used = total - qMin(total, free);
+    if (args.has(QStringLiteral("-h")))
+        out(QStringLiteral("total %1\tused %2\tfree %3").arg(humanSize(total), humanSize(used), humanSize(free)));
+    else
+        out(QStringLiteral("total %1\tused %2\tfree %3").arg(total).arg(used).arg(free));
     return TQCli::Ok;
 }
 
@@ -152,11 +185,14 @@ int TQCliCommands::chat(const TQCliArgs &args)
         return TQCli::Usage;
     }
     const QString text = addresses.takeLast();
-    for (const QString &m : addresses)
-        if (!TQCliLocation::isAddress(m)) {
-            err(QStringLiteral("velmora-cli chat: %1 is not a member address").arg(m));
-            return TQCli::Usage;
+    for (QString &m : addresses) {
+        QString error;
+        m = TQCliLocation::resolveMember(m, &error);
+        if (m.isEmpty()) {
+            err(QStringLiteral("velmora-cli chat: %1").arg(error));
+            return TQCli::Failed;
         }
+    }
     if (TQChatSender::isBlank(text)) {
         err(QStringLiteral("velmora-cli chat: the text is blank; nothing sent"));
         return TQCli::Usage;
@@ -178,7 +214,7 @@ int TQCliCommands::chat(const TQCliArgs &args)
         int code = 0;
         const auto info = TQCliChat::memberInfo(address, code);
         if (!info)
-            return TQCliMember::report(address, code);
+            return TQCliMember::report(address, code, address);
         info->setMemberIp(address);
         members << info;
     }

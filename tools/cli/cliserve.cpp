@@ -16,13 +16,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
-
-namespace {
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // Makes this process the server software over a folder standing for the
 // device's volume: the drive path, the receive-only box, the catalogue.
-void becomeServer(const QString &drive)
+void TQCliCommands::openDrive(const QString &drive)
 {
     auto device = std::make_shared<TQDeviceInfo>();
     device->setMountPath(drive);
@@ -41,7 +45,67 @@ void becomeServer(const QString &drive)
     TQBoxManager::sharedManager()->initialize(system + QStringLiteral("/Box.xml"));
 }
 
+namespace {
+
+// Why the address and port cannot be listened on, found by trying.
+QString bindProblem(const QString &address, int port)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(quint16(port));
+    if (::inet_pton(AF_INET, address.toLatin1().constData(), &addr.sin_addr) != 1)
+        return QStringLiteral("%1 is not an IPv4 address").arg(address);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    const int rc = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 ? ::listen(fd, 1) : -1;
+    const int error = rc == 0 ? 0 : errno;
+    ::close(fd);
+    switch (error) {
+    case 0:
+        return {};
+    case EADDRINUSE:
+        return QStringLiteral("the port is taken (another member or program listens there)");
+    case EADDRNOTAVAIL:
+        return QStringLiteral("%1 is not an address of this computer").arg(address);
+    case EACCES:
+        return QStringLiteral("ports below 1024 need privileges");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 } // namespace
+
+QString TQCliCommands::boxNameProblem(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("\"%1\" is not a box name").arg(name);
+    if (name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)))
+        return QStringLiteral("a box name is one folder name, without \"/\" or \"\\\"");
+    if (name.startsWith(u'.'))
+        return QStringLiteral("a box name does not begin with \".\" (such folders are hidden)");
+    if (name == QLatin1String("Velmora System") || name == TQBoxInfo::recvBoxName())
+        return QStringLiteral("\"%1\" is the software's own folder").arg(name);
+    return {};
+}
+
+// Publishes a box, making or adopting its folder first.
+bool TQCliCommands::publishBox(const QString &name, QString &error)
+{
+    error = boxNameProblem(name);
+    if (!error.isEmpty())
+        return false;
+    TQBoxManager *boxes = TQBoxManager::sharedManager();
+    const bool ok = boxes->searchBox(name) ? boxes->changePublish(name, true)
+                    : QFileInfo(zuvoDrivePath() + u'/' + name).isDir() ? boxes->adoptFolder(name, true)
+                                                                        : boxes->createBox(name, true);
+    if (!ok)
+        error = QStringLiteral("box %1 could not be published (see the log)").arg(name);
+    return ok;
+}
 
 int TQCliCommands::serve(const TQCliArgs &args)
 {
@@ -61,7 +125,9 @@ int TQCliCommands::serve(const TQCliArgs &args)
         TQCli::err(QStringLiteral("velmora-cli serve: bad port"));
         return TQCli::Usage;
     }
-    TQLog::setVerbose(true);
+    // Start, stop and errors on standard error; each request only with --verbose.
+    if (TQLog::stderrLevel() > TQLog::Info)
+        TQLog::setStderrLevel(TQLog::Info);
     // The user's settings and chat messages live in a store of their own:
     // --data, or the user's data folder.
     if (args.values.contains(QStringLiteral("--data")))
@@ -74,7 +140,14 @@ int TQCliCommands::serve(const TQCliArgs &args)
             TQUserSetting::setUserName(args.value(QStringLiteral("--user-name")));
     }
     TQConfig::set(TQConfig::BindAddress, bind);
-    becomeServer(QDir(drive).absolutePath());
+    openDrive(QDir(drive).absolutePath());
+    for (const QString &box : args.values.value(QStringLiteral("--publish"))) {
+        QString error;
+        if (!publishBox(box, error)) {
+            TQCli::err(QStringLiteral("velmora-cli serve: --publish %1: %2").arg(box, error));
+            return TQCli::Failed;
+        }
+    }
 
     // The signals are taken in turn by this thread alone, after the server's
     // thread has started with them blocked.
@@ -87,7 +160,13 @@ int TQCliCommands::serve(const TQCliArgs &args)
     try {
         server.startWithPort(port);
     } catch (const TQException &e) {
-        TQCli::err(QStringLiteral("velmora-cli serve: %1 (%2:%3)").arg(e.reason(), bind).arg(port));
+        // The reason the window shows guesses at another user; the line
+        // here says what the system answered.
+        const QString cause = bindProblem(bind, port);
+        TQCli::err(QStringLiteral("velmora-cli serve: cannot listen on %1:%2: %3")
+                       .arg(bind)
+                       .arg(port)
+                       .arg(cause.isEmpty() ? QString(e.reason()).replace(u'\n', u' ') : cause));
         return TQCli::Failed;
     }
     TQConfig::set(TQConfig::SharingPort, QString::number(server.port()));

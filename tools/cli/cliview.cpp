@@ -17,8 +17,8 @@ QString rateText(double bytesPerSecond)
 
 } // namespace
 
-TQCliCopyView::TQCliCopyView(const QString &toDir, TQCliClashPolicy policy, bool interactive, bool terminal)
-    : m_toDir(toDir), m_policy(policy), m_interactive(interactive), m_terminal(terminal)
+TQCliCopyView::TQCliCopyView(const QString &toDir, TQCliClashPolicy policy, bool interactive, Output output)
+    : m_toDir(toDir), m_policy(policy), m_interactive(interactive), m_output(output)
 {
     m_started.start();
 }
@@ -50,13 +50,15 @@ void TQCliCopyView::progress(const TQCopyProgress &progress)
 
 void TQCliCopyView::draw(const TQCopyProgress &progress, bool force)
 {
+    if (m_output == ItemsOnly || m_output == Quiet)
+        return;
     const qint64 now = m_started.elapsed();
     // A terminal is redrawn ten times a second, a log once a second.
-    if (!force && now - m_lastDraw < (m_terminal ? 100 : 1000))
+    if (!force && now - m_lastDraw < (m_output == Bar ? 100 : 1000))
         return;
     m_lastDraw = now;
     const QString line = progressLine(progress, double(now) / 1000.0, m_toDir, 30);
-    if (m_terminal) {
+    if (m_output == Bar) {
         std::fputs(("\r\033[K" + line).toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         m_lineShown = true;
@@ -75,7 +77,7 @@ void TQCliCopyView::clearLine()
 
 void TQCliCopyView::itemDone(const TQFileSystemItemPtr &item, const QString &target)
 {
-    if (!m_terminal)
+    if (m_output == Lines || m_output == ItemsOnly)
         TQCli::out(QStringLiteral("%1 -> %2").arg(item->fullPath(), target));
 }
 
@@ -97,25 +99,29 @@ TQCopyClashAnswer TQCliCopyView::askClash(TQCopyClash kind, const TQFileSystemIt
     const QString question = file
         ? QStringLiteral("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？")
         : QStringLiteral("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？");
-    const QString choices = file ? QStringLiteral("[y] replace, [n] keep both, [c] cancel; Y/N for all")
-                                 : QStringLiteral("[y] merge, [n] keep both, [c] cancel; Y/N for all");
+    // Upper case: the same for every later clash of this kind.
+    const QString choices = file ? QStringLiteral("[r] replace, [k] keep both, [s] skip, [c] cancel; R/K/S for all")
+                                 : QStringLiteral("[m] merge, [k] keep both, [s] skip, [c] cancel; M/K/S for all");
+    const QString yes = file ? QStringLiteral("r") : QStringLiteral("m");
     for (;;) {
-        TQCli::err(question.arg(name));
+        TQCli::err(QStringLiteral("%1: %2").arg(name, question.arg(name)));
         std::fputs((choices + QStringLiteral(": ")).toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         std::string line;
         if (!std::getline(std::cin, line))
             return {TQCopyClashAnswer::Cancel, false};
         const QString answer = QString::fromLocal8Bit(line.c_str()).trimmed();
-        if (answer == u"y" || answer == u"yes")
-            return {TQCopyClashAnswer::Yes, false};
-        if (answer == u"n" || answer == u"no")
-            return {TQCopyClashAnswer::No, false};
-        if (answer == u"Y")
-            return {TQCopyClashAnswer::Yes, true};
-        if (answer == u"N")
-            return {TQCopyClashAnswer::No, true};
-        if (answer == u"c" || answer == u"C" || answer == u"cancel")
+        if (answer.isEmpty())
+            continue;
+        const bool all = answer.size() == 1 && answer.at(0).isUpper();
+        const QString word = answer.toLower();
+        if (word == yes || word == QLatin1String("y") || word == QLatin1String("yes"))
+            return {TQCopyClashAnswer::Yes, all};
+        if (word == u"k" || word == u"n" || word == QLatin1String("keep"))
+            return {TQCopyClashAnswer::No, all};
+        if (word == u"s" || word == QLatin1String("skip"))
+            return {TQCopyClashAnswer::Skip, all};
+        if (word == u"c" || word == QLatin1String("cancel"))
             return {TQCopyClashAnswer::Cancel, false};
     }
 }
@@ -129,7 +135,7 @@ void TQCliCopyView::showError(const QString &message)
 void TQCliCopyView::finished(int exitCode)
 {
     clearLine();
-    if (exitCode == TQCopyJob::Done) {
+    if (exitCode == TQCopyJob::Done && m_output != Quiet) {
         const double seconds = double(m_started.elapsed()) / 1000.0;
         TQCli::err(QStringLiteral("%1 items, %2 in %3 s (%4)")
                        .arg(m_last.totalCount)

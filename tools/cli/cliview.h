@@ -10,8 +10,8 @@
 // How name clashes are settled without asking.
 struct TQCliClashPolicy
 {
-    int file = -1;   // -1 ask, TQCopyClashAnswer::Yes replace, ::No keep both
-    int folder = -1; // -1 ask, Yes merge, No keep both
+    int file = -1;   // -1 ask, TQCopyClashAnswer::Yes replace, ::No keep both, ::Skip skip
+    int folder = -1; // -1 ask, Yes merge, No keep both, Skip skip
 };
 
 // A copy job on a terminal: a progress bar with bytes, rate and the time
@@ -22,7 +22,14 @@ struct TQCliClashPolicy
 class TQCliCopyView : public TQCopyJobObserver
 {
 public:
-    TQCliCopyView(const QString &toDir, TQCliClashPolicy policy, bool interactive, bool terminal);
+    enum Output {
+        Bar,       // a progress bar redrawn in place (a terminal)
+        Lines,     // an item line each, a progress line once a second (a pipe)
+        ItemsOnly, // an item line each (--no-progress)
+        Quiet,     // errors only (-q)
+    };
+
+    TQCliCopyView(const QString &toDir, TQCliClashPolicy policy, bool interactive, Output output);
 
     void setJob(TQCopyJob *job) { m_job = job; }
     // Cancels the job at its next check (SIGINT).
@@ -45,7 +52,7 @@ private:
     QString m_toDir;
     TQCliClashPolicy m_policy;
     bool m_interactive;
-    bool m_terminal;
+    Output m_output;
     TQCopyJob *m_job = nullptr;
     QElapsedTimer m_started;
     qint64 m_lastDraw = -1000000;

@@ -7,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QCoreApplication::setApplicationName(QStringLiteral("velmora-device-sim"));
 
     QCommandLineParser parser;
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
         "Emulates the CGI programs of Velmora devices over HTTP. Prints the bound port on the "
         "first line of standard output, then one line per device; logs to standard error."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption listen(QStringLiteral("listen"),
                                     QStringLiteral("Address (or ADDRESS:PORT) of the first device."),
                                     QStringLiteral("address"));

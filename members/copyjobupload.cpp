@@ -1,0 +1,258 @@
+#include "members/copyjob.h"
+
+#include "members/copyjoblocal.h"
+#include "members/copyjobpart.h"
+#include "boxes/fileoperationmanager.h"
+#include "core/log.h"
+#include "protocol/errors.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString lastComponent(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString copyFailedText(const QString &path)
+{
+    return QStringLiteral("\"%1\" をコピーできません。").arg(lastComponent(path));
+}
+
+// The conversation broke off (no connection, no answer, a reply cut
+// short): the member never refused, and what it holds of the file waits
+// for the next copy.
+bool connectionLost(int code) { return code == TQError::Failed || code == TQError::SendFailed; }
+
+// The free names a member gives: a blank and a number before the extension.
+QString numberedName(const QString &name, int n)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0)
+        return QStringLiteral("%1 %2.%3").arg(name.left(dot)).arg(n).arg(name.mid(dot + 1));
+    return QStringLiteral("%1 %2").arg(name).arg(n);
+}
+
+constexpr int LastNumberedName = 9999;
+
+} // namespace
+
+int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
+{
+    const TQFileSystemItemPtr source = e.item;
+    TQCopyEndpoint &member = *m_targetMember;
+    TQCopySourceFile input;
+    QString error;
+    if (!input.open(localSource, error)) {
+        TQLog::error(QStringLiteral("ファイルのコピーに失敗。path=%1 , error=%2").arg(localSource, error));
+        return fail(copyFailedText(localSource));
+    }
+    // The size as the file is now, read through an alias; from a member, as
+    // much as arrived in the scratch file, which may be more than it listed.
+    const quint64 size = input.size();
+    const QString tag = m_sourceMember
+        ? TQCopyPart::memberSourceTag(source->fullPath(), size, TQCopyLocal::nanoseconds(source->modifiedDateDate()))
+        : TQCopyPart::localSourceTag(QFileInfo(localSource).absoluteFilePath(), size, input.modified());
+
+    Upload u;
+    u.folder = folderOf(e.target);
+    u.name = lastComponent(e.target);
+    u.size = size;
+    u.partPath = TQFileOperationManager::joinPath(u.folder, TQCopyPart::partName(u.name, tag));
+    u.asidePath = TQFileOperationManager::joinPath(u.folder, TQCopyPart::asideName(u.name, tag));
+
+    // A clash is settled before anything is sent; the target itself is
+    // left as it is until the new file is there whole.
+    int kind = 0;
+    const int there = member.type(e.target, kind);
+    if (there == 0) {
+        u.existingKind = kind;
+        if (sameSide() && standardPath(e.target, true) == standardPath(source->fullPath(), true))
+            u.keepBoth = true;
+        else if (const int r = settleFileClash(e, u.replace, u.keepBoth); r != Done)
+            return r;
+    } else if (there != TQError::NotFound) {
+        return fail(member.errorMessage(there));
+    }
+
+    const quint64 from = keptOnMember(u, input);
+    // Room for what is still to come while the file it replaces is still
+    // there: a file that does not fit costs nothing. The create of a new
+    // part asks the same of the member's disk itself; a part gone on from
+    // is not created again. A member without a disk of its own answers a
+    // total of 0, and its create still says.
+    quint64 total = 0;
+    quint64 free = 0;
+    if ((u.replace || from > 0) && member.capacity(u.folder, total, free) == 0 && total > 0
+        && free < size - from)
+        return fail(member.errorMessage(TQError::DiskFull));
+    if (from == 0) {
+        // Empty, also in place of a part of this name that did not hold up.
+        if (const int code = member.createOver(u.partPath, size); code != 0)
+            return fail(member.errorMessage(code));
+    }
+    const int renames = renameAnswer(u);
+    if (renames == TQError::NotFound) {
+        // A member that allows no renames in this folder (the receive-only
+        // box of earlier software) gets the file the way it expects.
+        member.remove(u.partPath, false);
+        return uploadInPlace(e, localSource, u);
+    }
+    if (renames != 0) {
+        member.remove(u.partPath, false);
+        return fail(member.errorMessage(renames));
+    }
+
+    int lastCode = 0;
+    quint64 reached = from;
+    const int r = transferPieces(size, bool(m_sourceMember), true,
+                                 [&](quint64 offset, quint32 length, const auto &progress) {
+                                     lastCode = member.sendPiece(localSource, u.partPath, offset, length, progress);
+                                     if (lastCode != 0)
+                                         return fail(member.errorMessage(lastCode));
+                                     reached = offset + length;
+                                     return int(Done);
+                                 },
+                                 from);
+    if (r != Done) {
+        // Cut off, the whole pieces on the member wait for the next copy of
+        // this file; cancelled or refused, nothing of it stays.
+        if (r != Failed || !connectionLost(lastCode) || TQCopyPart::resumableBytes(reached, size, PieceSize) == 0)
+            member.remove(u.partPath, false);
+        return r;
+    }
+    if (const int code = commitOnMember(e, u); code != Done)
+        return code;
+    // A copy cut off between setting the old file aside and giving the part
+    // its name left the old one hidden; the replacement is complete now.
+    if (from > 0 && u.existingKind == 0)
+        member.remove(u.asidePath, false);
+    return Done;
+}
+
+quint64 TQCopyJob::keptOnMember(const Upload &u, const TQCopySourceFile &input)
+{
+    if (u.size <= PieceSize)
+        return 0;
+    quint64 have = 0;
+    bool isFolder = false;
+    // Members that let nobody read here (the receive-only box) say 3.
+    if (m_targetMember->fileSize(u.partPath, have, isFolder) != 0 || isFolder)
+        return 0;
+    const quint64 kept = TQCopyPart::resumableBytes(have, u.size, PieceSize);
+    if (kept == 0)
+        return 0;
+    // The name vouches for the source's size and time; the last piece kept
+    // must also hold the source's own bytes, or the part is sent again.
+    const quint64 at = (kept - 1) / PieceSize * PieceSize;
+    const auto length = quint32(kept - at);
+    QByteArray theirs;
+    QByteArray ours;
+    if (m_targetMember->readPiece(u.partPath, at, length, theirs) != 0 || !input.readAt(at, length, ours)
+        || theirs != ours) {
+        TQLog::info(QStringLiteral("送信途中のファイルを最初から送ります。path=%1").arg(u.partPath));
+        return 0;
+    }
+    TQLog::info(QStringLiteral("送信途中のファイルの続きから送ります。path=%1 , offset=%2").arg(u.partPath).arg(kept));
+    return kept;
+}
+
+int TQCopyJob::renameAnswer(const Upload &u)
+{
+    if (const auto known = m_renameAnswers.constFind(u.folder); known != m_renameAnswers.constEnd())
+        return *known;
+    // The part renamed onto its own name changes nothing; a member that
+    // allows renames here refuses it only because the name is taken (5).
+    const int code = m_targetMember->rename(u.partPath, lastComponent(u.partPath));
+    const int answer = code == TQError::AlreadyExists ? 0 : code;
+    if (answer == 0 || answer == TQError::NotFound)
+        m_renameAnswers.insert(u.folder, answer);
+    return answer;
+}
+
+int TQCopyJob::commitOnMember(Entry &e, const Upload &u)
+{
+    TQCopyEndpoint &member = *m_targetMember;
+    const auto giveUp = [&](int code) {
+        member.remove(u.partPath, false);
+        return fail(member.errorMessage(code));
+    };
+    const QString target = TQFileOperationManager::joinPath(u.folder, u.name);
+    bool aside = false;
+    if (u.replace && u.existingKind == 2) {
+        // A folder in the way goes only when it is empty (the member
+        // refuses otherwise, 16), as it always did.
+        const int code = member.remove(target, true);
+        if (code != 0 && code != TQError::NotFound)
+            return giveUp(code);
+    } else if (u.replace) {
+        // The member renames only onto a free name. The old file steps
+        // aside under a hidden name and goes once the new one has its name,
+        // so that at every moment one of them is whole on the member.
+        int code = member.rename(target, lastComponent(u.asidePath));
+        if (code == TQError::AlreadyExists) {
+            // Left by an earlier replacement of this target cut off after this step.
+            member.remove(u.asidePath, false);
+            code = member.rename(target, lastComponent(u.asidePath));
+        }
+        if (code != 0 && code != TQError::NotFound)
+            return giveUp(code);
+        aside = code == 0;
+    }
+    QString finalName = u.name;
+    int code = u.keepBoth ? int(TQError::AlreadyExists) : member.rename(u.partPath, finalName);
+    // Keeping both, or a name that someone took meanwhile: the next free
+    // name, as the member itself would choose it.
+    for (int n = 2; code == TQError::AlreadyExists && !aside && n <= LastNumberedName; ++n) {
+        finalName = numberedName(u.name, n);
+        code = member.rename(u.partPath, finalName);
+    }
+    if (code != 0) {
+        if (aside && member.rename(u.asidePath, u.name) != 0)
+            TQLog::error(QStringLiteral("置き換える前のファイルを戻せません。path=%1").arg(u.asidePath));
+        return giveUp(code);
+    }
+    if (aside) {
+        if (const int removed = member.remove(u.asidePath, false); removed != 0 && removed != TQError::NotFound)
+            TQLog::error(QStringLiteral("置き換えたファイルを削除できません。path=%1 , error=%2").arg(u.asidePath).arg(removed));
+    }
+    e.target = TQFileOperationManager::joinPath(u.folder, finalName);
+    return Done;
+}
+
+int TQCopyJob::uploadInPlace(Entry &e, const QString &localSource, const Upload &u)
+{
+    TQCopyEndpoint &member = *m_targetMember;
+    if (u.replace) {
+        const int removed = member.remove(e.target, u.existingKind == 2);
+        if (removed != 0 && removed != TQError::NotFound)
+            return fail(member.errorMessage(removed));
+    }
+    TQFileSystemItemPtr made;
+    const int code = member.create(e.target, false, u.size, u.keepBoth, made);
+    if (code != 0)
+        return fail(member.errorMessage(code));
+    if (!made)
+        return fail(member.errorMessage(TQError::Failed));
+    e.target = made->fullPath();
+    const QString target = e.target;
+    const int r = transferPieces(u.size, bool(m_sourceMember), true,
+                                 [&](quint64 offset, quint32 length, const auto &progress) {
+                                     const int c = member.sendPiece(localSource, target, offset, length, progress);
+                                     return c == 0 ? int(Done) : fail(member.errorMessage(c));
+                                 });
+    // A half file must not pass for the whole one under its name.
+    if (r != Done)
+        member.remove(target, false);
+    return r;
+}

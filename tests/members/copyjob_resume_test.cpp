@@ -1,0 +1,221 @@
+#include "tests/members/copyjob_support.h"
+
+#include <QDir>
+#include <sys/stat.h>
+
+// A copy cut off by a member that went away, and the next copy of the same
+// file to the same place: it goes on from the whole pieces kept in the
+// hidden part, after checking the last of them against the source, and
+// starts again when they do not hold up.
+
+namespace {
+
+using Piece = RecordingEndpoint::Piece;
+constexpr quint64 P = TQCopyJob::PieceSize;
+
+class CopyResumeTest : public MemberCopyTest
+{
+protected:
+    struct Direction
+    {
+        const char *what;
+        bool fetch; // from the member to this computer, or back
+    };
+
+    void SetUp() override
+    {
+        MemberCopyTest::SetUp();
+        ASSERT_TRUE(makeFolder(onDrive("/Box")));
+    }
+    int run(const Direction &d)
+    {
+        pieces.clear();
+        observer.reset();
+        const TQFileSystemItemList items =
+            d.fetch ? memberItems({"/Box/big.bin"}) : localItems({local("big.bin")});
+        TQCopyJob job(items, d.fetch ? ip() : QString(), d.fetch ? local() : "/Other", d.fetch ? QString() : ip(),
+                      false, &observer);
+        job.setEndpointFactory([this](const QString &a) { return std::make_unique<RecordingEndpoint>(a, &pieces); });
+        job.start();
+        return job.wait();
+    }
+    void source(const Direction &d, const QByteArray &bytes)
+    {
+        ASSERT_TRUE(writeBytes(d.fetch ? onDrive("/Box/big.bin") : local("big.bin"), bytes));
+    }
+    QString targetFolder(const Direction &d) const { return d.fetch ? local() : onDrive("/Other"); }
+    QStringList names(const Direction &d) const
+    {
+        return QDir(targetFolder(d)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    void clearTarget(const Direction &d)
+    {
+        QDir(targetFolder(d)).removeRecursively();
+        ASSERT_TRUE(makeFolder(targetFolder(d)));
+    }
+    QString partPath(const Direction &d) const
+    {
+        for (const QString &n : QDir(targetFolder(d)).entryList(QDir::Files | QDir::Hidden))
+            if (n.startsWith(".big.bin.") && n.endsWith(".part"))
+                return targetFolder(d) + u'/' + n;
+        return {};
+    }
+    // Cuts the first copy off once this many bytes are done: the member goes.
+    void cutAfter(quint64 bytes)
+    {
+        observer.onProgress = [this, bytes](const TQCopyProgress &p) {
+            if (server && quint64(p.completeSize) >= bytes)
+                server->stop();
+        };
+    }
+    void memberBack()
+    {
+        observer.onProgress = nullptr;
+        server = std::make_unique<TQServer>();
+        server->startWithPort(0);
+        TQConfig::set(TQConfig::SharingPort, QString::number(server->port()));
+    }
+    // Bytes moved by the last run, the checks apart; the first offset moved.
+    // The last piece fetched asks for one byte more than the file's size,
+    // to learn whether the file ends there: that byte never comes, and is
+    // no byte moved.
+    quint64 moved(quint64 *first = nullptr) const
+    {
+        const quint64 size = quint64(bytes.size());
+        quint64 sum = 0;
+        bool seen = false;
+        for (const Piece &p : pieces) {
+            if (p.check)
+                continue;
+            if (!seen && first)
+                *first = p.offset;
+            seen = true;
+            sum += p.fetch && p.offset + p.length > size ? size - qMin(p.offset, size) : p.length;
+        }
+        return sum;
+    }
+    QList<Piece> checks() const
+    {
+        QList<Piece> out;
+        for (const Piece &p : pieces)
+            if (p.check)
+                out << p;
+        return out;
+    }
+    QString ip() const { return QString::fromLatin1(memberIp); }
+    QString arrived(const Direction &d) const { return d.fetch ? local("big.bin") : onDrive("/Other/big.bin"); }
+
+    RecordingObserver observer;
+    QList<Piece> pieces;
+    const Direction directions[2] = {{"from the member", true}, {"to the member", false}};
+    const QByteArray bytes = patternBytes(qsizetype(5 * P + 777), 7);
+};
+
+TEST_F(CopyResumeTest, CopyCutOffGoesOnFromTheKeptPiecesInBothDirections)
+{
+    const UmaskScope mask(027);
+    const QDateTime changed = QDateTime::fromSecsSinceEpoch(981173106, Qt::UTC);
+    for (const Direction &d : directions) {
+        SCOPED_TRACE(d.what);
+        source(d, bytes);
+        {
+            QFile f(d.fetch ? onDrive("/Box/big.bin") : local("big.bin"));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(changed, QFileDevice::FileModificationTime));
+        }
+        cutAfter(2 * P + P / 2);
+        EXPECT_EQ(run(d), TQCopyJob::Failed);
+        EXPECT_FALSE(QFileInfo::exists(arrived(d))) << "nothing under the real name";
+        const QString part = partPath(d);
+        ASSERT_FALSE(part.isEmpty()) << names(d).join(u',').toStdString();
+        const quint64 kept = quint64(QFileInfo(part).size());
+        EXPECT_GE(kept, 2 * P);
+        EXPECT_EQ(kept % P, 0u);
+        EXPECT_EQ(readBytes(part), bytes.left(qsizetype(kept)));
+
+        memberBack();
+        EXPECT_EQ(run(d), TQCopyJob::Done);
+        EXPECT_EQ(readBytes(arrived(d)), bytes);
+        EXPECT_EQ(names(d), QStringList{"big.bin"}) << "the part is gone";
+        quint64 first = 0;
+        EXPECT_EQ(moved(&first), quint64(bytes.size()) - kept) << "only what was missing travelled";
+        EXPECT_EQ(first, kept);
+        ASSERT_EQ(checks().size(), 1);
+        EXPECT_EQ(checks().first().offset, kept - P) << "the last kept piece was compared";
+        EXPECT_EQ(observer.last.completeSize, bytes.size()) << "the kept bytes count as done";
+        EXPECT_FALSE(observer.wentBack);
+        if (d.fetch) {
+            // Taken up again, the part is still a copy like any other here.
+            struct stat st{};
+            ASSERT_EQ(::stat(QFile::encodeName(arrived(d)).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+            EXPECT_EQ(QFileInfo(arrived(d)).lastModified().toSecsSinceEpoch(), changed.toSecsSinceEpoch());
+        }
+        clearTarget(d);
+    }
+}
+
+TEST_F(CopyResumeTest, PartThatDoesNotMatchTheSourceIsStartedOver)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(const QString &part)> spoil;
+    } spoils[] = {
+        {"a byte of the last kept piece differs",
+         [](const QString &part) {
+             QByteArray b = readBytes(part);
+             b[b.size() - 10] = char(b[b.size() - 10] ^ 0x5a);
+             ASSERT_TRUE(writeBytes(part, b));
+         }},
+        {"longer than the source", [this](const QString &part) { ASSERT_TRUE(writeBytes(part, bytes + "more")); }},
+    };
+    for (const Direction &d : directions) {
+        for (const auto &s : spoils) {
+            SCOPED_TRACE(std::string(d.what) + ", " + s.what);
+            source(d, bytes);
+            cutAfter(2 * P + P / 2);
+            EXPECT_EQ(run(d), TQCopyJob::Failed);
+            const QString part = partPath(d);
+            ASSERT_FALSE(part.isEmpty());
+            s.spoil(part);
+
+            memberBack();
+            EXPECT_EQ(run(d), TQCopyJob::Done);
+            EXPECT_EQ(readBytes(arrived(d)), bytes);
+            EXPECT_EQ(names(d), QStringList{"big.bin"});
+            quint64 first = 1;
+            EXPECT_EQ(moved(&first), quint64(bytes.size())) << "everything travelled again";
+            EXPECT_EQ(first, 0u);
+            clearTarget(d);
+        }
+    }
+}
+
+TEST_F(CopyResumeTest, ChangedSourceIsNotMixedWithThePartOfItsEarlierVersion)
+{
+    for (const Direction &d : directions) {
+        SCOPED_TRACE(d.what);
+        source(d, bytes);
+        cutAfter(2 * P + P / 2);
+        EXPECT_EQ(run(d), TQCopyJob::Failed);
+        ASSERT_FALSE(partPath(d).isEmpty());
+        // Same size, new bytes in the first pieces and a later time; the
+        // last kept piece is as it was, so only the time tells.
+        QByteArray changed = bytes;
+        changed.replace(0, 100, patternBytes(100, 99));
+        source(d, changed);
+        const QString file = d.fetch ? onDrive("/Box/big.bin") : local("big.bin");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(120), QFileDevice::FileModificationTime));
+        f.close();
+
+        memberBack();
+        EXPECT_EQ(run(d), TQCopyJob::Done);
+        EXPECT_EQ(readBytes(arrived(d)), changed);
+        EXPECT_EQ(moved(), quint64(changed.size()));
+        clearTarget(d);
+    }
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+#include "ui/frontend/translation.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+#include <memory>
+
+namespace {
+std::unique_ptr<QTranslator> &translator()
+{
+    static std::unique_ptr<QTranslator> t;
+    return t;
+}
+} // namespace
+
+bool TQTranslation::install(const QLocale &locale)
+{
+    remove();
+    if (locale.language() == QLocale::Japanese)
+        return false;
+    auto t = std::make_unique<QTranslator>();
+    if (!t->load(QStringLiteral(":/i18n/velmora_en.qm")))
+        return false;
+    QCoreApplication::installTranslator(t.get());
+    translator() = std::move(t);
+    return true;
+}
+
+void TQTranslation::remove()
+{
+    if (translator()) {
+        QCoreApplication::removeTranslator(translator().get());
+        translator().reset();
+    }
+}
+
+QString TQTranslation::language()
+{
+    return translator() ? QStringLiteral("en") : QStringLiteral("ja");
+}
+
+QString TQTranslation::core(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QCoreApplication::translate("core", text.toUtf8().constData());
+}
