@@ -3,6 +3,7 @@
 #include "core/globaldata.h"
 #include "core/log.h"
 #include "runtime/lifecycle.h"
+#include "ui/controls/fileicons.h"
 #include "ui/controls/images.h"
 #include "ui/frontend/qtfrontend.h"
 #include "ui/frontend/translation.h"
@@ -15,6 +16,7 @@
 TQWindowApplication::TQWindowApplication(QApplication &)
 {
     TQTranslation::install();
+    TQFileIcons::installFallbackTheme();
     QApplication::setWindowIcon(TQImages::icon(QStringLiteral("velmora")));
     // The main window's close box quits through the lifecycle, not through
     // the last window going away.
