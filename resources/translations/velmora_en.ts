@@ -62,6 +62,17 @@ You can change it later in the Settings menu.</translation>
     </message>
 </context>
 <context>
+    <name>TQBadgeTray</name>
+    <message>
+        <source>ヴェルモラ</source>
+        <translation>Velmora</translation>
+    </message>
+    <message>
+        <source>%1（未読メッセージ %2 件）</source>
+        <translation>%1 (%2 unread messages)</translation>
+    </message>
+</context>
+<context>
     <name>TQClientSoftStartUpWindowController</name>
     <message>
         <source>ヴェルモラ&#x3000;クライアントソフト</source>
@@ -423,6 +434,10 @@ and start the application again.</translation>
         <source>「ヴェルモラ」はコンピュータから安全に取り外すことができます。</source>
         <translation>The Velmora device can now be safely removed from the computer.</translation>
     </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>TQMemberListWindowController</name>
@@ -585,6 +600,40 @@ Use Member List in the Settings menu.</translation>
     <message>
         <source>ヴェルモラ</source>
         <translation>Velmora</translation>
+    </message>
+</context>
+<context>
+    <name>TQTabOrderChangeWindowController</name>
+    <message>
+        <source>タブの並び替え</source>
+        <translation>Tab Order</translation>
+    </message>
+    <message>
+        <source>タブの並び順を変更します。</source>
+        <translation>Change the order of the tabs.</translation>
+    </message>
+    <message>
+        <source>上へ</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>下へ</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TQTabStrip</name>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>

@@ -12,7 +12,11 @@
 #include "ui/disk/formattingwindow.h"
 #include "ui/frontend/qtfrontend.h"
 #include "ui/frontend/translation.h"
+#include "ui/controls/fileicons.h"
+#include "ui/mainwindow/badgetray.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/panewidget.h"
+#include "ui/mainwindow/taborderdialog.h"
 #include "ui/settings/accountsettingwindows.h"
 #include "ui/settings/memberlistwindow.h"
 #include "ui/settings/usernamechangewindow.h"
@@ -24,6 +28,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -92,6 +99,37 @@ void alerts()
     }
 }
 
+// The file icons of every kind, from the bundled theme (the desktop's
+// theme, if any, is left out so the sheet shows what ships), and the tray
+// badge.
+void fileIcons()
+{
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({});
+    QIcon::setThemeName(QStringLiteral("none"));
+    QWidget sheet;
+    auto *grid = new QGridLayout(&sheet);
+    const char *files[] = {"Photos", "notes.txt", "photo.jpg", "song.mp3", "clip.mp4", "backup.zip", "paper.pdf",
+                           "blob.bin", "link"};
+    for (int i = 0; i < 9; ++i) {
+        auto *icon = new QLabel;
+        icon->setPixmap(TQFileIcons::icon(QLatin1String(files[i]), i == 0, i == 8).pixmap(48, 48));
+        icon->setAlignment(Qt::AlignCenter);
+        grid->addWidget(icon, 0, i);
+        auto *name = new QLabel(QLatin1String(files[i]));
+        name->setAlignment(Qt::AlignCenter);
+        grid->addWidget(name, 1, i);
+    }
+    auto *badge = new QLabel;
+    badge->setPixmap(TQBadgeTray::badgeIcon(3).pixmap(48, 48));
+    grid->addWidget(badge, 0, 9);
+    grid->addWidget(new QLabel(TQBadgeTray::toolTip(3)), 1, 9);
+    save(&sheet, QStringLiteral("FileIcons"));
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
+}
+
 void windows(bool server)
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
@@ -115,6 +153,23 @@ void windows(bool server)
             main.changeTabCount(3);
             main.resize(1200, 620);
             save(&main, QStringLiteral("MainWindow-three-panes"));
+            // One pane with its neighbours' tabs; the second one shown.
+            main.show();
+            QApplication::setActiveWindow(&main); // focus moves only in the active window
+            settle();
+            main.naviToController(main.panes().at(1));
+            main.changeTabCount(1);
+            save(&main, QStringLiteral("MainWindow-tabs"));
+            main.show();
+            settle();
+            std::unique_ptr<QMenu> tabMenu(main.makeTabMenu(main.panes().at(1)));
+            save(tabMenu.get(), QStringLiteral("tabMenu"));
+            QStringList names;
+            for (TQPaneWidget *p : main.panes())
+                names << p->headerText();
+            TQTabOrderChangeWindowController order(names);
+            order.tableView()->setCurrentRow(2);
+            save(&order, QStringLiteral("TabOrderChangeWindow"));
         }
         main.show();
         settle();
@@ -179,6 +234,7 @@ void windows(bool server)
     update.versionTableView()->selectRow(0);
     save(&update, QStringLiteral("SoftwareUpdateWindow"));
     alerts();
+    fileIcons();
 }
 } // namespace
 

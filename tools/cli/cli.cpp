@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "core/frontend.h"
 #include "core/log.h"
+#include "core/translation.h"
 #include "tools/cli/clicommands.h"
 #include "tools/cli/clidocs.h"
 #include "tools/cli/clilocation.h"
@@ -17,8 +18,10 @@ namespace {
 class TQCliFrontEnd : public TQFrontEnd
 {
 public:
-    int alert(const TQAlertRequest &request) override
+    int alert(const TQAlertRequest &asked) override
     {
+        // The core's texts in the user's language, from the windows' catalogue.
+        const TQAlertRequest request = TQTranslation::alert(asked);
         QString text = request.message;
         if (!request.informativeText.isEmpty())
             text += u' ' + request.informativeText;
@@ -121,6 +124,7 @@ bool TQCli::quiet() { return quietFlag; }
 int TQCli::run(const QStringList &argsIn)
 {
     TQFrontEnd::setInstance(&cliFrontEnd());
+    TQTranslation::install();
     TQLog::setLogFile(QString());
     TQMemberFileOperations::install();
 

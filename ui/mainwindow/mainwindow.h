@@ -79,6 +79,20 @@ public:
     void changeTabCount(int layout);
     void onMemberUpdate(const QList<std::shared_ptr<class TQMemberInfo>> &members);
     void closeTab(TQPaneWidget *pane);
+    // Shows the pane (a tab clicked): the one-pane layout starts at it.
+    void naviToController(TQPaneWidget *pane);
+    // A tab of the strip of `strip` dragged from position q to p.
+    void dropTab(TQPaneWidget *strip, int q, int p);
+    // The panes in this order (the same panes), in the window and the
+    // global state.
+    void setPaneOrder(const QList<TQPaneWidget *> &order);
+    void changeTabOrder();
+    // The tab menu of a pane, made for it (tests look at its entries).
+    QMenu *makeTabMenu(TQPaneWidget *pane);
+    // The View menu's check marks from the focused pane.
+    void markViewMenu();
+    // Hands a View menu command to the focused pane (or every pane).
+    void viewCommand(TQAction action);
     void refreshStatusBar();
     QString statusText() const;
     TQHoverButton *connectStatusButton() const { return m_connectStatusButton; }
@@ -105,6 +119,7 @@ private:
     QAction *addAction(QMenu *menu, TQAction a, const QString &text, const QKeySequence &shortcut = {});
     TQPaneWidget *addPane(int kind, const QString &name, const QString &ip, int color);
     void placePanes();
+    void refreshTabViews();
     void updateTitle();
     void updateNavi();
 
