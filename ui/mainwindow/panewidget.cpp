@@ -1,5 +1,8 @@
 #include "ui/mainwindow/panewidget.h"
 
+#include "ui/explorer/explorerview.h"
+#include "ui/explorer/explorerviews.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -23,13 +26,12 @@ TQPaneWidget::TQPaneWidget(Kind kind, const QString &memberName, const QString &
     // font is taller than the Latin one).
     m_header->setFixedHeight(qMax(26, QFontMetrics(m_header->font()).height() * 3 / 2 + 4));
     layout->addWidget(m_header);
-    m_body = new QLabel;
-    m_body->setObjectName(QStringLiteral("paneBody"));
-    m_body->setAlignment(Qt::AlignCenter);
-    m_body->setWordWrap(true);
-    m_body->setText(kind == Placeholder ? tr("メンバーを選択してください。\n「設定」メニューの「メンバーリスト」から選べます。")
-                                        : QString());
-    layout->addWidget(m_body, 1);
+    m_explorer = new TQExplorerViewController(TQExplorerViewController::Kind(kind), memberIp, colorIndex);
+    m_explorer->setAccountName(memberName);
+    m_explorer->setColorIndex(colorIndex);
+    connect(m_explorer, &TQExplorerViewController::focusRequested, this, [this] { setFocus(); });
+    layout->addWidget(m_explorer, 1);
+    setFocusProxy(m_explorer->listView());
     restyle();
 }
 
@@ -38,21 +40,29 @@ QString TQPaneWidget::headerText() const
     return m_header->text();
 }
 
+void TQPaneWidget::reloadBox()
+{
+    m_explorer->reloadBox();
+}
+
 void TQPaneWidget::setAccountName(const QString &name)
 {
     m_memberName = name;
+    m_explorer->setAccountName(name);
     restyle();
 }
 
 void TQPaneWidget::setColorIndex(int index)
 {
     m_colorIndex = index;
+    m_explorer->setColorIndex(index);
     restyle();
 }
 
 void TQPaneWidget::setDisabled(bool disabled)
 {
     m_disabled = disabled;
+    m_explorer->setDisable(disabled);
     restyle();
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class TQExplorerViewController;
 
 // An explorer pane as the main window holds it until the explorer view
 // exists: a header in the pane's colour with the member's name, and the
@@ -28,7 +29,9 @@ public:
 
     void setAccountName(const QString &name);
     void setColorIndex(int index) override;
-    void reloadBox() {}
+    void reloadBox();
+    // The explorer shown in the pane.
+    TQExplorerViewController *explorer() const { return m_explorer; }
 
     bool focused() const override;
     bool isRemote() const override { return m_kind == Member; }
@@ -49,5 +52,5 @@ private:
     int m_colorIndex;
     bool m_disabled = false;
     QLabel *m_header;
-    QLabel *m_body;
+    TQExplorerViewController *m_explorer;
 };
