@@ -57,7 +57,7 @@ QStringList TQDesktopApplication::command(const QString &file) const
             args << file;
             placed = true;
         } else if (part == u"%u" || part == u"%U") {
-            args << QUrl::fromLocalFile(file).toString();
+            args << QString::fromUtf8(QUrl::fromLocalFile(file).toEncoded());
             placed = true;
         } else if (part == u"%i" || part == u"%c" || part == u"%k") {
             continue; // the icon, name and file location: not needed to open

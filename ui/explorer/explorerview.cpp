@@ -279,7 +279,11 @@ QString TQExplorerViewController::boxFolder(const TQBoxInfo &box) const
 TQFileSystemItemPtr TQExplorerViewController::folderItem(const QString &path) const
 {
     TQFileSystemItemPtr item = TQFileSystemItem::create(path, nullptr, memberIp());
+    // A member's folder made for its path knows nothing yet but that it
+    // is a folder, which has no size.
     item->setIsDir(true);
+    item->setFileSizeInt(-1);
+    item->setFileSize(QStringLiteral("--"));
     return item;
 }
 
@@ -313,8 +317,7 @@ void TQExplorerViewController::reloadBox()
                 });
     }
     m_pendingKeep = keep;
-    m_boxesRoot = TQFileSystemItem::create(QString(), nullptr, m_memberIp);
-    m_boxesRoot->setIsDir(true);
+    m_boxesRoot = folderItem(QString());
     m_boxesLoading = true;
     showState();
     m_boxListing->start(m_boxesRoot);
