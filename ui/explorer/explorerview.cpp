@@ -6,6 +6,7 @@
 #include "core/deviceinfo.h"
 #include "core/globaldata.h"
 #include "ui/controls/images.h"
+#include "ui/frontend/translation.h"
 #include "ui/explorer/boxbarmodel.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
@@ -255,7 +256,7 @@ void TQExplorerViewController::showState()
         m_state->setText(tr("メンバーを選択してください。\n「設定」メニューの「メンバーリスト」から選べます。"));
         m_state->show();
     } else if (!m_error.isEmpty()) {
-        m_state->setText(m_error);
+        m_state->setText(TQTranslation::core(m_error));
         m_state->setStyleSheet(QStringLiteral("color: #b00020;"));
         m_state->show();
     } else if (loading()) {
@@ -359,7 +360,7 @@ void TQExplorerViewController::applyBoxes(const QList<TQBoxInfo> &list, const QS
         m_boxBar->selectionModel()->setCurrentIndex(m_boxModel->index(s), QItemSelectionModel::ClearAndSelect);
         m_selectedBox = list[s];
         m_boxName->setText(m_selectedBox.displayName());
-        m_boxPublish->setText(m_selectedBox.publishText());
+        m_boxPublish->setText(TQTranslation::core(m_selectedBox.publishText()));
         m_isSkip = false;
         reloadFileSystem();
         return;
@@ -395,7 +396,7 @@ void TQExplorerViewController::setSelectedBoxInfo(const TQBoxInfo &box)
         m_boxBar->selectionModel()->setCurrentIndex(m_boxModel->index(row), QItemSelectionModel::ClearAndSelect);
     m_isSkip = skip;
     m_boxName->setText(box.displayName());
-    m_boxPublish->setText(box.publishText());
+    m_boxPublish->setText(TQTranslation::core(box.publishText()));
     m_rootDir = boxFolder(box);
     m_currentDir = m_rootDir;
     openDir(m_rootDir);
@@ -457,7 +458,7 @@ void TQExplorerViewController::apply(const TQExplorerHistory::Entry &entry)
             m_selectedBox = m_boxModel->boxes().at(row);
             m_boxBar->selectionModel()->setCurrentIndex(m_boxModel->index(row), QItemSelectionModel::ClearAndSelect);
             m_boxName->setText(m_selectedBox.displayName());
-            m_boxPublish->setText(m_selectedBox.publishText());
+            m_boxPublish->setText(TQTranslation::core(m_selectedBox.publishText()));
             m_rootDir = boxFolder(m_selectedBox);
             m_isSkip = false;
         }

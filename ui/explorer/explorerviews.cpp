@@ -86,12 +86,17 @@ TQExplorerListView::TQExplorerListView(TQExplorerViewController *pane) : m_pane(
     setAlternatingRowColors(true);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setItemDelegateForColumn(TQFileItemModel::NameColumn, new TQIconedCellDelegate(16, 0, this));
-    header()->setStretchLastSection(false);
+    header()->setStretchLastSection(true);
+}
+
+void TQExplorerListView::setModel(QAbstractItemModel *model)
+{
+    QTreeView::setModel(model);
+    // The header takes its sections from the model: widths after it.
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->resizeSection(TQFileItemModel::NameColumn, 240);
-    header()->resizeSection(TQFileItemModel::ModDateColumn, 170);
-    header()->resizeSection(TQFileItemModel::SizeColumn, 80);
-    header()->resizeSection(TQFileItemModel::KindColumn, 140);
+    header()->resizeSection(TQFileItemModel::ModDateColumn, 180);
+    header()->resizeSection(TQFileItemModel::SizeColumn, 90);
 }
 
 bool TQExplorerListView::judge(QDropEvent *event)

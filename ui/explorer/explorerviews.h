@@ -29,6 +29,7 @@ class TQExplorerListView : public QTreeView
     Q_OBJECT
 public:
     explicit TQExplorerListView(TQExplorerViewController *pane);
+    void setModel(QAbstractItemModel *model) override;
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
