@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/globaldata.h"
+#include "ui/explorer/explorerview.h"
 
 #include <QFrame>
 #include <QList>
@@ -8,7 +9,6 @@
 #include <QString>
 
 class QVBoxLayout;
-class TQExplorerViewController;
 class TQTabStrip;
 
 // An explorer pane as the main window holds it: its tab strip (the pane's
