@@ -4,6 +4,7 @@
 #include "boxes/fileoperationmanager.h"
 #include "core/globaldata.h"
 #include "core/log.h"
+#include "protocol/commands/folderentries.h"
 #include "protocol/commands/payload.h"
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
@@ -74,18 +75,21 @@ TQFileSystemItemList TQGetFileListCommand::parseFilelist(const QString &text, co
     return items;
 }
 
-void TQGetFileListHandler::appendFolder(QString &text, const QString &folder, bool boxesOnly)
+TQGetFileListHandler::~TQGetFileListHandler()
 {
-    for (const QString &path : entryPaths(folder)) {
-        if (boxesOnly && !allows(path, TQAccessRules::Operation::List))
-            continue;
-        // An entry that vanished since the folder was read is left out.
-        if (const auto entry = presentEntryFor(path))
-            TQFileListXml::appendItem(text, *entry, TQFileListXml::Form::Listing);
-    }
+    const quint64 held = m_list ? m_list->totalBytes() : 0;
+    m_list.reset();
+    releaseFreedMemory(held);
 }
 
-void TQGetFileListHandler::appendBoxes(QString &text, quint8 type)
+void TQGetFileListHandler::appendFolder(TQFileListStream &list, const QString &folder, bool boxesOnly)
+{
+    if (!boxesOnly)
+        return list.addFolder(folder);
+    list.addFolder(folder, [this](const QString &path) { return allows(path, TQAccessRules::Operation::List); });
+}
+
+void TQGetFileListHandler::appendBoxes(TQFileListStream &list, quint8 type)
 {
     QList<TQBoxInfo> boxes;
     if (type == 2)
@@ -100,27 +104,26 @@ void TQGetFileListHandler::appendBoxes(QString &text, quint8 type)
         // Names of unpublished boxes are not shown to other members.
         if (!TQFileOperationManager::isDirectory(folder) || !allows(folder, TQAccessRules::Operation::List))
             continue;
-        TQFileListXml::appendItemOpen(text, entryFor(folder));
-        appendFolder(text, folder, false);
-        text += QStringLiteral("</item>");
+        list.openItem(entryFor(folder));
+        appendFolder(list, folder, false);
+        list.closeItem();
     }
 }
 
-void TQGetFileListHandler::replyWithText(const QString &text)
+void TQGetFileListHandler::replyWithTotal()
 {
-    m_pFileData = TQPayload::text(text);
-    m_uPos = 0;
+    m_list->finish();
     QByteArray total;
-    TQPayload::append<quint64>(total, quint64(m_pFileData.size()));
+    TQPayload::append<quint64>(total, m_list->totalBytes());
     reply(TQPacket::PhaseContinue, total);
 }
 
 void TQGetFileListHandler::execSub2()
 {
+    m_list.reset();
     const auto request = TQFileListRequest::decode(requestPayload());
     if (!request)
         return replyError(TQError::Failed);
-    QString text = TQFileListXml::declaration() + QStringLiteral("<file_list>");
     const TQAccessRules::Result acc = access(request->dir, TQAccessRules::Operation::List);
     if (!acc.allowed() && !acc.hidden)
         return replyError(acc.error);
@@ -129,13 +132,24 @@ void TQGetFileListHandler::execSub2()
             return replyError(TQError::NotFound);
         if (!TQFileOperationManager::isDirectory(acc.fullPath))
             return replyError(TQError::NotFolder);
-        if (request->type == 1)
-            appendFolder(text, acc.fullPath, acc.driveTop && !isCommandFromSelf());
-        else
-            appendBoxes(text, request->type);
     }
-    text += QStringLiteral("</file_list>");
-    replyWithText(text);
+    m_list = std::make_unique<TQFileListStream>();
+    if (acc.allowed()) {
+        if (request->type == 1)
+            appendFolder(*m_list, acc.fullPath, acc.driveTop && !isCommandFromSelf());
+        else
+            appendBoxes(*m_list, request->type);
+    }
+    replyWithTotal();
 }
 
-void TQGetFileListHandler::execSub3() { replyNextChunk(); }
+// The next chunk from where the last one ended: phase 2 while more
+// follows, the rest with phase 3 (and phase 3, empty, once all is sent).
+void TQGetFileListHandler::execSub3()
+{
+    if (!m_list)
+        return reply(TQPacket::PhaseFinish);
+    const quint64 pos = m_list->position();
+    const bool last = pos + TQPacket::MaxDataSize >= m_list->totalBytes();
+    reply(last ? TQPacket::PhaseFinish : TQPacket::PhaseContinue, m_list->next(TQPacket::MaxDataSize));
+}

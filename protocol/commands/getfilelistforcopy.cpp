@@ -112,8 +112,27 @@ void TQGetFileListForCopyCommand::getFileList(QStringList &list) const
     }
 }
 
+TQGetFileListForCopyHandler::~TQGetFileListForCopyHandler()
+{
+    m_levels.clear();
+    releaseFreedMemory(m_held);
+}
+
+void TQGetFileListForCopyHandler::enter(const QString &folder)
+{
+    TQFolderNames names = TQFolderNames::read(folder);
+    if (names.isEmpty())
+        return;
+    m_levels.push_back(Level{folder, std::move(names), 0});
+    quint64 held = 0;
+    for (const Level &level : m_levels)
+        held += level.names.bytesHeld();
+    m_held = qMax(m_held, held);
+}
+
 void TQGetFileListForCopyHandler::execSub2()
 {
+    m_levels.clear();
     const auto path = allowedPath(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Read);
     if (!path)
         return;
@@ -122,25 +141,22 @@ void TQGetFileListForCopyHandler::execSub2()
     if (!TQFileOperationManager::isDirectory(*path))
         return replyError(TQError::NotFolder);
     m_uCurPos = m_uCurLen = 0;
-    m_levels.clear();
-    TQFileSystemItemList entries = TQFileOperationManager::listFiles(*path, QString());
-    if (!entries.isEmpty())
-        m_levels.push_back(Level{std::move(entries), 0});
+    m_counts = TQCopyListEntry();
+    enter(*path);
     reply(TQPacket::PhaseContinue);
 }
 
 void TQGetFileListForCopyHandler::advance(const QString &current, bool isFolder)
 {
-    if (isFolder && int(m_levels.size()) < MaxDepth) {
-        TQFileSystemItemList entries = TQFileOperationManager::listFiles(current, QString());
-        if (!entries.isEmpty()) {
-            m_levels.push_back(Level{std::move(entries), 0});
+    const size_t depth = m_levels.size();
+    if (isFolder && int(depth) < MaxDepth) {
+        enter(current);
+        if (m_levels.size() > depth)
             return;
-        }
     }
     while (!m_levels.empty()) {
         Level &level = m_levels.back();
-        if (++level.index < level.entries.size())
+        if (++level.index < level.names.size())
             return;
         m_levels.pop_back();
     }
@@ -151,7 +167,8 @@ void TQGetFileListForCopyHandler::execSub3()
     if (m_levels.empty())
         return reply(TQPacket::PhaseFinish);
     const Level &level = m_levels.back();
-    const QString current = level.entries[level.index]->fullPath();
+    m_counts.name = level.names.nameAt(level.index);
+    const QString current = TQFileOperationManager::joinPath(level.folder, m_counts.name);
     const TQFileOperationManager::PathFacts facts = TQFileOperationManager::pathFacts(current);
     const bool isFile = facts.isAlias || !facts.isDirectory;
     m_counts.totalSize += facts.size;
@@ -161,7 +178,6 @@ void TQGetFileListForCopyHandler::execSub3()
         ++m_counts.foldCount;
     m_counts.depth = quint8(m_levels.size());
     m_counts.type = isFile ? 1 : 2;
-    m_counts.name = level.entries[level.index]->relativePath();
     const QByteArray record = m_counts.encode();
     advance(current, !isFile);
     reply(TQPacket::PhaseContinue, record);

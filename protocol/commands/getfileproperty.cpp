@@ -1,8 +1,13 @@
 #include "protocol/commands/getfileproperty.h"
 
 #include "boxes/fileoperationmanager.h"
+#include "protocol/commands/folderentries.h"
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
+
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 void TQGetFilePropertyCommand::begin(const QString &ip, quint32 port, const QString &sRemoteFilePath)
 {
@@ -70,46 +75,89 @@ void TQGetFilePropertyHandler::replyRecord(quint8 phase)
     reply(phase, bytes);
 }
 
+void TQGetFilePropertyHandler::addFile(quint64 size)
+{
+    QMutexLocker locker(&m_lock);
+    m_record.setUSize(m_record.uSize() + size);
+    m_record.setUFileCount(m_record.uFileCount() + 1);
+}
+
+void TQGetFilePropertyHandler::addFolder()
+{
+    QMutexLocker locker(&m_lock);
+    m_record.setUFoldCount(m_record.uFoldCount() + 1);
+}
+
+// Depth first, as the entries come: a folder counts as a folder once its
+// first entry is seen; one that turns out empty (or cannot be read) counts
+// as a file of its own size, as the item model shows it without entries.
 void TQGetFilePropertyHandler::countFolder(const QString &folder)
 {
-    for (const TQFileSystemItemPtr &entry : TQFileOperationManager::listFiles(folder, QString())) {
-        if (m_stop)
-            return;
-        const QString path = entry->fullPath();
-        const bool hasEntries = TQFileOperationManager::isDirectory(path)
-            && !TQFileOperationManager::listFiles(path, QString()).isEmpty();
-        if (hasEntries) {
-            {
-                QMutexLocker locker(&m_lock);
-                m_record.setUFoldCount(m_record.uFoldCount() + 1);
-            }
-            countFolder(path);
-        } else {
-            const quint64 size = TQFileOperationManager::fileSize(path);
-            QMutexLocker locker(&m_lock);
-            m_record.setUSize(m_record.uSize() + size);
-            m_record.setUFileCount(m_record.uFileCount() + 1);
+    struct Level
+    {
+        std::unique_ptr<TQFolderReader> reader;
+        quint64 ownSize = 0;
+        bool hasEntries = false;
+    };
+    std::vector<Level> levels;
+    levels.push_back(Level{std::make_unique<TQFolderReader>(folder), 0, true});
+    quint64 seen = 0;
+    struct statx stx{};
+    while (!levels.empty() && !m_stop) {
+        Level &top = levels.back();
+        const auto name = top.reader->next();
+        if (!name) {
+            const bool empty = !top.hasEntries;
+            const quint64 size = top.ownSize;
+            levels.pop_back();
+            if (empty)
+                addFile(size);
+            continue;
         }
+        if (!top.hasEntries) {
+            top.hasEntries = true;
+            addFolder();
+        }
+        if (++seen > MaxEntries)
+            return;
+        if (!top.reader->stat(*name, stx))
+            continue; // gone since the folder was read
+        if (S_ISDIR(stx.stx_mode) && levels.size() <= MaxDepth) {
+            auto sub = std::make_unique<TQFolderReader>(*top.reader, *name);
+            if (sub->isOpen()) {
+                levels.push_back(Level{std::move(sub), stx.stx_size, false});
+                continue;
+            }
+        }
+        addFile(stx.stx_size);
     }
 }
 
 void TQGetFilePropertyHandler::execSub2()
 {
+    stopCounting();
+    {
+        QMutexLocker locker(&m_lock);
+        m_record = TQFileProperty();
+    }
     const auto path = allowedPath(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Read);
     if (!path)
         return;
     const quint64 created = wireTime(TQFileOperationManager::creationDate(*path));
     const quint64 modified = wireTime(TQFileOperationManager::modificationDate(*path));
-    m_record = TQFileProperty();
-    m_record.setFtCreateTime(created);
-    m_record.setFtLastAccessTime(modified);
-    m_record.setFtLastWriteTime(modified);
-    if (!TQFileOperationManager::isDirectory(*path)) {
-        m_record.setUType(TQFileProperty::TypeFile);
-        m_record.setUSize(TQFileOperationManager::fileSize(*path));
-        return replyRecord(TQPacket::PhaseFinish);
+    const bool isFolder = TQFileOperationManager::isDirectory(*path);
+    {
+        QMutexLocker locker(&m_lock);
+        m_record = TQFileProperty();
+        m_record.setFtCreateTime(created);
+        m_record.setFtLastAccessTime(modified);
+        m_record.setFtLastWriteTime(modified);
+        m_record.setUType(isFolder ? TQFileProperty::TypeFolder : TQFileProperty::TypeFile);
+        if (!isFolder)
+            m_record.setUSize(TQFileOperationManager::fileSize(*path));
     }
-    m_record.setUType(TQFileProperty::TypeFolder);
+    if (!isFolder)
+        return replyRecord(TQPacket::PhaseFinish);
     m_stop = false;
     m_counter = std::thread([this, folder = *path] {
         countFolder(folder);
