@@ -27,6 +27,8 @@ void TQFileListStream::addFolder(const QString &folder, const std::function<bool
         // Offsets are 32-bit; a peer takes no listing of even a tenth of that.
         if (quint64(m_names.size()) + quint64(name->size()) >= 0xFFFFFFFFu)
             break;
+        if (!TQFolderReader::isNameable(*name))
+            continue;
         const QByteArray bytes = name->toByteArray();
         if (keep && !keep(TQFileOperationManager::joinPath(folder, QFile::decodeName(bytes))))
             continue;

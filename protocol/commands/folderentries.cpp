@@ -80,6 +80,16 @@ std::optional<QByteArrayView> TQFolderReader::next()
     return std::nullopt;
 }
 
+bool TQFolderReader::isNameable(QByteArrayView name)
+{
+    for (const char c : name)
+        if (uchar(c) >= 0x80) {
+            const QByteArray bytes = QByteArray::fromRawData(name.data(), name.size());
+            return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+        }
+    return true;
+}
+
 bool TQFolderReader::stat(QByteArrayView name, struct statx &out) const
 {
     if (!m_dir)
@@ -111,7 +121,7 @@ TQFolderNames TQFolderNames::read(const QString &folder)
     }
     struct statx stx{};
     while (const auto name = reader.next()) {
-        if (!reader.stat(*name, stx))
+        if (!TQFolderReader::isNameable(*name) || !reader.stat(*name, stx))
             continue; // gone since the folder was read
         if (quint64(out.m_bytes.size()) + quint64(name->size()) > 0xFFFFFFFFu)
             break; // the offsets are 32-bit; no file system lists this much in one folder

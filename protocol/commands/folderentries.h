@@ -33,6 +33,10 @@ public:
     // The next entry's name (never "." or ".."), or none at the end; the
     // view lasts until the next call.
     std::optional<QByteArrayView> next();
+    // Whether a name read from a folder can be named on the wire: a name
+    // that is not UTF-8 comes back from its UTF-16 form as other bytes, so
+    // no request could ever reach that entry; listings leave it out.
+    static bool isNameable(QByteArrayView name);
     // The entry's facts, looked at itself; false when it has gone.
     bool stat(QByteArrayView name, struct statx &out) const;
 

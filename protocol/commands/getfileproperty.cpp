@@ -114,14 +114,14 @@ void TQGetFilePropertyHandler::countFolder(const QString &folder)
                 addFile(size);
             continue;
         }
+        if (!TQFolderReader::isNameable(*name) || !top.reader->stat(*name, stx))
+            continue; // gone since the folder was read, or not to be named
         if (!top.hasEntries) {
             top.hasEntries = true;
             addFolder();
         }
         if (++seen > MaxEntries)
             return;
-        if (!top.reader->stat(*name, stx))
-            continue; // gone since the folder was read
         if (S_ISDIR(stx.stx_mode) && levels.size() <= MaxDepth) {
             auto sub = std::make_unique<TQFolderReader>(*top.reader, *name);
             if (sub->isOpen()) {
