@@ -3,7 +3,8 @@
 // (command 5) and the property count (command 4). Each case starts a fresh
 // `velmora-cli serve` over the same drive, asks it once from another
 // loopback address, and reads the server's peak resident size (VmHWM) and
-// its resident size a moment after the conversation (VmRSS) from /proc.
+// its resident size a moment after the conversation (VmRSS, and the part of
+// it that is heap and stacks, RssAnon) from /proc.
 //
 //   bench_servermemory [--benchmark_filter=...]   VELMORA_BENCH_ENTRIES=N to change the count
 #include "core/config.h"
@@ -117,6 +118,7 @@ void measure(benchmark::State &state, Ask ask)
             return;
         }
         const qint64 base = statusKiB(server.pid(), "VmRSS:");
+        state.counters["base_anon_MiB"] = double(statusKiB(server.pid(), "RssAnon:")) / 1024;
         if (!ask(quint32(server.port()))) {
             state.SkipWithError("the conversation failed");
             return;
@@ -126,6 +128,8 @@ void measure(benchmark::State &state, Ask ask)
         state.counters["base_MiB"] = double(base) / 1024;
         state.counters["peak_MiB"] = double(statusKiB(server.pid(), "VmHWM:")) / 1024;
         state.counters["after_MiB"] = double(statusKiB(server.pid(), "VmRSS:")) / 1024;
+        // Of which the heap and stacks (the rest is library code and data touched once).
+        state.counters["after_anon_MiB"] = double(statusKiB(server.pid(), "RssAnon:")) / 1024;
     }
 }
 
