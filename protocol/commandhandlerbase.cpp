@@ -189,3 +189,10 @@ bool TQCommandHandlerBase::isCommandFromSelf() const
 {
     return m_fromIP == QStringLiteral("127.0.0.1");
 }
+
+bool TQCommandHandlerBase::liesInDrive(const QString &path)
+{
+    if (zuvoDrivePath().isEmpty())
+        return true;
+    return isInside(QDir::cleanPath(path), QDir::cleanPath(zuvoDrivePath()));
+}

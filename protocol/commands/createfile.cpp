@@ -112,7 +112,7 @@ void TQCreateFileHandler::execSub2()
         return;
     if (request->existedNewName) {
         *path = TQFileOperationManager::autoname(*path, true);
-        if (!allows(*path, TQAccessRules::Operation::Create))
+        if (!liesInDrive(*path) || !allows(*path, TQAccessRules::Operation::Create))
             return replyError(TQError::NotFound);
     }
     if (TQFileOperationManager::exists(*path) && !request->overwrite)

@@ -1,12 +1,10 @@
 #include "protocol/commands/createlink.h"
 
 #include "boxes/fileoperationmanager.h"
-#include "core/globaldata.h"
 #include "protocol/commands/payload.h"
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 void TQCreateLinkCommand::begin(const QString &ip, quint32 port, const QString &sFile, const QString &sLink,
@@ -63,21 +61,6 @@ std::optional<QString> TQCreateLinkHandler::aliasPathFor(const QString &fullLink
     }
 }
 
-namespace {
-
-// With a drive, nothing a request makes may land outside it, this
-// computer's requests included.
-bool insideDrive(const QString &folder)
-{
-    QString drive = QDir::cleanPath(zuvoDrivePath());
-    if (zuvoDrivePath().isEmpty())
-        return true;
-    const QString f = QDir::cleanPath(folder);
-    return f == drive || f.startsWith(drive == QStringLiteral("/") ? drive : drive + u'/');
-}
-
-} // namespace
-
 void TQCreateLinkHandler::execSub2()
 {
     const auto request = TQCreateLinkRequest::decode(requestPayload());
@@ -103,7 +86,7 @@ void TQCreateLinkHandler::execSub2()
     const QString folder = QFileInfo(*aliasPath).path();
     const QString placed =
         TQFileOperationManager::joinPath(folder, QFileInfo(*item).fileName() + QStringLiteral(" のエイリアス"));
-    if (!insideDrive(folder) || !allows(placed, TQAccessRules::Operation::PlaceAlias))
+    if (!liesInDrive(folder) || !allows(placed, TQAccessRules::Operation::PlaceAlias))
         return replyError(TQError::NotFound);
     if (!TQFileOperationManager::makeAlias(*item, folder, QString(), false))
         return replyError(TQError::AccessFailed);

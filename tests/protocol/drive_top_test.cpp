@@ -1,0 +1,101 @@
+// Names a handler makes from the top of the drive (the free name of the
+// drive itself, the folder an alias of it goes into) lie beside the drive:
+// refused for this computer and for other members alike.
+
+#include "protocol/commands/requests.h"
+#include "protocol/errors.h"
+#include "protocol/server.h"
+#include "core/config.h"
+#include "tests/helpers/testmember.h"
+#include "tests/protocol/peers.h"
+#include "tests/support/sandbox.h"
+
+#include <QDir>
+
+using namespace peers;
+
+namespace {
+
+class DriveTopTest : public SandboxedTest
+{
+protected:
+    void SetUp() override
+    {
+        SandboxedTest::SetUp();
+        drive = pathIn(QStringLiteral("drive"));
+        writeTestDrive(drive, {{QStringLiteral("Pub"), true}});
+        becomeServerMember(drive);
+        TQConfig::set(TQConfig::BindAddress, QStringLiteral("127.0.0.1"));
+        server.startWithPort(0);
+        before = besideTheDrive();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(besideTheDrive(), before) << "nothing is made beside the drive";
+        server.stop();
+        SandboxedTest::TearDown();
+    }
+    QStringList besideTheDrive() const
+    {
+        return QDir(pathIn(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    }
+    // The reply's phase and, for an error, its code.
+    std::pair<quint8, quint8> ask(quint8 cmd, const QByteArray &payload)
+    {
+        RawClient raw{server.port()};
+        QByteArray reply;
+        if (!raw.send(packet(cmd, TQPacket::PhaseStart, payload)) || !raw.readPacket(reply))
+            return {0, 0};
+        raw.send(packet(cmd, TQPacket::PhaseFinish));
+        EXPECT_TRUE(raw.waitClosed());
+        return {quint8(reply[3]), reply.size() > 8 ? quint8(reply[8]) : quint8(0)};
+    }
+
+    QString drive;
+    TQServer server;
+    QStringList before;
+};
+
+TEST_F(DriveTopTest, FreeNameOfTheDriveTopIsRefused)
+{
+    struct Case { const char *name; QString path; quint8 type; quint8 phase; };
+    const Case cases[] = {
+        {"folder at the top", QStringLiteral("\\"), 2, TQPacket::PhaseError},
+        {"file at the top", QString(), 1, TQPacket::PhaseError},
+        {"folder in a box", QStringLiteral("\\Pub"), 2, TQPacket::PhaseFinish},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray payload;
+        payload.append(char(1)); // choose a free name
+        payload.append(char(1)); // overwrite
+        payload.append(char(c.type));
+        payload.append(QByteArray(8, '\0'));
+        payload.append(reinterpret_cast<const char *>(c.path.utf16()), c.path.size() * 2);
+        payload.append(2, '\0');
+        const auto [phase, code] = ask(6, payload);
+        EXPECT_EQ(phase, c.phase);
+        if (c.phase == TQPacket::PhaseError)
+            EXPECT_EQ(code, TQError::NotFound);
+    }
+    EXPECT_TRUE(QDir(drive + QStringLiteral("/Pub 2")).exists());
+}
+
+TEST_F(DriveTopTest, AliasAtTheDriveTopIsRefused)
+{
+    struct Case { const char *name; QString item; QString link; quint8 phase; };
+    const Case cases[] = {
+        {"the drive itself at the top", QStringLiteral("\\"), QStringLiteral("\\"), TQPacket::PhaseError},
+        {"a box at the top", QStringLiteral("\\Pub"), QString(), TQPacket::PhaseError},
+        {"a box inside itself", QStringLiteral("\\Pub"), QStringLiteral("\\Pub\\x"), TQPacket::PhaseFinish},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [phase, code] = ask(12, TQCreateLinkRequest{c.item, c.link, 1}.encode());
+        EXPECT_EQ(phase, c.phase);
+        if (c.phase == TQPacket::PhaseError)
+            EXPECT_EQ(code, TQError::NotFound);
+    }
+}
+
+} // namespace
