@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <sys/socket.h>
@@ -30,8 +31,16 @@ unsigned runs = 0;
 // files, and a drive that only grows would slow every later listing.
 void resetDrive()
 {
-    for (const char *box : {"Pub", "Priv", "_RECVBOX"})
-        QDir(drive + u'/' + QString::fromLatin1(box)).removeRecursively();
+    // This computer may make anything at the top of the drive: all of it goes.
+    const QDir top(drive);
+    for (const QFileInfo &entry : top.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (entry.fileName() == QStringLiteral("Velmora System"))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
     QDir().mkpath(drive + QStringLiteral("/Pub/sub/deeper"));
     QDir().mkpath(drive + QStringLiteral("/Priv"));
     QDir().mkpath(drive + QStringLiteral("/_RECVBOX"));

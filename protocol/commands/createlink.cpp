@@ -1,10 +1,12 @@
 #include "protocol/commands/createlink.h"
 
 #include "boxes/fileoperationmanager.h"
+#include "core/globaldata.h"
 #include "protocol/commands/payload.h"
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 void TQCreateLinkCommand::begin(const QString &ip, quint32 port, const QString &sFile, const QString &sLink,
@@ -78,6 +80,11 @@ void TQCreateLinkHandler::execSub2()
         return;
     if (link->size() >= MaxAliasPath)
         return replyError(TQError::NameTooLong);
+    // The top of the drive is never an alias path: mode 2 would remove the
+    // drive itself to make room.
+    const QString cleanLink = QDir::cleanPath(*link);
+    if (!liesInDrive(cleanLink) || (!zuvoDrivePath().isEmpty() && cleanLink == QDir::cleanPath(zuvoDrivePath())))
+        return replyError(TQError::NotFound);
     const auto aliasPath = aliasPathFor(*link, request->mode);
     if (!aliasPath)
         return;

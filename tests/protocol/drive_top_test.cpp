@@ -83,18 +83,21 @@ TEST_F(DriveTopTest, FreeNameOfTheDriveTopIsRefused)
 
 TEST_F(DriveTopTest, AliasAtTheDriveTopIsRefused)
 {
-    struct Case { const char *name; QString item; QString link; quint8 phase; };
+    struct Case { const char *name; QString item; QString link; quint32 mode; quint8 phase; };
     const Case cases[] = {
-        {"the drive itself at the top", QStringLiteral("\\"), QStringLiteral("\\"), TQPacket::PhaseError},
-        {"a box at the top", QStringLiteral("\\Pub"), QString(), TQPacket::PhaseError},
-        {"a box inside itself", QStringLiteral("\\Pub"), QStringLiteral("\\Pub\\x"), TQPacket::PhaseFinish},
+        {"the drive itself at the top", QStringLiteral("\\"), QStringLiteral("\\"), 1, TQPacket::PhaseError},
+        {"a box at the top", QStringLiteral("\\Pub"), QString(), 1, TQPacket::PhaseError},
+        {"replacing the top", QStringLiteral("\\Pub"), QString(), 2, TQPacket::PhaseError},
+        {"replacing the top, dotted", QStringLiteral("\\Pub"), QStringLiteral("\\."), 2, TQPacket::PhaseError},
+        {"a box inside itself", QStringLiteral("\\Pub"), QStringLiteral("\\Pub\\x"), 1, TQPacket::PhaseFinish},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto [phase, code] = ask(12, TQCreateLinkRequest{c.item, c.link, 1}.encode());
+        const auto [phase, code] = ask(12, TQCreateLinkRequest{c.item, c.link, c.mode}.encode());
         EXPECT_EQ(phase, c.phase);
         if (c.phase == TQPacket::PhaseError)
             EXPECT_EQ(code, TQError::NotFound);
+        ASSERT_TRUE(QDir(drive + QStringLiteral("/Pub")).exists()) << "the drive is still there";
     }
 }
 
