@@ -863,7 +863,8 @@ void TQMainWindowController::iconSizeSliderChanged(int value)
     // The icon views take 4v × 2v items.
     m_iconSize = value;
     for (TQPaneWidget *p : panes())
-        p->explorer()->setIconSize(value);
+        if (p->explorer())
+            p->explorer()->setIconSize(value);
 }
 
 void TQMainWindowController::refreshStatusBar()
@@ -899,13 +900,17 @@ TQUiState TQMainWindowController::uiState() const
     if (TQPaneWidget *pane = focusedPane()) {
         s.focusedPane = true;
         s.paneDisabled = pane->isDisabled();
-        const TQExplorerViewController *e = pane->explorer();
-        s.itemActedOn = bool(e->selectedFileInfo());
-        s.listMode = e->isListViewMode();
-        s.canBack = e->canBack();
-        s.canNext = e->canNext();
-        s.hasParent = e->hasParent();
-        s.pasteAliasMatches = e->canPasteAlias();
+        // A pane whose content is not an explorer acts on nothing.
+        if (const TQExplorerViewController *e = pane->explorer()) {
+            s.itemActedOn = bool(e->selectedFileInfo());
+            s.listMode = e->isListViewMode();
+            s.canBack = e->canBack();
+            s.canNext = e->canNext();
+            s.hasParent = e->hasParent();
+            s.pasteAliasMatches = e->canPasteAlias();
+        } else {
+            s.listMode = pane->isListViewMode();
+        }
     }
     s.textEditing = isTextEditor(QApplication::focusWidget());
     if (const QMimeData *mime = QApplication::clipboard()->mimeData())
@@ -1044,7 +1049,8 @@ bool TQMainWindowController::paneCommand(TQAction a)
     case A::RefreshSelectedTab: e->refresh(); break;
     case A::RefreshAllTab:
         for (TQPaneWidget *p : panes())
-            p->explorer()->refresh();
+            if (p->explorer())
+                p->explorer()->refresh();
         break;
     default:
         return false;
