@@ -86,6 +86,16 @@ public:
     virtual void setBadgeText(const QString &text);
     // --- end chat store ---
 
+    // --- message sending (members/chatsender) ---
+    // [blocking] A message did not reach these members (their names, in
+    // the order of the conversation): 1 sends it to them again ("はい"), 0
+    // gives up ("いいえ"). The default answers 0: with nobody to ask,
+    // sending again unasked would repeat the wait for ever.
+    virtual int chatResendQuestion(const QStringList &memberNames);
+    // The text of that question, as the alert shows it.
+    static QString chatResendText(const QStringList &memberNames);
+    // --- end message sending ---
+
     // --- start-up, monitors, connection procedure, disk format (runtime, network, boxes) ---
     // Each window answers as a modal window does: 0 OK, 1 cancel or closed
     // (the format window: 0 formatted, 4 failed, 1 closed). The headless

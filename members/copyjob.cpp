@@ -236,6 +236,10 @@ int TQCopyJob::copyEntries()
         if (m_closed)
             return Cancelled;
         const int r = m_entries[i].item->isDir() ? folderStep(i) : fileStep(i);
+        if (r == Skipped) {
+            i = skipFrom(i);
+            continue;
+        }
         if (r != Done)
             return r;
     }
@@ -352,12 +356,19 @@ void TQCopyJob::retarget(const QString &from, const QString &to)
 
 int TQCopyJob::settleFolderClash(const Entry &entry, bool &merge)
 {
+    if (m_dirOverwriteState == 2)
+        return Skipped;
     if (m_dirOverwriteState >= 0) {
         merge = m_dirOverwriteState == 1;
         return Done;
     }
     Q_EMIT m_notifier->clashAsked(TQCopyClash::Folder, entry.item);
     const TQCopyClashAnswer answer = m_observer->askClash(TQCopyClash::Folder, entry.item);
+    if (answer.code == TQCopyClashAnswer::Skip) {
+        if (answer.applyToAll)
+            m_dirOverwriteState = 2;
+        return Skipped;
+    }
     if (answer.code != TQCopyClashAnswer::Yes && answer.code != TQCopyClashAnswer::No)
         return Cancelled;
     merge = answer.code == TQCopyClashAnswer::Yes;
@@ -368,6 +379,8 @@ int TQCopyJob::settleFolderClash(const Entry &entry, bool &merge)
 
 int TQCopyJob::settleFileClash(const Entry &entry, bool &replace, bool &keepBoth)
 {
+    if (m_fileOverwriteState == 2)
+        return Skipped;
     if (m_fileOverwriteState >= 0) {
         replace = m_fileOverwriteState == 1;
         keepBoth = !replace;
@@ -375,6 +388,11 @@ int TQCopyJob::settleFileClash(const Entry &entry, bool &replace, bool &keepBoth
     }
     Q_EMIT m_notifier->clashAsked(TQCopyClash::File, entry.item);
     const TQCopyClashAnswer answer = m_observer->askClash(TQCopyClash::File, entry.item);
+    if (answer.code == TQCopyClashAnswer::Skip) {
+        if (answer.applyToAll)
+            m_fileOverwriteState = 2;
+        return Skipped;
+    }
     if (answer.code != TQCopyClashAnswer::Yes && answer.code != TQCopyClashAnswer::No)
         return Cancelled;
     replace = answer.code == TQCopyClashAnswer::Yes;
@@ -459,6 +477,27 @@ void TQCopyJob::reportProgress(bool force)
         return;
     m_lastProgressSignal = at;
     Q_EMIT m_notifier->progressChanged(now);
+}
+
+qsizetype TQCopyJob::skipFrom(qsizetype index)
+{
+    // The item stays where it is, and so does everything a folder holds:
+    // they count as dealt with, so that the counters still reach the end.
+    const Entry &skipped = m_entries[index];
+    const QString prefix = skipped.target + u'/';
+    qsizetype last = index;
+    while (skipped.item->isDir() && last + 1 < m_entries.size() && m_entries[last + 1].target.startsWith(prefix))
+        ++last;
+    for (qsizetype i = index; i <= last; ++i) {
+        ++m_completeCount;
+        if (!m_entries[i].item->isDir())
+            addDone(qMax<qint64>(0, m_entries[i].item->fileSizeInt()));
+    }
+    TQLog::info(QStringLiteral("コピーしません（同じ名前の項目があります）。path=%1").arg(skipped.item->fullPath()));
+    // A move leaves the sources of what it skipped: they are never
+    // removed, and neither is a source folder that still holds any.
+    reportProgress(true);
+    return last;
 }
 
 void TQCopyJob::itemFinished(const Entry &entry)

@@ -36,6 +36,9 @@ class TQCopyJob
 {
 public:
     enum ExitCode { Running = -1, Done = 0, Cancelled = 1, Failed = 4 };
+    // What a step answers for an item the user chose to leave (never the
+    // job's exit code).
+    static constexpr int Skipped = 5;
 
     static constexpr quint64 PieceSize = 4194304;
     // A member's file up to this size is asked for while the files before it
@@ -242,6 +245,8 @@ private:
     // The observer always; the notifier when forced or the interval has passed.
     void reportProgress(bool force);
     void itemFinished(const Entry &entry);
+    // Passes over a skipped item (and what it holds); the last index passed.
+    qsizetype skipFrom(qsizetype index);
     int fail(const QString &message);
 
     TQFileSystemItemList m_fromPathList;
@@ -266,7 +271,7 @@ private:
     std::deque<std::unique_ptr<UploadAhead>> m_uploadAheads; // in the order of their entries
     TQCopyWindow m_uploadWindow; // small files to the target member
     qint64 m_dirOverwriteState = -1;
-    qint64 m_fileOverwriteState = -1;
+    qint64 m_fileOverwriteState = -1; // -1 ask, 0 keep both, 1 replace, 2 skip
 
     std::atomic<bool> m_closed{false};
     std::atomic<bool> m_processing{false};

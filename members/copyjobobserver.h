@@ -18,11 +18,14 @@ struct TQCopyProgress
 enum class TQCopyClash { File, Folder };
 
 // The answer to a clash question: 1 stops the whole job, 2 replaces (a
-// file) or merges (a folder), 3 keeps both. With applyToAll, an answer 2 or
-// 3 settles every later clash of the same kind without asking again.
+// file) or merges (a folder), 3 keeps both, 4 leaves the item (a folder
+// with all it holds) where it is and goes on with the next (the clash
+// windows answer 1 to 3; the command line also offers 4). With applyToAll,
+// an answer 2, 3 or 4 settles every later clash of the same kind without
+// asking again.
 struct TQCopyClashAnswer
 {
-    enum { Cancel = 1, Yes = 2, No = 3 };
+    enum { Cancel = 1, Yes = 2, No = 3, Skip = 4 };
     int code = Cancel;
     bool applyToAll = false;
 };

@@ -145,12 +145,21 @@ void TQCreateFileHandler::execSub2()
     auto at = target(request->path, TQAccessRules::Operation::Create);
     if (!at)
         return;
-    if (request->existedNewName && at->exists() && at->dir) {
-        // A free name in the same folder, so the same box and rules.
+    if (request->existedNewName && at->exists()) {
+        // A free name in the same folder, so the same box and rules. The
+        // top of the drive has no such folder inside the drive: its free
+        // name would lie beside it, where nobody may make anything.
+        if (!at->dir || at->name.isEmpty())
+            return replyError(TQError::NotFound);
         at->name = autonameAt(at->dir.get(), at->name, true);
         at->fullPath = at->fullPath.left(at->fullPath.lastIndexOf(u'/') + 1) + QFile::decodeName(at->name);
+        at->relative = at->relative.left(at->relative.lastIndexOf(u'/') + 1) + QFile::decodeName(at->name);
         at->entry.reset();
     }
+    // What is made lies inside the drive, judged by where the walk really
+    // went (a link to the drive itself reaches the folder that holds it).
+    if (!madeInDrive(at->relative))
+        return replyError(TQError::NotFound);
     if (at->exists() && !request->overwrite)
         return replyError(TQError::AlreadyExists);
     const bool made = request->type == 1 ? createFile(*at, request->size, request->overwrite) : createFolder(*at);

@@ -65,6 +65,11 @@ std::optional<QString> TQFileHandlerBase::allowedPath(const QString &wirePath, T
     return r.fullPath;
 }
 
+bool TQFileHandlerBase::madeInDrive(const QString &position) const
+{
+    return !isCommandFromSelf() || liesInDrive(position);
+}
+
 bool TQFileHandlerBase::allows(const QString &fullPath, TQAccessRules::Operation op) const
 {
     return TQAccessRules::check(accessContext(), fullPath, op).allowed();

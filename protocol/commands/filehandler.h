@@ -71,6 +71,12 @@ protected:
     // target of a link).
     bool allows(const QString &fullPath, TQAccessRules::Operation op) const;
     TQAccessRules::Result access(const QString &wirePath, TQAccessRules::Operation op) const;
+    // Whether something a handler makes at a place the walk reached
+    // (TQAccessRules::Result::relative, or a folder of it) lies in the
+    // drive: the walk of this computer starts at "/" and follows links
+    // wherever they lead; another member's never leaves the drive or the
+    // receive-only box it started in.
+    bool madeInDrive(const QString &position) const;
     TQAccessRules::Context accessContext() const;
 
     // Chunked reply of m_pFileData from m_uPos: 65,528 bytes with phase 2

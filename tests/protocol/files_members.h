@@ -7,6 +7,7 @@
 // makes them come from 127.0.0.1.
 
 #include "core/config.h"
+#include "core/exception.h"
 #include "protocol/commands/payload.h"
 #include "protocol/packet.h"
 #include "protocol/server.h"
@@ -72,7 +73,13 @@ protected:
         TQConfig::set(TQConfig::BindAddress, memberA);
         TQConfig::set(TQConfig::SharingPort, QString::number(port));
         becomeServerMember(driveA);
-        serverA.startWithPort(port);
+        // The port was free a moment ago; a test running beside this one
+        // may have taken it since: then the next attempt picks another.
+        try {
+            serverA.startWithPort(port);
+        } catch (const TQException &) {
+            return;
+        }
         child.setProgram(QStringLiteral(VELMORA_BINARY_DIR "/tests/velmora_test_member"));
         child.setArguments({QStringLiteral("--bind"), memberB, QStringLiteral("--port"), QString::number(port),
                             QStringLiteral("--drive"), driveB});

@@ -4,9 +4,13 @@
 #include "tests/tools/cli_support.h"
 
 #include <QElapsedTimer>
+#include <QMap>
+#include <QSet>
 #include <QRegularExpression>
 #include <QThread>
 #include <sys/stat.h>
+#include <cstring>
+#include <poll.h>
 
 namespace {
 
@@ -236,6 +240,142 @@ TEST_F(CliTest, ServeLogsRequestsOnlyWhenVerbose)
     QThread::msleep(100);
     EXPECT_FALSE(a->log().contains(QStringLiteral("[debug]"))) << a->log().toStdString();
     EXPECT_LT(a->log().count(u'\n'), 3) << a->log().toStdString();
+}
+
+} // namespace
+
+#include <pty.h>
+#include <sys/wait.h>
+
+namespace {
+
+// velmora-cli on a terminal of its own, answered at its prompts.
+class Terminal
+{
+public:
+    explicit Terminal(const QStringList &args)
+    {
+        std::vector<QByteArray> bytes;
+        bytes.push_back(QFile::encodeName(kCli));
+        for (const QString &a : args)
+            bytes.push_back(a.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &b : bytes)
+            argv.push_back(b.data());
+        argv.push_back(nullptr);
+        m_pid = ::forkpty(&m_fd, nullptr, nullptr, nullptr);
+        if (m_pid == 0) {
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Terminal()
+    {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // Reads until the text has come (or 20 s have passed); true when it came.
+    bool waitFor(const QByteArray &text)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_seen.mid(m_consumed).contains(text) && timer.elapsed() < 20000) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) > 0) {
+                char buffer[4096];
+                const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                m_seen.append(buffer, n);
+            }
+        }
+        const qsizetype at = m_seen.indexOf(text, m_consumed);
+        if (at < 0)
+            return false;
+        m_consumed = at + text.size();
+        return true;
+    }
+    void answer(const char *line) { [[maybe_unused]] auto n = ::write(m_fd, line, std::strlen(line)); }
+    int exitCode()
+    {
+        // Drain what is left so that the program never blocks on its output.
+        waitFor(QByteArrayLiteral("\x01never"));
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_reaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    QByteArray seen() const { return m_seen; }
+
+private:
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    QByteArray m_seen;
+    qsizetype m_consumed = 0;
+    bool m_reaped = false;
+};
+
+TEST_F(CliTest, ClashPromptOffersReplaceKeepBothSkipAndMergeWithAllVariants)
+{
+    for (const char *n : {"a", "b", "c"})
+        writeFile(a->path(QStringLiteral("Pub/") + QLatin1String(n)), "old");
+    writeFile(a->path("Pub/D/inside"), "old");
+    for (const char *n : {"a", "b", "c"})
+        writeFile(local(QStringLiteral("src/") + QLatin1String(n)), "new");
+    writeFile(local("src/D/inside"), "new");
+    writeFile(local("src/D/more"), "more");
+    const QString port = QString::number(a->port());
+    {
+        Terminal t({"--port", port, "put", "--no-progress", local("src/a"), local("src/b"), local("src/c"),
+                    local("src/D"), onA("/Pub")});
+        // The job asks in its own order; each item gets its answer.
+        const QMap<QByteArray, const char *> answers{
+            {"a", "s\n"},      // skip
+            {"b", "r\n"},      // replace
+            {"c", "k\n"},      // keep both
+            {"D", "m\n"},      // merge the folder
+            {"inside", "s\n"}, // skip this one only
+        };
+        QSet<QByteArray> asked;
+        while (t.waitFor(" for all: ")) {
+            const QByteArray before = t.seen().left(t.seen().lastIndexOf(" for all: "));
+            const QByteArray question = before.mid(before.lastIndexOf('\n', before.lastIndexOf('\n') - 1) + 1);
+            const QByteArray name = question.left(question.indexOf(':')).trimmed();
+            const QByteArray last = name.mid(name.lastIndexOf('/') + 1);
+            ASSERT_TRUE(answers.contains(last)) << "asked about " << name.toStdString() << ": " << t.seen().toStdString();
+            EXPECT_FALSE(asked.contains(last)) << "asked twice: " << last.toStdString();
+            asked.insert(last);
+            t.answer(answers[last]);
+        }
+        EXPECT_EQ(asked.size(), answers.size()) << t.seen().toStdString();
+        EXPECT_EQ(t.exitCode(), 0) << t.seen().toStdString();
+    }
+    EXPECT_EQ(fileBytes(a->path("Pub/a")), "old") << "skipped";
+    EXPECT_EQ(fileBytes(a->path("Pub/b")), "new") << "replaced";
+    EXPECT_EQ(fileBytes(a->path("Pub/c")), "old");
+    EXPECT_EQ(fileBytes(a->path("Pub/c 2")), "new") << "kept both";
+    EXPECT_EQ(fileBytes(a->path("Pub/D/inside")), "old") << "skipped inside the merged folder";
+    EXPECT_EQ(fileBytes(a->path("Pub/D/more")), "more") << "merged";
+
+    // Skip for all on the first question: nothing else is asked, nothing changes.
+    {
+        Terminal t({"--port", port, "put", local("src/a"), local("src/b"), onA("/Pub")});
+        ASSERT_TRUE(t.waitFor("; R/K/S for all: ")) << t.seen().toStdString();
+        t.answer("S\n");
+        EXPECT_EQ(t.exitCode(), 0) << t.seen().toStdString();
+        EXPECT_EQ(t.seen().count("for all: "), 1) << t.seen().toStdString();
+    }
+    EXPECT_EQ(fileBytes(a->path("Pub/a")), "old");
+    EXPECT_EQ(fileBytes(a->path("Pub/b")), "new");
+    // A skipped folder leaves all it holds; with --skip no terminal is needed.
+    writeFile(local("src/D/third"), "3");
+    const CliResult r = cli({"put", "--skip", local("src/D"), onA("/Pub")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(a->path("Pub/D/third")));
 }
 
 } // namespace

@@ -99,25 +99,29 @@ TQCopyClashAnswer TQCliCopyView::askClash(TQCopyClash kind, const TQFileSystemIt
     const QString question = file
         ? QStringLiteral("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？")
         : QStringLiteral("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？");
-    const QString choices = file ? QStringLiteral("[y] replace, [n] keep both, [c] cancel; Y/N for all")
-                                 : QStringLiteral("[y] merge, [n] keep both, [c] cancel; Y/N for all");
+    // Upper case: the same for every later clash of this kind.
+    const QString choices = file ? QStringLiteral("[r] replace, [k] keep both, [s] skip, [c] cancel; R/K/S for all")
+                                 : QStringLiteral("[m] merge, [k] keep both, [s] skip, [c] cancel; M/K/S for all");
+    const QString yes = file ? QStringLiteral("r") : QStringLiteral("m");
     for (;;) {
-        TQCli::err(question.arg(name));
+        TQCli::err(QStringLiteral("%1: %2").arg(name, question.arg(name)));
         std::fputs((choices + QStringLiteral(": ")).toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         std::string line;
         if (!std::getline(std::cin, line))
             return {TQCopyClashAnswer::Cancel, false};
         const QString answer = QString::fromLocal8Bit(line.c_str()).trimmed();
-        if (answer == u"y" || answer == u"yes")
-            return {TQCopyClashAnswer::Yes, false};
-        if (answer == u"n" || answer == u"no")
-            return {TQCopyClashAnswer::No, false};
-        if (answer == u"Y")
-            return {TQCopyClashAnswer::Yes, true};
-        if (answer == u"N")
-            return {TQCopyClashAnswer::No, true};
-        if (answer == u"c" || answer == u"C" || answer == u"cancel")
+        if (answer.isEmpty())
+            continue;
+        const bool all = answer.size() == 1 && answer.at(0).isUpper();
+        const QString word = answer.toLower();
+        if (word == yes || word == QLatin1String("y") || word == QLatin1String("yes"))
+            return {TQCopyClashAnswer::Yes, all};
+        if (word == u"k" || word == u"n" || word == QLatin1String("keep"))
+            return {TQCopyClashAnswer::No, all};
+        if (word == u"s" || word == QLatin1String("skip"))
+            return {TQCopyClashAnswer::Skip, all};
+        if (word == u"c" || word == QLatin1String("cancel"))
             return {TQCopyClashAnswer::Cancel, false};
     }
 }

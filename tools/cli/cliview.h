@@ -10,8 +10,8 @@
 // How name clashes are settled without asking.
 struct TQCliClashPolicy
 {
-    int file = -1;   // -1 ask, TQCopyClashAnswer::Yes replace, ::No keep both
-    int folder = -1; // -1 ask, Yes merge, No keep both
+    int file = -1;   // -1 ask, TQCopyClashAnswer::Yes replace, ::No keep both, ::Skip skip
+    int folder = -1; // -1 ask, Yes merge, No keep both, Skip skip
 };
 
 // A copy job on a terminal: a progress bar with bytes, rate and the time

@@ -1,0 +1,62 @@
+#include "core/translation.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+#include <memory>
+
+namespace {
+std::unique_ptr<QTranslator> &translator()
+{
+    static std::unique_ptr<QTranslator> t;
+    return t;
+}
+} // namespace
+
+bool TQTranslation::install(const QLocale &locale)
+{
+    // Without an application object there is nothing to install into (a
+    // library call from a test, say): the source texts stay.
+    if (!QCoreApplication::instance())
+        return false;
+    remove();
+    if (locale.language() == QLocale::Japanese)
+        return false;
+    auto t = std::make_unique<QTranslator>();
+    if (!t->load(QStringLiteral(":/i18n/velmora_en.qm")))
+        return false;
+    QCoreApplication::installTranslator(t.get());
+    translator() = std::move(t);
+    return true;
+}
+
+void TQTranslation::remove()
+{
+    if (translator()) {
+        QCoreApplication::removeTranslator(translator().get());
+        translator().reset();
+    }
+}
+
+QString TQTranslation::language()
+{
+    return translator() ? QStringLiteral("en") : QStringLiteral("ja");
+}
+
+QString TQTranslation::core(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return QCoreApplication::translate("core", text.toUtf8().constData());
+}
+
+TQAlertRequest TQTranslation::alert(const TQAlertRequest &request)
+{
+    TQAlertRequest r = request;
+    r.title = core(r.title);
+    r.message = core(r.message);
+    r.informativeText = core(r.informativeText);
+    r.defaultButton = core(r.defaultButton);
+    r.alternateButton = core(r.alternateButton);
+    r.otherButton = core(r.otherButton);
+    return r;
+}

@@ -1,0 +1,317 @@
+// The Qt front end keeps the threading contract of core/frontend.h with
+// real windows on the offscreen platform: a queued call never waits for
+// the GUI thread, a blocking call the GUI thread cannot take while it joins
+// the caller gets the closing answer, the format and busy windows serve the
+// events while their work ends; the toolbar and the member list follow the
+// services' change notifications; the window run is the lifecycle's run.
+#include "core/connectionstate.h"
+#include "core/frontendcall.h"
+#include "core/globaldata.h"
+#include "core/mainthread.h"
+#include "core/memberinfo.h"
+#include "core/wait.h"
+#include "members/membermanager.h"
+#include "runtime/lifecycle.h"
+#include "tests/support/application.h"
+#include "tests/support/sandbox.h"
+#include "ui/controls/hoverbutton.h"
+#include "ui/frontend/qtfrontend.h"
+#include "ui/frontend/translation.h"
+#include "ui/frontend/windowapplication.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/settings/memberlistwindow.h"
+#include "ui/startup/splashwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+void pump(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A deadlock fails the test within seconds instead of hanging the suite.
+class Watchdog
+{
+public:
+    explicit Watchdog(const char *what, std::chrono::milliseconds limit = 10s)
+        : m_thread([this, what, limit] {
+              std::unique_lock l(m_lock);
+              if (!m_done.wait_for(l, limit, [this] { return m_over; })) {
+                  std::fprintf(stderr, "deadlock: %s did not end within %lld ms\n", what,
+                               static_cast<long long>(limit.count()));
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard l(m_lock);
+            m_over = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_over = false;
+    std::thread m_thread;
+};
+
+bool messageBoxShown()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox *>(w) && w->isVisible())
+            return true;
+    return false;
+}
+
+class QtFrontEndTest : public SandboxedTest
+{
+protected:
+    void SetUp() override
+    {
+        SandboxedTest::SetUp();
+        TQWait::reset();
+    }
+    void TearDown() override
+    {
+        TQFrontEnd::setInstance(&frontEnd);
+        TQMemberManager::removeAll();
+        TQGlobalData::sharedManager()->setConnecting(false);
+        TQWait::reset();
+        SandboxedTest::TearDown();
+    }
+};
+} // namespace
+
+// The GUI thread is busy (here: not serving events at all) while another
+// thread makes the calls without an answer: each returns at once, and the
+// windows change once the GUI thread serves its events again.
+TEST_F(QtFrontEndTest, QueuedCallsFromAnotherThreadNeverWaitForTheGuiThread)
+{
+    TQMainWindowController main;
+    TQSplashWindowController splash;
+    TQQtFrontEnd qt(&main, &splash);
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+        qt.setProgressMessage(QStringLiteral("ボックスを読み込んでいます"));
+        qt.setBadgeText(QStringLiteral("3"));
+        qt.changeConnectButtonCaption(QStringLiteral("オフライン"), QStringLiteral("tip"));
+        returned = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!returned && t.elapsed() < 3000)
+        std::this_thread::sleep_for(1ms); // no events served meanwhile
+    EXPECT_TRUE(returned) << "a queued call waited for the GUI thread";
+    caller.join();
+    EXPECT_TRUE(splash.progressMessage().isEmpty()) << "the splash was touched off the GUI thread";
+
+    pump([&] { return main.windowTitle().startsWith(QStringLiteral("(3)")); });
+    EXPECT_EQ(splash.progressMessage(), QStringLiteral("ボックスを読み込んでいます"));
+    EXPECT_TRUE(main.windowTitle().startsWith(QStringLiteral("(3)"))) << qPrintable(main.windowTitle());
+    EXPECT_EQ(main.connectStatusButton()->text(), QStringLiteral("オフライン"));
+}
+
+// The GUI thread joins a thread that asks a question of its own: the
+// question is not shown, and the answer is the one a user closing the
+// window gives (the default button: 1), not a value made up for it (0 would
+// be the alternate button, "No").
+TEST_F(QtFrontEndTest, AQuestionOfAThreadTheGuiThreadJoinsGetsTheClosingAnswer)
+{
+    TQMainWindowController main;
+    TQSplashWindowController splash;
+    TQQtFrontEnd qt(&main, &splash);
+    TQFrontEnd::setInstance(&qt);
+    TQAlertRequest request;
+    request.title = QStringLiteral("確認");
+    request.message = QStringLiteral("削除しますか？");
+    request.defaultButton = QStringLiteral("はい");
+    request.alternateButton = QStringLiteral("いいえ");
+
+    struct Case
+    {
+        const char *what;
+        std::function<int()> ask;
+    };
+    const Case cases[] = {
+        {"the front end called directly", [&] { return qt.alert(request); }},
+        {"through the seam", [&] { return onFrontEnd([request](TQFrontEnd *f) { return f->alert(request); }); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Watchdog watchdog(c.what);
+        std::atomic<int> answer{-7};
+        std::thread asker([&] { answer = c.ask(); });
+        TQMainThread::join(asker);
+        EXPECT_EQ(answer, 1);
+        EXPECT_FALSE(messageBoxShown());
+    }
+}
+
+// The run ends (every event loop is left, as the lifecycle's end does)
+// while the disk is being formatted, and the format job then asks a
+// question: the window serves the events until the job has ended, the
+// question gets the closing answer, and the answer is the job's own.
+TEST_F(QtFrontEndTest, TheFormatWindowAnswersTheJobsResultWhenTheRunEndsWhileItFormats)
+{
+    TQMainWindowController main;
+    TQSplashWindowController splash;
+    TQQtFrontEnd qt(&main, &splash);
+    TQFrontEnd::setInstance(&qt);
+    std::atomic<bool> loopLeft{false};
+    std::atomic<int> questionAnswer{-7};
+    QTimer::singleShot(20, [&] {
+        QCoreApplication::exit(0);
+        loopLeft = true;
+    });
+    Watchdog watchdog("the format window's end");
+    const int result = qt.formattingWindow([&] {
+        while (!loopLeft)
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(20ms);
+        TQAlertRequest request;
+        request.message = QStringLiteral("フォーマットできませんでした。");
+        questionAnswer = onFrontEnd([request](TQFrontEnd *f) { return f->alert(request); });
+        return 4;
+    });
+    EXPECT_EQ(result, 4) << "a format that failed is reported as it ended, not by the window's close";
+    EXPECT_EQ(questionAnswer, 1);
+}
+
+// A change of network begins and ends on a background thread; the toolbar
+// follows it without anyone asking it to refresh.
+TEST_F(QtFrontEndTest, TheToolBarFollowsTheConnectionState)
+{
+    TQGlobalData *g = TQGlobalData::sharedManager();
+    g->setSoftType(0);
+    g->setInitialized(true);
+    TQMainWindowController main;
+    main.initialize();
+    QToolButton *refresh = main.toolButton(QStringLiteral("refreshAllButton"));
+    QAction *account = main.action(TQAction::AccountSetting);
+    ASSERT_TRUE(refresh->isEnabled());
+    ASSERT_TRUE(account->isEnabled());
+
+    std::thread([g] { g->setConnecting(true); }).join();
+    pump([&] { return !refresh->isEnabled() && !account->isEnabled(); }, 2000);
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_FALSE(account->isEnabled()) << "the menus follow too";
+    EXPECT_TRUE(main.action(TQAction::QuitSoftware)->isEnabled());
+
+    std::thread([g] { g->setConnecting(false); }).join();
+    pump([&] { return refresh->isEnabled() && account->isEnabled(); }, 2000);
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_TRUE(account->isEnabled());
+    g->setInitialized(false);
+}
+
+// The member list follows the registry while it is open: members that come
+// on another thread appear, a renamed one shows its new name, and the
+// list empties when the registry does.
+TEST_F(QtFrontEndTest, TheMemberListFollowsTheRegistryWhileItIsOpen)
+{
+    TQMemberManager::removeAll();
+    TQMemberListWindowController window(true);
+    QTableWidget *table = window.tableView();
+    ASSERT_EQ(table->rowCount(), 0);
+
+    const auto member = [](const QString &id, const QString &name, const QString &ip) {
+        TQMemberInfo m;
+        m.setMemberId(id);
+        m.setMemberName(name);
+        m.setMemberIp(ip);
+        m.setSoftType(0);
+        return m;
+    };
+    std::thread([&] {
+        TQMemberManager::add(member(QStringLiteral("1001"), QStringLiteral("佐藤"), QStringLiteral("127.0.0.21")));
+        TQMemberManager::add(member(QStringLiteral("1002"), QStringLiteral("鈴木"), QStringLiteral("127.0.0.22")));
+    }).join();
+    pump([&] { return table->rowCount() == 2; }, 2000);
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("佐藤"));
+    EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("127.0.0.22"));
+
+    std::thread([&] {
+        TQMemberManager::replace(member(QStringLiteral("1002"), QStringLiteral("高橋"), QStringLiteral("127.0.0.23")));
+    }).join();
+    pump([&] { return table->item(1, 0)->text() == QStringLiteral("高橋"); }, 2000);
+    EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("高橋"));
+    EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("127.0.0.23"));
+
+    std::thread([] { TQMemberManager::removeAll(); }).join();
+    pump([&] { return table->rowCount() == 0; }, 2000);
+    EXPECT_EQ(table->rowCount(), 0);
+    EXPECT_TRUE(window.userList().isEmpty());
+}
+
+// The window run is the lifecycle's run: the end asked for while the
+// start-up still waits for the device (a signal, the main window's close
+// box, the core asking the application to terminate from its thread) ends
+// it at once and in order, and leaves nothing installed.
+TEST_F(QtFrontEndTest, TheWindowRunEndsThroughTheLifecycle)
+{
+    useOwnKeychainService();
+    struct Case
+    {
+        const char *what;
+        std::function<void(TQWindowApplication &)> ask;
+    };
+    const Case cases[] = {
+        {"SIGTERM", [](TQWindowApplication &) { ::raise(SIGTERM); }},
+        {"the main window's close box", [](TQWindowApplication &w) { w.mainWindow().close(); }},
+        {"terminateApplication from another thread",
+         [](TQWindowApplication &) {
+             std::thread([] { onFrontEnd([](TQFrontEnd *f) { f->terminateApplication(); }); }).join();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TQWait::reset();
+        Watchdog watchdog(c.what);
+        TQWindowApplication windows(*qApp);
+        int finishing = 0;
+        QObject::connect(&windows.lifecycle(), &TQLifecycle::finishing, [&] { ++finishing; });
+        bool splashSeen = false;
+        QTimer::singleShot(50, &windows.lifecycle(), [&] {
+            splashSeen = windows.splash().isVisible();
+            EXPECT_TRUE(dynamic_cast<TQQtFrontEnd *>(TQFrontEnd::instance()));
+            c.ask(windows);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(windows.exec(), 1);
+        EXPECT_LT(clock.elapsed(), 900) << "the start-up's pause was waited out";
+        EXPECT_TRUE(splashSeen);
+        EXPECT_EQ(finishing, 1);
+        EXPECT_FALSE(windows.splash().isVisible());
+        EXPECT_FALSE(windows.mainWindow().appCore()) << "the core is gone with the run";
+        EXPECT_FALSE(dynamic_cast<TQQtFrontEnd *>(TQFrontEnd::instance()));
+        EXPECT_FALSE(TQGlobalData::sharedManager()->managedObjectContext());
+    }
+    TQTranslation::remove();
+}

@@ -1,0 +1,364 @@
+// The rules of the windows, as tables over states, without any window:
+// menu enabling, the toolbar, the pane layouts and status texts, the text
+// formatters, the Shift-JIS limit of user names, shortening and the member
+// list's check marks.
+#include "core/globaldata.h"
+#include "core/memberinfo.h"
+#include "tests/support/sandbox.h"
+#include "ui/controls/shortentext.h"
+#include "ui/controls/textformatter.h"
+#include "ui/mainwindow/menuvalidation.h"
+#include "ui/mainwindow/panelayout.h"
+#include "ui/mainwindow/toolbarstate.h"
+#include "ui/settings/memberlistwindow.h"
+#include "ui/settings/shiftjis.h"
+#include "ui/settings/usernamechangewindow.h"
+
+#include <memory>
+
+namespace {
+TQUiState running(int softType = 0)
+{
+    TQUiState s;
+    s.initialized = true;
+    s.softType = softType;
+    s.connectionMode = 2;
+    return s;
+}
+
+TQUiState withPane(TQUiState s)
+{
+    s.focusedPane = true;
+    return s;
+}
+} // namespace
+
+TEST(MenuValidation, WhileConnectingOnlyQuitRemoveAndNetworkInformationStay)
+{
+    for (int softType : {0, 1}) {
+        TQUiState s = withPane(running(softType));
+        s.itemActedOn = s.canNext = s.canBack = s.hasParent = s.textEditing = s.pasteboardHasFiles = true;
+        s.pasteAliasMatches = true;
+        s.paneCount = 3;
+        s.connecting = true;
+        for (int i = 0; i < TQMenuValidation::Count; ++i) {
+            const auto a = TQAction(i);
+            const auto c = TQMenuValidation::controllerOf(a);
+            if (c == TQMenuController::Tool)
+                continue; // the tool controller reads the global state itself
+            bool expected = false;
+            if (a == TQAction::QuitSoftware || a == TQAction::AboutNetwork)
+                expected = true;
+            if (a == TQAction::RejectDeviceAndQuitSoftware)
+                expected = softType == 0;
+            EXPECT_EQ(TQMenuValidation::validate(a, s), expected)
+                << qPrintable(TQMenuValidation::selector(a)) << " role " << softType;
+        }
+    }
+}
+
+TEST(MenuValidation, Table)
+{
+    using A = TQAction;
+    const TQUiState none = running();
+    const TQUiState pane = withPane(running());
+    TQUiState item = pane;
+    item.itemActedOn = true;
+    TQUiState iconItem = item;
+    iconItem.listMode = false;
+    TQUiState disabled = pane;
+    disabled.paneDisabled = true;
+    TQUiState editing = none;
+    editing.textEditing = true;
+    TQUiState clipboard = pane;
+    clipboard.pasteboardHasFiles = true;
+    TQUiState alias = pane;
+    alias.pasteAliasMatches = true;
+    TQUiState client = withPane(running(1));
+    TQUiState offline = pane;
+    offline.connectionMode = 4;
+    TQUiState starting = pane;
+    starting.initialized = false;
+    TQUiState two = pane;
+    two.paneCount = 2;
+    TQUiState back = pane;
+    back.canBack = true;
+
+    const struct
+    {
+        A action;
+        TQUiState state;
+        bool enabled;
+        const char *why;
+    } rows[] = {
+        {A::AboutVelmora, pane, true, "running"},
+        {A::AboutVelmora, starting, false, "before start-up finished"},
+        {A::QuitSoftware, starting, false, "before start-up finished"},
+        {A::RejectDeviceAndQuitSoftware, client, false, "client role has no device"},
+        {A::AboutNetwork, starting, true, "always"},
+        {A::CreateNewFolder, none, false, "no focused pane"},
+        {A::CreateNewFolder, pane, true, "focused pane"},
+        {A::CreateNewFolder, disabled, false, "disabled pane"},
+        {A::CreateNewAlias, pane, false, "no item"},
+        {A::CreateNewAlias, item, true, "item"},
+        {A::CreateNewBox, none, true, "server role"},
+        {A::CreateNewBox, client, false, "client role"},
+        {A::Open, item, true, "item"},
+        {A::MoveToTrush, pane, false, "no item"},
+        {A::GetInfo, item, true, "item"},
+        {A::Rename, item, true, "list mode"},
+        {A::Rename, iconItem, false, "icon mode"},
+        {A::Cut, item, false, "no text being edited"},
+        {A::Cut, editing, true, "text being edited"},
+        {A::Copy, item, true, "item"},
+        {A::Copy, editing, true, "text"},
+        {A::Copy, pane, false, "nothing to copy"},
+        {A::Paste, pane, false, "empty clipboard"},
+        {A::Paste, clipboard, true, "files on the clipboard"},
+        {A::Paste, editing, true, "text"},
+        {A::PasteAlias, clipboard, false, "record of another box"},
+        {A::PasteAlias, alias, true, "record of this box"},
+        {A::SelectAll, disabled, false, "disabled pane"},
+        {A::SelectAll, editing, true, "text"},
+        {A::SwitchSelection, pane, true, "pane"},
+        {A::MoveToPrev, pane, false, "nothing behind"},
+        {A::MoveToPrev, back, true, "canBack"},
+        {A::MoveToNext, back, false, "nothing ahead"},
+        {A::ChangeViewToList, pane, true, "pane"},
+        {A::ChangeViewToList, none, false, "no pane"},
+        {A::ChangeTabCount1, client, false, "client role"},
+        {A::ChangeTabCount2, pane, false, "one pane"},
+        {A::ChangeTabCount2, two, true, "two panes"},
+        {A::ChangeTabCount3, two, false, "two panes"},
+        {A::ChangeTabOrder, pane, true, "server role"},
+        {A::SwitchTabCount, client, true, "always"},
+        {A::AccountSetting, none, true, "not connecting"},
+        {A::MemberList, offline, false, "offline"},
+        {A::MemberList, pane, true, "on a network"},
+        {A::ChannelSetting, client, false, "client role"},
+        {A::ChannelSetting, none, true, "server role"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(TQMenuValidation::validate(r.action, r.state), r.enabled)
+            << qPrintable(TQMenuValidation::selector(r.action)) << ": " << r.why;
+}
+
+TEST(ToolBarState, Table)
+{
+    const struct
+    {
+        bool connecting;
+        int mode, panes, softType, softMode;
+        bool member, multi, chat, tab, publish, refresh, images;
+        const char *normal;
+    } rows[] = {
+        {true, 2, 3, 0, 0, false, false, false, false, false, false, false, ""},
+        {false, 4, 1, 1, 0, false, false, false, false, false, false, true, "offline_normal"},
+        {false, 4, 1, 0, 0, false, false, false, false, true, true, true, "offline_normal"},
+        {false, 1, 1, 0, 1, true, true, true, false, true, true, true, "easy_child_normal"},
+        {false, 1, 2, 0, 0, true, true, true, true, true, true, true, "easy_parent_normal"},
+        {false, 2, 1, 0, 0, true, true, true, false, true, true, true, "mynet_parent_normal"},
+        {false, 3, 1, 1, 0, true, false, true, false, false, false, true, "mynet_child_normal"},
+    };
+    for (const auto &r : rows) {
+        const auto s = TQToolBarState::compute(r.connecting, r.mode, r.panes, r.softType, r.softMode);
+        const auto where = QStringLiteral("mode %1 panes %2 role %3").arg(r.mode).arg(r.panes).arg(r.softType);
+        EXPECT_EQ(s.memberList, r.member) << qPrintable(where);
+        EXPECT_EQ(s.dataMultiSend, r.multi) << qPrintable(where);
+        EXPECT_EQ(s.chatMessage, r.chat) << qPrintable(where);
+        EXPECT_EQ(s.changeTabView, r.tab) << qPrintable(where);
+        EXPECT_EQ(s.publishBoxSelect, r.publish) << qPrintable(where);
+        EXPECT_EQ(s.refreshAll, r.refresh) << qPrintable(where);
+        EXPECT_EQ(s.changeImages, r.images) << qPrintable(where);
+        EXPECT_EQ(s.normalImage, QLatin1String(r.normal)) << qPrintable(where);
+    }
+    EXPECT_EQ(TQToolBarState::compute(false, 1, 1, 0, 1).hoverImage, QStringLiteral("easy_child_on"));
+    EXPECT_EQ(TQToolBarState::compute(false, 4, 1, 0, 0).hoverImage, QStringLiteral("offline_mouse_over"));
+}
+
+TEST(PaneLayout, LayoutsFallBackAndPlaceTheFocusedPane)
+{
+    const struct
+    {
+        int layout, n, f;
+        int count, first;
+        bool prev, next;
+    } rows[] = {
+        {2, 5, 4, 2, 3, true, false}, // panes 4 and 5 shown
+        {3, 2, 0, 2, 0, false, false}, // three with two panes: two
+        {2, 1, 0, 1, 0, false, false},
+        {1, 3, 1, 1, 1, true, true},
+        {3, 5, 1, 3, 1, true, true},
+        {3, 5, 4, 3, 2, true, false},
+        {1, 0, 0, 1, 0, false, false},
+    };
+    for (const auto &r : rows) {
+        const auto l = TQPaneLayout::apply(r.layout, r.n, r.f);
+        EXPECT_EQ(l.count, r.count) << r.layout << "/" << r.n << "/" << r.f;
+        EXPECT_EQ(l.first, r.first) << r.layout << "/" << r.n << "/" << r.f;
+        EXPECT_EQ(l.canPrev, r.prev) << r.layout << "/" << r.n << "/" << r.f;
+        EXPECT_EQ(l.canNext, r.next) << r.layout << "/" << r.n << "/" << r.f;
+    }
+}
+
+TEST(PaneLayout, LayoutButtonCyclesAndGeometry)
+{
+    EXPECT_EQ(TQPaneLayout::switchTabCount(1, 3), 2);
+    EXPECT_EQ(TQPaneLayout::switchTabCount(2, 3), 3);
+    EXPECT_EQ(TQPaneLayout::switchTabCount(3, 3), 1);
+    EXPECT_EQ(TQPaneLayout::switchTabCount(1, 2), 2);
+    EXPECT_EQ(TQPaneLayout::switchTabCount(2, 2), 1);
+    EXPECT_EQ(TQPaneLayout::switchTabCount(1, 1), 1);
+    const auto three = TQPaneLayout::geometry(3, 1000, 600);
+    ASSERT_EQ(three.size(), 3);
+    EXPECT_EQ(three[0], QRect(20, 20, 313, 560));
+    EXPECT_EQ(three[1].x(), 343);
+    EXPECT_EQ(three[2].x(), 666);
+    const auto two = TQPaneLayout::geometry(2, 1001, 600);
+    EXPECT_EQ(two[1], QRect(505, 20, 475, 560));
+    EXPECT_EQ(TQPaneLayout::naviToNext(0, 2, 5), 1);
+    EXPECT_EQ(TQPaneLayout::naviToNext(2, 2, 5), 3);
+    EXPECT_EQ(TQPaneLayout::naviToLast(3, 2), 0);
+}
+
+TEST(PaneLayout, StatusTexts)
+{
+    EXPECT_EQ(TQPaneLayout::formatNumber(524288000), QStringLiteral("、500.00 MB 空き"));
+    EXPECT_EQ(TQPaneLayout::formatNumber(1022976), QStringLiteral("、999.00 KB 空き"));
+    EXPECT_EQ(TQPaneLayout::formatNumber(5ull << 30), QStringLiteral("、5.00 GB 空き"));
+    const QString free = TQPaneLayout::formatNumber(524288000);
+    EXPECT_EQ(TQPaneLayout::statusText(3, 0, free), QStringLiteral("3 項目、500.00 MB 空き"));
+    EXPECT_EQ(TQPaneLayout::statusText(3, 1, free), QStringLiteral("3 項目中の 1 項目を選択、500.00 MB 空き"));
+}
+
+TEST(TextFormatter, PartialEdits)
+{
+    TQBoxNameFormatter box;
+    TQSsidFormatter ssid;
+    TQPasswordFormatter password;
+    TQVelmoraMessageFormatter message;
+    TQTextFormatter base;
+    const QString invalid = QStringLiteral("使用できない文字が含まれています。");
+    const struct
+    {
+        const TQTextFormatter *formatter;
+        QString text;
+        bool valid;
+        QString replacement;
+        QString error;
+    } rows[] = {
+        {&box, QStringLiteral("ab"), true, QStringLiteral("ab"), {}},
+        {&box, QStringLiteral("a/b"), false, QStringLiteral("ab"), invalid},
+        {&box, QStringLiteral("a\u00A5b"), false, QStringLiteral("ab"), invalid},
+        {&box, QStringLiteral("a\\b"), true, QStringLiteral("a\\b"), {}},
+        {&box, QString(201, u'x'), true, QString(201, u'x'), {}},
+        {&box, QString(202, u'x'), false, QString(201, u'x'), QStringLiteral("201文字以内で入力してください。")},
+        {&ssid, QString(30, u'a'), false, QString(26, u'a'), QStringLiteral("26文字以内で入力してください。")},
+        {&ssid, QStringLiteral("my_net-1"), true, QStringLiteral("my_net-1"), {}},
+        // Step 1 removed "!": the full-width letter waits for the next edit.
+        {&ssid, QStringLiteral("a!ｂb"), false, QStringLiteral("aｂb"), invalid},
+        {&ssid, QStringLiteral("aｂb"), false, QStringLiteral("ab"), invalid},
+        {&ssid, QStringLiteral("a b"), false, QStringLiteral("ab"), invalid},
+        {&password, QStringLiteral("pass_1"), false, QStringLiteral("pass1"), invalid},
+        {&password, QStringLiteral("パスabc"), false, QStringLiteral("abc"), invalid},
+        {&password, QStringLiteral("abc-DEF"), true, QStringLiteral("abc-DEF"), {}},
+        {&message, QString(2000, u'm'), true, QString(2000, u'm'), {}},
+        {&message, QString(2001, u'm'), false, QString(2000, u'm'), QStringLiteral("2000文字以内で入力してください。")},
+        {&base, QString(11, u'z'), false, QString(10, u'z'), QStringLiteral("10文字以内で入力してください。")},
+        // Too long after cleaning: the length message wins and the cut text is the cleaned one.
+        {&ssid, QString(27, u'a') + u'!', false, QString(26, u'a'), QStringLiteral("26文字以内で入力してください。")},
+    };
+    for (const auto &r : rows) {
+        const auto edit = r.formatter->isPartialStringValid(r.text);
+        EXPECT_EQ(edit.valid, r.valid) << qPrintable(r.text.left(40));
+        if (!r.valid) {
+            EXPECT_EQ(edit.replacement, r.replacement) << qPrintable(r.text.left(40));
+            EXPECT_EQ(edit.error, r.error) << qPrintable(r.text.left(40));
+        }
+    }
+    QString value, error;
+    EXPECT_FALSE(ssid.getObjectValue(value, QString(27, u'a'), error));
+    EXPECT_EQ(error, QStringLiteral("26文字以内で入力してください。"));
+    EXPECT_TRUE(ssid.getObjectValue(value, QStringLiteral("a!"), error));
+    EXPECT_EQ(value, QStringLiteral("a!"));
+}
+
+TEST(TextFormatter, ValidatorGivesTheFieldTheCleanedTextAndSaysWhy)
+{
+    TQBoxNameFormatter box;
+    QStringList messages;
+    QObject::connect(&box, &TQTextFormatter::refused, [&](const QString &m) { messages << m; });
+    QString text = QStringLiteral("a/b");
+    int pos = 2;
+    EXPECT_EQ(box.validate(text, pos), QValidator::Acceptable);
+    EXPECT_EQ(text, QStringLiteral("ab"));
+    EXPECT_EQ(pos, 1);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("使用できない文字が含まれています。")});
+}
+
+TEST(UserName, ShiftJisLimitWithMixedText)
+{
+    ASSERT_TRUE(TQShiftJis::available());
+    const struct
+    {
+        QString name;
+        int bytes;
+        bool accepted;
+    } rows[] = {
+        {QString(20, QChar(0x3042)), 40, true},           // 20 full-width
+        {QString(21, QChar(0x3042)), 42, false},          // 21 full-width
+        {QString(40, u'a'), 40, true},                    // 40 half-width
+        {QString(41, u'a'), 41, false},
+        {QString(19, QChar(0x6F22)) + QStringLiteral("ab"), 40, true}, // mixed, exactly 40
+        {QString(19, QChar(0x6F22)) + QStringLiteral("abc"), 41, false},
+        {QStringLiteral("ｱｲｳ"), 3, true},                 // half-width katakana is one byte
+        {QString(13, QChar(0x3042)) + QStringLiteral("😀😀😀😀😀😀😀"), 40, true}, // outside Shift-JIS: 2 each
+        {QString(14, QChar(0x3042)) + QStringLiteral("😀😀😀😀😀😀😀"), 42, false},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(TQShiftJis::byteLength(r.name), r.bytes) << qPrintable(r.name);
+        EXPECT_EQ(TQUserNameChangeWindowController::refusal(r.name).isEmpty(), r.accepted) << qPrintable(r.name);
+    }
+    QString title;
+    EXPECT_EQ(TQUserNameChangeWindowController::refusal(QString(21, QChar(0x3042)), &title),
+              QStringLiteral("ユーザー名は全角２０文字以内で入力してください。"));
+    EXPECT_EQ(title, QStringLiteral("ユーザ名変更"));
+    EXPECT_EQ(TQUserNameChangeWindowController::refusal(QStringLiteral(" \u3000 "), &title),
+              QStringLiteral("ユーザー名を入力してください"));
+    EXPECT_EQ(title, QStringLiteral("ユーザー名変更"));
+}
+
+TEST(ShortenText, FitsWithDotsOrDrawsNothing)
+{
+    const auto width = [](const QString &t) { return double(t.size()) * 10; };
+    EXPECT_EQ(TQShortenText::fit(QStringLiteral("abc"), 30, width), QStringLiteral("abc"));
+    EXPECT_EQ(TQShortenText::fit(QStringLiteral("abcdefgh"), 61, width), QStringLiteral("abc..."));
+    EXPECT_EQ(TQShortenText::fit(QStringLiteral("a"), 5, width), QString());
+    EXPECT_EQ(TQShortenText::fit(QStringLiteral("abcdef"), 35, width), QString());
+}
+
+TEST(MemberList, CheckMarks)
+{
+    const auto member = [](int softType) {
+        auto m = std::make_shared<TQMemberInfo>();
+        m->setSoftType(softType);
+        return m;
+    };
+    const TQMemberListWindowController::Members members{member(0), member(1), member(0)};
+    EXPECT_EQ(TQMemberListWindowController::summary(members), Qt::Unchecked);
+    TQMemberListWindowController::markServers(members, true);
+    EXPECT_TRUE(members[0]->checked());
+    EXPECT_FALSE(members[1]->checked()) << "the client software is left out of all";
+    EXPECT_TRUE(members[2]->checked());
+    EXPECT_EQ(TQMemberListWindowController::summary(members), Qt::PartiallyChecked);
+    TQMemberListWindowController::rowChecked(members, 1, true, true);
+    EXPECT_EQ(TQMemberListWindowController::summary(members), Qt::Checked);
+    TQMemberListWindowController::markServers(members, false);
+    EXPECT_EQ(TQMemberListWindowController::summary(members), Qt::Unchecked);
+    // Client software: one member at most.
+    TQMemberListWindowController::rowChecked(members, 0, true, false);
+    TQMemberListWindowController::rowChecked(members, 2, true, false);
+    EXPECT_FALSE(members[0]->checked());
+    EXPECT_TRUE(members[2]->checked());
+    EXPECT_EQ(TQMemberListWindowController::summary({}), Qt::Checked);
+}

@@ -1,0 +1,386 @@
+// velmora-screenshots: renders every window of the application, in both
+// roles and both languages, to PNG files in a folder, on whatever platform
+// Qt is given (offscreen for scripts/screenshots), so that anyone can look
+// at them without a device or a network.
+#include "boxes/diskformat.h"
+#include "core/globaldata.h"
+#include "core/memberinfo.h"
+#include "device/versioncheckdata.h"
+#include "members/membermanager.h"
+#include "network/connectcutoffcontroller.h"
+#include "core/config.h"
+#include "protocol/server.h"
+#include "tests/helpers/testmember.h"
+#include "ui/about/aboutwindow.h"
+#include "ui/boxes/boxdialogs.h"
+#include "ui/boxes/getinfowindow.h"
+#include "ui/copy/clashdialogs.h"
+#include "ui/copy/copywindow.h"
+#include "ui/explorer/explorerview.h"
+#include "ui/explorer/explorerviews.h"
+#include "ui/explorer/fileitemmodel.h"
+#include "ui/disk/formattingwindow.h"
+#include "ui/frontend/qtfrontend.h"
+#include "ui/frontend/translation.h"
+#include "ui/controls/fileicons.h"
+#include "ui/mainwindow/badgetray.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/panewidget.h"
+#include "ui/mainwindow/taborderdialog.h"
+#include "ui/settings/accountsettingwindows.h"
+#include "ui/settings/memberlistwindow.h"
+#include "ui/settings/usernamechangewindow.h"
+#include "ui/startup/clientsoftstartupwindow.h"
+#include "ui/startup/connectcutoffwindow.h"
+#include "ui/startup/processingwindow.h"
+#include "ui/startup/splashwindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+QString folder;
+QString prefix;
+int written = 0;
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+void save(QWidget *w, const QString &name)
+{
+    w->show();
+    if (!w->inherits("QMainWindow"))
+        w->adjustSize();
+    settle();
+    const QString file = QStringLiteral("%1/%2-%3.png").arg(folder, prefix, name);
+    if (!w->grab().save(file))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    else
+        ++written;
+    w->hide();
+}
+
+std::shared_ptr<TQMemberInfo> member(const QString &id, const QString &name, const QString &ip, int softType, int color)
+{
+    auto m = std::make_shared<TQMemberInfo>();
+    m->setMemberId(id);
+    m->setMemberName(name);
+    m->setMemberIp(ip);
+    m->setSoftType(softType);
+    m->setTabColor(color);
+    m->setOnline(true);
+    m->setSignalScale(4);
+    return m;
+}
+
+void alerts()
+{
+    const TQAlertRequest rows[] = {
+        {TQAlertRequest::Critical, QStringLiteral("エラー"),
+         QStringLiteral("ヴェルモラのデータ共有サービス（Velmorad）が起動していません。"), QStringLiteral("OK"), {}, {},
+         QStringLiteral("無効にしている場合は有効にしてから、アプリを起動してください。")},
+        {TQAlertRequest::Critical, QStringLiteral("フォーマット"),
+         QStringLiteral("フォーマットを実行すると、ヴェルモラの中に保存されたすべてのデータが削除されます。\n"
+                        "フォーマットには時間がかかります。その間、フォーマットをキャンセルすることはできません。\n\n"
+                        "フォーマットを実行しますか？"),
+         QStringLiteral("いいえ"), QStringLiteral("はい"), {}, {}},
+        {TQAlertRequest::Critical, QStringLiteral("ネットワーク切断"), QStringLiteral("ネットワークが切断されました。"),
+         QStringLiteral("そのまま待機"), QStringLiteral("ネットワーク再構築"), QStringLiteral("キャンセル"), {}},
+        {TQAlertRequest::Informational, QStringLiteral("ヴェルモラ"),
+         QStringLiteral("「ヴェルモラ」はコンピュータから安全に取り外すことができます。"), QStringLiteral("OK"), {}, {}, {}},
+    };
+    const char *names[] = {"alert-service", "alert-format", "alert-cutoff", "alert-eject"};
+    for (int i = 0; i < 4; ++i) {
+        std::unique_ptr<QMessageBox> box(TQQtFrontEnd::makeAlert(rows[i]));
+        save(box.get(), QLatin1String(names[i]));
+    }
+}
+
+// The file icons of every kind, from the bundled theme (the desktop's
+// theme, if any, is left out so the sheet shows what ships), and the tray
+// badge.
+void fileIcons()
+{
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({});
+    QIcon::setThemeName(QStringLiteral("none"));
+    QWidget sheet;
+    auto *grid = new QGridLayout(&sheet);
+    const char *files[] = {"Photos", "notes.txt", "photo.jpg", "song.mp3", "clip.mp4", "backup.zip", "paper.pdf",
+                           "blob.bin", "link"};
+    for (int i = 0; i < 9; ++i) {
+        auto *icon = new QLabel;
+        icon->setPixmap(TQFileIcons::icon(QLatin1String(files[i]), i == 0, i == 8).pixmap(48, 48));
+        icon->setAlignment(Qt::AlignCenter);
+        grid->addWidget(icon, 0, i);
+        auto *name = new QLabel(QLatin1String(files[i]));
+        name->setAlignment(Qt::AlignCenter);
+        grid->addWidget(name, 1, i);
+    }
+    auto *badge = new QLabel;
+    badge->setPixmap(TQBadgeTray::badgeIcon(3).pixmap(48, 48));
+    grid->addWidget(badge, 0, 9);
+    grid->addWidget(new QLabel(TQBadgeTray::toolTip(3)), 1, 9);
+    save(&sheet, QStringLiteral("FileIcons"));
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
+}
+
+void waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A member on a loopback address of its own, in this process, with a box
+// of sample files; and this computer's device folder beside it.
+struct SampleMember
+{
+    QTemporaryDir dir;
+    std::unique_ptr<TQServer> server;
+    QString ip = QStringLiteral("127.0.17.2");
+    QString local;
+
+    SampleMember()
+    {
+        const QString drive = dir.path() + QStringLiteral("/drive");
+        writeTestDrive(drive, {{QStringLiteral("写真"), true}, {QStringLiteral("Documents"), true}});
+        const QString box = drive + QStringLiteral("/写真");
+        const char *names[] = {"旅行の計画.txt", "report-2026.pdf", "holiday photo with a very long name.jpg", "notes.md",
+                               "budget.ods", "music.mp3"};
+        int n = 0;
+        for (const char *name : names) {
+            QFile f(box + u'/' + QString::fromUtf8(name));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(QByteArray(1000 * ++n * n, 'x'));
+        }
+        QDir().mkpath(box + QStringLiteral("/アルバム/2025"));
+        QDir().mkpath(box + QStringLiteral("/Archive"));
+        QFile big(box + QStringLiteral("/video.mov"));
+        if (big.open(QIODevice::WriteOnly))
+            big.resize(qint64(1) << 30); // sparse: copies slowly enough to be seen mid-copy
+        becomeServerMember(drive);
+        TQConfig::set(TQConfig::BindAddress, ip);
+        server = std::make_unique<TQServer>();
+        server->startWithPort(0);
+        TQConfig::set(TQConfig::SharingPort, QString::number(server->port()));
+        TQConfig::set(TQConfig::BindAddress, QStringLiteral("127.0.17.1"));
+        TQConfig::set(TQConfig::ScratchDir, dir.path());
+        local = dir.path() + QStringLiteral("/local");
+        QDir().mkpath(local);
+    }
+};
+
+void explorerWindows()
+{
+    static SampleMember member;
+    TQGlobalData::sharedManager()->setSoftType(0);
+    TQExplorerViewController pane(TQExplorerViewController::Member, member.ip, 1);
+    pane.setMinimumSize(760, 420);
+    pane.show();
+    waitFor([&] { return !pane.loading() && !pane.currentDir().isEmpty(); });
+    pane.selectNames({QStringLiteral("notes.md")});
+    QModelIndex album;
+    for (int row = 0; row < pane.sortModel()->rowCount(); ++row)
+        if (pane.sortModel()->index(row, 0).data().toString() == u"アルバム")
+            album = pane.sortModel()->index(row, 0);
+    pane.listView()->expand(album);
+    waitFor([&] { return !pane.loading(); });
+    settle();
+    save(&pane, QStringLiteral("ExplorerView-list"));
+    pane.changeViewToIcon();
+    save(&pane, QStringLiteral("ExplorerView-icons"));
+    pane.changeViewToList();
+    pane.toggleOutline(true);
+    save(&pane, QStringLiteral("ExplorerView-narrow-box-bar"));
+
+    TQFileSystemItemPtr folder = pane.model()->itemAt(pane.sortModel()->mapToSource(album));
+    TQGetInfoWindowController info(folder, member.ip);
+    info.show();
+    waitFor([&] { return !info.counting(); });
+    save(&info, QStringLiteral("GetInfoWindow"));
+
+    TQFileSystemItemPtr video;
+    for (const auto &item : *pane.model()->root()->children())
+        if (item->relativePath() == u"video.mov")
+            video = item;
+    if (video) {
+        TQCopyingWindowController::setOpenedHook([](TQCopyingWindowController *window) {
+            QTimer::singleShot(1600, window, [window] {
+                save(window, QStringLiteral("CopyingWindow"));
+                window->dialogCancel();
+            });
+        });
+        TQCopyingWindowController::copyFilesFromPathList({video}, member.ip, member.local, QString(), false);
+        TQCopyingWindowController::setOpenedHook({});
+    }
+    TQOverwriteConfirmWindow fileClash(TQOverwriteConfirmWindow::File, QStringLiteral("旅行の計画.txt"),
+                                       TQFileItemModel::iconOf(*pane.model()->root()->children()->first()));
+    save(&fileClash, QStringLiteral("CopyFileOverwriteConfirmWindow"));
+    TQOverwriteConfirmWindow folderClash(TQOverwriteConfirmWindow::Folder, QStringLiteral("アルバム"),
+                                         TQFileItemModel::iconOf(*folder));
+    save(&folderClash, QStringLiteral("CopyFolderOverwriteConfirmWindow"));
+    TQPublishBoxSelectionWindowController publish;
+    save(&publish, QStringLiteral("PublishBoxSelectionWindow"));
+    TQNewBoxCreationWindowController newBox;
+    save(&newBox, QStringLiteral("NewBoxCreationWindow"));
+    TQBoxNameChangeWindowController rename(QStringLiteral("写真"));
+    save(&rename, QStringLiteral("BoxNameChangeWindow"));
+    TQExplorerViewController own(TQExplorerViewController::Own, QString(), 3);
+    own.setMinimumSize(760, 420);
+    own.show();
+    waitFor([&] { return !own.loading(); });
+    save(&own, QStringLiteral("ExplorerView-own"));
+}
+
+void windows(bool server)
+{
+    TQGlobalData *g = TQGlobalData::sharedManager();
+    g->reset();
+    g->setSoftType(server ? 0 : 1);
+    g->setInitialized(true);
+
+    TQSplashWindowController splash;
+    splash.setProgressMessage(TQTranslation::core(QStringLiteral("ヴェルモラ本体の接続を確認中．．．")));
+    save(&splash, QStringLiteral("SplashWindow"));
+
+    {
+        TQMainWindowController main;
+        main.resize(1000, 620);
+        main.initialize();
+        save(&main, QStringLiteral("MainWindow"));
+        if (server) {
+            main.onMemberUpdate({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("127.0.0.2"), 0, 1),
+                                 member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("127.0.0.3"), 0, 4),
+                                 member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("127.0.0.4"), 0, 6)});
+            main.changeTabCount(3);
+            main.resize(1200, 620);
+            save(&main, QStringLiteral("MainWindow-three-panes"));
+            // One pane with its neighbours' tabs; the second one shown.
+            main.show();
+            QApplication::setActiveWindow(&main); // focus moves only in the active window
+            settle();
+            main.naviToController(main.panes().at(1));
+            main.changeTabCount(1);
+            save(&main, QStringLiteral("MainWindow-tabs"));
+            main.show();
+            settle();
+            std::unique_ptr<QMenu> tabMenu(main.makeTabMenu(main.panes().at(1)));
+            save(tabMenu.get(), QStringLiteral("tabMenu"));
+            QStringList names;
+            for (TQPaneWidget *p : main.panes())
+                names << p->headerText();
+            TQTabOrderChangeWindowController order(names);
+            order.tableView()->setCurrentRow(2);
+            save(&order, QStringLiteral("TabOrderChangeWindow"));
+        }
+        main.show();
+        settle();
+        for (QAction *menu : main.menuBar()->actions()) {
+            main.validateAll();
+            QMenu *m = menu->menu();
+            m->popup(main.mapToGlobal(QPoint(0, 0)));
+            settle();
+            const QString file = QStringLiteral("%1/%2-menu-%3.png").arg(folder, prefix).arg(main.menuBar()->actions().indexOf(menu));
+            if (m->grab().save(file))
+                ++written;
+            m->hide();
+        }
+        main.hide();
+    }
+    if (!server) {
+        TQClientSoftStartUpWindowController notice;
+        save(&notice, QStringLiteral("ClientSoftStartUpWindow"));
+    }
+    TQAccountSettingWindowController first(TQAccountSettingWindowController::FirstStartUp, QStringLiteral("user"));
+    save(&first, QStringLiteral("AccountSettingOnFirstStartUpWindow"));
+    TQAccountSettingWindowController account(server ? TQAccountSettingWindowController::Server
+                                                    : TQAccountSettingWindowController::Client,
+                                             QStringLiteral("山田太郎"), 4);
+    save(&account, server ? QStringLiteral("AccountSettingForServerWindow") : QStringLiteral("AccountSettingForClientWindow"));
+    TQUserNameChangeWindowController name(QStringLiteral("山田太郎"));
+    save(&name, QStringLiteral("UserNameChangeWindow"));
+
+    TQMemberManager::removeAll();
+    TQMemberManager::add(*member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), 0, 1));
+    TQMemberManager::add(*member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("192.168.10.3"), 1, 4));
+    TQMemberManager::add(*member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("192.168.10.4"), 2, 6));
+    TQMemberListWindowController list(server);
+    if (server)
+        list.findChild<QCheckBox *>(QStringLiteral("allCheckButton"))->click();
+    save(&list, QStringLiteral("MemberListWindow"));
+    TQMemberManager::removeAll();
+
+    TQProcessingWindow busy;
+    save(&busy, QStringLiteral("ProcessingWindow"));
+
+    TQConnectCutOffControllerWindowController controller;
+    controller.setWindowTitle(QStringLiteral("ネットワーク再構築中"));
+    controller.setMessage(QStringLiteral("ネットワークを再構築しています。\nそのまま、しばらくお待ちください"));
+    TQConnectCutOffWindow cutOff(&controller);
+    save(&cutOff, QStringLiteral("ConnectCutOffWindow"));
+
+    if (server) {
+        TQFormattingWindowController format;
+        save(&format, QStringLiteral("FormattingWindow"));
+        TQFreeSpaceConfirmWindowController freeSpace(TQFreeSpaceFigures::fromBytes(10ull << 30, (10ull << 30) / 4));
+        save(&freeSpace, QStringLiteral("FreeSpaceConfirmWindow"));
+    }
+    TQAboutVelmoraWindowController about;
+    save(&about, QStringLiteral("AboutVelmoraWindow"));
+    TQSoftwareUpdateWindowController update;
+    TQVersionCheckData record;
+    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Mac");
+    record.latestVersion = QStringLiteral("1.3.0");
+    record.updateUrl = QStringLiteral("https://www.velmora.example/download/velmora-1.3.0");
+    update.setVersionCheckData(record);
+    update.versionTableView()->selectRow(0);
+    save(&update, QStringLiteral("SoftwareUpdateWindow"));
+    alerts();
+    fileIcons();
+    if (server)
+        explorerWindows();
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: velmora-screenshots FOLDER\n");
+        return 2;
+    }
+    folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    for (const auto &[language, locale] : {std::pair{QStringLiteral("ja"), QLocale(QLocale::Japanese, QLocale::Japan)},
+                                            std::pair{QStringLiteral("en"), QLocale(QLocale::English, QLocale::UnitedStates)}}) {
+        TQTranslation::install(locale);
+        for (bool server : {true, false}) {
+            prefix = QStringLiteral("%1-%2").arg(language, server ? QStringLiteral("server") : QStringLiteral("client"));
+            windows(server);
+        }
+    }
+    TQGlobalData::sharedManager()->reset();
+    std::printf("%d images in %s\n", written, qPrintable(folder));
+    return 0;
+}

@@ -1,0 +1,366 @@
+#include "ui/frontend/qtfrontend.h"
+
+#include "boxes/diskformat.h"
+#include "core/log.h"
+#include "core/mainthread.h"
+#include "device/versioncheckdata.h"
+#include "network/connectcutoffcontroller.h"
+#include "ui/about/aboutwindow.h"
+#include "ui/disk/formattingwindow.h"
+#include "ui/frontend/translation.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/panewidget.h"
+#include "ui/settings/accountsettingwindows.h"
+#include "ui/startup/clientsoftstartupwindow.h"
+#include "ui/startup/connectcutoffwindow.h"
+#include "ui/startup/processingwindow.h"
+#include "ui/startup/splashwindow.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFontMetricsF>
+#include <QMessageBox>
+#include <QPushButton>
+#include <type_traits>
+
+namespace {
+// The seam (core/frontendcall.h) brings every call here on the GUI thread
+// already: a [queued] call through TQMainThread::post, a [blocking] one
+// through TQMainThread::run. A caller that reaches this front end directly
+// from another thread is carried over the same way, never by a second
+// hand-over of this file's own, so the threading contract of
+// core/frontend.h holds for it too.
+
+// A [queued] call: runs at once on the GUI thread, else is posted. The work
+// holds copies (and guarded pointers), never references to the caller's
+// values.
+template <class F>
+void queued(F work)
+{
+    TQMainThread::post(std::function<void()>(std::move(work)));
+}
+
+// A [blocking] call: its caller waits for the GUI thread; while the GUI
+// thread joins the caller, the window is not shown and closingAnswer (what
+// TQFrontEnd::closing() says) answers instead.
+template <class F, class C>
+auto blocking(F work, C closingAnswer)
+{
+    using R = decltype(work());
+    if constexpr (std::is_void_v<R>) {
+        if (!TQMainThread::run(work))
+            closingAnswer();
+    } else {
+        R result{};
+        if (!TQMainThread::run([&] { result = work(); }))
+            result = closingAnswer();
+        return result;
+    }
+}
+
+const char *const answerProperty = "velmoraAnswer";
+} // namespace
+
+TQQtFrontEnd::TQQtFrontEnd(TQMainWindowController *mainWindow, TQSplashWindowController *splash)
+    : m_mainWindow(mainWindow), m_splash(splash)
+{
+}
+
+TQQtFrontEnd::~TQQtFrontEnd()
+{
+    closeCutOffWindows();
+}
+
+QWidget *TQQtFrontEnd::dialogParent() const
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (m_mainWindow && m_mainWindow->isVisible())
+        return m_mainWindow;
+    return nullptr;
+}
+
+QMessageBox *TQQtFrontEnd::makeAlert(const TQAlertRequest &r, QWidget *parent)
+{
+    auto *box = new QMessageBox(parent);
+    box->setObjectName(QStringLiteral("alert"));
+    switch (r.style) {
+    case TQAlertRequest::Warning:
+        box->setIcon(QMessageBox::Warning);
+        break;
+    case TQAlertRequest::Critical:
+        box->setIcon(QMessageBox::Critical);
+        break;
+    default:
+        box->setIcon(QMessageBox::Information);
+        break;
+    }
+    box->setWindowTitle(TQTranslation::core(r.title));
+    box->setText(TQTranslation::core(r.message));
+    box->setTextFormat(Qt::PlainText);
+    if (!r.informativeText.isEmpty())
+        box->setInformativeText(TQTranslation::core(r.informativeText));
+    const QString defaultTitle = r.defaultButton.isEmpty() ? QStringLiteral("OK") : r.defaultButton;
+    QPushButton *def = box->addButton(TQTranslation::core(defaultTitle), QMessageBox::AcceptRole);
+    def->setProperty(answerProperty, 1);
+    box->setDefaultButton(def);
+    QList<std::pair<QString, QPushButton *>> all{{defaultTitle, def}};
+    if (!r.alternateButton.isEmpty()) {
+        QPushButton *alt = box->addButton(TQTranslation::core(r.alternateButton), QMessageBox::RejectRole);
+        alt->setProperty(answerProperty, 0);
+        all.append({r.alternateButton, alt});
+    }
+    if (!r.otherButton.isEmpty()) {
+        QPushButton *other = box->addButton(TQTranslation::core(r.otherButton), QMessageBox::DestructiveRole);
+        other->setProperty(answerProperty, -1);
+        all.append({r.otherButton, other});
+    }
+    // Escape and the close box press the button that backs out: "キャンセル",
+    // else "いいえ", else the only button there is.
+    QPushButton *escape = all.size() == 1 ? def : nullptr;
+    for (const QString &backOut : {QStringLiteral("キャンセル"), QStringLiteral("いいえ")}) {
+        for (const auto &[title, button] : all)
+            if (!escape && title == backOut)
+                escape = button;
+    }
+    if (escape)
+        box->setEscapeButton(escape);
+    return box;
+}
+
+int TQQtFrontEnd::answerOf(const QMessageBox &box)
+{
+    const QAbstractButton *clicked = box.clickedButton();
+    return clicked ? clicked->property(answerProperty).toInt() : 1;
+}
+
+int TQQtFrontEnd::alert(const TQAlertRequest &request)
+{
+    TQLog::info(TQHeadlessFrontEnd::describe(request));
+    return blocking(
+        [&] {
+            std::unique_ptr<QMessageBox> box(makeAlert(request, dialogParent()));
+            box->exec();
+            return answerOf(*box);
+        },
+        [&] { return TQFrontEnd::closing()->alert(request); });
+}
+
+void TQQtFrontEnd::setBadgeText(const QString &text)
+{
+    queued([mainWindow = m_mainWindow, text] {
+        if (mainWindow)
+            mainWindow->setBadgeText(text);
+        // Docks that follow the launcher-entry signal show the count on the
+        // icon. A signal is only sent, never waited for.
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/velmora/Velmora"),
+                                                         QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                                         QStringLiteral("Update"));
+        const qint64 count = text.toLongLong();
+        signal << QStringLiteral("application://com.velmora.Velmora.desktop")
+               << QVariantMap{{QStringLiteral("count"), count}, {QStringLiteral("count-visible"), count > 0}};
+        QDBusConnection::sessionBus().send(signal);
+    });
+}
+
+void TQQtFrontEnd::setProgressMessage(const QString &text)
+{
+    queued([splash = m_splash, text] {
+        if (splash)
+            splash->setProgressMessage(TQTranslation::core(text));
+    });
+}
+
+void TQQtFrontEnd::closeSplash()
+{
+    queued([splash = m_splash, mainWindow = m_mainWindow] {
+        if (splash)
+            splash->close();
+        if (mainWindow) {
+            mainWindow->show();
+            mainWindow->raise();
+            mainWindow->activateWindow();
+        }
+    });
+}
+
+int TQQtFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
+{
+    return blocking(
+        [&] {
+            TQClientSoftStartUpWindowController window(dialogParent());
+            const int answer = window.exec();
+            notConfirmThisMessage = window.notConfirmThisMessage();
+            return answer;
+        },
+        [&] { return TQFrontEnd::closing()->clientSoftStartUp(notConfirmThisMessage); });
+}
+
+int TQQtFrontEnd::accountSettingOnFirstStartUp(QString &userName)
+{
+    return blocking(
+        [&] {
+            TQAccountSettingWindowController window(TQAccountSettingWindowController::FirstStartUp, userName, 0,
+                                                    dialogParent());
+            const int answer = window.exec();
+            if (answer == TQModalDialog::OK)
+                userName = window.userName();
+            return answer;
+        },
+        [&] { return TQFrontEnd::closing()->accountSettingOnFirstStartUp(userName); });
+}
+
+void TQQtFrontEnd::mainWindowInitialize()
+{
+    queued([mainWindow = m_mainWindow] {
+        if (mainWindow)
+            mainWindow->initialize();
+    });
+}
+
+int TQQtFrontEnd::softwareUpdate(const TQVersionCheckData &record)
+{
+    return blocking(
+        [&] {
+            TQSoftwareUpdateWindowController window(dialogParent());
+            window.setVersionCheckData(record);
+            return window.exec();
+        },
+        [&] { return TQFrontEnd::closing()->softwareUpdate(record); });
+}
+
+void TQQtFrontEnd::refreshToolBar()
+{
+    queued([mainWindow = m_mainWindow] {
+        if (mainWindow)
+            mainWindow->refreshToolBar();
+    });
+}
+
+void TQQtFrontEnd::changeConnectButtonCaption(const QString &title, const QString &toolTip)
+{
+    queued([mainWindow = m_mainWindow, title, toolTip] {
+        if (mainWindow)
+            mainWindow->changeConnectButtonCaption(title, toolTip);
+    });
+}
+
+void TQQtFrontEnd::changeConnectButtonImage(const QString &imageName)
+{
+    queued([mainWindow = m_mainWindow, imageName] {
+        if (mainWindow)
+            mainWindow->changeConnectButtonImage(imageName);
+    });
+}
+
+double TQQtFrontEnd::connectButtonTextWidth(const QString &text)
+{
+    return blocking(
+        [&] {
+            QFont font = QApplication::font();
+            font.setPointSizeF(11);
+            return QFontMetricsF(font).horizontalAdvance(text);
+        },
+        [&] { return TQFrontEnd::closing()->connectButtonTextWidth(text); });
+}
+
+void TQQtFrontEnd::cutOffWindowShown(TQConnectCutOffControllerWindowController *controller)
+{
+    blocking(
+        [&] {
+            auto *window = new TQConnectCutOffWindow(controller, dialogParent());
+            m_cutOff.insert(controller, window);
+            window->show();
+            window->raise();
+        },
+        [&] { TQFrontEnd::closing()->cutOffWindowShown(controller); });
+}
+
+void TQQtFrontEnd::cutOffWindowChanged(TQConnectCutOffControllerWindowController *controller)
+{
+    blocking(
+        [&] {
+            if (auto window = m_cutOff.value(controller))
+                window->refresh();
+        },
+        [&] { TQFrontEnd::closing()->cutOffWindowChanged(controller); });
+}
+
+void TQQtFrontEnd::cutOffWindowClosed(TQConnectCutOffControllerWindowController *controller)
+{
+    // The window must not outlive the controller it reads: when the close
+    // cannot wait for the GUI thread, the window still goes there, named
+    // by the controller's address only.
+    blocking([&] { forgetCutOffWindow(controller); },
+             [&] {
+                 queued([self = QPointer<TQQtFrontEnd>(this), controller] {
+                     if (self)
+                         self->forgetCutOffWindow(controller);
+                 });
+             });
+}
+
+void TQQtFrontEnd::forgetCutOffWindow(TQConnectCutOffControllerWindowController *controller)
+{
+    if (auto window = m_cutOff.take(controller))
+        delete window.data();
+}
+
+void TQQtFrontEnd::closeCutOffWindows()
+{
+    for (const auto &w : std::as_const(m_cutOff))
+        delete w.data();
+    m_cutOff.clear();
+}
+
+TQConnectCutOffWindow *TQQtFrontEnd::cutOffWindow(TQConnectCutOffControllerWindowController *controller) const
+{
+    return m_cutOff.value(controller);
+}
+
+int TQQtFrontEnd::formattingWindow(const std::function<int()> &formatJob)
+{
+    return blocking(
+        [&] {
+            TQFormattingWindowController window(dialogParent());
+            return window.run(formatJob);
+        },
+        [&] { return TQFrontEnd::closing()->formattingWindow(formatJob); });
+}
+
+int TQQtFrontEnd::freeSpaceConfirmWindow(const TQFreeSpaceFigures &figures)
+{
+    return blocking(
+        [&] {
+            TQFreeSpaceConfirmWindowController window(figures, dialogParent());
+            return window.exec();
+        },
+        [&] { return TQFrontEnd::closing()->freeSpaceConfirmWindow(figures); });
+}
+
+void TQQtFrontEnd::reloadBox()
+{
+    queued([mainWindow = m_mainWindow] {
+        if (mainWindow && !mainWindow->panes().isEmpty())
+            mainWindow->panes().first()->reloadBox();
+    });
+}
+
+void TQQtFrontEnd::terminateApplication()
+{
+    queued([self = QPointer<TQQtFrontEnd>(this)] {
+        if (self && self->m_terminate)
+            self->m_terminate();
+    });
+}
+
+int TQQtFrontEnd::processingWindow(const std::function<void()> &work)
+{
+    return blocking(
+        [&] {
+            TQProcessingWindow window(dialogParent());
+            return window.run(work);
+        },
+        [&] { return TQFrontEnd::closing()->processingWindow(work); });
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "ui/mainwindow/menuvalidation.h"
+#include "ui/mainwindow/panelayout.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSlider;
+class QToolBar;
+class QToolButton;
+class TQApp;
+class TQHoverButton;
+class TQPaneWidget;
+class TQExplorerViewController;
+class TQMainWindowController;
+
+// The six controllers among which the menu bar's commands are divided.
+// Each answers validateUserInterfaceItem for its own commands and carries
+// them out.
+class TQMenuItemController : public QObject
+{
+    Q_OBJECT
+public:
+    TQMenuItemController(TQMenuController kind, TQMainWindowController *main);
+    TQMenuController kind() const { return m_kind; }
+    bool validateUserInterfaceItem(TQAction action) const;
+    void perform(TQAction action);
+
+protected:
+    TQMainWindowController *m_main;
+
+private:
+    TQMenuController m_kind;
+};
+
+// The main window: the panes side by side over the pane list, the toolbar
+// with the connection status button and the icon-size slider, the menus
+// with their enabling, the location controls and the status bar.
+class TQMainWindowController : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TQMainWindowController(QWidget *parent = nullptr);
+    ~TQMainWindowController() override;
+
+    void setAppCore(TQApp *core) { m_appCore = core; }
+    TQApp *appCore() const { return m_appCore; }
+    // What quitting does: asks the run to end (the lifecycle finishes the
+    // core). Without it, quitting finishes the core at once.
+    void setTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }
+
+    // Sets the window up once the start-up has filled the global state.
+    void initialize();
+    void refreshToolBar();
+    void firstResponderChanged();
+    void iconSizeSliderChanged(int value);
+    void changeConnectButtonCaption(const QString &title, const QString &toolTip);
+    void changeConnectButtonImage(const QString &imageName);
+    // The number of arriving messages in the title ("" clears it).
+    void setBadgeText(const QString &text);
+
+    // The menu enabling over the current state.
+    TQUiState uiState() const;
+    void validateAll();
+    QAction *action(TQAction a) const { return m_actions.value(a); }
+    TQMenuItemController *controller(TQMenuController kind) const;
+
+    // Panes and their layout.
+    QList<TQPaneWidget *> panes() const;
+    TQPaneWidget *focusedPane() const;
+    int layoutCount() const { return m_layout; }
+    void changeTabCount(int layout);
+    void onMemberUpdate(const QList<std::shared_ptr<class TQMemberInfo>> &members);
+    void closeTab(TQPaneWidget *pane);
+    // Shows the pane (a tab clicked): the one-pane layout starts at it.
+    void naviToController(TQPaneWidget *pane);
+    // A tab of the strip of `strip` dragged from position q to p.
+    void dropTab(TQPaneWidget *strip, int q, int p);
+    // The panes in this order (the same panes), in the window and the
+    // global state.
+    void setPaneOrder(const QList<TQPaneWidget *> &order);
+    void changeTabOrder();
+    // The tab menu of a pane, made for it (tests look at its entries).
+    QMenu *makeTabMenu(TQPaneWidget *pane);
+    // The View menu's check marks from the focused pane.
+    void markViewMenu();
+    // Hands a View menu command to the focused pane (or every pane).
+    void viewCommand(TQAction action);
+    void refreshStatusBar();
+    QString statusText() const;
+    TQHoverButton *connectStatusButton() const { return m_connectStatusButton; }
+    QToolButton *toolButton(const QString &name) const;
+
+    // The commands the controllers carry out.
+    void aboutVelmora();
+    void quitSoftware();
+    void rejectDeviceAndQuitSoftware();
+    void accountSetting();
+    void memberList();
+    void finishAndTerminate();
+    void createNewBox();
+    void selectPublishBox();
+    // The focused pane's explorer carries out a file, edit or view command;
+    // false when the command is none of its own or no pane has the focus.
+    bool paneCommand(TQAction a);
+    TQExplorerViewController *focusedExplorer() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void makeActions();
+    void makeMenus();
+    void makeToolBar();
+    void makeCentral();
+    QAction *addAction(QMenu *menu, TQAction a, const QString &text, const QKeySequence &shortcut = {});
+    TQPaneWidget *addPane(int kind, const QString &name, const QString &ip, int color);
+    void placePanes();
+    void refreshTabViews();
+    void updateTitle();
+    void updateNavi();
+
+    TQApp *m_appCore = nullptr;
+    std::function<void()> m_terminate;
+    QHash<TQAction, QAction *> m_actions;
+    QList<TQMenuItemController *> m_controllers;
+    QList<QPointer<TQPaneWidget>> m_panes;
+    QWidget *m_mainView = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    TQHoverButton *m_connectStatusButton = nullptr;
+    QHash<QString, QToolButton *> m_toolButtons;
+    QSlider *m_iconSizeSlider = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QToolButton *m_navi[4] = {};
+    QLabel *m_naviImage = nullptr;
+    QWidget *m_naviRow = nullptr;
+    QString m_baseTitle;
+    QString m_badge;
+    QPointer<QWidget> m_firstResponder;
+    int m_layout = 1;
+    int m_iconSize = 32;
+    bool m_loaded = false;
+    bool m_quitting = false;
+};

@@ -1,0 +1,175 @@
+#include "ui/mainwindow/menuvalidation.h"
+
+#include "network/maintoolcontroller.h"
+
+TQMenuController TQMenuValidation::controllerOf(TQAction a)
+{
+    if (a <= TQAction::RejectDeviceAndQuitSoftware)
+        return TQMenuController::App;
+    if (a <= TQAction::GetInfo)
+        return TQMenuController::File;
+    if (a <= TQAction::SwitchSelection)
+        return TQMenuController::Edit;
+    if (a <= TQAction::NaviToLast)
+        return TQMenuController::View;
+    if (a <= TQAction::ChannelSetting)
+        return TQMenuController::Setting;
+    return TQMenuController::Tool;
+}
+
+bool TQMenuValidation::validate(TQAction action, const TQUiState &s)
+{
+    switch (controllerOf(action)) {
+    case TQMenuController::App:
+        return validateApp(action, s);
+    case TQMenuController::File:
+        return !s.connecting && validateFile(action, s);
+    case TQMenuController::Edit:
+        return !s.connecting && validateEdit(action, s);
+    case TQMenuController::View:
+        return !s.connecting && validateView(action, s);
+    case TQMenuController::Setting:
+        return !s.connecting && validateSetting(action, s);
+    case TQMenuController::Tool:
+        return validateTool(action, s);
+    }
+    return false;
+}
+
+bool TQMenuValidation::validateApp(TQAction a, const TQUiState &s)
+{
+    switch (a) {
+    case TQAction::AboutVelmora:
+        return !s.connecting && s.initialized;
+    case TQAction::RejectDeviceAndQuitSoftware:
+        return s.initialized && s.softType == 0;
+    case TQAction::QuitSoftware:
+        return s.initialized;
+    default:
+        return true;
+    }
+}
+
+bool TQMenuValidation::validateFile(TQAction a, const TQUiState &s)
+{
+    const bool acted = s.focusedPane && s.itemActedOn;
+    switch (a) {
+    case TQAction::CreateNewFolder:
+        return s.focusedPane && !s.paneDisabled;
+    case TQAction::CreateNewBox:
+        return s.softType == 0;
+    case TQAction::Rename:
+        return acted && s.listMode;
+    case TQAction::CreateNewAlias:
+    case TQAction::Open:
+    case TQAction::OpenByApplication:
+    case TQAction::MoveToTrush:
+    case TQAction::GetInfo:
+        return acted;
+    default:
+        return true;
+    }
+}
+
+bool TQMenuValidation::validateEdit(TQAction a, const TQUiState &s)
+{
+    switch (a) {
+    case TQAction::MoveToNext:
+        return s.focusedPane && s.canNext;
+    case TQAction::MoveToPrev:
+        return s.focusedPane && s.canBack;
+    case TQAction::Cut:
+        return s.textEditing;
+    case TQAction::Copy:
+        return s.textEditing || (s.focusedPane && s.itemActedOn);
+    case TQAction::Paste:
+        return s.textEditing || (s.focusedPane && s.pasteboardHasFiles);
+    case TQAction::PasteAlias:
+        return s.focusedPane && s.pasteAliasMatches;
+    case TQAction::SelectAll:
+    case TQAction::SwitchSelection:
+        return s.textEditing || (s.focusedPane && !s.paneDisabled);
+    default:
+        return true;
+    }
+}
+
+bool TQMenuValidation::validateView(TQAction a, const TQUiState &s)
+{
+    const bool usablePane = s.focusedPane && !s.paneDisabled;
+    const bool server = s.softType == 0;
+    switch (a) {
+    case TQAction::ChangeViewToIcon:
+    case TQAction::ChangeViewToList:
+    case TQAction::OrderByName:
+    case TQAction::OrderByDate:
+    case TQAction::OrderBySize:
+    case TQAction::OrderByKind:
+    case TQAction::OrderByAsc:
+    case TQAction::OrderByDesc:
+    case TQAction::RefreshAllTab:
+    case TQAction::RefreshSelectedTab:
+        return usablePane;
+    case TQAction::MoveToParent:
+        return s.focusedPane && s.hasParent;
+    case TQAction::ChangeTabCount1:
+    case TQAction::ChangeTabOrder:
+        return server;
+    case TQAction::ChangeTabCount2:
+        return server && s.paneCount >= 2;
+    case TQAction::ChangeTabCount3:
+        return server && s.paneCount >= 3;
+    default:
+        return true;
+    }
+}
+
+bool TQMenuValidation::validateSetting(TQAction a, const TQUiState &s)
+{
+    switch (a) {
+    case TQAction::AccountSetting:
+        return true; // connecting is already excluded
+    case TQAction::MemberList:
+        return s.connectionMode != 4;
+    case TQAction::ChannelSetting:
+        return s.softType == 0;
+    default:
+        return true;
+    }
+}
+
+bool TQMenuValidation::validateTool(TQAction a, const TQUiState &)
+{
+    using C = TQMainWindowToolController::Command;
+    switch (a) {
+    case TQAction::NetworkSetting:
+        return TQMainWindowToolController::validateUserInterfaceItem(C::NetworkSetting);
+    case TQAction::SelectPublishBox:
+        return TQMainWindowToolController::validateUserInterfaceItem(C::SelectPublishBox);
+    case TQAction::DataMulticast:
+        return TQMainWindowToolController::validateUserInterfaceItem(C::DataMulticast);
+    case TQAction::ConfirmFreeSpace:
+        return TQMainWindowToolController::validateUserInterfaceItem(C::ConfirmFreeSpace);
+    case TQAction::FormatDisk:
+        return TQMainWindowToolController::validateUserInterfaceItem(C::FormatDisk);
+    default:
+        return TQMainWindowToolController::validateUserInterfaceItem(C::Other);
+    }
+}
+
+QString TQMenuValidation::selector(TQAction a)
+{
+    static const char *const names[Count] = {
+        "aboutVelmora:", "aboutNetwork:", "quitSoftware:", "rejectDeviceAndQuitSoftware:",
+        "createNewFolder:", "createNewAlias:", "createNewBox:", "open:", "openByApplication:", "moveToTrush:",
+        "rename:", "getInfo:",
+        "moveToNext:", "moveToPrev:", "cut:", "copy:", "paste:", "pasteAlias:", "selectAll:", "switchSelection:",
+        "changeViewToIcon:", "changeViewToList:", "orderByName:", "orderByDate:", "orderBySize:", "orderByKind:",
+        "orderByAsc:", "orderByDesc:", "refreshAllTab:", "refreshSelectedTab:", "moveToParent:",
+        "changeTabCount1:", "changeTabCount2:", "changeTabCount3:", "changeTabOrder:", "switchTabCount:",
+        "displayToolBar:", "displayStatusBar:", "naviToFirst:", "naviToPrev:", "naviToNext:", "naviToLast:",
+        "accountSetting:", "memberList:", "channelSetting:",
+        "networkSetting:", "selectPublishBox:", "dataMulticast:", "confirmFreeSpace:", "formatDisk:",
+    };
+    return QLatin1String(names[int(a)]);
+}

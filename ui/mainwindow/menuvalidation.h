@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+// Every command of the menu bar, named as its action.
+enum class TQAction {
+    // App
+    AboutVelmora, AboutNetwork, QuitSoftware, RejectDeviceAndQuitSoftware,
+    // File
+    CreateNewFolder, CreateNewAlias, CreateNewBox, Open, OpenByApplication, MoveToTrush, Rename, GetInfo,
+    // Edit
+    MoveToNext, MoveToPrev, Cut, Copy, Paste, PasteAlias, SelectAll, SwitchSelection,
+    // View
+    ChangeViewToIcon, ChangeViewToList, OrderByName, OrderByDate, OrderBySize, OrderByKind, OrderByAsc,
+    OrderByDesc, RefreshAllTab, RefreshSelectedTab, MoveToParent, ChangeTabCount1, ChangeTabCount2,
+    ChangeTabCount3, ChangeTabOrder, SwitchTabCount, DisplayToolBar, DisplayStatusBar, NaviToFirst,
+    NaviToPrev, NaviToNext, NaviToLast,
+    // Setting
+    AccountSetting, MemberList, ChannelSetting,
+    // Tool
+    NetworkSetting, SelectPublishBox, DataMulticast, ConfirmFreeSpace, FormatDisk,
+};
+
+enum class TQMenuController { App, File, Edit, View, Setting, Tool };
+
+// What the enabling of the menu items looks at, gathered from the global
+// state, the focused pane, the first responder and the clipboard.
+struct TQUiState
+{
+    bool connecting = false;
+    bool initialized = false;
+    int softType = 0;        // 0 server software, 1 client software
+    int connectionMode = 4;  // 1 easy, 2 own (access point), 3 own/other, 4 offline
+    int paneCount = 1;
+
+    bool focusedPane = false;
+    bool paneDisabled = false;
+    bool itemActedOn = false;
+    bool listMode = true;
+    bool canNext = false;
+    bool canBack = false;
+    bool hasParent = false;
+
+    bool textEditing = false;        // a text field has the keyboard focus
+    bool pasteboardHasFiles = false; // file names or our own item records
+    bool pasteAliasMatches = false;  // the first record lies in this pane's box of this member
+};
+
+// The enabling table of the six menu controllers (the answer of each
+// controller's validateUserInterfaceItem), without any window, so that it
+// can be tested as a table over states.
+class TQMenuValidation
+{
+public:
+    static TQMenuController controllerOf(TQAction action);
+    static bool validate(TQAction action, const TQUiState &state);
+    // The action's name as the menus know it ("aboutVelmora:").
+    static QString selector(TQAction action);
+    // The actions, in declaration order.
+    static constexpr int Count = int(TQAction::FormatDisk) + 1;
+
+private:
+    static bool validateApp(TQAction action, const TQUiState &s);
+    static bool validateFile(TQAction action, const TQUiState &s);
+    static bool validateEdit(TQAction action, const TQUiState &s);
+    static bool validateView(TQAction action, const TQUiState &s);
+    static bool validateSetting(TQAction action, const TQUiState &s);
+    static bool validateTool(TQAction action, const TQUiState &s);
+};

@@ -1,0 +1,43 @@
+#include "ui/mainwindow/toolbarstate.h"
+
+TQToolBarState TQToolBarState::compute(bool connecting, int m, int paneCount, int softType, int softMode)
+{
+    TQToolBarState s;
+    if (connecting)
+        return s;
+    const bool client = softType != 0;
+    s.changeImages = true;
+    s.publishBoxSelect = true;
+    s.refreshAll = true;
+    if (m == 4) {
+        if (client)
+            s.publishBoxSelect = s.refreshAll = false;
+        s.normalImage = QStringLiteral("offline_normal");
+        s.hoverImage = QStringLiteral("offline_mouse_over");
+        return s;
+    }
+    s.memberList = s.dataMultiSend = s.chatMessage = true;
+    s.changeTabView = paneCount > 1;
+    if (client)
+        s.dataMultiSend = s.publishBoxSelect = s.refreshAll = false;
+    switch (m) {
+    case 1:
+        s.normalImage = softMode == 1 ? QStringLiteral("easy_child_normal") : QStringLiteral("easy_parent_normal");
+        s.hoverImage = softMode == 1 ? QStringLiteral("easy_child_on") : QStringLiteral("easy_parent_on");
+        break;
+    case 2:
+        s.normalImage = QStringLiteral("mynet_parent_normal");
+        s.hoverImage = QStringLiteral("mynet_parent_on");
+        break;
+    default:
+        s.normalImage = QStringLiteral("mynet_child_normal");
+        s.hoverImage = QStringLiteral("mynet_child_on");
+        break;
+    }
+    return s;
+}
+
+QString TQToolBarState::statusTitle(const QString &modeText)
+{
+    return QString(3, QChar(0x3000)) + modeText;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// What the toolbar shows for a state: which buttons may be pressed and
+// which images the connection status button takes (normal, under the
+// mouse). While a change of network runs every button is disabled and the
+// images stay as they are.
+struct TQToolBarState
+{
+    bool memberList = false;
+    bool dataMultiSend = false;
+    bool chatMessage = false;
+    bool changeTabView = false;
+    bool publishBoxSelect = false;
+    bool refreshAll = false;
+    bool changeImages = false;
+    QString normalImage;
+    QString hoverImage;
+
+    // connectionMode: 1 easy, 2 own network (access point), 3 own/other, 4 offline.
+    static TQToolBarState compute(bool connecting, int connectionMode, int paneCount, int softType, int softMode);
+    // The status button's title before fitting: three ideographic spaces
+    // and the mode text.
+    static QString statusTitle(const QString &modeText);
+};
