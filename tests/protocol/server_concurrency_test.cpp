@@ -4,6 +4,9 @@
 // stop that ends busy workers at once.
 
 #include "boxes/boxmanager.h"
+#include "core/connectmonitor2.h"
+#include "core/globaldata.h"
+#include "protocol/commands/getzuvomodechangetime.h"
 #include "core/config.h"
 #include "protocol/commands/payload.h"
 #include "protocol/commands/requests.h"
@@ -270,6 +273,50 @@ TEST_F(ConcurrentServerTest, ThirtyTwoConversationsFromEightMembersWhileTheCatal
     EXPECT_EQ(failures, QStringList());
     EXPECT_EQ(answered, Conversations * Rounds);
     EXPECT_GT(changes, 0);
+}
+
+// Eight members ask for a mode-change slot at the same moment: the schedule
+// hands out five distinct slots, two minutes apart, and tells the rest
+// there is none, as it would one request after another.
+TEST_F(ConcurrentServerTest, SlotsAskedForAtOnceAreDistinct)
+{
+    TQGlobalData::sharedManager()->setSoftMode(0);
+    TQConnectMonitor2 *schedule = TQConnectMonitor2::sharedManager();
+    schedule->resetForTesting();
+    schedule->setClockForTesting([] { return qint64(1000000); });
+    server.startWithPort(0);
+    std::atomic<int> ready{0};
+    std::mutex lock;
+    QList<qint64> given;
+    int none = 0;
+    std::vector<std::thread> members;
+    for (int who = 0; who < 8; ++who)
+        members.emplace_back([&, who] {
+            TQClientInfo info;
+            info.ip = QString::fromLatin1(memberAddress(who));
+            info.clientTime = 5000;
+            ++ready;
+            while (ready < 8)
+                std::this_thread::yield();
+            RawClient c(server.port(), "127.0.0.1", memberAddress(who));
+            const Conversation r = converse(c, 17, TQModeChangeRecord::encode(info));
+            ASSERT_TRUE(r.ok && !r.error && !r.replies.isEmpty());
+            const auto answer = TQModeChangeRecord::decode(r.replies.last());
+            ASSERT_TRUE(answer);
+            std::lock_guard l(lock);
+            if (answer->clientTime == 0)
+                ++none;
+            else
+                given << answer->apTime;
+        });
+    for (std::thread &t : members)
+        t.join();
+    schedule->setClockForTesting(nullptr);
+    schedule->resetForTesting();
+    std::sort(given.begin(), given.end());
+    const QList<qint64> expected{1000120, 1000240, 1000360, 1000480, 1000600};
+    EXPECT_EQ(given, expected);
+    EXPECT_EQ(none, 3);
 }
 
 // Sixteen workers, four of them for one peer: further connections are
