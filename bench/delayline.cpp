@@ -183,6 +183,12 @@ private:
         if (client < 0)
             return;
         const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // The port is chosen at connect, for this target: thousands of small
+        // files leave as many connections in TIME_WAIT, more than one
+        // address has ports when each bind takes one of its own.
+        const int on = 1;
+        if (server >= 0 && m_bindSource)
+            ::setsockopt(server, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
         if (server < 0 || (m_bindSource && ::bind(server, reinterpret_cast<sockaddr *>(&m_source), sizeof m_source) != 0)
             || ::connect(server, reinterpret_cast<const sockaddr *>(&m_target), sizeof m_target) != 0) {
             ::close(client);

@@ -43,7 +43,7 @@ trap cleanup EXIT INT TERM
 
 now() { date +%s.%N; }
 # seconds COMMAND...: runs it, prints the seconds it took
-seconds() { local s e; s=$(now); "$@"; e=$(now); awk -v s="$s" -v e="$e" 'BEGIN {printf "%.4f\n", e - s}'; }
+seconds() { local s e; s=$(now); "$@" || return 1; e=$(now); awk -v s="$s" -v e="$e" 'BEGIN {printf "%.4f\n", e - s}'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 mbps() { awk -v b="$1" -v s="$2" 'BEGIN {v = b / s / 1e6; printf (v < 10 ? "%.2f" : "%.1f"), v}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else printf "-"}'; }
@@ -127,28 +127,30 @@ line() {
   LINEPORT=$(awk '{print $3}' "$WORK/$name.line")
 }
 
-cli() { "$CLI" --bind 127.0.0.2 --port "$VPORT" "$@" --no-progress >/dev/null 2>"$WORK/cli.err" || { cat "$WORK/cli.err"; exit 1; }; }
-smb() { smbclient -s "$WORK/smb/smb.conf" -N -p "$SPORT" //127.0.0.5/pub -c "$1" >/dev/null 2>"$WORK/smb.err" || { cat "$WORK/smb.err"; exit 1; }; }
+# The client itself calls from any address: the member sees the line's.
+cli() { "$CLI" --port "$VPORT" "$@" --no-progress >/dev/null 2>"$WORK/cli.err" || { cat "$WORK/cli.err" >&2; return 1; }; }
+smb() { smbclient -s "$WORK/smb/smb.conf" -N -p "$SPORT" //127.0.0.5/pub -c "$1" >/dev/null 2>"$WORK/smb.err" || { cat "$WORK/smb.err" >&2; return 1; }; }
 fresh() { rm -rf "$WORK/local" && mkdir -p "$WORK/local"; }
 noUp() { rm -rf "$A/Pub/up" && mkdir -p "$A/Pub/up" && chmod 777 "$A/Pub/up"; }
 # parallelGets [ADDRESS PORT]: four velmora-cli gets of different files at once
 parallelGets() {
   local i pids=() address=${1:-127.0.0.4} port=${2:-$VPORT}
   for i in 1 2 3 4; do
-    "$CLI" --bind 127.0.0.2 --port "$port" get "$address:/Pub/par$i.bin" "$WORK/local" --no-progress \
+    "$CLI" --port "$port" get "$address:/Pub/par$i.bin" "$WORK/local" --no-progress \
       >/dev/null 2>"$WORK/par$i.err" & pids+=($!)
   done
-  for i in "${pids[@]}"; do wait "$i" || { cat "$WORK"/par*.err; exit 1; }; done
+  for i in "${pids[@]}"; do wait "$i" || { cat "$WORK"/par*.err >&2; return 1; }; done
 }
 
 # run PREPARE COMMAND...: median seconds of RUNS rounds
 run() {
-  local prepare=$1 times=() i
+  local prepare=$1 times=() i t
   shift
   for ((i = 0; i < RUNS; i++)); do
     $prepare
     sync
-    times+=("$(seconds "$@")")
+    t=$(seconds "$@") || { echo "failed: $*" >&2; exit 1; }
+    times+=("$t")
   done
   median "${times[@]}"
 }
@@ -171,28 +173,28 @@ for RTT in $RTTS; do
   CHECKS+=("| $RTT ms | $MEASURED ms | $PLAIN MB/s | $(awk -v r="$RATE" 'BEGIN {printf "%.1f", r / 8}') MB/s |")
   echo "round trip $RTT ms: the line measures $MEASURED ms, a plain stream $PLAIN MB/s"
 
-  T=$(run fresh cli get 127.0.0.4:/Pub/big.bin "$WORK/local"); VG=$(mbps $BIG "$T")
+  T=$(run fresh cli get 127.0.0.4:/Pub/big.bin "$WORK/local") || exit 1; VG=$(mbps $BIG "$T")
   cmp -s "$A/Pub/big.bin" "$WORK/local/big.bin" || { echo "get: bytes differ"; exit 1; }
-  T=$(run noUp cli put "$WORK/src/big.bin" 127.0.0.4:/Pub/up); VP=$(mbps $BIG "$T")
+  T=$(run noUp cli put "$WORK/src/big.bin" 127.0.0.4:/Pub/up) || exit 1; VP=$(mbps $BIG "$T")
   cmp -s "$A/Pub/big.bin" "$A/Pub/up/big.bin" || { echo "put: bytes differ"; exit 1; }
-  T=$(run fresh cli get 127.0.0.4:/Pub/tree "$WORK/local"); VTG=$(mbps $TREE "$T")
+  T=$(run fresh cli get 127.0.0.4:/Pub/tree "$WORK/local") || exit 1; VTG=$(mbps $TREE "$T")
   diff -r "$A/Pub/tree" "$WORK/local/tree" >/dev/null || { echo "tree get: differs"; exit 1; }
-  T=$(run noUp cli put "$WORK/src/tree" 127.0.0.4:/Pub/up); VTP=$(mbps $TREE "$T")
+  T=$(run noUp cli put "$WORK/src/tree" 127.0.0.4:/Pub/up) || exit 1; VTP=$(mbps $TREE "$T")
   diff -r "$A/Pub/tree" "$A/Pub/up/tree" >/dev/null || { echo "tree put: differs"; exit 1; }
-  T=$(run fresh cli get 127.0.0.4:/Pub/par1.bin "$WORK/local"); ONE=$(mbps $((PAR_MIB << 20)) "$T")
-  T=$(run fresh parallelGets); FOUR=$(mbps $((4 * PAR_MIB << 20)) "$T")
+  T=$(run fresh cli get 127.0.0.4:/Pub/par1.bin "$WORK/local") || exit 1; ONE=$(mbps $((PAR_MIB << 20)) "$T")
+  T=$(run fresh parallelGets) || exit 1; FOUR=$(mbps $((4 * PAR_MIB << 20)) "$T")
   for i in 1 2 3 4; do cmp -s "$A/Pub/par$i.bin" "$WORK/local/par$i.bin" || { echo "parallel get $i differs"; exit 1; }; done
   SERIAL=-
   if [ -n "${SERIAL_SERVER:-}" ]; then
-    T=$(run fresh parallelGets 127.0.0.10 "$XPORT"); SERIAL=$(mbps $((4 * PAR_MIB << 20)) "$T")
+    T=$(run fresh parallelGets 127.0.0.10 "$XPORT") || exit 1; SERIAL=$(mbps $((4 * PAR_MIB << 20)) "$T")
   fi
 
   SG=- SP=- STG=- STP=-
   if [ $SMB = yes ]; then
-    T=$(run fresh smb "lcd $WORK/local; get big.bin"); SG=$(mbps $BIG "$T")
-    T=$(run noUp smb "lcd $WORK/src; cd up; put big.bin"); SP=$(mbps $BIG "$T")
-    T=$(run fresh smb "lcd $WORK/local; recurse ON; prompt OFF; mget tree"); STG=$(mbps $TREE "$T")
-    T=$(run noUp smb "lcd $WORK/src; cd up; recurse ON; prompt OFF; mput tree"); STP=$(mbps $TREE "$T")
+    T=$(run fresh smb "lcd $WORK/local; get big.bin") || exit 1; SG=$(mbps $BIG "$T")
+    T=$(run noUp smb "lcd $WORK/src; cd up; put big.bin") || exit 1; SP=$(mbps $BIG "$T")
+    T=$(run fresh smb "lcd $WORK/local; recurse ON; prompt OFF; mget tree") || exit 1; STG=$(mbps $TREE "$T")
+    T=$(run noUp smb "lcd $WORK/src; cd up; recurse ON; prompt OFF; mput tree") || exit 1; STP=$(mbps $TREE "$T")
     diff -r "$A/Pub/tree" "$A/Pub/up/tree" >/dev/null || { echo "smb tree put: differs"; exit 1; }
   fi
   for p in "${LINEPIDS[@]}"; do kill "$p"; wait "$p" 2>/dev/null || true; done
@@ -209,7 +211,7 @@ echo "| round trip | measured round trip | plain stream | rate |"
 echo "|---|---|---|---|"
 printf '%s\n' "${CHECKS[@]}"
 echo
-echo "Medians of $RUNS rounds, MB/s (10^6 B); ${BIG_MIB} MiB file, ${FILES} files of 4 KiB; velmora-cli from 127.0.0.2:"
+echo "Medians of $RUNS rounds, MB/s (10^6 B); ${BIG_MIB} MiB file, ${FILES} files of 4 KiB; the member sees the client at 127.0.0.2:"
 echo
 echo "| round trip | velmora get / put | SMB get / put | plain | ratio to SMB | ratio to plain | ${FILES} files velmora get / put | SMB get / put | files ratio to SMB | one get → 4 at once (${PAR_MIB} MiB each) | 4 at once, serial server | velmora line saw |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
