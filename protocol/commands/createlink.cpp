@@ -129,6 +129,7 @@ void TQCreateLinkHandler::execSub2()
     while (itemName.size() > 1 && itemName.endsWith(u'/'))
         itemName.chop(1);
     itemName = itemName.mid(itemName.lastIndexOf(u'/') + 1);
+    const std::lock_guard naming(freeNameLock());
     const QByteArray alias = autonameAt(link->dir.get(), QFile::encodeName(QStringLiteral("%1 のエイリアス").arg(itemName)), false);
     if (::symlinkat(QFile::encodeName(destination).constData(), link->dir.get(), alias.constData()) != 0)
         return replyError(TQError::AccessFailed);

@@ -244,6 +244,12 @@ TQFd TQFileHandlerBase::openWithRetries(const TQAccessRules::Result &target, int
     return TQFd();
 }
 
+std::mutex &TQFileHandlerBase::freeNameLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 QByteArray TQFileHandlerBase::autonameAt(int dirfd, const QByteArray &wanted, bool checkExtension)
 {
     const auto taken = [dirfd](const QByteArray &n) {

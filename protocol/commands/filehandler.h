@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QStringList>
+#include <mutex>
 #include <optional>
 #include <QString>
 
@@ -50,6 +51,9 @@ public:
     // A name at which nothing exists in the folder dirfd, made as
     // TQFileOperationManager::autoname makes one for a path.
     static QByteArray autonameAt(int dirfd, const QByteArray &name, bool checkExtension);
+    // Held from choosing a free name to making the item under it:
+    // conversations served at once must not choose the same free name.
+    static std::mutex &freeNameLock();
     // A wire time; a date that cannot be read counts as 1970-01-01 00:00 UTC.
     static quint64 wireTime(const std::optional<QDateTime> &date);
 
