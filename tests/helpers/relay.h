@@ -47,11 +47,13 @@ public:
         sockaddr_in a = addressOf(address, 0);
         socklen_t len = sizeof a;
         if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
-            || ::listen(m_listen, 16) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            || ::listen(m_listen, m_backlog > 0 ? m_backlog : 16) != 0
+            || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
             return false;
         m_port = ntohs(a.sin_port);
         m_address = address;
-        m_acceptor = std::thread([this] { acceptLoop(); });
+        if (m_backlog == 0)
+            m_acceptor = std::thread([this] { acceptLoop(); });
         if (m_serial)
             m_turns = std::thread([this] { serialLoop(); });
         return true;
@@ -60,10 +62,16 @@ public:
     // connected, as a member whose server takes one connection at a time
     // does; the others wait their turn, connected and unanswered. Each turn
     // begins after turnDelay.
-    void serveOneAtATime(std::chrono::milliseconds turnDelay = {})
+    //
+    // With a backlog, a connection is only accepted once the one before it
+    // is over, as such a server does, and the kernel's listen backlog of
+    // that size holds the others: past it, the kernel drops what arrives
+    // and the caller waits for its second try, a second or more.
+    void serveOneAtATime(std::chrono::milliseconds turnDelay = {}, int backlog = 0)
     {
         m_serial = true;
         m_turnDelay = turnDelay;
+        m_backlog = backlog;
     }
     // The most conversations open at once, those waiting their turn included.
     int mostAtOnce() const { return m_mostOpen; }
@@ -173,7 +181,14 @@ private:
     {
         for (;;) {
             int client = -1;
-            {
+            if (m_backlog > 0) {
+                pollfd p{m_listen, POLLIN, 0};
+                if (m_stop)
+                    return;
+                if (::poll(&p, 1, 20) <= 0 || (client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC)) < 0)
+                    continue;
+                ++m_open;
+            } else {
                 std::unique_lock l(m_lock);
                 m_wake.wait_for(l, std::chrono::milliseconds(20), [this] { return m_stop || !m_waiting.empty(); });
                 if (m_stop)
@@ -326,6 +341,7 @@ private:
     std::vector<std::thread> m_workers;
     std::thread m_acceptor;
     bool m_serial = false;
+    int m_backlog = 0; // serial: the kernel's backlog holds those waiting
     std::chrono::milliseconds m_turnDelay{0};
     std::deque<int> m_waiting; // connected, waiting their turn (serial)
     std::thread m_turns;

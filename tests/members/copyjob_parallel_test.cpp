@@ -340,6 +340,49 @@ TEST_F(SerialMemberTest, ConversationsWaitingTheirTurnNeitherFailNorTimeOut)
     EXPECT_LE(relay->mostAtOnce(), TQCopyWindow::UntilConcurrent) << "never more waiting than a backlog holds";
 }
 
+// A member whose server accepts a connection only once the one before it
+// is over, with a listen backlog of 5 as in earlier software: what waits
+// beyond the backlog is dropped by the kernel and tried again a second
+// later at the soonest (the connect limit here is a quarter of that, so
+// such a wait also fails the conversation). Many small files and a file
+// of several pieces, both ways, pass without one.
+TEST_F(SerialMemberTest, ABacklogOfFiveHoldsEveryConversationWaitingItsTurn)
+{
+    TestRelay door(QString::fromLatin1(memberIp), server->port());
+    door.serveOneAtATime({}, 5);
+    ASSERT_TRUE(door.listen());
+    for (int i = 0; i < 90; ++i) {
+        const QString name = QStringLiteral("%1/f%2.txt").arg(i / 30).arg(i, 3, 10, QLatin1Char('0'));
+        put(onDrive("/Box/T/" + name), patternBytes(200 + i * 7, i));
+        put(local("up/" + name), patternBytes(300 + i * 5, i + 1));
+    }
+    put(onDrive("/Box/T/big.bin"), patternBytes(qsizetype(3 * P + 5), 4));
+    put(local("up/big.bin"), patternBytes(qsizetype(3 * P + 9), 5));
+    const TQFileSystemItemList fromMember = memberItems({"/Box/T"});
+    TQConfig::set(TQConfig::SharingPort, QString::number(door.port()));
+    const struct
+    {
+        const char *what;
+        TQFileSystemItemList items;
+        QString fromIP, toDir, toIP, copied, original;
+    } cases[] = {
+        {"from the member", fromMember, door.address(), local(), {}, local("T"), onDrive("/Box/T")},
+        {"to the member", localItems({local("up")}), {}, "/Other", door.address(), onDrive("/Other/up"), local("up")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.reset();
+        const auto start = std::chrono::steady_clock::now();
+        auto j = job(c.items, c.fromIP, c.toDir, c.toIP);
+        EXPECT_EQ(j->run(), TQCopyJob::Done);
+        // A correctness bound, not a speed target: one conversation
+        // dropped past the backlog alone would take a second.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        EXPECT_TRUE(observer.errors.isEmpty()) << observer.errors.join(u'\n').toStdString();
+        EXPECT_EQ(treeOf(c.copied), treeOf(c.original));
+    }
+}
+
 // Conversations of each command type for small files sent to a member.
 class UploadRoundTripsTest : public ParallelCopyTest
 {
