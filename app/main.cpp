@@ -1,7 +1,8 @@
 // velmora: the application. The lifecycle (runtime/lifecycle.h) runs the
 // start-up, the event loop and the orderly end on SIGINT, SIGTERM or a
 // request; this file only picks the front end: the windows when they are
-// built and a display is there, the headless one with --headless.
+// built and a display is there, the headless one with --headless, and
+// with --report the headless run's state lines beside the windows.
 #include "app/headlessfrontend.h"
 #include "app/options.h"
 #include "app/report.h"
