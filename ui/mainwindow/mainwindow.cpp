@@ -1,5 +1,6 @@
 #include "ui/mainwindow/mainwindow.h"
 
+#include "boxes/boxmanager.h"
 #include "boxes/diskformat.h"
 #include "core/alert.h"
 #include "core/connectionstate.h"
@@ -15,6 +16,8 @@
 #include "network/maintoolcontroller.h"
 #include "runtime/app.h"
 #include "ui/about/aboutwindow.h"
+#include "ui/boxes/boxdialogs.h"
+#include "ui/explorer/explorerview.h"
 #include "ui/controls/hoverbutton.h"
 #include "ui/controls/images.h"
 #include "ui/frontend/translation.h"
@@ -30,6 +33,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -134,8 +138,10 @@ void TQMenuItemController::perform(TQAction a)
     case TQAction::Copy:
     case TQAction::Paste:
     case TQAction::SelectAll:
-        // While a text field is edited its own command runs; the panes'
-        // file commands come with the explorer view.
+        // While a text field is edited its own command runs; else the
+        // focused pane's file command.
+        if (!qobject_cast<QLineEdit *>(focus) && m_main->paneCommand(a))
+            break;
         if (auto *line = qobject_cast<QLineEdit *>(focus)) {
             if (a == TQAction::Cut)
                 line->cut();
@@ -157,7 +163,15 @@ void TQMenuItemController::perform(TQAction a)
     case TQAction::FormatDisk:
         TQDiskFormat::formatDisk();
         break;
+    case TQAction::CreateNewBox:
+        m_main->createNewBox();
+        break;
+    case TQAction::SelectPublishBox:
+        m_main->selectPublishBox();
+        break;
     default:
+        if (m_main->paneCommand(a))
+            break;
         TQLog::debug(QStringLiteral("%1 has no window in this version").arg(TQMenuValidation::selector(a)));
         break;
     }
@@ -846,8 +860,11 @@ void TQMainWindowController::firstResponderChanged()
 
 void TQMainWindowController::iconSizeSliderChanged(int value)
 {
-    // The icon views take 4v × 2v items; they come with the explorer view.
+    // The icon views take 4v × 2v items.
     m_iconSize = value;
+    for (TQPaneWidget *p : panes())
+        if (p->explorer())
+            p->explorer()->setIconSize(value);
 }
 
 void TQMainWindowController::refreshStatusBar()
@@ -883,6 +900,17 @@ TQUiState TQMainWindowController::uiState() const
     if (TQPaneWidget *pane = focusedPane()) {
         s.focusedPane = true;
         s.paneDisabled = pane->isDisabled();
+        // A pane whose content is not an explorer acts on nothing.
+        if (const TQExplorerViewController *e = pane->explorer()) {
+            s.itemActedOn = bool(e->selectedFileInfo());
+            s.listMode = e->isListViewMode();
+            s.canBack = e->canBack();
+            s.canNext = e->canNext();
+            s.hasParent = e->hasParent();
+            s.pasteAliasMatches = e->canPasteAlias();
+        } else {
+            s.listMode = pane->isListViewMode();
+        }
     }
     s.textEditing = isTextEditor(QApplication::focusWidget());
     if (const QMimeData *mime = QApplication::clipboard()->mimeData())
@@ -980,6 +1008,75 @@ void TQMainWindowController::memberList()
     TQMemberListWindowController dialog(isServer(), this);
     if (dialog.exec() == TQModalDialog::OK)
         onMemberUpdate(dialog.selectedMemberList());
+}
+
+TQExplorerViewController *TQMainWindowController::focusedExplorer() const
+{
+    TQPaneWidget *pane = focusedPane();
+    return pane ? pane->explorer() : nullptr;
+}
+
+bool TQMainWindowController::paneCommand(TQAction a)
+{
+    TQExplorerViewController *e = focusedExplorer();
+    if (!e)
+        return false;
+    using A = TQAction;
+    switch (a) {
+    case A::Open: e->open(); break;
+    case A::OpenByApplication: e->openByApplication(); break;
+    case A::GetInfo: e->getInfo(); break;
+    case A::CreateNewFolder: e->createFolder(); break;
+    case A::CreateNewAlias: e->createAlias(); break;
+    case A::Rename: e->beginRename(); break;
+    case A::MoveToTrush: e->moveToTrush(); break;
+    case A::Copy: e->doCopy(); break;
+    case A::Paste: e->paste(); break;
+    case A::PasteAlias: e->pasteAsArias(); break;
+    case A::Cut: break; // only text fields cut
+    case A::SelectAll: e->selectAll(); break;
+    case A::MoveToPrev: e->moveBack(); break;
+    case A::MoveToNext: e->moveNext(); break;
+    case A::MoveToParent: e->moveParent(); break;
+    case A::ChangeViewToIcon: e->changeViewToIcon(); break;
+    case A::ChangeViewToList: e->changeViewToList(); break;
+    case A::OrderByName: e->sortBy(0, e->sortAscending()); break;
+    case A::OrderByDate: e->sortBy(1, e->sortAscending()); break;
+    case A::OrderBySize: e->sortBy(2, e->sortAscending()); break;
+    case A::OrderByKind: e->sortBy(3, e->sortAscending()); break;
+    case A::OrderByAsc: e->sortBy(e->sortKey(), true); break;
+    case A::OrderByDesc: e->sortBy(e->sortKey(), false); break;
+    case A::RefreshSelectedTab: e->refresh(); break;
+    case A::RefreshAllTab:
+        for (TQPaneWidget *p : panes())
+            if (p->explorer())
+                p->explorer()->refresh();
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+void TQMainWindowController::createNewBox()
+{
+    TQNewBoxCreationWindowController dialog(this);
+    if (dialog.exec() != TQModalDialog::OK)
+        return;
+    const auto device = global()->deviceInfo();
+    if (!device)
+        return;
+    QDir().mkpath(device->mountPath() + u'/' + dialog.boxName());
+    TQBoxManager::sharedManager()->createBox(dialog.boxName(), dialog.publish());
+    if (!panes().isEmpty())
+        panes().first()->reloadBox();
+}
+
+void TQMainWindowController::selectPublishBox()
+{
+    TQPublishBoxSelectionWindowController dialog(this);
+    if (dialog.exec() == TQModalDialog::OK && !panes().isEmpty())
+        panes().first()->reloadBox();
 }
 
 void TQMainWindowController::closeEvent(QCloseEvent *event)

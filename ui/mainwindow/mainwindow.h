@@ -18,6 +18,7 @@ class QToolButton;
 class TQApp;
 class TQHoverButton;
 class TQPaneWidget;
+class TQExplorerViewController;
 class TQMainWindowController;
 
 // The six controllers among which the menu bar's commands are divided.
@@ -105,6 +106,12 @@ public:
     void accountSetting();
     void memberList();
     void finishAndTerminate();
+    void createNewBox();
+    void selectPublishBox();
+    // The focused pane's explorer carries out a file, edit or view command;
+    // false when the command is none of its own or no pane has the focus.
+    bool paneCommand(TQAction a);
+    TQExplorerViewController *focusedExplorer() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

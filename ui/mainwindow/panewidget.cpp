@@ -1,5 +1,7 @@
 #include "ui/mainwindow/panewidget.h"
 
+#include "ui/explorer/explorerview.h"
+#include "ui/explorer/explorerviews.h"
 #include "ui/mainwindow/tabstrip.h"
 
 #include <QApplication>
@@ -37,17 +39,15 @@ TQPaneWidget::TQPaneWidget(Kind kind, const QString &memberName, const QString &
         if (i >= 0 && i < panes.size())
             Q_EMIT tabMenuRequested(panes[i], at);
     });
-    if (kind == Placeholder) {
-        auto *note = new QLabel(tr("メンバーを選択してください。\n「設定」メニューの「メンバーリスト」から選べます。"));
-        note->setObjectName(QStringLiteral("paneBody"));
-        note->setAlignment(Qt::AlignCenter);
-        note->setWordWrap(true);
-        setContent(note);
-    } else {
-        auto *empty = new QWidget;
-        empty->setObjectName(QStringLiteral("paneBody"));
-        setContent(empty);
-    }
+    // The explorer is the content of every kind of pane; it shows the
+    // placeholder's note itself.
+    m_explorer = new TQExplorerViewController(TQExplorerViewController::Kind(kind), memberIp, colorIndex);
+    m_explorer->setObjectName(QStringLiteral("paneBody"));
+    m_explorer->setAccountName(memberName);
+    m_explorer->setColorIndex(colorIndex);
+    connect(m_explorer, &TQExplorerViewController::focusRequested, this, [this] { setFocus(); });
+    setContent(m_explorer);
+    setFocusProxy(m_explorer->listView());
     restyle();
 }
 
@@ -72,21 +72,33 @@ void TQPaneWidget::setContent(QWidget *content)
         m_layout->addWidget(m_content, 1);
 }
 
+void TQPaneWidget::reloadBox()
+{
+    if (m_explorer)
+        m_explorer->reloadBox();
+}
+
 void TQPaneWidget::setAccountName(const QString &name)
 {
     m_memberName = name;
+    if (m_explorer)
+        m_explorer->setAccountName(name);
     restyle();
 }
 
 void TQPaneWidget::setColorIndex(int index)
 {
     m_colorIndex = index;
+    if (m_explorer)
+        m_explorer->setColorIndex(index);
     restyle();
 }
 
 void TQPaneWidget::setDisabled(bool disabled)
 {
     m_disabled = disabled;
+    if (m_explorer)
+        m_explorer->setDisable(disabled);
     restyle();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/globaldata.h"
+#include "ui/explorer/explorerview.h"
 
 #include <QFrame>
 #include <QList>
@@ -41,7 +42,9 @@ public:
 
     void setAccountName(const QString &name);
     void setColorIndex(int index) override;
-    void reloadBox() {}
+    void reloadBox();
+    // The explorer shown in the pane (the content, unless replaced).
+    TQExplorerViewController *explorer() const { return m_explorer; }
 
     // The content under the strip; the pane owns it. Setting one replaces
     // (and deletes) the one before.
@@ -101,4 +104,5 @@ private:
     TQTabStrip *m_tabStrip;
     QWidget *m_content = nullptr;
     QList<QPointer<TQPaneWidget>> m_stripPanes;
+    QPointer<TQExplorerViewController> m_explorer;
 };
