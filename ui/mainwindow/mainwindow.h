@@ -19,6 +19,7 @@ class TQApp;
 class TQHoverButton;
 class TQPaneWidget;
 class TQMainWindowController;
+class TQToolWindows;
 
 // The six controllers among which the menu bar's commands are divided.
 // Each answers validateUserInterfaceItem for its own commands and carries
@@ -104,7 +105,12 @@ public:
     void rejectDeviceAndQuitSoftware();
     void accountSetting();
     void memberList();
+    void channelSetting();
     void finishAndTerminate();
+    // The message, multicast and about-network windows of the menus.
+    TQToolWindows *toolWindows() const { return m_toolWindows; }
+    // The tool menu's marks: message on while any message window is open.
+    void markToolMenu();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -124,6 +130,7 @@ private:
     void updateNavi();
 
     TQApp *m_appCore = nullptr;
+    TQToolWindows *m_toolWindows = nullptr;
     std::function<void()> m_terminate;
     QHash<TQAction, QAction *> m_actions;
     QList<TQMenuItemController *> m_controllers;
