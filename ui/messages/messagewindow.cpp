@@ -242,7 +242,10 @@ void TQVelmoraMessageWindowController::onActivate()
 void TQVelmoraMessageWindowController::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange)
+    // Back from the dock while it is the active window counts as becoming
+    // the main window: the user sees the messages again.
+    if (event->type() == QEvent::ActivationChange
+        || (event->type() == QEvent::WindowStateChange && !isMinimized()))
         onActivate();
 }
 
