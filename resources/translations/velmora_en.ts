@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>TQAboutNetworkWindowController</name>
+    <message>
+        <source>ネットワークについて</source>
+        <translation>About the Network</translation>
+    </message>
+</context>
+<context>
     <name>TQAboutVelmoraWindowController</name>
     <message>
         <source>ヴェルモラについて</source>
@@ -73,6 +80,37 @@ You can change it later in the Settings menu.</translation>
     </message>
 </context>
 <context>
+    <name>TQChannelSettingWindowController</name>
+    <message>
+        <source>チャンネル設定</source>
+        <translation>Channel Setting</translation>
+    </message>
+    <message>
+        <source>マイネットで使う無線のチャンネルを選んでください。</source>
+        <translation>Choose the radio channel of My Network.</translation>
+    </message>
+    <message>
+        <source>自動</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>チャンネル %1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>チャンネル：</source>
+        <translation>Channel:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>TQClientSoftStartUpWindowController</name>
     <message>
         <source>ヴェルモラ&#x3000;クライアントソフト</source>
@@ -100,6 +138,17 @@ and start the application again.</translation>
     <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TQDesktopNotifier</name>
+    <message>
+        <source>%1 からのメッセージ</source>
+        <translation>Message from %1</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
     </message>
 </context>
 <context>
@@ -438,6 +487,14 @@ and start the application again.</translation>
         <source>閉じる</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>メッセージ オン</source>
+        <translation>Messages On</translation>
+    </message>
+    <message>
+        <source>メッセージ オフ</source>
+        <translation>Messages Off</translation>
+    </message>
 </context>
 <context>
     <name>TQMemberListWindowController</name>
@@ -484,6 +541,246 @@ and start the application again.</translation>
     <message>
         <source>モバイル</source>
         <translation>Mobile</translation>
+    </message>
+</context>
+<context>
+    <name>TQMemberSelectionWindow</name>
+    <message>
+        <source>すべて選択</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>検索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>ユーザー名</source>
+        <translation>User Name</translation>
+    </message>
+    <message>
+        <source>種類</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>IPアドレス</source>
+        <translation>IP Address</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TQMessageHistoryWindowController</name>
+    <message>
+        <source>メッセージ履歴</source>
+        <translation>Message History</translation>
+    </message>
+    <message>
+        <source>日時</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>メンバー</source>
+        <translation>Members</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>TQMulticastDropArea</name>
+    <message>
+        <source>送信するファイルをここにドラッグしてください</source>
+        <translation>Drag the files to send here</translation>
+    </message>
+</context>
+<context>
+    <name>TQMulticastMemberSelectionWindowController</name>
+    <message>
+        <source>一斉送信先の選択</source>
+        <translation>Multicast Recipients</translation>
+    </message>
+</context>
+<context>
+    <name>TQMulticastWindowController</name>
+    <message>
+        <source>データ一斉送信</source>
+        <translation>Data Multicast</translation>
+    </message>
+    <message>
+        <source>宛先：</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>宛先を選択してください</source>
+        <translation>Choose the recipients</translation>
+    </message>
+    <message>
+        <source>宛先選択...</source>
+        <translation>Recipients...</translation>
+    </message>
+    <message>
+        <source>ファイル名</source>
+        <translation>File Name</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>送信</source>
+        <translation>Send</translation>
+    </message>
+</context>
+<context>
+    <name>TQNetworkNameDialog</name>
+    <message>
+        <source>ネットワーク名：</source>
+        <translation>Network name:</translation>
+    </message>
+    <message>
+        <source>パスワード：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TQNetworkPropertyWindowController</name>
+    <message>
+        <source>ネットワークのパスワード</source>
+        <translation>Network Password</translation>
+    </message>
+    <message>
+        <source>ネットワーク「%1」のパスワードを入力してください。</source>
+        <translation>Enter the password of the network “%1”.</translation>
+    </message>
+    <message>
+        <source>パスワード：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>パスワードを表示する</source>
+        <translation>Show the password</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TQNetworkSettingMyNetWindowController</name>
+    <message>
+        <source>マイネットの設定</source>
+        <translation>My Network</translation>
+    </message>
+    <message>
+        <source>マイネットのネットワーク名とパスワードを入力してください。</source>
+        <translation>Enter the name and password of My Network.</translation>
+    </message>
+</context>
+<context>
+    <name>TQNetworkSettingOnFirstStartUpWindowController</name>
+    <message>
+        <source>マイネットの設定</source>
+        <translation>My Network</translation>
+    </message>
+    <message>
+        <source>このヴェルモラで運用するネットワーク（マイネット）の名前とパスワードを決めてください。
+他のメンバーは、この名前とパスワードでネットワークに参加します。</source>
+        <translation>Choose the name and password of the network this Velmora runs (My Network).
+The other members join the network with this name and password.</translation>
+    </message>
+</context>
+<context>
+    <name>TQNetworkSettingTargetSelectionWindowController</name>
+    <message>
+        <source>ネットワーク設定</source>
+        <translation>Network Settings</translation>
+    </message>
+    <message>
+        <source>マイネット</source>
+        <translation>My Network</translation>
+    </message>
+    <message>
+        <source>このヴェルモラが自分のネットワークを運用します</source>
+        <translation>This Velmora runs a network of your own</translation>
+    </message>
+    <message>
+        <source>ネットワーク名：</source>
+        <translation>Network name:</translation>
+    </message>
+    <message>
+        <source>パスワード：</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>変更...</source>
+        <translation>Change...</translation>
+    </message>
+    <message>
+        <source>他のネットワーク</source>
+        <translation>Other Network</translation>
+    </message>
+    <message>
+        <source>ほかのヴェルモラが運用しているネットワークに参加します</source>
+        <translation>Join a network that another Velmora runs</translation>
+    </message>
+    <message>
+        <source>ネットワーク名</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>電波</source>
+        <translation>Signal</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>かんたん接続</source>
+        <translation>Easy Connection</translation>
+    </message>
+    <message>
+        <source>近くのヴェルモラどうしで共通のネットワークに参加します</source>
+        <translation>The Velmora devices nearby join one shared network</translation>
+    </message>
+    <message>
+        <source>オフライン</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>どのネットワークにもつなぎません</source>
+        <translation>Connect to no network</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -558,6 +855,13 @@ Use Member List in the Settings menu.</translation>
     <message>
         <source>処理中です。しばらくお待ちください。</source>
         <translation>Working. Please wait.</translation>
+    </message>
+</context>
+<context>
+    <name>TQSendMemberSelectionWindowController</name>
+    <message>
+        <source>宛先の選択</source>
+        <translation>Choose Recipients</translation>
     </message>
 </context>
 <context>
@@ -680,6 +984,37 @@ Use Member List in the Settings menu.</translation>
     <message>
         <source>ユーザー名を入力してください</source>
         <translation>Enter a user name.</translation>
+    </message>
+</context>
+<context>
+    <name>TQVelmoraMessageWindowController</name>
+    <message>
+        <source>ヴェルモラ メッセージ</source>
+        <translation>Velmora Message</translation>
+    </message>
+    <message>
+        <source>ヴェルモラ メッセージ送信中．．．</source>
+        <translation>Velmora Message - sending...</translation>
+    </message>
+    <message>
+        <source>宛先：</source>
+        <translation>To:</translation>
+    </message>
+    <message>
+        <source>宛先を選択してください</source>
+        <translation>Choose the recipients</translation>
+    </message>
+    <message>
+        <source>宛先選択...</source>
+        <translation>Recipients...</translation>
+    </message>
+    <message>
+        <source>履歴...</source>
+        <translation>History...</translation>
+    </message>
+    <message>
+        <source>送信</source>
+        <translation>Send</translation>
     </message>
 </context>
 <context>
@@ -1145,6 +1480,52 @@ If security software is installed, check its settings and try again.</translatio
     <message>
         <source>アプリの初期化中にエラーが発生しました。</source>
         <translation>An error occurred while initializing the application.</translation>
+    </message>
+    <message>
+        <source>ヴェルモラメッセージ</source>
+        <translation>Velmora Message</translation>
+    </message>
+    <message>
+        <source>メッセージの送信に失敗しました。
+再送信しますか？
+
+%1</source>
+        <translation>The message could not be sent to:
+
+%1
+Send it again?</translation>
+    </message>
+    <message>
+        <source>一斉送信</source>
+        <translation>Multicast</translation>
+    </message>
+    <message>
+        <source>宛先を選択してください。</source>
+        <translation>Choose the recipients.</translation>
+    </message>
+    <message>
+        <source>一斉送信したいデータを指定エリアにドラッグしてください。</source>
+        <translation>Drag the data to send into the area.</translation>
+    </message>
+    <message>
+        <source>接続設定</source>
+        <translation>Connection Settings</translation>
+    </message>
+    <message>
+        <source>接続先を選択してください。</source>
+        <translation>Choose a network to connect to.</translation>
+    </message>
+    <message>
+        <source>ネットワーク名を空白にすることはできません。</source>
+        <translation>The network name cannot be blank.</translation>
+    </message>
+    <message>
+        <source>パスワードには8桁〜63桁までの半角英数字(a-z,A-Z,0-9)と記号&quot;-&quot;、または64桁の半角英数字(a-f,A-F,0-9)を入力してください。</source>
+        <translation>Enter a password of 8 to 63 letters, digits (a-z, A-Z, 0-9) and &quot;-&quot;, or of 64 hexadecimal digits (a-f, A-F, 0-9).</translation>
+    </message>
+    <message>
+        <source>fail insert &apos;chat msg&apos;.</source>
+        <translation>The message could not be saved.</translation>
     </message>
 </context>
 </TS>

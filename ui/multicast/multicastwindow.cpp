@@ -148,6 +148,7 @@ TQMulticastWindowController::TQMulticastWindowController(QWidget *parent) : QWid
     connect(m_okButton, &QPushButton::clicked, this, &TQMulticastWindowController::dialogOK);
     buttons->addWidget(m_okButton);
     layout->addLayout(buttons);
+    setMinimumWidth(440);
     resize(460, 420);
 }
 

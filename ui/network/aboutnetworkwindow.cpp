@@ -27,6 +27,7 @@ TQAboutNetworkWindowController::TQAboutNetworkWindowController(QWidget *parent) 
     m_webView->setOpenExternalLinks(false);
     m_webView->setSource(pageUrl(TQTranslation::language()));
     layout->addWidget(m_webView);
+    setMinimumSize(520, 480);
     resize(560, 520);
 }
 
