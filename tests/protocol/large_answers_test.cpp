@@ -66,6 +66,9 @@ private:
     int m_fd = -1;
 };
 
+// The threads of this process now.
+int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
 class LargeAnswersTest : public SandboxedTest
 {
 protected:
@@ -76,7 +79,24 @@ protected:
         writeTestDrive(drive, {{QStringLiteral("Pub"), true}, {QStringLiteral("Priv"), false}});
         becomeServerMember(drive);
         TQConfig::set(TQConfig::BindAddress, QStringLiteral("127.0.0.1"));
+        // One conversation at a time: each one's count has ended when the
+        // next is answered, and the threads counted below are the counts'.
+        TQServer::Limits limits;
+        limits.workers = 1;
+        server.setLimits(limits);
         server.startWithPort(0);
+    }
+    // The server's one worker exists from the first conversation on; a
+    // thread count taken after this one leaves it out.
+    int threadsAfterAFirstConversation()
+    {
+        {
+            Client warm{server.port(), "127.0.0.9"};
+            ask(warm, 4, TQPacket::PhaseStart, TQPathRequest{QStringLiteral("\\Pub")}.encode());
+        }
+        Client probe{server.port(), "127.0.0.9"};
+        ask(probe, 18, TQPacket::PhaseStart, TQPathRequest{QStringLiteral("\\Pub")}.encode());
+        return threadCount();
     }
     void TearDown() override
     {
@@ -244,7 +264,6 @@ TEST_F(LargeAnswersTest, StreamedBoxListingIsTheWholeText)
     }
 }
 
-int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
 // Asks phase 2 until the final record; the record, or none.
 std::optional<TQFileProperty> finalRecord(Client &raw)
@@ -282,7 +301,7 @@ TEST_F(LargeAnswersTest, RepeatedPropertyRequestsOnOneConnectionCountTheLastOne)
         {"many in a row", {"\\Pub\\A", "\\Pub\\A", "\\Pub\\B", "\\Pub\\A", "\\Pub\\B", "\\Pub\\A", "\\Pub\\B"}, 3,
          30 + emptySize},
     };
-    const int threadsBefore = threadCount();
+    const int threadsBefore = threadsAfterAFirstConversation();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Client raw{server.port(), "127.0.0.9"};
@@ -308,7 +327,7 @@ TEST_F(LargeAnswersTest, ConnectionDroppedMidCountEndsItsCount)
     ASSERT_TRUE(QDir().mkpath(in(QStringLiteral("Pub/big"))));
     for (int i = 0; i < 20000; ++i)
         touch(QFile::encodeName(in(QStringLiteral("Pub/big/%1").arg(i))));
-    const int threadsBefore = threadCount();
+    const int threadsBefore = threadsAfterAFirstConversation();
     for (int round = 0; round < 3; ++round) {
         Client raw{server.port(), "127.0.0.9"};
         ASSERT_EQ(ask(raw, 4, TQPacket::PhaseStart, wirePath("\\Pub\\big")).phase, TQPacket::PhaseContinue);
