@@ -99,21 +99,7 @@ protected:
     }
     CliResult cliRun(const QStringList &args)
     {
-        QProcess p;
-        p.setProgram(kCli);
-        p.setArguments(QStringList{QStringLiteral("--port"), QString::number(port)} + args);
-        p.start();
-        p.closeWriteChannel();
-        CliResult r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return runCli(QStringList{QStringLiteral("--port"), QString::number(port)} + args);
     }
     // The texts a member keeps in one conversation, as velmora-cli messages prints them.
     QStringList keptBy(int i, const QString &chatKey)

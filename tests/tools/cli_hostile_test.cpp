@@ -10,21 +10,7 @@ class CliHostileTest : public SandboxedTest
 protected:
     CliResult cli(int port, const QStringList &args)
     {
-        QProcess p;
-        p.setProgram(kCli);
-        p.setArguments(QStringList{QStringLiteral("--port"), QString::number(port)} + args);
-        p.start();
-        p.closeWriteChannel();
-        CliResult r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return runCli(QStringList{QStringLiteral("--port"), QString::number(port)} + args);
     }
 };
 

@@ -75,6 +75,33 @@ struct CliResult
     QString err;
 };
 
+// What a started velmora-cli ends with (killed after the time limit:
+// exit code -1, nothing read).
+inline CliResult finishCli(QProcess &p, int timeoutMs = 60000)
+{
+    CliResult r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// velmora-cli with exactly these arguments, standard input closed.
+inline CliResult runCli(const QStringList &args, int timeoutMs = 60000)
+{
+    QProcess p;
+    p.setProgram(kCli);
+    p.setArguments(args);
+    p.start();
+    p.closeWriteChannel();
+    return finishCli(p, timeoutMs);
+}
+
 // A member in a process of its own: velmora-cli serve over a drive folder
 // holding the published box "Pub" and the unpublished box "Priv".
 class CliMember
@@ -198,21 +225,7 @@ protected:
 
     CliResult cli(const QStringList &args)
     {
-        QProcess p;
-        p.setProgram(kCli);
-        p.setArguments(QStringList{QStringLiteral("--port"), QString::number(a->port())} + args);
-        p.start();
-        p.closeWriteChannel();
-        CliResult r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return runCli(QStringList{QStringLiteral("--port"), QString::number(a->port())} + args);
     }
 
     std::unique_ptr<CliMember> a;

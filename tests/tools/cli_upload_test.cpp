@@ -32,19 +32,7 @@ protected:
         EXPECT_TRUE(p->waitForStarted(5000));
         return p;
     }
-    static CliResult finish(QProcess &p)
-    {
-        CliResult r;
-        if (!p.waitForFinished(60000)) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    static CliResult finish(QProcess &p) { return finishCli(p); }
     CliResult put(const TestRelay &relay, const QStringList &extra = {})
     {
         auto p = startCli(relay, QStringList{"put", "--replace"} + extra + QStringList{local("f.bin"), target(relay)});

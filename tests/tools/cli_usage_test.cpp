@@ -14,26 +14,6 @@
 
 namespace {
 
-// Runs velmora-cli with exactly these arguments (no --port added).
-CliResult runCli(const QStringList &args, int timeoutMs = 60000)
-{
-    QProcess p;
-    p.setProgram(kCli);
-    p.setArguments(args);
-    p.start();
-    p.closeWriteChannel();
-    CliResult r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
 TEST_F(CliTest, CommandLineFormsAndExitStatus)
 {
     writeFile(a->path("Pub/f.txt"), "f");

@@ -1099,6 +1099,7 @@ void TQMainWindowController::selectPublishBox()
     TQPublishBoxSelectionWindowController dialog(this);
     if (dialog.exec() == TQModalDialog::OK && !panes().isEmpty())
         panes().first()->reloadBox();
+}
 
 void TQMainWindowController::channelSetting()
 {
