@@ -116,7 +116,7 @@ int TQAppHeadlessFrontEnd::networkSettingTargetSelection(QString &networkName, Q
             password = *m_options.networkPassword;
     } else if (connectionMode == 3) {
         ssidInfo = std::make_shared<TQSsidInfo>();
-        const bool server = TQGlobalData::sharedManager()->softType() == 0;
+        const bool server = TQGlobalData::sharedManager()->softType() == TQSoftType::Server;
         ssidInfo->ssid = (server ? QStringLiteral("W_") : QStringLiteral("L_")) + m_options.connectSsid;
         ssidInfo->auth = QStringLiteral("WPA2");
         ssidInfo->enc = QStringLiteral("AES");
@@ -163,9 +163,9 @@ void TQAppHeadlessFrontEnd::detach()
 }
 
 namespace {
-const char *roleName(int softType)
+const char *roleName(TQSoftType softType)
 {
-    return softType == 0 ? "server" : "client";
+    return softType == TQSoftType::Server ? "server" : "client";
 }
 } // namespace
 
@@ -185,7 +185,7 @@ void TQAppHeadlessFrontEnd::started(bool ok)
     for (const auto &m : members)
         print(QStringLiteral("member ip=%1 name=%2 role=%3 id=%4")
                   .arg(m->memberIp(), m->memberName(), QLatin1String(roleName(m->softType())), m->memberId()));
-    if (g->softType() == 0)
+    if (g->softType() == TQSoftType::Server)
         for (const auto &box : TQBoxManager::sharedManager()->list())
             print(QStringLiteral("box name=%1 published=%2").arg(box.name()).arg(box.open() ? 1 : 0));
     // The remote panes a user would have open: one per member found.

@@ -10,7 +10,7 @@
 
 namespace {
 
-QString roleName(int softType) { return softType == 0 ? QStringLiteral("server") : QStringLiteral("client"); }
+QString roleName(TQSoftType softType) { return softType == TQSoftType::Server ? QStringLiteral("server") : QStringLiteral("client"); }
 
 QString memberLine(const QString &what, const TQMemberSnapshot &m)
 {

@@ -89,18 +89,18 @@ TQFreeSpaceFigures TQFreeSpaceFigures::ofVolume(const QString &volumePath)
 
 bool TQDiskFormat::canFormatDisk()
 {
-    return TQGlobalData::sharedManager()->softType() == 0;
+    return TQGlobalData::sharedManager()->softType() == TQSoftType::Server;
 }
 
 bool TQDiskFormat::canConfirmFreeSpace()
 {
-    return TQGlobalData::sharedManager()->softType() == 0;
+    return TQGlobalData::sharedManager()->softType() == TQSoftType::Server;
 }
 
 void TQDiskFormat::checkCanFormat()
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
-    if (g->softType() != 0)
+    if (g->softType() != TQSoftType::Server)
         refuse(QStringLiteral("サーバーソフト時しかフォーマットはできません。"));
     const auto device = g->deviceInfo();
     if (!device)
@@ -155,7 +155,7 @@ int TQDiskFormat::formatDisk()
     if (!answeredYes(QStringLiteral("本当にフォーマットを実行しますか？")))
         return -1;
     const int result = onFrontEnd([](TQFrontEnd *f) { return f->formattingWindow(&TQDiskFormat::executeDiskFormat); });
-    if (result == 0 && TQGlobalData::sharedManager()->softType() == 0)
+    if (result == 0 && TQGlobalData::sharedManager()->softType() == TQSoftType::Server)
         rebuildAfterFormat();
     return result;
 }

@@ -54,7 +54,7 @@ TQGlobalData *global()
 
 bool isServer()
 {
-    return global()->softType() == 0;
+    return global()->softType() == TQSoftType::Server;
 }
 
 std::shared_ptr<TQSsidInfo> record(const QString &ssid, const QString &password, int channel)

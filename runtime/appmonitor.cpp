@@ -92,14 +92,14 @@ bool TQAppMonitor::paused() const
     return g->connecting() || g->terminating() || g->formatting() || TQWait::finished();
 }
 
-QString TQAppMonitor::deviceMessage(int softType, int deviceCount)
+QString TQAppMonitor::deviceMessage(TQSoftType softType, int deviceCount)
 {
-    if (softType == 0 && deviceCount == 0)
+    if (softType == TQSoftType::Server && deviceCount == 0)
         return QStringLiteral("「ヴェルモラ」本体との接続が確認できません。\n「サーバーソフト」を終了します。");
-    if (softType == 0 && deviceCount >= 2)
+    if (softType == TQSoftType::Server && deviceCount >= 2)
         return QStringLiteral("複数の「ヴェルモラ」が接続されました。\n「サーバーソフト」は複数のヴェルモラを同時に管理することはできません。\n"
                               "「サーバーソフト」を終了します。");
-    if (softType == 1 && deviceCount >= 1)
+    if (softType == TQSoftType::Client && deviceCount >= 1)
         return QStringLiteral("「ヴェルモラ」の接続を確認しました。「クライアントソフト」を終了します。\n"
                               "「クライアントソフト」終了後、「ヴェルモラ」本体をさしたまま再起動すると、\n"
                               "「サーバソフト」として起動することができます。");
@@ -190,7 +190,7 @@ void TQAppMonitor::accessPointMonitor()
     TQGlobalData *g = global();
     const QString gatewayIp = g->gatewayIp();
     const QString listenIp = g->listenIp();
-    if (g->softType() != 0 || TQCommonFunctions::getConnectionMode() != 1)
+    if (g->softType() != TQSoftType::Server || TQCommonFunctions::getConnectionMode() != 1)
         return;
     int mode = 0;
     if (!TQNetApi().getVelmoraMode(gatewayIp, mode))

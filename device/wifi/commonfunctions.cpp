@@ -54,7 +54,7 @@ int TQCommonFunctions::scaleFromRssi(int rssi)
 int TQCommonFunctions::getApSignal()
 {
     const TQGlobalData *g = TQGlobalData::sharedManager();
-    if (g->softType() == 1)
+    if (g->softType() == TQSoftType::Client)
         return clientSignal();
     return g->softMode() == 0 ? 5 : deviceSignal();
 }
@@ -67,7 +67,7 @@ int TQCommonFunctions::getConnectionMode()
     if (inUse->mid(2) == TQConstants::easyNetworkSsid())
         return 1;
     const TQGlobalData *g = TQGlobalData::sharedManager();
-    if (g->softType() == 1)
+    if (g->softType() == TQSoftType::Client)
         return 3;
     return g->softMode() == 1 ? 3 : 2;
 }

@@ -34,7 +34,7 @@ protected:
         TQConfig::set(TQConfig::DaemonBus, net.startService(QStringLiteral("pc"), devices));
         TQServerProxy::sharedManager()->reset();
         TQGlobalData *g = TQGlobalData::sharedManager();
-        g->setSoftType(server ? 0 : 1);
+        g->setSoftType(server ? TQSoftType::Server : TQSoftType::Client);
         const auto listed = TQMisc::listDevices();
         if (!listed.isEmpty())
             g->setDeviceInfo(listed.first());

@@ -69,7 +69,7 @@ protected:
         TQConfig::set(TQConfig::DeviceWaitScale, QStringLiteral("0.001"));
         TQServerProxy::sharedManager()->reset();
         TQGlobalData *g = TQGlobalData::sharedManager();
-        g->setSoftType(0);
+        g->setSoftType(TQSoftType::Server);
         g->setSoftMode(1);
         g->setGatewayIp(net->address(3, 1));
         g->setListenIp(net->address(3, 100));

@@ -181,7 +181,7 @@ TEST_F(StartUpTest, ClientNoticeChangesTheSettingOnlyWhenTickedAndConfirmed)
         EXPECT_TRUE(run()) << "the start-up goes on in every case";
         EXPECT_EQ(windows.clientNotices, shown + 1);
         EXPECT_EQ(TQUserSetting::confirmStartAsClient(), c.settingAfter) << c.answer << c.ticked;
-        EXPECT_EQ(TQGlobalData::sharedManager()->softType(), 1);
+        EXPECT_EQ(TQGlobalData::sharedManager()->softType(), TQSoftType::Client);
         EXPECT_TRUE(TQGlobalData::sharedManager()->gatewayIp().isEmpty());
     }
 }
@@ -239,12 +239,12 @@ TEST(StartUpRules, NewerVersions)
 
 TEST(MonitorRules, DeviceMessagesByRoleAndCount)
 {
-    EXPECT_TRUE(TQAppMonitor::deviceMessage(0, 0).startsWith(QStringLiteral("「ヴェルモラ」本体との接続が確認できません。")));
-    EXPECT_TRUE(TQAppMonitor::deviceMessage(0, 1).isEmpty());
-    EXPECT_TRUE(TQAppMonitor::deviceMessage(0, 2).startsWith(QStringLiteral("複数の「ヴェルモラ」が接続されました。")));
-    EXPECT_TRUE(TQAppMonitor::deviceMessage(0, 3).startsWith(QStringLiteral("複数の「ヴェルモラ」が接続されました。")));
-    EXPECT_TRUE(TQAppMonitor::deviceMessage(1, 0).isEmpty());
-    EXPECT_TRUE(TQAppMonitor::deviceMessage(1, 1).startsWith(QStringLiteral("「ヴェルモラ」の接続を確認しました。")));
+    EXPECT_TRUE(TQAppMonitor::deviceMessage(TQSoftType::Server, 0).startsWith(QStringLiteral("「ヴェルモラ」本体との接続が確認できません。")));
+    EXPECT_TRUE(TQAppMonitor::deviceMessage(TQSoftType::Server, 1).isEmpty());
+    EXPECT_TRUE(TQAppMonitor::deviceMessage(TQSoftType::Server, 2).startsWith(QStringLiteral("複数の「ヴェルモラ」が接続されました。")));
+    EXPECT_TRUE(TQAppMonitor::deviceMessage(TQSoftType::Server, 3).startsWith(QStringLiteral("複数の「ヴェルモラ」が接続されました。")));
+    EXPECT_TRUE(TQAppMonitor::deviceMessage(TQSoftType::Client, 0).isEmpty());
+    EXPECT_TRUE(TQAppMonitor::deviceMessage(TQSoftType::Client, 1).startsWith(QStringLiteral("「ヴェルモラ」の接続を確認しました。")));
 }
 
 TEST(MonitorRules, MemberChecksRotateThroughThePanes)

@@ -207,7 +207,7 @@ TEST_F(QtFrontEndTest, TheFormatWindowAnswersTheJobsResultWhenTheRunEndsWhileItF
 TEST_F(QtFrontEndTest, TheToolBarFollowsTheConnectionState)
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
-    g->setSoftType(0);
+    g->setSoftType(TQSoftType::Server);
     g->setInitialized(true);
     TQMainWindowController main;
     main.initialize();
@@ -244,7 +244,7 @@ TEST_F(QtFrontEndTest, TheMemberListFollowsTheRegistryWhileItIsOpen)
         m.setMemberId(id);
         m.setMemberName(name);
         m.setMemberIp(ip);
-        m.setSoftType(0);
+        m.setSoftType(TQSoftType::Server);
         return m;
     };
     std::thread([&] {

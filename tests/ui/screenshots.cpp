@@ -56,7 +56,7 @@ void save(QWidget *w, const QString &name)
     w->hide();
 }
 
-std::shared_ptr<TQMemberInfo> member(const QString &id, const QString &name, const QString &ip, int softType, int color)
+std::shared_ptr<TQMemberInfo> member(const QString &id, const QString &name, const QString &ip, TQSoftType softType, int color)
 {
     auto m = std::make_shared<TQMemberInfo>();
     m->setMemberId(id);
@@ -96,7 +96,7 @@ void windows(bool server)
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
     g->reset();
-    g->setSoftType(server ? 0 : 1);
+    g->setSoftType(server ? TQSoftType::Server : TQSoftType::Client);
     g->setInitialized(true);
 
     TQSplashWindowController splash;
@@ -109,9 +109,9 @@ void windows(bool server)
         main.initialize();
         save(&main, QStringLiteral("MainWindow"));
         if (server) {
-            main.onMemberUpdate({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("127.0.0.2"), 0, 1),
-                                 member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("127.0.0.3"), 0, 4),
-                                 member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("127.0.0.4"), 0, 6)});
+            main.onMemberUpdate({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("127.0.0.2"), TQSoftType::Server, 1),
+                                 member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("127.0.0.3"), TQSoftType::Server, 4),
+                                 member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("127.0.0.4"), TQSoftType::Server, 6)});
             main.changeTabCount(3);
             main.resize(1200, 620);
             save(&main, QStringLiteral("MainWindow-three-panes"));
@@ -144,9 +144,9 @@ void windows(bool server)
     save(&name, QStringLiteral("UserNameChangeWindow"));
 
     TQMemberManager::removeAll();
-    TQMemberManager::add(*member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), 0, 1));
-    TQMemberManager::add(*member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("192.168.10.3"), 1, 4));
-    TQMemberManager::add(*member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("192.168.10.4"), 2, 6));
+    TQMemberManager::add(*member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), TQSoftType::Server, 1));
+    TQMemberManager::add(*member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("192.168.10.3"), TQSoftType::Client, 4));
+    TQMemberManager::add(*member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("192.168.10.4"), TQSoftType::Mobile, 6));
     TQMemberListWindowController list(server);
     if (server)
         list.findChild<QCheckBox *>(QStringLiteral("allCheckButton"))->click();

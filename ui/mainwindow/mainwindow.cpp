@@ -51,7 +51,7 @@ TQGlobalData *global()
 
 bool isServer()
 {
-    return global()->softType() == 0;
+    return global()->softType() == TQSoftType::Server;
 }
 
 bool isTextEditor(const QWidget *w)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QString>
 
 // Every command of the menu bar, named as its action.
@@ -29,7 +31,7 @@ struct TQUiState
 {
     bool connecting = false;
     bool initialized = false;
-    int softType = 0;        // 0 server software, 1 client software
+    TQSoftType softType = TQSoftType::Server;
     int connectionMode = 4;  // 1 easy, 2 own (access point), 3 own/other, 4 offline
     int paneCount = 1;
 

@@ -1,11 +1,11 @@
 #include "ui/mainwindow/toolbarstate.h"
 
-TQToolBarState TQToolBarState::compute(bool connecting, int m, int paneCount, int softType, int softMode)
+TQToolBarState TQToolBarState::compute(bool connecting, int m, int paneCount, TQSoftType softType, int softMode)
 {
     TQToolBarState s;
     if (connecting)
         return s;
-    const bool client = softType != 0;
+    const bool client = softType != TQSoftType::Server;
     s.changeImages = true;
     s.publishBoxSelect = true;
     s.refreshAll = true;

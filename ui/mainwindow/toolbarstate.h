@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QString>
 
 // What the toolbar shows for a state: which buttons may be pressed and
@@ -19,7 +21,7 @@ struct TQToolBarState
     QString hoverImage;
 
     // connectionMode: 1 easy, 2 own network (access point), 3 own/other, 4 offline.
-    static TQToolBarState compute(bool connecting, int connectionMode, int paneCount, int softType, int softMode);
+    static TQToolBarState compute(bool connecting, int connectionMode, int paneCount, TQSoftType softType, int softMode);
     // The status button's title before fitting: three ideographic spaces
     // and the mode text.
     static QString statusTitle(const QString &modeText);
