@@ -102,19 +102,19 @@ int TQAppHeadlessFrontEnd::networkProperty(const TQSsidInfo &ssidInfo, QString &
 }
 
 int TQAppHeadlessFrontEnd::networkSettingTargetSelection(QString &networkName, QString &password,
-                                                         std::shared_ptr<TQSsidInfo> &ssidInfo, int &connectionMode)
+                                                         std::shared_ptr<TQSsidInfo> &ssidInfo, TQConnectionMode &connectionMode)
 {
     QMutexLocker l(&m_lock);
     if (!m_options.connectMode || m_targetGiven)
         return 1;
     m_targetGiven = true;
     connectionMode = *m_options.connectMode;
-    if (connectionMode == 2) {
+    if (connectionMode == TQConnectionMode::OwnNetwork) {
         if (!m_options.connectSsid.isEmpty())
             networkName = m_options.connectSsid;
         if (m_options.networkPassword)
             password = *m_options.networkPassword;
-    } else if (connectionMode == 3) {
+    } else if (connectionMode == TQConnectionMode::OtherNetwork) {
         ssidInfo = std::make_shared<TQSsidInfo>();
         const bool server = TQGlobalData::sharedManager()->softType() == TQSoftType::Server;
         ssidInfo->ssid = (server ? QStringLiteral("W_") : QStringLiteral("L_")) + m_options.connectSsid;
@@ -122,7 +122,7 @@ int TQAppHeadlessFrontEnd::networkSettingTargetSelection(QString &networkName, Q
         ssidInfo->enc = QStringLiteral("AES");
         networkName = m_options.connectSsid;
     }
-    TQLog::info(QStringLiteral("window NetworkSettingTargetSelectionWindow: target %1 %2").arg(connectionMode).arg(networkName));
+    TQLog::info(QStringLiteral("window NetworkSettingTargetSelectionWindow: target %1 %2").arg(tqValue(connectionMode)).arg(networkName));
     return 0;
 }
 
@@ -167,6 +167,13 @@ const char *roleName(TQSoftType softType)
 {
     return softType == TQSoftType::Server ? "server" : "client";
 }
+
+// The number printed for the target of the last change of network; 0
+// before the first change.
+int modeNumber(std::optional<TQConnectionMode> mode)
+{
+    return mode ? tqValue(*mode) : 0;
+}
 } // namespace
 
 void TQAppHeadlessFrontEnd::started(bool ok)
@@ -180,7 +187,7 @@ void TQAppHeadlessFrontEnd::started(bool ok)
     print(QStringLiteral("ready role=%1 gateway=%2 self=%3 port=%4 connection=%5")
               .arg(QLatin1String(roleName(g->softType())), g->gatewayIp(), g->listenIp())
               .arg(m_lifecycle->core().serverPort())
-              .arg(TQCommonFunctions::getConnectionMode()));
+              .arg(tqValue(TQCommonFunctions::getConnectionMode())));
     const auto members = TQMemberManager::findAll();
     for (const auto &m : members)
         print(QStringLiteral("member ip=%1 name=%2 role=%3 id=%4")
@@ -218,8 +225,8 @@ void TQAppHeadlessFrontEnd::changeNetwork()
         tool->waitForConnectProc();
         TQGlobalData *g = TQGlobalData::sharedManager();
         print(QStringLiteral("connected mode=%1 connection=%2 gateway=%3 apLan=%4 deviceMode=%5")
-                  .arg(tool->connectionMode())
-                  .arg(TQCommonFunctions::getConnectionMode())
+                  .arg(modeNumber(tool->connectionMode()))
+                  .arg(tqValue(TQCommonFunctions::getConnectionMode()))
                   .arg(g->gatewayIp(), g->apLanIp())
                   .arg(g->softMode()));
     };

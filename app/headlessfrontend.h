@@ -34,7 +34,7 @@ public:
     int networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword) override;
     int networkProperty(const TQSsidInfo &ssidInfo, QString &password) override;
     int networkSettingTargetSelection(QString &networkName, QString &password,
-                                      std::shared_ptr<TQSsidInfo> &ssidInfo, int &connectionMode) override;
+                                      std::shared_ptr<TQSsidInfo> &ssidInfo, TQConnectionMode &connectionMode) override;
     void cutOffWindowShown(TQConnectCutOffControllerWindowController *window) override;
     void cutOffWindowClosed(TQConnectCutOffControllerWindowController *window) override;
     int softwareUpdate(const TQVersionCheckData &record) override;

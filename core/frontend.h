@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -113,7 +115,7 @@ public:
     // On 0: the target's name, pass phrase, record (mode 3) and mode.
     virtual int networkSettingTargetSelection(QString &networkName, QString &password,
                                               std::shared_ptr<TQSsidInfo> &ssidInfo,
-                                              int &connectionMode);
+                                              TQConnectionMode &connectionMode);
     // [queued] The main window sets itself up (end of the start-up).
     virtual void mainWindowInitialize();
     // [queued] The application's help and the network explanation window.

@@ -42,7 +42,7 @@ int TQFrontEnd::networkProperty(const TQSsidInfo &, QString &)
     return 1;
 }
 
-int TQFrontEnd::networkSettingTargetSelection(QString &, QString &, std::shared_ptr<TQSsidInfo> &, int &)
+int TQFrontEnd::networkSettingTargetSelection(QString &, QString &, std::shared_ptr<TQSsidInfo> &, TQConnectionMode &)
 {
     TQLog::info(QStringLiteral("window NetworkSettingTargetSelectionWindow (closed)"));
     return 1;

@@ -190,7 +190,7 @@ void TQAppMonitor::accessPointMonitor()
     TQGlobalData *g = global();
     const QString gatewayIp = g->gatewayIp();
     const QString listenIp = g->listenIp();
-    if (g->softType() != TQSoftType::Server || TQCommonFunctions::getConnectionMode() != 1)
+    if (g->softType() != TQSoftType::Server || TQCommonFunctions::getConnectionMode() != TQConnectionMode::EasyConnection)
         return;
     int mode = 0;
     if (!TQNetApi().getVelmoraMode(gatewayIp, mode))
@@ -315,7 +315,7 @@ void TQAppMonitor::disconnectNetwork(bool &cancelled)
 {
     cancelled = false;
     if (auto *tool = m_appCore ? m_appCore->toolController() : nullptr)
-        tool->beginConnectProc(QString(), QString(), nullptr, 4);
+        tool->beginConnectProc(QString(), QString(), nullptr, TQConnectionMode::Offline);
 }
 
 bool TQAppMonitor::clientConnectToAP(TQConnectCutOffControllerWindowController &window)

@@ -251,21 +251,21 @@ TEST(ConnectionMode, FromTheFirstSsidAndTheRole)
         const char *ssid; // nullptr: no SSID at all
         TQSoftType softType;
         int softMode;
-        int mode;
+        TQConnectionMode mode;
         QString text;
     };
     const Case cases[] = {
-        {"L_Velmora_easy_network", TQSoftType::Client, 0, 1, QStringLiteral("かんたん接続")},
-        {"L_Velmora_easy_network", TQSoftType::Server, 1, 1, QStringLiteral("かんたん接続")},
-        {"L_office", TQSoftType::Client, 0, 3, QStringLiteral("office")},
-        {"L_office", TQSoftType::Server, 0, 2, QStringLiteral("office")},
-        {"L_office", TQSoftType::Server, 1, 3, QStringLiteral("office")},
-        {"L_", TQSoftType::Server, 0, 2, QString()},
-        {"W_office", TQSoftType::Server, 0, 4, QStringLiteral("オフライン")},
-        {"W_Velmora_easy_network", TQSoftType::Client, 0, 4, QStringLiteral("オフライン")},
-        {"L", TQSoftType::Client, 0, 4, QStringLiteral("オフライン")},
-        {"", TQSoftType::Server, 0, 4, QStringLiteral("オフライン")},
-        {nullptr, TQSoftType::Server, 0, 4, QStringLiteral("オフライン")},
+        {"L_Velmora_easy_network", TQSoftType::Client, 0, TQConnectionMode::EasyConnection, QStringLiteral("かんたん接続")},
+        {"L_Velmora_easy_network", TQSoftType::Server, 1, TQConnectionMode::EasyConnection, QStringLiteral("かんたん接続")},
+        {"L_office", TQSoftType::Client, 0, TQConnectionMode::OtherNetwork, QStringLiteral("office")},
+        {"L_office", TQSoftType::Server, 0, TQConnectionMode::OwnNetwork, QStringLiteral("office")},
+        {"L_office", TQSoftType::Server, 1, TQConnectionMode::OtherNetwork, QStringLiteral("office")},
+        {"L_", TQSoftType::Server, 0, TQConnectionMode::OwnNetwork, QString()},
+        {"W_office", TQSoftType::Server, 0, TQConnectionMode::Offline, QStringLiteral("オフライン")},
+        {"W_Velmora_easy_network", TQSoftType::Client, 0, TQConnectionMode::Offline, QStringLiteral("オフライン")},
+        {"L", TQSoftType::Client, 0, TQConnectionMode::Offline, QStringLiteral("オフライン")},
+        {"", TQSoftType::Server, 0, TQConnectionMode::Offline, QStringLiteral("オフライン")},
+        {nullptr, TQSoftType::Server, 0, TQConnectionMode::Offline, QStringLiteral("オフライン")},
     };
     TQGlobalData *g = TQGlobalData::sharedManager();
     for (const Case &c : cases) {

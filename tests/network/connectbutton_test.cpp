@@ -56,15 +56,15 @@ TEST(ConnectButton, FramesRunZeroOneZeroTwoUpToTenThenAgain)
 TEST(ConnectButton, AppearanceOfEachTarget)
 {
     QString caption, series;
-    ASSERT_TRUE(TQConnectButton::appearance(1, QStringLiteral("x"), caption, series));
+    ASSERT_TRUE(TQConnectButton::appearance(TQConnectionMode::EasyConnection, QStringLiteral("x"), caption, series));
     EXPECT_EQ(caption, QStringLiteral("かんたん接続"));
     EXPECT_EQ(series, QStringLiteral("easy_child_"));
-    ASSERT_TRUE(TQConnectButton::appearance(2, QStringLiteral("home"), caption, series));
+    ASSERT_TRUE(TQConnectButton::appearance(TQConnectionMode::OwnNetwork, QStringLiteral("home"), caption, series));
     EXPECT_EQ(caption, QStringLiteral("home"));
     EXPECT_EQ(series, QStringLiteral("mynet_parent_"));
-    ASSERT_TRUE(TQConnectButton::appearance(3, QStringLiteral("office"), caption, series));
+    ASSERT_TRUE(TQConnectButton::appearance(TQConnectionMode::OtherNetwork, QStringLiteral("office"), caption, series));
     EXPECT_EQ(series, QStringLiteral("mynet_child_"));
-    EXPECT_FALSE(TQConnectButton::appearance(4, QString(), caption, series));
+    EXPECT_FALSE(TQConnectButton::appearance(TQConnectionMode::Offline, QString(), caption, series));
 }
 
 TEST(CutOffWindow, DotsCycleOneToThree)

@@ -22,7 +22,7 @@ TQUiState running(TQSoftType softType = TQSoftType::Server)
     TQUiState s;
     s.initialized = true;
     s.softType = softType;
-    s.connectionMode = 2;
+    s.connectionMode = TQConnectionMode::OwnNetwork;
     return s;
 }
 
@@ -76,7 +76,7 @@ TEST(MenuValidation, Table)
     alias.pasteAliasMatches = true;
     TQUiState client = withPane(running(TQSoftType::Client));
     TQUiState offline = pane;
-    offline.connectionMode = 4;
+    offline.connectionMode = TQConnectionMode::Offline;
     TQUiState starting = pane;
     starting.initialized = false;
     TQUiState two = pane;
@@ -148,23 +148,24 @@ TEST(ToolBarState, Table)
     const struct
     {
         bool connecting;
-        int mode, panes;
+        TQConnectionMode mode;
+        int panes;
         TQSoftType softType;
         int softMode;
         bool member, multi, chat, tab, publish, refresh, images;
         const char *normal;
     } rows[] = {
-        {true, 2, 3, TQSoftType::Server, 0, false, false, false, false, false, false, false, ""},
-        {false, 4, 1, TQSoftType::Client, 0, false, false, false, false, false, false, true, "offline_normal"},
-        {false, 4, 1, TQSoftType::Server, 0, false, false, false, false, true, true, true, "offline_normal"},
-        {false, 1, 1, TQSoftType::Server, 1, true, true, true, false, true, true, true, "easy_child_normal"},
-        {false, 1, 2, TQSoftType::Server, 0, true, true, true, true, true, true, true, "easy_parent_normal"},
-        {false, 2, 1, TQSoftType::Server, 0, true, true, true, false, true, true, true, "mynet_parent_normal"},
-        {false, 3, 1, TQSoftType::Client, 0, true, false, true, false, false, false, true, "mynet_child_normal"},
+        {true, TQConnectionMode::OwnNetwork, 3, TQSoftType::Server, 0, false, false, false, false, false, false, false, ""},
+        {false, TQConnectionMode::Offline, 1, TQSoftType::Client, 0, false, false, false, false, false, false, true, "offline_normal"},
+        {false, TQConnectionMode::Offline, 1, TQSoftType::Server, 0, false, false, false, false, true, true, true, "offline_normal"},
+        {false, TQConnectionMode::EasyConnection, 1, TQSoftType::Server, 1, true, true, true, false, true, true, true, "easy_child_normal"},
+        {false, TQConnectionMode::EasyConnection, 2, TQSoftType::Server, 0, true, true, true, true, true, true, true, "easy_parent_normal"},
+        {false, TQConnectionMode::OwnNetwork, 1, TQSoftType::Server, 0, true, true, true, false, true, true, true, "mynet_parent_normal"},
+        {false, TQConnectionMode::OtherNetwork, 1, TQSoftType::Client, 0, true, false, true, false, false, false, true, "mynet_child_normal"},
     };
     for (const auto &r : rows) {
         const auto s = TQToolBarState::compute(r.connecting, r.mode, r.panes, r.softType, r.softMode);
-        const auto where = QStringLiteral("mode %1 panes %2 role %3").arg(r.mode).arg(r.panes).arg(tqValue(r.softType));
+        const auto where = QStringLiteral("mode %1 panes %2 role %3").arg(tqValue(r.mode)).arg(r.panes).arg(tqValue(r.softType));
         EXPECT_EQ(s.memberList, r.member) << qPrintable(where);
         EXPECT_EQ(s.dataMultiSend, r.multi) << qPrintable(where);
         EXPECT_EQ(s.chatMessage, r.chat) << qPrintable(where);
@@ -174,8 +175,8 @@ TEST(ToolBarState, Table)
         EXPECT_EQ(s.changeImages, r.images) << qPrintable(where);
         EXPECT_EQ(s.normalImage, QLatin1String(r.normal)) << qPrintable(where);
     }
-    EXPECT_EQ(TQToolBarState::compute(false, 1, 1, TQSoftType::Server, 1).hoverImage, QStringLiteral("easy_child_on"));
-    EXPECT_EQ(TQToolBarState::compute(false, 4, 1, TQSoftType::Server, 0).hoverImage, QStringLiteral("offline_mouse_over"));
+    EXPECT_EQ(TQToolBarState::compute(false, TQConnectionMode::EasyConnection, 1, TQSoftType::Server, 1).hoverImage, QStringLiteral("easy_child_on"));
+    EXPECT_EQ(TQToolBarState::compute(false, TQConnectionMode::Offline, 1, TQSoftType::Server, 0).hoverImage, QStringLiteral("offline_mouse_over"));
 }
 
 TEST(PaneLayout, LayoutsFallBackAndPlaceTheFocusedPane)

@@ -597,7 +597,7 @@ void TQMainWindowController::refreshToolBar()
 {
     TQGlobalData *g = global();
     const int n = int(panes().size());
-    const int mode = TQCommonFunctions::getConnectionMode();
+    const TQConnectionMode mode = TQCommonFunctions::getConnectionMode();
     const TQToolBarState s = TQToolBarState::compute(g->connecting(), mode, n, g->softType(), g->softMode());
     m_toolButtons[QStringLiteral("memberListButton")]->setEnabled(s.memberList);
     m_toolButtons[QStringLiteral("dataMultiSendButton")]->setEnabled(s.dataMultiSend);

@@ -130,7 +130,7 @@ bool TQMenuValidation::validateSetting(TQAction a, const TQUiState &s)
     case TQAction::AccountSetting:
         return true; // connecting is already excluded
     case TQAction::MemberList:
-        return s.connectionMode != 4;
+        return s.connectionMode != TQConnectionMode::Offline;
     case TQAction::ChannelSetting:
         return s.softType == TQSoftType::Server;
     default:

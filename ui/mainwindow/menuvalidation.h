@@ -32,7 +32,7 @@ struct TQUiState
     bool connecting = false;
     bool initialized = false;
     TQSoftType softType = TQSoftType::Server;
-    int connectionMode = 4;  // 1 easy, 2 own (access point), 3 own/other, 4 offline
+    TQConnectionMode connectionMode = TQConnectionMode::Offline;
     int paneCount = 1;
 
     bool focusedPane = false;

@@ -1,6 +1,6 @@
 #include "ui/mainwindow/toolbarstate.h"
 
-TQToolBarState TQToolBarState::compute(bool connecting, int m, int paneCount, TQSoftType softType, int softMode)
+TQToolBarState TQToolBarState::compute(bool connecting, TQConnectionMode m, int paneCount, TQSoftType softType, int softMode)
 {
     TQToolBarState s;
     if (connecting)
@@ -9,7 +9,7 @@ TQToolBarState TQToolBarState::compute(bool connecting, int m, int paneCount, TQ
     s.changeImages = true;
     s.publishBoxSelect = true;
     s.refreshAll = true;
-    if (m == 4) {
+    if (m == TQConnectionMode::Offline) {
         if (client)
             s.publishBoxSelect = s.refreshAll = false;
         s.normalImage = QStringLiteral("offline_normal");
@@ -21,11 +21,11 @@ TQToolBarState TQToolBarState::compute(bool connecting, int m, int paneCount, TQ
     if (client)
         s.dataMultiSend = s.publishBoxSelect = s.refreshAll = false;
     switch (m) {
-    case 1:
+    case TQConnectionMode::EasyConnection:
         s.normalImage = softMode == 1 ? QStringLiteral("easy_child_normal") : QStringLiteral("easy_parent_normal");
         s.hoverImage = softMode == 1 ? QStringLiteral("easy_child_on") : QStringLiteral("easy_parent_on");
         break;
-    case 2:
+    case TQConnectionMode::OwnNetwork:
         s.normalImage = QStringLiteral("mynet_parent_normal");
         s.hoverImage = QStringLiteral("mynet_parent_on");
         break;
