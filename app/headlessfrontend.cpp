@@ -29,13 +29,13 @@ void TQAppHeadlessFrontEnd::print(const QString &line)
     std::fflush(stdout);
 }
 
-int TQAppHeadlessFrontEnd::alert(const TQAlertRequest &request)
+TQAlertAnswer TQAppHeadlessFrontEnd::alert(const TQAlertRequest &request)
 {
     const QString text = describe(request);
     TQLog::info(text);
     std::fprintf(stderr, "velmora: %s\n", text.toUtf8().constData());
     std::fflush(stderr);
-    return 1;
+    return TQAlertAnswer::Default;
 }
 
 void TQAppHeadlessFrontEnd::startupProblem(const QString &text)

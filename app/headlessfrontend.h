@@ -26,7 +26,7 @@ public:
     explicit TQAppHeadlessFrontEnd(const TQAppOptions &options);
     ~TQAppHeadlessFrontEnd() override;
 
-    int alert(const TQAlertRequest &request) override;
+    TQAlertAnswer alert(const TQAlertRequest &request) override;
     void setProgressMessage(const QString &text) override;
     void startupProblem(const QString &text) override;
     int clientSoftStartUp(int &notConfirmThisMessage) override;

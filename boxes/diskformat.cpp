@@ -25,10 +25,10 @@ constexpr double GiB = 1073741824.0;
     throw TQException(QString::fromLatin1(TQDiskFormat::ExceptionName), reason);
 }
 
-// The alternate button ("はい") answers 0.
+// The alternate button is "はい".
 bool answeredYes(const QString &message)
 {
-    return TQAlert::error(formatTitle, message, no, yes) == 0;
+    return TQAlert::error(formatTitle, message, no, yes) == TQAlertAnswer::Alternate;
 }
 
 bool ensureHiddenFolder(const QString &path)

@@ -58,10 +58,10 @@ QString TQHeadlessFrontEnd::describe(const TQAlertRequest &r)
     return text;
 }
 
-int TQHeadlessFrontEnd::alert(const TQAlertRequest &request)
+TQAlertAnswer TQHeadlessFrontEnd::alert(const TQAlertRequest &request)
 {
     TQLog::info(describe(request));
-    return 1;
+    return TQAlertAnswer::Default;
 }
 
 TQChatWindowController *TQFrontEnd::newChatWindow(const QList<std::shared_ptr<TQMemberInfo>> &members,

@@ -73,9 +73,8 @@ public:
     // True when the calls must run on the main thread (real windows).
     virtual bool needsMainThread() const { return false; }
 
-    // [blocking] A modal alert. Answers 1 for the default button, 0 for the
-    // alternate button, -1 for the other button.
-    virtual int alert(const TQAlertRequest &request) = 0;
+    // [blocking] A modal alert. Answers the button that closed it.
+    virtual TQAlertAnswer alert(const TQAlertRequest &request) = 0;
 
     // --- chat store (members/chatmsgmanager) ---
     // [blocking, from the queued arrival of a message: already on the main
@@ -169,7 +168,7 @@ public:
 class TQHeadlessFrontEnd : public TQFrontEnd
 {
 public:
-    int alert(const TQAlertRequest &request) override;
+    TQAlertAnswer alert(const TQAlertRequest &request) override;
 
     static QString describe(const TQAlertRequest &request);
 };

@@ -208,13 +208,13 @@ void TQAppMonitor::accessPointMonitor()
     }
     TQLog::error(QStringLiteral("access point monitor: the link to the access point is lost"));
     for (;;) {
-        const int choice = TQAlert::error(QStringLiteral("ネットワーク切断"), QStringLiteral("ネットワークが切断されました。"),
+        const TQAlertAnswer choice = TQAlert::error(QStringLiteral("ネットワーク切断"), QStringLiteral("ネットワークが切断されました。"),
                                           QStringLiteral("そのまま待機"), QStringLiteral("ネットワーク再構築"),
                                           QStringLiteral("キャンセル"));
         bool cancelled = false;
-        if (choice == 1)
+        if (choice == TQAlertAnswer::Default)
             waitRecoverNetwork(cancelled);
-        else if (choice == 0)
+        else if (choice == TQAlertAnswer::Alternate)
             rebuildNetwork(cancelled);
         else
             disconnectNetwork(cancelled);

@@ -97,12 +97,14 @@ TEST_F(DiskFormatTest, AnsweringNoChangesNothing)
 {
     TQE2ENetwork net(108);
     attach(net, {net.device(QStringLiteral("pc"), QStringLiteral("/dev/sdx"))});
-    // The default button is "いいえ" (1), the alternate "はい" (0).
+    // The default button is "いいえ", the alternate "はい".
     const struct
     {
-        QList<int> answers;
+        QList<TQAlertAnswer> answers;
         int questions;
-    } cases[] = {{{1}, 1}, {{0, 1}, 2}, {{-1}, 1}};
+    } cases[] = {{{TQAlertAnswer::Default}, 1},
+                 {{TQAlertAnswer::Alternate, TQAlertAnswer::Default}, 2},
+                 {{TQAlertAnswer::Other}, 1}};
     for (const auto &c : cases) {
         const int before = int(frontEnd.alerts().size());
         frontEnd.answerAlerts(c.answers);
@@ -123,7 +125,7 @@ TEST_F(DiskFormatTest, FormattingErasesAndRebuildsTheCatalogue)
     QDir().mkpath(disk + QStringLiteral("/Velmora System"));
     QDir().mkpath(disk + QStringLiteral("/写真"));
     writeText(disk + QStringLiteral("/Velmora System/Box.xml"), "<?xml version=\"1.0\"?>\n<box name=\"写真\" open=\"1\" />\n");
-    frontEnd.answerAlerts({0, 0});
+    frontEnd.answerAlerts({TQAlertAnswer::Alternate, TQAlertAnswer::Alternate});
     EXPECT_EQ(TQDiskFormat::formatDisk(), 0);
     EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/old.txt")));
     EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/写真")));
@@ -142,7 +144,7 @@ TEST_F(DiskFormatTest, AFailingEraseShowsItsStatusAndRebuildsNothing)
     QJsonObject noVolume = net.device(QStringLiteral("pc"), QStringLiteral("/dev/sdx"));
     noVolume.remove(QStringLiteral("volume"));
     attach(net, {noVolume});
-    frontEnd.answerAlerts({0, 0});
+    frontEnd.answerAlerts({TQAlertAnswer::Alternate, TQAlertAnswer::Alternate});
     EXPECT_EQ(TQDiskFormat::formatDisk(), 4);
     const TQAlertRequest last = frontEnd.alerts().constLast();
     EXPECT_EQ(last.title, QStringLiteral("フォーマット"));

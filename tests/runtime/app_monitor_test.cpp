@@ -150,7 +150,7 @@ TEST_F(RecoveryTest, CancelInTheAlertGoesOffline)
     easy->ssid = QStringLiteral("L_Velmora_easy_network");
     g->setSsidVector({easy});
     TQConfig::set(TQConfig::SharingPort, QString::number(net->sharingPort()));
-    windows.answerAlerts({-1});
+    windows.answerAlerts({TQAlertAnswer::Other});
     monitor->accessPointMonitor();
     ASSERT_FALSE(windows.alerts().isEmpty());
     EXPECT_EQ(windows.alerts().first().title, QStringLiteral("ネットワーク切断"));

@@ -88,7 +88,7 @@ TEST_F(WindowsTest, AlertButtonsAnswerAsTheCoreExpects)
     r.defaultButton = QStringLiteral("そのまま待機");
     r.alternateButton = QStringLiteral("ネットワーク再構築");
     r.otherButton = QStringLiteral("キャンセル");
-    for (int answer : {1, 0, -1}) {
+    for (TQAlertAnswer answer : {TQAlertAnswer::Default, TQAlertAnswer::Alternate, TQAlertAnswer::Other}) {
         std::unique_ptr<QMessageBox> box(TQQtFrontEnd::makeAlert(r));
         EXPECT_EQ(box->windowTitle(), r.title);
         EXPECT_EQ(box->text(), r.message);
@@ -97,7 +97,7 @@ TEST_F(WindowsTest, AlertButtonsAnswerAsTheCoreExpects)
         EXPECT_EQ(box->defaultButton()->text(), r.defaultButton);
         EXPECT_EQ(box->escapeButton()->text(), r.otherButton) << "Escape presses Cancel";
         for (QAbstractButton *b : box->buttons())
-            if (b->property("velmoraAnswer").toInt() == answer)
+            if (b->property("velmoraAnswer").toInt() == tqValue(answer))
                 b->click();
         EXPECT_EQ(TQQtFrontEnd::answerOf(*box), answer);
     }

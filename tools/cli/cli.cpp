@@ -16,13 +16,13 @@ namespace {
 class TQCliFrontEnd : public TQFrontEnd
 {
 public:
-    int alert(const TQAlertRequest &request) override
+    TQAlertAnswer alert(const TQAlertRequest &request) override
     {
         QString text = request.message;
         if (!request.informativeText.isEmpty())
             text += u' ' + request.informativeText;
         TQCli::err(QStringLiteral("velmora-cli: %1").arg(text.replace(u'\n', u' ')));
-        return 1;
+        return TQAlertAnswer::Default;
     }
 };
 

@@ -103,17 +103,17 @@ QMessageBox *TQQtFrontEnd::makeAlert(const TQAlertRequest &r, QWidget *parent)
         box->setInformativeText(TQTranslation::core(r.informativeText));
     const QString defaultTitle = r.defaultButton.isEmpty() ? QStringLiteral("OK") : r.defaultButton;
     QPushButton *def = box->addButton(TQTranslation::core(defaultTitle), QMessageBox::AcceptRole);
-    def->setProperty(answerProperty, 1);
+    def->setProperty(answerProperty, tqValue(TQAlertAnswer::Default));
     box->setDefaultButton(def);
     QList<std::pair<QString, QPushButton *>> all{{defaultTitle, def}};
     if (!r.alternateButton.isEmpty()) {
         QPushButton *alt = box->addButton(TQTranslation::core(r.alternateButton), QMessageBox::RejectRole);
-        alt->setProperty(answerProperty, 0);
+        alt->setProperty(answerProperty, tqValue(TQAlertAnswer::Alternate));
         all.append({r.alternateButton, alt});
     }
     if (!r.otherButton.isEmpty()) {
         QPushButton *other = box->addButton(TQTranslation::core(r.otherButton), QMessageBox::DestructiveRole);
-        other->setProperty(answerProperty, -1);
+        other->setProperty(answerProperty, tqValue(TQAlertAnswer::Other));
         all.append({r.otherButton, other});
     }
     // Escape and the close box press the button that backs out: "キャンセル",
@@ -129,13 +129,13 @@ QMessageBox *TQQtFrontEnd::makeAlert(const TQAlertRequest &r, QWidget *parent)
     return box;
 }
 
-int TQQtFrontEnd::answerOf(const QMessageBox &box)
+TQAlertAnswer TQQtFrontEnd::answerOf(const QMessageBox &box)
 {
     const QAbstractButton *clicked = box.clickedButton();
-    return clicked ? clicked->property(answerProperty).toInt() : 1;
+    return clicked ? tqFromValue<TQAlertAnswer>(clicked->property(answerProperty).toInt()) : TQAlertAnswer::Default;
 }
 
-int TQQtFrontEnd::alert(const TQAlertRequest &request)
+TQAlertAnswer TQQtFrontEnd::alert(const TQAlertRequest &request)
 {
     TQLog::info(TQHeadlessFrontEnd::describe(request));
     return blocking(

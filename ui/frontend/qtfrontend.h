@@ -27,7 +27,7 @@ public:
     ~TQQtFrontEnd() override;
 
     bool needsMainThread() const override { return true; }
-    int alert(const TQAlertRequest &request) override;
+    TQAlertAnswer alert(const TQAlertRequest &request) override;
     void setBadgeText(const QString &text) override;
     void setProgressMessage(const QString &text) override;
     void closeSplash() override;
@@ -59,7 +59,7 @@ public:
     // The alert as a message box, not run (for tests and screenshots).
     static class QMessageBox *makeAlert(const TQAlertRequest &request, QWidget *parent = nullptr);
     // The answer of a box made by makeAlert after it ran.
-    static int answerOf(const QMessageBox &box);
+    static TQAlertAnswer answerOf(const QMessageBox &box);
 
 private:
     QWidget *dialogParent() const;
