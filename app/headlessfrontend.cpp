@@ -52,23 +52,23 @@ void TQAppHeadlessFrontEnd::setProgressMessage(const QString &text)
     std::fprintf(stderr, "velmora: %s\n", text.toUtf8().constData());
 }
 
-int TQAppHeadlessFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
+TQWindowAnswer TQAppHeadlessFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
 {
     TQLog::info(QStringLiteral("window ClientSoftStartUpWindow: starting as the client software"));
     notConfirmThisMessage = m_options.confirmClientNotice ? 1 : 0;
-    return 0;
+    return TQWindowAnswer::Ok;
 }
 
-int TQAppHeadlessFrontEnd::accountSettingOnFirstStartUp(QString &userName)
+TQWindowAnswer TQAppHeadlessFrontEnd::accountSettingOnFirstStartUp(QString &userName)
 {
     if (!m_options.userName)
         return TQHeadlessFrontEnd::accountSettingOnFirstStartUp(userName);
     userName = *m_options.userName;
     TQLog::info(QStringLiteral("window AccountSettingOnFirstStartUpWindow: user name %1").arg(userName));
-    return 0;
+    return TQWindowAnswer::Ok;
 }
 
-int TQAppHeadlessFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword)
+TQWindowAnswer TQAppHeadlessFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword)
 {
     // The dialog's own rules: a name that is not blank, a pass phrase of at
     // least eight characters.
@@ -82,31 +82,31 @@ int TQAppHeadlessFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QStr
     mynetPassword = *m_options.mynetPassword;
     TQLog::addSecret(mynetPassword);
     TQLog::info(QStringLiteral("window NetworkSettingOnFirstStartUpWindow: own network %1").arg(mynetSsid));
-    return 0;
+    return TQWindowAnswer::Ok;
 }
 
-int TQAppHeadlessFrontEnd::networkProperty(const TQSsidInfo &ssidInfo, QString &password)
+TQWindowAnswer TQAppHeadlessFrontEnd::networkProperty(const TQSsidInfo &ssidInfo, QString &password)
 {
     // One answer per network: a pass phrase the network refused is not
     // offered again, so a join cannot loop on it.
     QMutexLocker l(&m_lock);
     if (!m_options.networkPassword || m_options.networkPassword->size() < 8 || m_passwordGiven.contains(ssidInfo.ssid)) {
         TQLog::info(QStringLiteral("window NetworkPropertyWindow %1: no pass phrase to give (cancelled)").arg(ssidInfo.ssid));
-        return 1;
+        return TQWindowAnswer::Cancel;
     }
     m_passwordGiven.insert(ssidInfo.ssid);
     password = *m_options.networkPassword;
     TQLog::addSecret(password);
     TQLog::info(QStringLiteral("window NetworkPropertyWindow %1: pass phrase given").arg(ssidInfo.ssid));
-    return 0;
+    return TQWindowAnswer::Ok;
 }
 
-int TQAppHeadlessFrontEnd::networkSettingTargetSelection(QString &networkName, QString &password,
-                                                         std::shared_ptr<TQSsidInfo> &ssidInfo, TQConnectionMode &connectionMode)
+TQWindowAnswer TQAppHeadlessFrontEnd::networkSettingTargetSelection(QString &networkName, QString &password,
+                                                                    std::shared_ptr<TQSsidInfo> &ssidInfo, TQConnectionMode &connectionMode)
 {
     QMutexLocker l(&m_lock);
     if (!m_options.connectMode || m_targetGiven)
-        return 1;
+        return TQWindowAnswer::Cancel;
     m_targetGiven = true;
     connectionMode = *m_options.connectMode;
     if (connectionMode == TQConnectionMode::OwnNetwork) {
@@ -123,7 +123,7 @@ int TQAppHeadlessFrontEnd::networkSettingTargetSelection(QString &networkName, Q
         networkName = m_options.connectSsid;
     }
     TQLog::info(QStringLiteral("window NetworkSettingTargetSelectionWindow: target %1 %2").arg(tqValue(connectionMode)).arg(networkName));
-    return 0;
+    return TQWindowAnswer::Ok;
 }
 
 void TQAppHeadlessFrontEnd::cutOffWindowShown(TQConnectCutOffControllerWindowController *window)
@@ -136,10 +136,10 @@ void TQAppHeadlessFrontEnd::cutOffWindowClosed(TQConnectCutOffControllerWindowCo
     print(QStringLiteral("window ConnectCutOffWindow closed: %1").arg(window->windowTitle()));
 }
 
-int TQAppHeadlessFrontEnd::softwareUpdate(const TQVersionCheckData &record)
+TQWindowAnswer TQAppHeadlessFrontEnd::softwareUpdate(const TQVersionCheckData &record)
 {
     print(QStringLiteral("update available: %1 %2 %3").arg(record.softwareName, record.latestVersion, record.updateUrl));
-    return 0;
+    return TQWindowAnswer::Ok;
 }
 
 void TQAppHeadlessFrontEnd::terminateApplication()

@@ -11,10 +11,10 @@ std::atomic<TQFrontEnd *> current{nullptr};
 class TQClosingFrontEnd : public TQHeadlessFrontEnd
 {
 public:
-    int formattingWindow(const std::function<int()> &) override
+    TQWindowAnswer formattingWindow(const std::function<TQWindowAnswer()> &) override
     {
         TQLog::info(QStringLiteral("window FormattingWindow not shown: nothing formatted"));
-        return 1;
+        return TQWindowAnswer::Cancel;
     }
 };
 } // namespace

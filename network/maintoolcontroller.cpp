@@ -169,10 +169,10 @@ void TQMainWindowToolController::networkSetting()
     QString pass = TQUserSetting::mynetPassword().value_or(QString());
     std::shared_ptr<TQSsidInfo> info;
     TQConnectionMode mode = TQCommonFunctions::getConnectionMode();
-    const int answer = onFrontEnd([&](TQFrontEnd *f) {
+    const TQWindowAnswer answer = onFrontEnd([&](TQFrontEnd *f) {
         return f->networkSettingTargetSelection(networkName, pass, info, mode);
     });
-    if (answer == 0)
+    if (answer == TQWindowAnswer::Ok)
         beginConnectProc(networkName, pass, info, mode);
 }
 
@@ -392,8 +392,8 @@ bool TQMainWindowToolController::connectToAp(const QString &name)
     info.password = easyKey;
     const auto askPassword = [&info]() {
         QString pass = info.password;
-        const int answer = onFrontEnd([&](TQFrontEnd *f) { return f->networkProperty(info, pass); });
-        if (answer == 1)
+        const TQWindowAnswer answer = onFrontEnd([&](TQFrontEnd *f) { return f->networkProperty(info, pass); });
+        if (answer == TQWindowAnswer::Cancel)
             return false;
         info.password = pass;
         TQLog::addSecret(pass);

@@ -194,8 +194,8 @@ bool TQApp::runSequence()
     TQLog::info(QStringLiteral("role: %1").arg(server ? QStringLiteral("server software") : QStringLiteral("client software")));
     if (!server && TQUserSetting::confirmStartAsClient() != 0) {
         int notConfirm = 0;
-        const int answer = onFrontEnd([&](TQFrontEnd *f) { return f->clientSoftStartUp(notConfirm); });
-        if (answer == 0 && notConfirm == 1)
+        const TQWindowAnswer answer = onFrontEnd([&](TQFrontEnd *f) { return f->clientSoftStartUp(notConfirm); });
+        if (answer == TQWindowAnswer::Ok && notConfirm == 1)
             TQUserSetting::setConfirmStartAsClient(0);
     }
     progress(QStringLiteral("ヴェルモラ本体の初期化中．．．"));
@@ -391,14 +391,14 @@ void TQApp::firstStart()
     if (!TQUserSetting::userId()) {
         TQUserSetting::setUserId(QString::number(userIdNow()));
         QString userName = TQUserSetting::userName();
-        const int answer = onFrontEnd([&](TQFrontEnd *f) { return f->accountSettingOnFirstStartUp(userName); });
-        if (answer == 0)
+        const TQWindowAnswer answer = onFrontEnd([&](TQFrontEnd *f) { return f->accountSettingOnFirstStartUp(userName); });
+        if (answer == TQWindowAnswer::Ok)
             TQUserSetting::setUserName(userName);
     }
     if (global()->softType() == TQSoftType::Server && (!TQUserSetting::mynetSsid() || !TQUserSetting::mynetPassword())) {
         QString ssid, password;
-        const int answer = onFrontEnd([&](TQFrontEnd *f) { return f->networkSettingOnFirstStartUp(ssid, password); });
-        if (answer == 0) {
+        const TQWindowAnswer answer = onFrontEnd([&](TQFrontEnd *f) { return f->networkSettingOnFirstStartUp(ssid, password); });
+        if (answer == TQWindowAnswer::Ok) {
             TQLog::addSecret(password);
             TQUserSetting::setMynetSsid(ssid);
             TQUserSetting::setMynetPassword(password);

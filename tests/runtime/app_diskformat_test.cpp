@@ -81,7 +81,7 @@ TEST_F(DiskFormatTest, ChecksRefuseBeforeAnythingIsErased)
         net.setDevices(QStringLiteral("pc"), listed);
 
         const int before = int(frontEnd.alerts().size());
-        EXPECT_EQ(TQDiskFormat::executeDiskFormat(), 4);
+        EXPECT_EQ(TQDiskFormat::executeDiskFormat(), TQWindowAnswer::Failed);
         EXPECT_FALSE(g->formatting());
         const auto alerts = frontEnd.alerts();
         ASSERT_EQ(alerts.size(), before + 1);
@@ -108,7 +108,7 @@ TEST_F(DiskFormatTest, AnsweringNoChangesNothing)
     for (const auto &c : cases) {
         const int before = int(frontEnd.alerts().size());
         frontEnd.answerAlerts(c.answers);
-        EXPECT_EQ(TQDiskFormat::formatDisk(), -1);
+        EXPECT_EQ(TQDiskFormat::formatDisk(), std::nullopt);
         EXPECT_EQ(frontEnd.alerts().size(), before + c.questions);
         EXPECT_TRUE(QFileInfo::exists(disk + QStringLiteral("/old.txt")));
     }
@@ -126,7 +126,7 @@ TEST_F(DiskFormatTest, FormattingErasesAndRebuildsTheCatalogue)
     QDir().mkpath(disk + QStringLiteral("/写真"));
     writeText(disk + QStringLiteral("/Velmora System/Box.xml"), "<?xml version=\"1.0\"?>\n<box name=\"写真\" open=\"1\" />\n");
     frontEnd.answerAlerts({TQAlertAnswer::Alternate, TQAlertAnswer::Alternate});
-    EXPECT_EQ(TQDiskFormat::formatDisk(), 0);
+    EXPECT_EQ(TQDiskFormat::formatDisk(), TQWindowAnswer::Ok);
     EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/old.txt")));
     EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/写真")));
     EXPECT_TRUE(QFileInfo(disk + QStringLiteral("/_RECVBOX")).isDir());
@@ -145,7 +145,7 @@ TEST_F(DiskFormatTest, AFailingEraseShowsItsStatusAndRebuildsNothing)
     noVolume.remove(QStringLiteral("volume"));
     attach(net, {noVolume});
     frontEnd.answerAlerts({TQAlertAnswer::Alternate, TQAlertAnswer::Alternate});
-    EXPECT_EQ(TQDiskFormat::formatDisk(), 4);
+    EXPECT_EQ(TQDiskFormat::formatDisk(), TQWindowAnswer::Failed);
     const TQAlertRequest last = frontEnd.alerts().constLast();
     EXPECT_EQ(last.title, QStringLiteral("フォーマット"));
     EXPECT_EQ(last.message, failed);

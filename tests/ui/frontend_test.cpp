@@ -189,16 +189,16 @@ TEST_F(QtFrontEndTest, TheFormatWindowAnswersTheJobsResultWhenTheRunEndsWhileItF
         loopLeft = true;
     });
     Watchdog watchdog("the format window's end");
-    const int result = qt.formattingWindow([&] {
+    const TQWindowAnswer result = qt.formattingWindow([&] {
         while (!loopLeft)
             std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(20ms);
         TQAlertRequest request;
         request.message = QStringLiteral("フォーマットできませんでした。");
         questionAnswer = onFrontEnd([request](TQFrontEnd *f) { return f->alert(request); });
-        return 4;
+        return TQWindowAnswer::Failed;
     });
-    EXPECT_EQ(result, 4) << "a format that failed is reported as it ended, not by the window's close";
+    EXPECT_EQ(result, TQWindowAnswer::Failed) << "a format that failed is reported as it ended, not by the window's close";
     EXPECT_EQ(questionAnswer.load(), TQAlertAnswer::Default);
 }
 

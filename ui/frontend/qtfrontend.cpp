@@ -185,26 +185,26 @@ void TQQtFrontEnd::closeSplash()
     });
 }
 
-int TQQtFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
+TQWindowAnswer TQQtFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
 {
     return blocking(
         [&] {
             TQClientSoftStartUpWindowController window(dialogParent());
-            const int answer = window.exec();
+            const TQWindowAnswer answer = window.runModal();
             notConfirmThisMessage = window.notConfirmThisMessage();
             return answer;
         },
         [&] { return TQFrontEnd::closing()->clientSoftStartUp(notConfirmThisMessage); });
 }
 
-int TQQtFrontEnd::accountSettingOnFirstStartUp(QString &userName)
+TQWindowAnswer TQQtFrontEnd::accountSettingOnFirstStartUp(QString &userName)
 {
     return blocking(
         [&] {
             TQAccountSettingWindowController window(TQAccountSettingWindowController::FirstStartUp, userName, 0,
                                                     dialogParent());
-            const int answer = window.exec();
-            if (answer == TQModalDialog::OK)
+            const TQWindowAnswer answer = window.runModal();
+            if (answer == TQWindowAnswer::Ok)
                 userName = window.userName();
             return answer;
         },
@@ -219,13 +219,13 @@ void TQQtFrontEnd::mainWindowInitialize()
     });
 }
 
-int TQQtFrontEnd::softwareUpdate(const TQVersionCheckData &record)
+TQWindowAnswer TQQtFrontEnd::softwareUpdate(const TQVersionCheckData &record)
 {
     return blocking(
         [&] {
             TQSoftwareUpdateWindowController window(dialogParent());
             window.setVersionCheckData(record);
-            return window.exec();
+            return window.runModal();
         },
         [&] { return TQFrontEnd::closing()->softwareUpdate(record); });
 }
@@ -319,7 +319,7 @@ TQConnectCutOffWindow *TQQtFrontEnd::cutOffWindow(TQConnectCutOffControllerWindo
     return m_cutOff.value(controller);
 }
 
-int TQQtFrontEnd::formattingWindow(const std::function<int()> &formatJob)
+TQWindowAnswer TQQtFrontEnd::formattingWindow(const std::function<TQWindowAnswer()> &formatJob)
 {
     return blocking(
         [&] {
@@ -329,12 +329,12 @@ int TQQtFrontEnd::formattingWindow(const std::function<int()> &formatJob)
         [&] { return TQFrontEnd::closing()->formattingWindow(formatJob); });
 }
 
-int TQQtFrontEnd::freeSpaceConfirmWindow(const TQFreeSpaceFigures &figures)
+TQWindowAnswer TQQtFrontEnd::freeSpaceConfirmWindow(const TQFreeSpaceFigures &figures)
 {
     return blocking(
         [&] {
             TQFreeSpaceConfirmWindowController window(figures, dialogParent());
-            return window.exec();
+            return window.runModal();
         },
         [&] { return TQFrontEnd::closing()->freeSpaceConfirmWindow(figures); });
 }
@@ -355,7 +355,7 @@ void TQQtFrontEnd::terminateApplication()
     });
 }
 
-int TQQtFrontEnd::processingWindow(const std::function<void()> &work)
+TQWindowAnswer TQQtFrontEnd::processingWindow(const std::function<void()> &work)
 {
     return blocking(
         [&] {

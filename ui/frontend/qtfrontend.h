@@ -31,10 +31,10 @@ public:
     void setBadgeText(const QString &text) override;
     void setProgressMessage(const QString &text) override;
     void closeSplash() override;
-    int clientSoftStartUp(int &notConfirmThisMessage) override;
-    int accountSettingOnFirstStartUp(QString &userName) override;
+    TQWindowAnswer clientSoftStartUp(int &notConfirmThisMessage) override;
+    TQWindowAnswer accountSettingOnFirstStartUp(QString &userName) override;
     void mainWindowInitialize() override;
-    int softwareUpdate(const TQVersionCheckData &record) override;
+    TQWindowAnswer softwareUpdate(const TQVersionCheckData &record) override;
     void refreshToolBar() override;
     void changeConnectButtonCaption(const QString &title, const QString &toolTip) override;
     void changeConnectButtonImage(const QString &imageName) override;
@@ -42,11 +42,11 @@ public:
     void cutOffWindowShown(TQConnectCutOffControllerWindowController *window) override;
     void cutOffWindowChanged(TQConnectCutOffControllerWindowController *window) override;
     void cutOffWindowClosed(TQConnectCutOffControllerWindowController *window) override;
-    int formattingWindow(const std::function<int()> &formatJob) override;
-    int freeSpaceConfirmWindow(const TQFreeSpaceFigures &figures) override;
+    TQWindowAnswer formattingWindow(const std::function<TQWindowAnswer()> &formatJob) override;
+    TQWindowAnswer freeSpaceConfirmWindow(const TQFreeSpaceFigures &figures) override;
     void reloadBox() override;
     void terminateApplication() override;
-    int processingWindow(const std::function<void()> &work) override;
+    TQWindowAnswer processingWindow(const std::function<void()> &work) override;
 
     // What terminateApplication does (the application's quit).
     void setTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }

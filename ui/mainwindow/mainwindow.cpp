@@ -753,13 +753,13 @@ void TQMainWindowController::accountSetting()
 {
     if (!isServer()) {
         TQAccountSettingWindowController dialog(TQAccountSettingWindowController::Client, TQUserSetting::userName(), 0, this);
-        if (dialog.exec() == TQModalDialog::OK)
+        if (dialog.runModal() == TQWindowAnswer::Ok)
             TQUserSetting::setUserName(dialog.userName());
         return;
     }
     TQAccountSettingWindowController dialog(TQAccountSettingWindowController::Server, TQUserSetting::userName(),
                                             TQUserSetting::colorIndex(), this);
-    if (dialog.exec() != TQModalDialog::OK)
+    if (dialog.runModal() != TQWindowAnswer::Ok)
         return;
     TQUserSetting::setUserName(dialog.userName());
     TQUserSetting::setColorIndex(dialog.selectColor());
@@ -772,7 +772,7 @@ void TQMainWindowController::accountSetting()
 void TQMainWindowController::memberList()
 {
     TQMemberListWindowController dialog(isServer(), this);
-    if (dialog.exec() == TQModalDialog::OK)
+    if (dialog.runModal() == TQWindowAnswer::Ok)
         onMemberUpdate(dialog.selectedMemberList());
 }
 
