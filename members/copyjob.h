@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <optional>
 #include <thread>
 
 class TQCopyJobNotifier;
@@ -213,8 +214,10 @@ private:
     QList<Entry> m_entries;
     std::unique_ptr<Ahead> m_ahead;
     QHash<QString, int> m_renameAnswers; // by folder of the target member: may a part be renamed there?
-    qint64 m_dirOverwriteState = -1;
-    qint64 m_fileOverwriteState = -1; // -1 ask, 0 keep both, 1 replace, 2 skip
+    // The answer given for all later clashes of a kind (Yes, No or Skip);
+    // none: ask.
+    std::optional<TQCopyClashAnswer::Code> m_dirOverwriteState;
+    std::optional<TQCopyClashAnswer::Code> m_fileOverwriteState;
 
     std::atomic<bool> m_closed{false};
     std::atomic<bool> m_processing{false};
