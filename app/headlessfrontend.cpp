@@ -6,6 +6,7 @@
 #include "core/connectionstate.h"
 #include "core/log.h"
 #include "core/memberinfo.h"
+#include "core/translation.h"
 #include "device/wifi/commonfunctions.h"
 #include "members/membermanager.h"
 #include "network/maintoolcontroller.h"
@@ -31,7 +32,8 @@ void TQAppHeadlessFrontEnd::print(const QString &line)
 
 TQAlertAnswer TQAppHeadlessFrontEnd::alert(const TQAlertRequest &request)
 {
-    const QString text = describe(request);
+    // The core's texts in the user's language, from the windows' catalogue.
+    const QString text = describe(TQTranslation::alert(request));
     TQLog::info(text);
     std::fprintf(stderr, "velmora: %s\n", text.toUtf8().constData());
     std::fflush(stderr);
@@ -44,8 +46,9 @@ void TQAppHeadlessFrontEnd::startupProblem(const QString &text)
     std::fflush(stderr);
 }
 
-void TQAppHeadlessFrontEnd::setProgressMessage(const QString &text)
+void TQAppHeadlessFrontEnd::setProgressMessage(const QString &asked)
 {
+    const QString text = TQTranslation::core(asked);
     TQLog::info(QStringLiteral("splash: %1").arg(text));
     if (m_options.verbose)
         return; // the log line is on standard error already

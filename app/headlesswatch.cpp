@@ -5,6 +5,7 @@
 #include "boxes/boxnotifier.h"
 #include "core/chatmsgmanager.h"
 #include "core/chatnotifier.h"
+#include "core/printable.h"
 #include "members/membermanager.h"
 #include "members/membernotifier.h"
 
@@ -15,7 +16,8 @@ QString roleName(TQSoftType softType) { return softType == TQSoftType::Server ? 
 QString memberLine(const QString &what, const TQMemberSnapshot &m)
 {
     return QStringLiteral("%1 ip=%2 name=%3 role=%4 id=%5 online=%6")
-        .arg(what, m->memberIp(), m->memberName(), roleName(m->softType()), m->memberId())
+        .arg(what, tqPrintableLine(m->memberIp()), tqPrintableLine(m->memberName()), roleName(m->softType()),
+             tqPrintableLine(m->memberId()))
         .arg(m->online() ? 1 : 0);
 }
 
@@ -49,9 +51,14 @@ TQHeadlessWatch::TQHeadlessWatch(std::function<void(const QString &)> openPane, 
         print(QStringLiteral("box published name=%1 published=%2").arg(name).arg(open == 1 ? 1 : 0));
     });
 
-    // The text stays in the store; the line only says that it came.
+    // The user's own messages on the user's own terminal; what the other
+    // member wrote is kept to one line with its control characters shown,
+    // not obeyed.
     connect(TQChatMsgManager::notifier(), &TQChatNotifier::messageArrived, this,
             [](const QString &key, const TQChatMsg &msg) {
-                print(QStringLiteral("chat arrived key=%1 from=%2").arg(key, msg.fromPersonId));
+                print(QStringLiteral("chat arrived key=%1 from=%2 name=%3 sent=%4 text=%5")
+                          .arg(tqPrintableLine(key), tqPrintableLine(msg.fromPersonId),
+                               tqPrintableLine(msg.fromPersonName), tqPrintableLine(msg.sendDate),
+                               tqPrintableLine(msg.text)));
             });
 }

@@ -5,6 +5,7 @@
 #include "app/headlessfrontend.h"
 #include "app/options.h"
 #include "core/log.h"
+#include "core/translation.h"
 #include "runtime/lifecycle.h"
 
 #ifdef VELMORA_GUI
@@ -26,6 +27,7 @@ int runHeadless(int argc, char **argv, const TQAppOptions &options)
 {
     QCoreApplication app(argc, argv);
     nameApplication();
+    TQTranslation::install();
     TQAppHeadlessFrontEnd frontEnd(options);
     TQLifecycle lifecycle(&frontEnd);
     QString error;

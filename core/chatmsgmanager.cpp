@@ -66,6 +66,18 @@ void onWindowThread(std::function<void()> work)
         work();
 }
 
+TQChatMsg messageOf(const TQChatMsgObject &r)
+{
+    TQChatMsg msg;
+    msg.fromPersonId = r.fromPersonId;
+    msg.fromPersonName = r.fromPersonName;
+    msg.toPersonIds = r.toPersonId;
+    msg.toPersonNames = r.toPersonName;
+    msg.text = r.text;
+    msg.sendDate = r.sendDate;
+    return msg;
+}
+
 QList<std::shared_ptr<TQMemberInfo>> membersOf(const TQChatMsg &msg)
 {
     const QString self = TQUserSetting::userId().value_or(QString());
@@ -141,16 +153,8 @@ QList<TQChatMsgObject> TQChatMsgManager::fetchAll() { return fetchRecords(std::n
 QList<TQChatMsg> TQChatMsgManager::findByDate(const QDate &date, const QString &chatKey)
 {
     QList<TQChatMsg> out;
-    for (const TQChatMsgObject &r : fetch(dayKey(date) + u'-' + chatKey)) {
-        TQChatMsg msg;
-        msg.fromPersonId = r.fromPersonId;
-        msg.fromPersonName = r.fromPersonName;
-        msg.toPersonIds = r.toPersonId;
-        msg.toPersonNames = r.toPersonName;
-        msg.text = r.text;
-        msg.sendDate = r.sendDate;
-        out << msg;
-    }
+    for (const TQChatMsgObject &r : fetch(dayKey(date) + u'-' + chatKey))
+        out << messageOf(r);
     return out;
 }
 
@@ -186,6 +190,41 @@ QList<TQChatHistory> TQChatMsgManager::findHistory()
         out << TQChatHistory{r.sendDate, key, toIds.join(u';'), toNames.join(u';')};
     }
     return out;
+}
+
+QList<TQChatMsg> TQChatMsgManager::findConversation(const QString &chatKey, const std::optional<QDateTime> &first,
+                                                   const QDateTime &now)
+{
+    const QDate last = now.addSecs(86400).toLocalTime().date();
+    const QDate from = (first ? *first : now).toLocalTime().date();
+    QList<TQChatMsg> out;
+    if (!from.isValid() || !last.isValid() || from > last)
+        return out;
+    // The first day comes from a sending time that another member wrote;
+    // one from centuries ago must not cost a store query per day.
+    if (from.daysTo(last) > MaxDaysQueried) {
+        const QString suffix = u'-' + chatKey, low = dayKey(from), high = dayKey(last);
+        for (const TQChatMsgObject &r : fetchAll()) {
+            const QString day = r.ymd.left(8);
+            if (r.ymd.size() == 9 + chatKey.size() && r.ymd.endsWith(suffix) && day >= low && day <= high)
+                out << messageOf(r);
+        }
+    } else {
+        for (QDate day = from; day <= last; day = day.addDays(1))
+            out += findByDate(day, chatKey);
+    }
+    sortMessages(out);
+    return out;
+}
+
+void TQChatMsgManager::sortMessages(QList<TQChatMsg> &messages)
+{
+    std::stable_sort(messages.begin(), messages.end(), [](const TQChatMsg &a, const TQChatMsg &b) {
+        const int byTime = a.sendDate.compare(b.sendDate, Qt::CaseSensitive);
+        if (byTime != 0)
+            return byTime < 0;
+        return a.fromPersonId.compare(b.fromPersonId, Qt::CaseSensitive) < 0;
+    });
 }
 
 void TQChatMsgManager::messageArrivalNotification(const TQChatMsg &msg)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class TQChatNotifier;
 class TQChatWindowController;
@@ -45,6 +46,16 @@ public:
     static QList<TQChatMsgObject> fetchAll();
     static QList<TQChatMsg> findByDate(const QDate &date, const QString &chatKey);
     static QList<TQChatHistory> findHistory();
+
+    // What a message window shows: the conversation's messages of every
+    // day from the day of `first` (today when none) through the day after
+    // `now`, sorted. The days are calendar days, so a day that is 23 or 25
+    // hours long is neither skipped nor read twice.
+    static constexpr int MaxDaysQueried = 62; // beyond: one pass over the store
+    static QList<TQChatMsg> findConversation(const QString &chatKey, const std::optional<QDateTime> &first,
+                                             const QDateTime &now);
+    // By sending time (compared as text), then by the sender's id.
+    static void sortMessages(QList<TQChatMsg> &messages);
 
     // A message the chat handler accepted: stored on the caller's thread,
     // then shown in its conversation's window (opened when there is none),

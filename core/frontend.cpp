@@ -77,3 +77,18 @@ void TQFrontEnd::setBadgeText(const QString &text)
 {
     TQLog::debug(QStringLiteral("badge: \"%1\"").arg(text));
 }
+
+QString TQFrontEnd::chatResendText(const QStringList &memberNames)
+{
+    QString list;
+    for (const QString &name : memberNames)
+        list += name + u'\n';
+    return QStringLiteral("メッセージの送信に失敗しました。\n再送信しますか？\n\n%1").arg(list);
+}
+
+TQAlertAnswer TQFrontEnd::chatResendQuestion(const QStringList &memberNames)
+{
+    TQLog::info(QStringLiteral("critical alert [ヴェルモラメッセージ] %1 -- answered いいえ: nobody to ask")
+                    .arg(chatResendText(memberNames)));
+    return TQAlertAnswer::Alternate;
+}

@@ -87,6 +87,17 @@ public:
     virtual void setBadgeText(const QString &text);
     // --- end chat store ---
 
+    // --- message sending (members/chatsender) ---
+    // [blocking] A message did not reach these members (their names, in
+    // the order of the conversation), asked as an alert: the default button
+    // ("はい") sends it to them again, the alternate ("いいえ") gives up. The
+    // default answers the alternate: with nobody to ask, sending again
+    // unasked would repeat the wait for ever.
+    virtual TQAlertAnswer chatResendQuestion(const QStringList &memberNames);
+    // The text of that question, as the alert shows it.
+    static QString chatResendText(const QStringList &memberNames);
+    // --- end message sending ---
+
     // --- start-up, monitors, connection procedure, disk format (runtime, network, boxes) ---
     // Each window answers as a modal window does: Ok, or Cancel when it was
     // cancelled or closed (the format window: Ok formatted, Failed, Cancel

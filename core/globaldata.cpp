@@ -71,6 +71,12 @@ void TQGlobalData::clearExplorerPanes()
     m_explorerViewArray.clear();
 }
 
+void TQGlobalData::setExplorerViewArray(const QList<TQExplorerPane *> &panes)
+{
+    QMutexLocker l(&m_lock);
+    m_explorerViewArray = panes;
+}
+
 TQExplorerPane *TQGlobalData::explorerPane(quint64 paneId) const
 {
     QMutexLocker l(&m_lock);

@@ -96,6 +96,9 @@ public:
     void addExplorerPane(TQExplorerPane *pane);
     void removeExplorerPane(TQExplorerPane *pane);
     void clearExplorerPanes();
+    // The same panes in a new order, in one step (the monitors never see
+    // a list half reordered).
+    void setExplorerViewArray(const QList<TQExplorerPane *> &panes);
     // The open pane with this id; nullptr once it has been closed.
     TQExplorerPane *explorerPane(quint64 paneId) const;
     QObject *mainWindowViewController() const { return m_mainWindowViewController; }

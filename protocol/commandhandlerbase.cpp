@@ -192,3 +192,17 @@ bool TQCommandHandlerBase::isCommandFromSelf() const
 {
     return m_fromSelf;
 }
+
+bool TQCommandHandlerBase::liesInDrive(const QString &path)
+{
+    const QString drive = zuvoDrivePath();
+    if (drive.isEmpty())
+        return true;
+    const QString clean = QDir::cleanPath(path);
+    if (isInside(clean, QDir::cleanPath(drive)))
+        return true;
+    // The access walk names the folders it really entered: a drive path
+    // that passes through a link is met there in its resolved form.
+    const QString real = QFileInfo(drive).canonicalFilePath();
+    return !real.isEmpty() && isInside(clean, real);
+}

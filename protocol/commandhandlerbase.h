@@ -67,6 +67,13 @@ protected:
     // makeFullPath that answers a refusal with error 3 itself.
     std::optional<QString> fullPathOrError(const QString &wirePath,
                                            TQPathCheck check = TQPathCheck::ResolveAll);
+    // Whether a full local path that a handler made itself (a free name, the
+    // folder an alias goes into) lies in the drive path (the drive itself
+    // included; its resolved form too), or anywhere when there is no drive
+    // path. Paths made from the top of the drive
+    // (its free name, its parent) lie beside it, out of every peer's reach,
+    // this computer's requests included.
+    static bool liesInDrive(const QString &path);
     // The folder this request is confined to: none without a limit (this
     // computer asking its own software without a drive), an empty path when
     // nothing may be reached.

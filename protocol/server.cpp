@@ -10,6 +10,7 @@
 #include "protocol/socketio.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -37,10 +38,13 @@ QString peerAddress(const sockaddr_in &addr)
 
 // Reads one packet into buffer (only its own bytes are ever looked at);
 // its length, or 0 when the connection must end.
-qsizetype readPacket(int fd, QByteArray &buffer, const std::atomic<bool> *stopFlag, const QString &fromIP)
+qsizetype readPacket(int fd, QByteArray &buffer, const std::atomic<bool> *stopFlag, const QString &fromIP,
+                     TQServer::Clock::time_point conversationEnd, int packetMs)
 {
     char *p = buffer.data();
-    const TQSocketIO::ReadLimits limits{TQServer::receiveTimeoutMs(), 30};
+    TQSocketIO::ReadLimits limits{TQServer::receiveTimeoutMs(), 30, conversationEnd};
+    if (packetMs > 0)
+        limits.deadline = std::min(conversationEnd, TQServer::Clock::now() + std::chrono::milliseconds(packetMs));
     if (!TQSocketIO::readExactly(fd, p, TQPacket::HeaderSize, stopFlag, limits))
         return 0;
     const auto size = qFromLittleEndian<quint32>(p + 4);
@@ -67,6 +71,13 @@ void TQServer::startWithPort(int port)
     stop();
     stopFlag = false;
     m_port = port;
+    m_limits = m_requested;
+    m_limits.workers = std::max(1, m_limits.workers);
+    m_limits.perPeer = std::clamp(m_limits.perPeer, 1, m_limits.workers);
+    if (m_limits.packetMs <= 0)
+        m_limits.packetMs = TQConfig::protocolTimeoutMs(PacketLimitMs);
+    if (m_limits.conversationMs <= 0)
+        m_limits.conversationMs = TQConfig::protocolTimeoutMs(ConversationLimitMs);
 
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -79,8 +90,11 @@ void TQServer::startWithPort(int port)
     const int reuse = 1;
     if (fd >= 0)
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    // The backlog holds the connections that come while the accept loop
+    // waits for room in its queue: several members each with several
+    // conversations opened ahead.
     if (fd < 0 || port < 0 || port > 65535 || ::inet_pton(AF_INET, bindAddress.constData(), &addr.sin_addr) != 1
-        || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 5) != 0)
+        || ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, ListenBacklog) != 0)
         startFailed(fd);
 
     socklen_t len = sizeof addr;
@@ -91,14 +105,44 @@ void TQServer::startWithPort(int port)
     m_thread = std::thread([this] { beginAccept(); });
 }
 
+void TQServer::closeWaiting()
+{
+    for (const Waiting &w : m_waiting)
+        ::close(w.fd);
+    m_waiting.clear();
+    m_queuedOf.clear();
+}
+
 void TQServer::stop()
 {
     stopFlag = true;
     if (serverSocket >= 0)
         ::shutdown(serverSocket, SHUT_RDWR); // wakes the pending accept
-    // A handler may be handing a message to the windows: the join keeps the
-    // main thread's events served, so it never waits for itself.
+    {
+        std::lock_guard l(m_lock);
+        // Wakes every read and send in progress; the workers close them.
+        for (const int fd : m_servedSockets)
+            ::shutdown(fd, SHUT_RDWR);
+        closeWaiting();
+    }
+    m_changed.notify_all();
+    // A handler may be handing a message to the windows: the joins keep the
+    // main thread's events served, so it never waits for itself. The accept
+    // loop goes first: after it nobody adds a worker or a waiting connection.
     TQMainThread::join(m_thread);
+    {
+        std::lock_guard l(m_lock);
+        closeWaiting();
+    }
+    m_changed.notify_all();
+    for (std::thread &worker : m_workers)
+        TQMainThread::join(worker);
+    {
+        std::lock_guard l(m_lock);
+        m_workers.clear();
+        m_idle = 0;
+        m_served.clear();
+    }
     if (serverSocket >= 0) {
         ::close(serverSocket);
         serverSocket = -1;
@@ -108,12 +152,24 @@ void TQServer::stop()
 void TQServer::beginAccept()
 {
     while (!stopFlag) {
+        {
+            // No room in the queue: the rest wait in the kernel's backlog.
+            std::unique_lock l(m_lock);
+            m_changed.wait(l, [this] { return stopFlag || qsizetype(m_waiting.size()) < m_limits.queued; });
+        }
         sockaddr_in peer{};
         socklen_t len = sizeof peer;
         const int fd = ::accept4(serverSocket, reinterpret_cast<sockaddr *>(&peer), &len, SOCK_CLOEXEC);
         if (fd < 0) {
             if (!stopFlag && (errno == EINTR || errno == ECONNABORTED || errno == EPROTO))
                 continue; // that one connection went away before we took it
+            if (!stopFlag && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)) {
+                // Out of descriptors for now: the conversations being served
+                // give theirs back; the peer waits in the backlog meanwhile.
+                std::unique_lock l(m_lock);
+                m_changed.wait_for(l, std::chrono::milliseconds(50), [this] { return bool(stopFlag); });
+                continue;
+            }
             break;
         }
         if (!TQSocketIO::setReceiveTimeout(fd, receiveTimeoutMs())) {
@@ -122,19 +178,82 @@ void TQServer::beginAccept()
         }
         TQSocketIO::setSendTimeout(fd, TQConfig::protocolTimeoutMs(SendTimeoutMs));
         TQSocketIO::setNoDelay(fd);
-        clientSocket = fd;
-        serveConnection(fd, peerAddress(peer), &stopFlag);
-        clientSocket = -1;
-        ::close(fd);
+
+        Waiting w{fd, ntohl(peer.sin_addr.s_addr), peerAddress(peer)};
+        std::lock_guard l(m_lock);
+        if (stopFlag) {
+            ::close(fd);
+            break;
+        }
+        int &queued = m_queuedOf[w.peer];
+        if (queued >= m_limits.queuedPerPeer) {
+            // No member opens that many conversations at once.
+            TQLog::error(QStringLiteral("too many connections waiting, connection closed: fromIP=%1").arg(w.fromIP));
+            ::close(fd);
+            continue;
+        }
+        ++queued;
+        m_waiting.push_back(std::move(w));
+        // One worker for each connection that no idle one will take
+        // (some of them may wait for their peer's other conversations).
+        if (qsizetype(m_waiting.size()) > m_idle && int(m_workers.size()) < m_limits.workers) {
+            ++m_idle; // counts as idle until it takes its first connection
+            m_workers.emplace_back([this] { work(); });
+        }
+        m_changed.notify_all();
     }
 }
 
-bool TQServer::readData(char *buffer, qsizetype length, const std::atomic<bool> *cancel)
+bool TQServer::takeServable(Waiting &out)
 {
-    return TQSocketIO::readExactly(clientSocket, buffer, length, cancel, {receiveTimeoutMs(), 30});
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+        if (m_served.value(it->peer) >= m_limits.perPeer)
+            continue;
+        out = std::move(*it);
+        m_waiting.erase(it);
+        if (--m_queuedOf[out.peer] <= 0)
+            m_queuedOf.remove(out.peer);
+        return true;
+    }
+    return false;
 }
 
-void TQServer::serveConnection(int fd, const QString &fromIP, const std::atomic<bool> *stopFlag)
+void TQServer::work()
+{
+    std::unique_lock l(m_lock);
+    for (;;) {
+        Waiting w;
+        m_changed.wait(l, [&] { return stopFlag || takeServable(w); });
+        if (stopFlag) {
+            if (w.fd >= 0)
+                ::close(w.fd);
+            return;
+        }
+        --m_idle;
+        ++m_served[w.peer];
+        m_servedSockets.insert(w.fd);
+        // Room in the queue again for the accept loop.
+        m_changed.notify_all();
+        l.unlock();
+
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(m_limits.conversationMs);
+        serveConnection(w.fd, w.fromIP, &stopFlag, end, m_limits.packetMs);
+
+        l.lock();
+        // Closed under the lock: stop() never shuts down a descriptor
+        // number that another connection has taken meanwhile.
+        m_servedSockets.erase(w.fd);
+        ::close(w.fd);
+        if (--m_served[w.peer] <= 0)
+            m_served.remove(w.peer);
+        ++m_idle;
+        // That peer may have a connection waiting for this one.
+        m_changed.notify_all();
+    }
+}
+
+void TQServer::serveConnection(int fd, const QString &fromIP, const std::atomic<bool> *stopFlag,
+                               Clock::time_point deadline, int packetMs)
 {
     std::unique_ptr<TQCommandHandlerBase> handler;
     QByteArray buffer(TQPacket::MaxSize, Qt::Uninitialized);
@@ -143,9 +262,13 @@ void TQServer::serveConnection(int fd, const QString &fromIP, const std::atomic<
     const bool fromSelf = fromIP == QStringLiteral("127.0.0.1") && TQPeerUser::isOwnUser(fd);
     try {
         while (!(stopFlag && *stopFlag)) {
-            const qsizetype length = readPacket(fd, buffer, stopFlag, fromIP);
-            if (length == 0)
+            const qsizetype length = readPacket(fd, buffer, stopFlag, fromIP, deadline, packetMs);
+            if (length == 0) {
+                if (Clock::now() >= deadline)
+                    TQLog::info(QStringLiteral("conversation time limit reached, connection closed: fromIP=%1")
+                                    .arg(fromIP));
                 return;
+            }
             // The handler sees exactly the packet, pointing into the buffer.
             const QByteArray packet = QByteArray::fromRawData(buffer.constData(), length);
             if (!handler) {

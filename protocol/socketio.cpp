@@ -28,7 +28,8 @@ Wait waitReadable(int fd, Clock::time_point deadline, const std::atomic<bool> *c
     for (;;) {
         if (cancelled(cancel))
             return Wait::Cancelled;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        // Rounded up: a wait never ends before its deadline.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return Wait::TimedOut;
         pollfd p{fd, POLLIN, 0};
@@ -91,7 +92,9 @@ bool readExactly(int fd, char *buffer, qsizetype length, const std::atomic<bool>
     for (int attempt = 0; attempt < limits.attempts; ++attempt) {
         if (cancelled(cancel))
             return false;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(limits.receiveTimeoutMs);
+        if (Clock::now() >= limits.deadline)
+            return false;
+        const auto deadline = std::min(limits.deadline, Clock::now() + std::chrono::milliseconds(limits.receiveTimeoutMs));
         const qsizetype before = got;
         while (got < length) {
             const Take t = take(fd, buffer, got, length, cancel);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <atomic>
+#include <chrono>
 
 // Blocking-style reads and writes on the sockets of the sharing protocol,
 // shared by the server and the calling side.
@@ -16,13 +17,16 @@ struct ReadLimits
 {
     int receiveTimeoutMs = 1000;
     int attempts = 30;
+    // The read fails once this passes, however the bytes trickle in.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 // Reads exactly `length` bytes. Waits for data with poll, so bytes that are
 // already there are taken at once; an attempt that sees no byte within the
 // time-out, a receive error, a peer that closed the connection or a set
 // cancel flag fails the read at once. An attempt that got some bytes but not
-// all of them within its time-out counts against the limit.
+// all of them within its time-out counts against the limit; nothing is
+// waited for past the deadline.
 bool readExactly(int fd, char *buffer, qsizetype length, const std::atomic<bool> *cancel,
                  ReadLimits limits);
 

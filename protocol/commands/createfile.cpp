@@ -108,7 +108,7 @@ bool TQCreateFileHandler::createFile(const TQAccessRules::Result &at, quint64 pl
     return true;
 }
 
-bool TQCreateFileHandler::createFolder(const TQAccessRules::Result &at)
+bool TQCreateFileHandler::createFolder(const TQAccessRules::Result &at, bool mustBeNew)
 {
     if (at.isDir())
         return true;
@@ -122,8 +122,15 @@ bool TQCreateFileHandler::createFolder(const TQAccessRules::Result &at)
     QByteArrayList names = at.missing;
     names << at.name;
     for (qsizetype i = 0; parent && i < names.size(); ++i) {
-        if (::mkdirat(parent.get(), names[i].constData(), FolderMode) != 0 && errno != EEXIST)
+        const bool last = i + 1 == names.size();
+        const bool existed = ::mkdirat(parent.get(), names[i].constData(), FolderMode) != 0;
+        if (existed && errno != EEXIST)
             break;
+        if (last && mustBeNew && existed) {
+            // A free name taken by another request meanwhile: not this one's.
+            replyError(TQError::AlreadyExists);
+            return false;
+        }
         if (i + 1 == names.size()) {
             struct stat st{};
             if (::fstatat(parent.get(), names[i].constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
@@ -145,17 +152,33 @@ void TQCreateFileHandler::execSub2()
     auto at = target(request->path, TQAccessRules::Operation::Create);
     if (!at)
         return;
-    if (request->existedNewName && at->exists() && at->dir) {
-        // A free name in the same folder, so the same box and rules.
+    std::unique_lock<std::mutex> naming;
+    if (request->existedNewName && at->exists()) {
+        // A free name in the same folder, so the same box and rules. The
+        // top of the drive has no such folder inside the drive: its free
+        // name would lie beside it, where nobody may make anything.
+        if (!at->dir || at->name.isEmpty())
+            return replyError(TQError::NotFound);
+        // Chosen and made under one lock: two requests served at once
+        // never take the same free name.
+        naming = std::unique_lock(freeNameLock());
         at->name = autonameAt(at->dir.get(), at->name, true);
         at->fullPath = at->fullPath.left(at->fullPath.lastIndexOf(u'/') + 1) + QFile::decodeName(at->name);
+        at->relative = at->relative.left(at->relative.lastIndexOf(u'/') + 1) + QFile::decodeName(at->name);
         at->entry.reset();
     }
+    // What is made lies inside the drive, judged by where the walk really
+    // went (a link to the drive itself reaches the folder that holds it).
+    if (!madeInDrive(at->relative))
+        return replyError(TQError::NotFound);
     if (at->exists() && !request->overwrite)
         return replyError(TQError::AlreadyExists);
-    const bool made = request->type == 1 ? createFile(*at, request->size, request->overwrite) : createFolder(*at);
+    const bool made = request->type == 1 ? createFile(*at, request->size, request->overwrite)
+                                         : createFolder(*at, naming.owns_lock());
     if (!made)
         return;
+    if (naming)
+        naming.unlock();
     // The folder that holds the new item: the walk's, or the last one made.
     TQFd holder(::dup(at->dir.get()));
     for (const QByteArray &name : at->missing)

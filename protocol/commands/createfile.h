@@ -40,5 +40,6 @@ protected:
 
 private:
     bool createFile(const TQAccessRules::Result &at, quint64 plannedSize, bool overwrite);
-    bool createFolder(const TQAccessRules::Result &at);
+    // mustBeNew: a free name was chosen; a folder found there is another's.
+    bool createFolder(const TQAccessRules::Result &at, bool mustBeNew);
 };

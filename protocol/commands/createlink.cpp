@@ -5,6 +5,7 @@
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -97,6 +98,13 @@ void TQCreateLinkHandler::execSub2()
         return;
     if (!item->exists())
         return replyError(TQError::NotFound);
+    // The top of the drive is never an alias path: mode 2 would remove the
+    // drive itself to make room, and the alias would go beside the drive.
+    // Refused before the walk, as missing, for this computer too.
+    bool named = false;
+    const QString linkPath = TQAccessRules::fullPath(zuvoDrivePath(), request->link, &named);
+    if (named && !zuvoDrivePath().isEmpty() && QDir::cleanPath(linkPath) == QDir::cleanPath(zuvoDrivePath()))
+        return replyError(TQError::NotFound);
     const auto link = target(request->link, TQAccessRules::Operation::PlaceAlias);
     if (!link)
         return;
@@ -104,6 +112,11 @@ void TQCreateLinkHandler::execSub2()
         return replyError(TQError::NameTooLong);
     if (!link->dir || !link->missing.isEmpty())
         return replyError(TQError::AccessFailed);
+    // The alias goes into the folder the walk opened for the alias path,
+    // which must lie in the drive where the walk really went: a link that
+    // leads to the drive itself reaches the folder beside it.
+    if (!madeInDrive(link->relative.left(link->relative.lastIndexOf(u'/'))))
+        return replyError(TQError::NotFound);
     if (!aliasNameFor(*link, request->mode))
         return;
     // The alias points where the item really is (links on the way already
@@ -116,6 +129,7 @@ void TQCreateLinkHandler::execSub2()
     while (itemName.size() > 1 && itemName.endsWith(u'/'))
         itemName.chop(1);
     itemName = itemName.mid(itemName.lastIndexOf(u'/') + 1);
+    const std::lock_guard naming(freeNameLock());
     const QByteArray alias = autonameAt(link->dir.get(), QFile::encodeName(QStringLiteral("%1 のエイリアス").arg(itemName)), false);
     if (::symlinkat(QFile::encodeName(destination).constData(), link->dir.get(), alias.constData()) != 0)
         return replyError(TQError::AccessFailed);

@@ -65,6 +65,11 @@ std::optional<QString> TQFileHandlerBase::allowedPath(const QString &wirePath, T
     return r.fullPath;
 }
 
+bool TQFileHandlerBase::madeInDrive(const QString &position) const
+{
+    return !isCommandFromSelf() || liesInDrive(position);
+}
+
 bool TQFileHandlerBase::allows(const QString &fullPath, TQAccessRules::Operation op) const
 {
     return TQAccessRules::check(accessContext(), fullPath, op).allowed();
@@ -237,6 +242,12 @@ TQFd TQFileHandlerBase::openWithRetries(const TQAccessRules::Result &target, int
         QThread::msleep(TQCopyFileCommand::OpenPauseMs);
     }
     return TQFd();
+}
+
+std::mutex &TQFileHandlerBase::freeNameLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 QByteArray TQFileHandlerBase::autonameAt(int dirfd, const QByteArray &wanted, bool checkExtension)

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QStringList>
+#include <mutex>
 #include <optional>
 #include <QString>
 
@@ -50,6 +51,9 @@ public:
     // A name at which nothing exists in the folder dirfd, made as
     // TQFileOperationManager::autoname makes one for a path.
     static QByteArray autonameAt(int dirfd, const QByteArray &name, bool checkExtension);
+    // Held from choosing a free name to making the item under it:
+    // conversations served at once must not choose the same free name.
+    static std::mutex &freeNameLock();
     // A wire time; a date that cannot be read counts as 1970-01-01 00:00 UTC.
     static quint64 wireTime(const std::optional<QDateTime> &date);
 
@@ -71,6 +75,12 @@ protected:
     // target of a link).
     bool allows(const QString &fullPath, TQAccessRules::Operation op) const;
     TQAccessRules::Result access(const QString &wirePath, TQAccessRules::Operation op) const;
+    // Whether something a handler makes at a place the walk reached
+    // (TQAccessRules::Result::relative, or a folder of it) lies in the
+    // drive: the walk of this computer starts at "/" and follows links
+    // wherever they lead; another member's never leaves the drive or the
+    // receive-only box it started in.
+    bool madeInDrive(const QString &position) const;
     TQAccessRules::Context accessContext() const;
 
     // Chunked reply of m_pFileData from m_uPos: 65,528 bytes with phase 2

@@ -4,11 +4,10 @@
 #include "boxes/fileoperationmanager.h"
 #include "core/globaldata.h"
 #include "core/log.h"
+#include "protocol/commands/folderentries.h"
 #include "protocol/commands/payload.h"
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
-
-#include <QFile>
 
 void TQGetFileListCommand::begin(const QString &ip, quint32 port, quint8 uType, const QString &sDirName)
 {
@@ -76,18 +75,21 @@ TQFileSystemItemList TQGetFileListCommand::parseFilelist(const QString &text, co
     return items;
 }
 
-void TQGetFileListHandler::appendFolder(QString &text, int dirfd, const QString &folder, bool boxesOnly)
+TQGetFileListHandler::~TQGetFileListHandler()
 {
-    for (const QByteArray &name : entryNamesAt(dirfd)) {
-        if (boxesOnly && !allows(folder + u'/' + QFile::decodeName(name), TQAccessRules::Operation::List))
-            continue;
-        // An entry that vanished since the folder was read is left out.
-        if (const auto entry = entryAt(dirfd, name))
-            TQFileListXml::appendItem(text, *entry, TQFileListXml::Form::Listing);
-    }
+    const quint64 held = m_list ? m_list->totalBytes() : 0;
+    m_list.reset();
+    releaseFreedMemory(held);
 }
 
-void TQGetFileListHandler::appendBoxes(QString &text, quint8 type)
+void TQGetFileListHandler::appendFolder(TQFileListStream &list, int dirfd, const QString &folder, bool boxesOnly)
+{
+    if (!boxesOnly)
+        return list.addFolder(dirfd, folder);
+    list.addFolder(dirfd, folder, [this](const QString &path) { return allows(path, TQAccessRules::Operation::List); });
+}
+
+void TQGetFileListHandler::appendBoxes(TQFileListStream &list, quint8 type)
 {
     QList<TQBoxInfo> boxes;
     if (type == 2)
@@ -99,31 +101,31 @@ void TQGetFileListHandler::appendBoxes(QString &text, quint8 type)
         if (box.name().isEmpty() || box.name().contains(u'/') || box.name().contains(u'\\') || box.name() == u".."
             || box.name() == u".")
             continue;
-        // Names of unpublished boxes are not shown to other members.
+        // Names of unpublished boxes are not shown to other members; what
+        // is listed is the folder the walk entered.
         const TQAccessRules::Result folder = access(u'/' + box.name(), TQAccessRules::Operation::List);
         if (!folder.allowed() || !folder.isDir())
             continue;
-        TQFileListXml::appendItemOpen(text, entryOf(folder));
-        appendFolder(text, folder.entry.get(), folder.fullPath, false);
-        text += QStringLiteral("</item>");
+        list.openItem(entryOf(folder));
+        appendFolder(list, folder.entry.get(), folder.fullPath, false);
+        list.closeItem();
     }
 }
 
-void TQGetFileListHandler::replyWithText(const QString &text)
+void TQGetFileListHandler::replyWithTotal()
 {
-    m_pFileData = TQPayload::text(text);
-    m_uPos = 0;
+    m_list->finish();
     QByteArray total;
-    TQPayload::append<quint64>(total, quint64(m_pFileData.size()));
+    TQPayload::append<quint64>(total, m_list->totalBytes());
     reply(TQPacket::PhaseContinue, total);
 }
 
 void TQGetFileListHandler::execSub2()
 {
+    m_list.reset();
     const auto request = TQFileListRequest::decode(requestPayload());
     if (!request)
         return replyError(TQError::Failed);
-    QString text = TQFileListXml::declaration() + QStringLiteral("<file_list>");
     const TQAccessRules::Result acc = access(request->dir, TQAccessRules::Operation::List);
     if (!acc.allowed() && !acc.hidden)
         return replyError(acc.error);
@@ -132,13 +134,24 @@ void TQGetFileListHandler::execSub2()
             return replyError(TQError::NotFound);
         if (!acc.isDir())
             return replyError(TQError::NotFolder);
-        if (request->type == 1)
-            appendFolder(text, acc.entry.get(), acc.fullPath, acc.driveTop && !isCommandFromSelf());
-        else
-            appendBoxes(text, request->type);
     }
-    text += QStringLiteral("</file_list>");
-    replyWithText(text);
+    m_list = std::make_unique<TQFileListStream>();
+    if (acc.allowed()) {
+        if (request->type == 1)
+            appendFolder(*m_list, acc.entry.get(), acc.fullPath, acc.driveTop && !isCommandFromSelf());
+        else
+            appendBoxes(*m_list, request->type);
+    }
+    replyWithTotal();
 }
 
-void TQGetFileListHandler::execSub3() { replyNextChunk(); }
+// The next chunk from where the last one ended: phase 2 while more
+// follows, the rest with phase 3 (and phase 3, empty, once all is sent).
+void TQGetFileListHandler::execSub3()
+{
+    if (!m_list)
+        return reply(TQPacket::PhaseFinish);
+    const quint64 pos = m_list->position();
+    const bool last = pos + TQPacket::MaxDataSize >= m_list->totalBytes();
+    reply(last ? TQPacket::PhaseFinish : TQPacket::PhaseContinue, m_list->next(TQPacket::MaxDataSize));
+}

@@ -3,7 +3,9 @@
 #include "boxes/filesystemitem.h"
 #include "protocol/commands/filecommand.h"
 #include "protocol/commands/filehandler.h"
+#include "protocol/commands/fileliststream.h"
 
+#include <memory>
 #include <optional>
 
 // Command 3: the entries of one folder of a member, or its boxes with their
@@ -48,6 +50,7 @@ class TQGetFileListHandler : public TQFileHandlerBase
 {
 public:
     explicit TQGetFileListHandler(const QString &fromIP) : TQFileHandlerBase(fromIP, 3) {}
+    ~TQGetFileListHandler() override;
 
 protected:
     void execSub2() override;
@@ -56,7 +59,9 @@ protected:
 private:
     // The entries of the folder dirfd (opened by the access walk), whose
     // path is folder.
-    void appendFolder(QString &text, int dirfd, const QString &folder, bool boxesOnly);
-    void appendBoxes(QString &text, quint8 type);
-    void replyWithText(const QString &text);
+    void appendFolder(TQFileListStream &list, int dirfd, const QString &folder, bool boxesOnly);
+    void appendBoxes(TQFileListStream &list, quint8 type);
+    void replyWithTotal();
+
+    std::unique_ptr<TQFileListStream> m_list;
 };

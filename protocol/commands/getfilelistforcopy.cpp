@@ -115,8 +115,29 @@ void TQGetFileListForCopyCommand::getFileList(QStringList &list) const
     }
 }
 
+TQGetFileListForCopyHandler::~TQGetFileListForCopyHandler()
+{
+    m_levels.clear();
+    releaseFreedMemory(m_held);
+}
+
+void TQGetFileListForCopyHandler::enter(TQFd dir, const QString &folder)
+{
+    if (!dir)
+        return;
+    TQFolderNames names = TQFolderNames::read(dir.get(), folder);
+    if (names.isEmpty())
+        return;
+    m_levels.push_back(Level{std::move(dir), std::move(names), 0});
+    quint64 held = 0;
+    for (const Level &level : m_levels)
+        held += level.names.bytesHeld();
+    m_held = qMax(m_held, held);
+}
+
 void TQGetFileListForCopyHandler::execSub2()
 {
+    m_levels.clear();
     auto at = target(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Read);
     if (!at)
         return;
@@ -125,10 +146,8 @@ void TQGetFileListForCopyHandler::execSub2()
     if (!at->isDir())
         return replyError(TQError::NotFolder);
     m_uCurPos = m_uCurLen = 0;
-    m_levels.clear();
-    QByteArrayList entries = entryNamesAt(at->entry.get());
-    if (!entries.isEmpty())
-        m_levels.push_back(Level{std::move(at->entry), std::move(entries), 0});
+    m_counts = TQCopyListEntry();
+    enter(std::move(at->entry), at->fullPath);
     reply(TQPacket::PhaseContinue);
 }
 
@@ -136,16 +155,15 @@ void TQGetFileListForCopyHandler::advance(bool isFolder)
 {
     if (isFolder && int(m_levels.size()) < MaxDepth) {
         const Level &level = m_levels.back();
-        TQFd sub = openFolderAt(level.dir.get(), level.entries[level.index]);
-        QByteArrayList entries = sub ? entryNamesAt(sub.get()) : QByteArrayList();
-        if (!entries.isEmpty()) {
-            m_levels.push_back(Level{std::move(sub), std::move(entries), 0});
+        const QByteArray name = level.names.at(level.index).toByteArray();
+        const size_t depth = m_levels.size();
+        enter(openFolderAt(level.dir.get(), name), QFile::decodeName(name));
+        if (m_levels.size() > depth)
             return;
-        }
     }
     while (!m_levels.empty()) {
         Level &level = m_levels.back();
-        if (++level.index < level.entries.size())
+        if (++level.index < level.names.size())
             return;
         m_levels.pop_back();
     }
@@ -156,7 +174,7 @@ void TQGetFileListForCopyHandler::execSub3()
     if (m_levels.empty())
         return reply(TQPacket::PhaseFinish);
     const Level &level = m_levels.back();
-    const QByteArray &name = level.entries[level.index];
+    const QByteArray name = level.names.at(level.index).toByteArray();
     struct stat st{};
     const bool known = ::fstatat(level.dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     const bool isFile = !known || !S_ISDIR(st.st_mode);

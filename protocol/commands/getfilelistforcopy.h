@@ -3,6 +3,7 @@
 #include "boxes/filesystemitem.h"
 #include "protocol/commands/filecommand.h"
 #include "protocol/commands/filehandler.h"
+#include "protocol/commands/folderentries.h"
 
 #include <QStringList>
 #include <vector>
@@ -62,6 +63,7 @@ class TQGetFileListForCopyHandler : public TQFileHandlerBase
 {
 public:
     explicit TQGetFileListForCopyHandler(const QString &fromIP) : TQFileHandlerBase(fromIP, 5) {}
+    ~TQGetFileListForCopyHandler() override;
 
     // The depth travels in one byte; folders deeper than this are reported
     // but not entered.
@@ -75,12 +77,16 @@ private:
     struct Level
     {
         TQFd dir; // opened by descriptor, never through a link
-        QByteArrayList entries;
+        TQFolderNames names;
         qsizetype index = 0;
     };
+    // Reads the folder dir and goes down into it, unless it is empty.
+    void enter(TQFd dir, const QString &folder);
     void advance(bool isFolder);
 
-    // Only the folders on the way down to the current entry are held.
+    // Only the folders on the way down to the current entry are held, each
+    // as the packed names of its entries.
     std::vector<Level> m_levels;
+    quint64 m_held = 0; // the most bytes of names held at once
     TQCopyListEntry m_counts;
 };

@@ -1,11 +1,12 @@
 #include "protocol/commands/getfileproperty.h"
 
+#include "protocol/commands/folderentries.h"
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 void TQGetFilePropertyCommand::begin(const QString &ip, quint32 port, const QString &sRemoteFilePath)
 {
@@ -73,48 +74,90 @@ void TQGetFilePropertyHandler::replyRecord(quint8 phase)
     reply(phase, bytes);
 }
 
+void TQGetFilePropertyHandler::addFile(quint64 size)
+{
+    QMutexLocker locker(&m_lock);
+    m_record.setUSize(m_record.uSize() + size);
+    m_record.setUFileCount(m_record.uFileCount() + 1);
+}
+
+void TQGetFilePropertyHandler::addFolder()
+{
+    QMutexLocker locker(&m_lock);
+    m_record.setUFoldCount(m_record.uFoldCount() + 1);
+}
+
+// Depth first, as the entries come: a folder counts as a folder once its
+// first entry is seen; one that turns out empty (or cannot be read) counts
+// as a file of its own size, as the item model shows it without entries.
 void TQGetFilePropertyHandler::countFolder(int dirfd)
 {
-    for (const QByteArray &name : entryNamesAt(dirfd)) {
-        if (m_stop)
-            return;
-        struct stat st{};
-        const bool known = ::fstatat(dirfd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        TQFd sub = known && S_ISDIR(st.st_mode) ? openFolderAt(dirfd, name) : TQFd();
-        const bool hasEntries = sub && !entryNamesAt(sub.get()).isEmpty();
-        if (hasEntries) {
-            {
-                QMutexLocker locker(&m_lock);
-                m_record.setUFoldCount(m_record.uFoldCount() + 1);
-            }
-            countFolder(sub.get());
-        } else {
-            const quint64 size = known ? quint64(st.st_size) : ~quint64(0);
-            QMutexLocker locker(&m_lock);
-            m_record.setUSize(m_record.uSize() + size);
-            m_record.setUFileCount(m_record.uFileCount() + 1);
+    struct Level
+    {
+        std::unique_ptr<TQFolderReader> reader;
+        quint64 ownSize = 0;
+        bool hasEntries = false;
+    };
+    std::vector<Level> levels;
+    levels.push_back(Level{std::make_unique<TQFolderReader>(dirfd), 0, true});
+    quint64 seen = 0;
+    struct statx stx{};
+    while (!levels.empty() && !m_stop) {
+        Level &top = levels.back();
+        const auto name = top.reader->next();
+        if (!name) {
+            const bool empty = !top.hasEntries;
+            const quint64 size = top.ownSize;
+            levels.pop_back();
+            if (empty)
+                addFile(size);
+            continue;
         }
+        if (!TQFolderReader::isNameable(*name) || !top.reader->stat(*name, stx))
+            continue; // gone since the folder was read, or not to be named
+        if (!top.hasEntries) {
+            top.hasEntries = true;
+            addFolder();
+        }
+        if (++seen > MaxEntries)
+            return;
+        if (S_ISDIR(stx.stx_mode) && levels.size() <= MaxDepth) {
+            auto sub = std::make_unique<TQFolderReader>(*top.reader, *name);
+            if (sub->isOpen()) {
+                levels.push_back(Level{std::move(sub), stx.stx_size, false});
+                continue;
+            }
+        }
+        addFile(stx.stx_size);
     }
 }
 
 void TQGetFilePropertyHandler::execSub2()
 {
+    stopCounting();
+    {
+        QMutexLocker locker(&m_lock);
+        m_record = TQFileProperty();
+    }
     auto at = target(TQPathRequest::decode(requestPayload()).path, TQAccessRules::Operation::Read);
     if (!at)
         return;
     // A missing path answers as a file of unknown size from 1970.
     const TQFileListEntry facts = entryOf(*at);
-    m_record = TQFileProperty();
-    m_record.setFtCreateTime(facts.ctime);
-    m_record.setFtLastAccessTime(facts.utime);
-    m_record.setFtLastWriteTime(facts.utime);
-    if (!at->isDir()) {
-        m_record.setUType(TQFileProperty::TypeFile);
-        m_record.setUSize(facts.size);
-        return replyRecord(TQPacket::PhaseFinish);
+    const bool isFolder = at->isDir();
+    {
+        QMutexLocker locker(&m_lock);
+        m_record.setFtCreateTime(facts.ctime);
+        m_record.setFtLastAccessTime(facts.utime);
+        m_record.setFtLastWriteTime(facts.utime);
+        m_record.setUType(isFolder ? TQFileProperty::TypeFolder : TQFileProperty::TypeFile);
+        if (!isFolder)
+            m_record.setUSize(facts.size);
     }
-    m_record.setUType(TQFileProperty::TypeFolder);
+    if (!isFolder)
+        return replyRecord(TQPacket::PhaseFinish);
     m_stop = false;
+    // The count reads the very folder the walk entered, by its descriptor.
     m_counter = std::thread([this, folder = std::make_shared<TQFd>(std::move(at->entry))] {
         countFolder(folder->get());
         m_stop = true;

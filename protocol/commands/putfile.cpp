@@ -121,7 +121,10 @@ void TQPutFileHandler::execSub2()
     m_hWriteHandle = std::move(handle);
     m_uBegin = request->begin;
     m_uSize = request->size;
-    m_pFileData = QByteArray(qsizetype(m_uSize), '\0');
+    // The buffer grows with the bytes that really come: several peers'
+    // conversations served at once must not each hold a whole piece that
+    // was only announced.
+    m_pFileData.clear();
     m_uPos = 0;
     reply(TQPacket::PhaseContinue);
 }
@@ -133,8 +136,11 @@ void TQPutFileHandler::execSub3()
     const QByteArrayView chunk = requestPayload();
     const quint64 room = m_uSize - qMin(m_uPos, m_uSize);
     const auto n = qsizetype(qMin<quint64>(room, quint64(chunk.size())));
-    if (n > 0)
+    if (n > 0) {
+        if (quint64(m_pFileData.size()) < m_uPos + quint64(n))
+            m_pFileData.resize(qsizetype(m_uPos + quint64(n)));
         memcpy(m_pFileData.data() + m_uPos, chunk.data(), size_t(n));
+    }
     m_uPos += quint64(chunk.size());
     if (m_uPos < m_uSize)
         return reply(TQPacket::PhaseContinue);

@@ -1,5 +1,7 @@
 #include "protocol/commands/sendchatmsg.h"
 
+#include "core/exception.h"
+#include "core/log.h"
 #include "core/usersetting.h"
 #include "core/chatmsgmanager.h"
 #include "protocol/commands/payload.h"
@@ -51,7 +53,6 @@ bool TQSendChatMsgCommand::doSubJob2(const TQPacket &, TQPacket &requestPacket)
 
 void TQSendChatMsgHandler::execSub2()
 {
-    m_accepted = false;
     const QStringList f = TQPayload::fields(m_RequestPacket.payload());
     if (f.size() < TQSendChatMsgCommand::FieldCount) {
         makeResponseError(TQError::Failed);
@@ -71,16 +72,17 @@ void TQSendChatMsgHandler::execSub2()
         makeResponseError(TQError::OtherMember);
         return;
     }
-    m_accepted = true;
+    // Stored before the sender is told it was accepted: the acceptance is
+    // the only answer the sender gets (nothing answers its finish packet),
+    // so a message that cannot be kept must be refused here, not after.
+    try {
+        TQChatMsgManager::messageArrivalNotification(m_msg);
+    } catch (const TQException &e) {
+        TQLog::error(QStringLiteral("chat message not stored: fromIP=%1 %2").arg(fromIP(), e.description()));
+        makeResponseError(TQError::Failed);
+        return;
+    }
     m_ResponsePacket.setUPhaseType(TQPacket::PhaseContinue);
     m_ResponsePacket.setUDataSize(0);
     m_ResponsePacket.setPData(nullptr);
-}
-
-void TQSendChatMsgHandler::execSub4()
-{
-    if (!m_accepted)
-        return;
-    m_accepted = false; // delivered once, whatever the peer sends after
-    TQChatMsgManager::messageArrivalNotification(m_msg);
 }

@@ -40,8 +40,8 @@ private:
 };
 
 // Command 14, serving side: accepts a message addressed to this member's
-// user and delivers it to the chat store once the sender has finished the
-// conversation.
+// user once it is in the chat store; one that cannot be stored is refused
+// with error 1.
 class TQSendChatMsgHandler : public TQCommandHandlerBase
 {
 public:
@@ -52,9 +52,7 @@ public:
 
 protected:
     void execSub2() override;
-    void execSub4() override;
 
 private:
     TQChatMsg m_msg;
-    bool m_accepted = false;
 };

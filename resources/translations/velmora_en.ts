@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>QDialog</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>TQAboutVelmoraWindowController</name>
     <message>
         <source>ヴェルモラについて</source>
@@ -62,6 +73,82 @@ You can change it later in the Settings menu.</translation>
     </message>
 </context>
 <context>
+    <name>TQBadgeTray</name>
+    <message>
+        <source>ヴェルモラ</source>
+        <translation>Velmora</translation>
+    </message>
+    <message>
+        <source>%1（未読メッセージ %2 件）</source>
+        <translation>%1 (%2 unread messages)</translation>
+    </message>
+</context>
+<context>
+    <name>TQApplicationChooser</name>
+    <message>
+        <source>アプリケーションを選択</source>
+        <translation>Choose Application</translation>
+    </message>
+    <message>
+        <source>書類&quot;%1&quot;を開くアプリケーションを選択します。</source>
+        <translation>Choose an application to open the document "%1".</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TQBoxBarModel</name>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>公開中</source>
+        <translation>Published</translation>
+    </message>
+    <message>
+        <source>非公開</source>
+        <translation>Not published</translation>
+    </message>
+    <message>
+        <source>受信専用ボックス</source>
+        <translation>Receive-only box</translation>
+    </message>
+</context>
+<context>
+    <name>TQBoxNameChangeWindowController</name>
+    <message>
+        <source>ボックス名変更</source>
+        <translation>Rename Box</translation>
+    </message>
+    <message>
+        <source>現在のボックス名：</source>
+        <translation>Current box name:</translation>
+    </message>
+    <message>
+        <source>新しいボックス名：</source>
+        <translation>New box name:</translation>
+    </message>
+    <message>
+        <source>ボックス名を入力してください</source>
+        <translation>Please enter a box name.</translation>
+    </message>
+    <message>
+        <source>既に同じボックス名が存在します。</source>
+        <translation>A box with this name already exists.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>TQClientSoftStartUpWindowController</name>
     <message>
         <source>ヴェルモラ&#x3000;クライアントソフト</source>
@@ -89,6 +176,193 @@ and start the application again.</translation>
     <message>
         <source>キャンセル</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TQCopyingWindowController</name>
+    <message>
+        <source>移動</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>コピー</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>合計 %1／空き %2</source>
+        <translation>Total %1 / free %2</translation>
+    </message>
+    <message>
+        <source>コピーする項目の合計 %1 が、コピー先の空き容量 %2 を超えています。</source>
+        <translation>The items to copy total %1, more than the %2 free at the destination.</translation>
+    </message>
+    <message>
+        <source>エラー</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>TQExplorerViewController</name>
+    <message>
+        <source>名称未設定フォルダ</source>
+        <translation>untitled folder</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;を削除してもよろしいですか？</source>
+        <translation>Are you sure you want to delete "%1"?</translation>
+    </message>
+    <message>
+        <source>%1 個の項目を削除してもよろしいですか？</source>
+        <translation>Are you sure you want to delete %1 items?</translation>
+    </message>
+    <message>
+        <source>データの削除</source>
+        <translation>Delete Data</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>この項目はすぐに削除されます。この操作は取り消せません。</source>
+        <translation>The item will be deleted immediately. This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>ボックス削除の確認</source>
+        <translation>Delete Box</translation>
+    </message>
+    <message>
+        <source>選択されたボックスを削除してもよろしいですか？</source>
+        <translation>Are you sure you want to delete the selected box?</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>公開する</source>
+        <translation>Publish</translation>
+    </message>
+    <message>
+        <source>公開しない</source>
+        <translation>Unpublish</translation>
+    </message>
+    <message>
+        <source>名前を変更</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>開く</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>このアプリケーションで開く...</source>
+        <translation>Open With...</translation>
+    </message>
+    <message>
+        <source>情報を見る</source>
+        <translation>Get Info</translation>
+    </message>
+    <message>
+        <source>エイリアスを作成</source>
+        <translation>Make Alias</translation>
+    </message>
+    <message>
+        <source>コピー</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>新規フォルダ</source>
+        <translation>New Folder</translation>
+    </message>
+    <message>
+        <source>貼り付け</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>エイリアスとして貼り付け</source>
+        <translation>Paste as Alias</translation>
+    </message>
+    <message>
+        <source>再読み込み</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>ボックス名非表示</source>
+        <translation>Hide box names</translation>
+    </message>
+    <message>
+        <source>戻る</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>進む</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>上の階層へ</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>アイコン</source>
+        <translation>Icons</translation>
+    </message>
+    <message>
+        <source>リスト</source>
+        <translation>List</translation>
+    </message>
+    <message>
+        <source>検索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>新規作成</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>メンバーを選択してください。
+「設定」メニューの「メンバーリスト」から選べます。</source>
+        <translation>Choose a member.
+Use Member List in the Settings menu.</translation>
+    </message>
+    <message>
+        <source>読み込み中...</source>
+        <translation>Loading...</translation>
+    </message>
+    <message>
+        <source>ボックス名表示</source>
+        <translation>Show box names</translation>
+    </message>
+</context>
+<context>
+    <name>TQFileItemModel</name>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>変更日</source>
+        <translation>Date Modified</translation>
+    </message>
+    <message>
+        <source>サイズ</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>種類</source>
+        <translation>Kind</translation>
     </message>
 </context>
 <context>
@@ -127,6 +401,45 @@ and start the application again.</translation>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>TQGetInfoWindowController</name>
+    <message>
+        <source>%1の情報</source>
+        <translation>%1 Info</translation>
+    </message>
+    <message>
+        <source>変更日：%1</source>
+        <translation>Modified: %1</translation>
+    </message>
+    <message>
+        <source>一般情報：</source>
+        <translation>General:</translation>
+    </message>
+    <message>
+        <source>&#x3000;種類：</source>
+        <translation>Kind:</translation>
+    </message>
+    <message>
+        <source>サイズ：</source>
+        <translation>Size:</translation>
+    </message>
+    <message>
+        <source>&#x3000;場所：</source>
+        <translation>Where:</translation>
+    </message>
+    <message>
+        <source>作成日：</source>
+        <translation>Created:</translation>
+    </message>
+    <message>
+        <source>変更日：</source>
+        <translation>Modified:</translation>
+    </message>
+    <message>
+        <source>%1 バイト（%2）、%3 項目の合計</source>
+        <translation>%1 bytes (%2), %3 items in total</translation>
     </message>
 </context>
 <context>
@@ -423,6 +736,10 @@ and start the application again.</translation>
         <source>「ヴェルモラ」はコンピュータから安全に取り外すことができます。</source>
         <translation>The Velmora device can now be safely removed from the computer.</translation>
     </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>TQMemberListWindowController</name>
@@ -469,6 +786,64 @@ and start the application again.</translation>
     <message>
         <source>モバイル</source>
         <translation>Mobile</translation>
+    </message>
+</context>
+<context>
+    <name>TQNewBoxCreationWindowController</name>
+    <message>
+        <source>新規ボックス作成</source>
+        <translation>New Box</translation>
+    </message>
+    <message>
+        <source>公開する</source>
+        <translation>Publish</translation>
+    </message>
+    <message>
+        <source>ボックス名：</source>
+        <translation>Box name:</translation>
+    </message>
+    <message>
+        <source>ボックス名を入力してください</source>
+        <translation>Please enter a box name.</translation>
+    </message>
+    <message>
+        <source>既に同じボックス名が存在します</source>
+        <translation>A box with this name already exists</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>TQOverwriteConfirmWindow</name>
+    <message>
+        <source>ヴェルモラ</source>
+        <translation>Velmora</translation>
+    </message>
+    <message>
+        <source>すべてに適用</source>
+        <translation>Apply to all</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>いいえ</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>はい</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？</source>
+        <translation>An item named “%1” already exists in this location. Do you want to replace it with the one you are moving?</translation>
+    </message>
+    <message>
+        <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？</source>
+        <translation>An item named “%1” already exists in this location. Do you want to merge it with the one you are moving?</translation>
     </message>
 </context>
 <context>
@@ -520,12 +895,6 @@ and start the application again.</translation>
 <context>
     <name>TQPaneWidget</name>
     <message>
-        <source>メンバーを選択してください。
-「設定」メニューの「メンバーリスト」から選べます。</source>
-        <translation>Choose a member.
-Use Member List in the Settings menu.</translation>
-    </message>
-    <message>
         <source>メンバー未選択</source>
         <translation>No member chosen</translation>
     </message>
@@ -543,6 +912,17 @@ Use Member List in the Settings menu.</translation>
     <message>
         <source>処理中です。しばらくお待ちください。</source>
         <translation>Working. Please wait.</translation>
+    </message>
+</context>
+<context>
+    <name>TQPublishBoxSelectionWindowController</name>
+    <message>
+        <source>公開するボックスの選択</source>
+        <translation>Select Published Boxes</translation>
+    </message>
+    <message>
+        <source>すべて</source>
+        <translation>All</translation>
     </message>
 </context>
 <context>
@@ -585,6 +965,40 @@ Use Member List in the Settings menu.</translation>
     <message>
         <source>ヴェルモラ</source>
         <translation>Velmora</translation>
+    </message>
+</context>
+<context>
+    <name>TQTabOrderChangeWindowController</name>
+    <message>
+        <source>タブの並び替え</source>
+        <translation>Tab Order</translation>
+    </message>
+    <message>
+        <source>タブの並び順を変更します。</source>
+        <translation>Change the order of the tabs.</translation>
+    </message>
+    <message>
+        <source>上へ</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>下へ</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TQTabStrip</name>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>

@@ -216,6 +216,10 @@ public:
         m.process->setStandardErrorFile(m.dir + QStringLiteral("/err.txt"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMORA_LOG_FILE"), m.dir + QStringLiteral("/velmora.log"));
+        // The members speak the Japanese source texts the tests look for.
+        env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
+        for (const char *key : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            env.remove(QLatin1String(key));
         // Settings of the test process never leak into the members.
         for (const QString &key : env.keys())
             if (key.startsWith(QLatin1String("VELMORA_")) && key != QLatin1String("VELMORA_LOG_FILE"))

@@ -9,6 +9,8 @@
 #include "protocol/commands/getdiskcapacity.h"
 #include "protocol/commands/getfile.h"
 #include "protocol/commands/getfilelist.h"
+#include "protocol/commands/getfilelistforcopy.h"
+#include "protocol/commands/getfileproperty.h"
 #include "protocol/commands/getfilesystem.h"
 #include "protocol/commands/putfile.h"
 #include "protocol/commands/renamefile.h"
@@ -103,6 +105,14 @@ TEST_F(ConfinementTest, SwappingAFolderForALinkReachesNothingOutside)
     ASSERT_TRUE(QFile::link(b(u"Priv"_qs), b(u"Pub/toPrivateAbsolute"_qs)));
     const auto outsideBefore = snapshot(pathIn(u"outside"_qs));
     const auto privateBefore = snapshot(b(u"Priv"_qs));
+    // Sized far beyond anything the folder comes to (and holding nothing),
+    // so that a count that took in either of them shows.
+    constexpr qint64 Marker = qint64(1) << 36;
+    const QString markers[] = {pathIn(u"outside/only-big"_qs), b(u"Priv/only-big"_qs)};
+    for (const QString &big : markers) {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(Marker));
+    }
 
     std::atomic<bool> stop{false};
     std::atomic<int> swaps{0};
@@ -119,7 +129,7 @@ TEST_F(ConfinementTest, SwappingAFolderForALinkReachesNothingOutside)
         }
     });
 
-    int served = 0, created = 0, listed = 0;
+    int served = 0, created = 0, listed = 0, walked = 0, counted = 0;
     QStringList leaks;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
     for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
@@ -148,17 +158,43 @@ TEST_F(ConfinementTest, SwappingAFolderForALinkReachesNothingOutside)
                 if (item->relativePath().startsWith(u"only-"_qs))
                     leaks << u"listed: "_qs + item->relativePath();
         }
+        // The copy list and the property count read the folder the walk
+        // opened, level by level, never its path again.
+        TQGetFileListForCopyCommand copyList;
+        copyList.begin(memberB, port, u"\\Pub\\flip"_qs);
+        copyList.waitForEnd();
+        if (copyList.lastError() == 0) {
+            ++walked;
+            QStringList names;
+            copyList.getFileList(names);
+            for (const QString &name : names)
+                if (name.contains(u"only-"_qs))
+                    leaks << u"copy list: "_qs + name;
+            if (copyList.fileSize() >= quint64(Marker))
+                leaks << u"copy list size: "_qs + QString::number(copyList.fileSize());
+        }
+        TQGetFilePropertyCommand property;
+        property.begin(memberB, port, u"\\Pub\\flip"_qs);
+        property.waitForEnd();
+        if (property.lastError() == 0) {
+            ++counted;
+            if (property.fileProperty().uSize() >= quint64(Marker))
+                leaks << u"counted size: "_qs + QString::number(property.fileProperty().uSize());
+        }
     }
     stop = true;
     swapper.join();
+    for (const QString &big : markers)
+        EXPECT_TRUE(QFile::remove(big));
 
     EXPECT_TRUE(leaks.isEmpty()) << qPrintable(leaks.join(u'\n'));
     EXPECT_EQ(snapshot(pathIn(u"outside"_qs)), outsideBefore);
     EXPECT_EQ(snapshot(b(u"Priv"_qs)), privateBefore);
     // The race really ran, and the folder still works between swaps.
     EXPECT_GT(swaps.load(), 1000);
-    EXPECT_GT(served + created + listed, 0);
-    std::printf("swaps %d, gets served %d, items created %d, listings %d\n", swaps.load(), served, created, listed);
+    EXPECT_GT(served + created + listed + walked + counted, 0);
+    std::printf("swaps %d, gets served %d, items created %d, listings %d, copy lists %d, counts %d\n", swaps.load(),
+                served, created, listed, walked, counted);
 }
 
 TEST_F(ConfinementTest, TheDriveTheSystemFolderAndTheReceiveBoxCannotBeRemoved)

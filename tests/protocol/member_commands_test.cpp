@@ -230,21 +230,37 @@ TEST_F(MemberCommandsTest, ChatMessagesWithMissingFieldsAreRefusedWith1)
     EXPECT_EQ(TQChatMsgManager::findByDate(QDate::currentDate(), QStringLiteral("u1;u2")).size(), 2);
 }
 
-TEST_F(MemberCommandsTest, AcceptedMessageWithoutFinishPacketIsNotDelivered)
+// The acceptance is the sender's only answer: once it has arrived, the
+// message is in the store, whether or not the finish packet follows.
+TEST_F(MemberCommandsTest, AcceptedMessageIsStoredBeforeTheAcceptance)
 {
     {
         RawClient raw{int(port)};
         ASSERT_TRUE(raw.send(packet(14, TQPacket::PhaseStart,
                                     TQSendChatMsgCommand::encode(
                                         {QStringLiteral("u2"), QStringLiteral("Hanako"), QStringLiteral("127.0.0.2"),
-                                         QStringLiteral("u1"), QStringLiteral("Taro"), QStringLiteral("127.0.0.1"),
-                                         QStringLiteral("1"), QStringLiteral("lost"), QStringLiteral("u1")}))));
+                                         QStringLiteral("u1;u3"), QStringLiteral("Taro"), QStringLiteral("127.0.0.1"),
+                                         QStringLiteral("1"), QStringLiteral("no finish"), QStringLiteral("u1")}))));
         QByteArray reply;
         ASSERT_TRUE(raw.readPacket(reply));
         EXPECT_EQ(quint8(reply[3]), TQPacket::PhaseContinue);
+        ASSERT_EQ(todaysMessages().size(), 1) << "stored before the acceptance was sent";
+        EXPECT_EQ(todaysMessages().first().text, QStringLiteral("no finish"));
     }
     EXPECT_EQ(sendChat(QStringLiteral("u1"), QStringLiteral("kept")), 0);
-    ASSERT_TRUE(waitFor([] { return !todaysMessages().isEmpty(); }));
+    // No waiting: the sender's call has returned, so the message is stored.
+    ASSERT_EQ(todaysMessages().size(), 2);
+    EXPECT_EQ(todaysMessages().last().text, QStringLiteral("kept"));
+}
+
+TEST_F(MemberCommandsTest, MessageTheStoreCannotKeepIsRefusedWith1)
+{
+    global()->managedObjectContext()->failWritesForTesting(true);
+    EXPECT_EQ(sendChat(QStringLiteral("u1"), QStringLiteral("lost")), TQError::Failed);
+    global()->managedObjectContext()->failWritesForTesting(false);
+    EXPECT_TRUE(todaysMessages().isEmpty());
+
+    EXPECT_EQ(sendChat(QStringLiteral("u1"), QStringLiteral("kept")), 0);
     ASSERT_EQ(todaysMessages().size(), 1);
     EXPECT_EQ(todaysMessages().first().text, QStringLiteral("kept"));
 }

@@ -31,7 +31,9 @@ inline QByteArray header(char f1, char f2, quint8 cmd, quint8 phase, quint32 siz
 class RawClient
 {
 public:
-    explicit RawClient(int port, const char *address = "127.0.0.1");
+    // source: the loopback address the client calls from (none: the
+    // kernel's choice), so that one test can be several members.
+    explicit RawClient(int port, const char *address = "127.0.0.1", const char *source = nullptr);
     ~RawClient();
     bool connected() const { return m_fd >= 0; }
     bool send(const QByteArray &bytes);
@@ -165,9 +167,18 @@ inline bool readPacketFrom(int fd, QByteArray &out, std::chrono::milliseconds li
     return true;
 }
 
-inline RawClient::RawClient(int port, const char *address)
+inline RawClient::RawClient(int port, const char *address, const char *source)
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (source) {
+        sockaddr_in s{};
+        s.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &s.sin_addr);
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&s), sizeof s) != 0) {
+            close();
+            return;
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(quint16(port));

@@ -169,7 +169,9 @@ TEST_F(ServerTest, PeerClosingMidPacketIsNoticedAtOnce)
     EXPECT_EQ(handlers.record.handlersMade, 2) << "a cut first packet makes no handler";
 }
 
-TEST_F(ServerTest, SecondConnectionIsServedAfterTheFirstEnds)
+// A second conversation is served while the first goes on; each keeps its
+// own handler and ends on its own.
+TEST_F(ServerTest, SecondConnectionIsServedWhileTheFirstGoesOn)
 {
     RawClient a(server.port());
     QByteArray reply;
@@ -179,15 +181,18 @@ TEST_F(ServerTest, SecondConnectionIsServedAfterTheFirstEnds)
     RawClient b(server.port());
     ASSERT_TRUE(b.connected());
     ASSERT_TRUE(b.send(packet(1, 1, "b")));
-    EXPECT_TRUE(b.staysQuiet(300ms)) << "served one connection at a time";
+    ASSERT_TRUE(b.readPacket(reply, 500ms)) << "held by the first conversation";
+    EXPECT_EQ(reply, packet(1, 2, "b"));
 
     ASSERT_TRUE(a.send(packet(1, 2, "error")));
     ASSERT_TRUE(a.readPacket(reply));
     EXPECT_EQ(reply, packet(1, 9, QByteArray(1, char(TQError::AlreadyExists))));
     ASSERT_TRUE(a.send(packet(1, 3)));
-    ASSERT_TRUE(b.readPacket(reply));
-    EXPECT_EQ(reply, packet(1, 2, "b"));
     EXPECT_TRUE(a.waitClosed());
+    ASSERT_TRUE(b.send(packet(1, 2, "final")));
+    ASSERT_TRUE(b.readPacket(reply));
+    EXPECT_EQ(reply, packet(1, 3, "done"));
+    EXPECT_EQ(handlers.record.handlersMade, 2);
 }
 
 TEST_F(ServerTest, HandlerExceptionEndsOnlyItsConnection)

@@ -188,7 +188,7 @@ TEST_F(CliTest, MemberThatVanishesMidCopyFailsTheCommandAndNothingFalseIsReporte
 TEST_F(CliTest, EveryCommandHasHelpAndBadLinesAreUsageErrors)
 {
     for (const char *command : {"serve", "members", "ls", "get", "put", "cp", "rm", "mv", "mkdir", "ln", "find",
-                                "info", "df", "chat", "multicast"}) {
+                                "info", "df", "chat", "multicast", "messages"}) {
         const CliResult r = cli({command, "--help"});
         EXPECT_EQ(r.exitCode, 0) << command;
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("usage: velmora-cli %1").arg(command))) << r.out.toStdString();
@@ -252,3 +252,36 @@ TEST_F(CliTest, RemovingTheWholeDriveIsRefused)
 }
 
 } // namespace
+
+// The core's messages come out in the user's language, from the windows'
+// catalogue: English under an English locale, the Japanese texts under a
+// Japanese one (and English for a locale we ship no catalogue for).
+TEST_F(CliTest, MessagesSpeakTheUsersLanguage)
+{
+    writeFile(a->path("Pub/Full/x.txt"), "x");
+    const struct
+    {
+        const char *lang;
+        QString message;
+    } rows[] = {
+        {"en_US.UTF-8", QStringLiteral("That folder is not empty.")},
+        {"ja_JP.UTF-8", QStringLiteral("そのフォルダーは空ではありません。")},
+        {"de_DE.UTF-8", QStringLiteral("That folder is not empty.")},
+    };
+    for (const auto &r : rows) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANG"), QLatin1String(r.lang));
+        p.setProcessEnvironment(env);
+        p.setProgram(kCli);
+        p.setArguments({"--port", QString::number(a->port()), "rm", onA("/Pub/Full")});
+        p.start();
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << r.lang;
+        EXPECT_TRUE(err.contains(r.message)) << r.lang << ": " << err.toStdString();
+        EXPECT_EQ(err.contains(QStringLiteral("空ではありません")), QByteArray(r.lang).startsWith("ja")) << r.lang;
+    }
+    EXPECT_TRUE(QFileInfo::exists(a->path("Pub/Full/x.txt")));
+}

@@ -16,6 +16,16 @@
 
 inline const QString kCli = QStringLiteral(VELMORA_BINARY_DIR "/tools/cli/velmora-cli");
 
+// The programs these tests start speak the Japanese source texts the tests
+// look for (any other locale gets the English catalogue).
+inline const bool kJapaneseChildren = [] {
+    qputenv("LANG", "ja_JP.UTF-8");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    qunsetenv("LANGUAGE");
+    return true;
+}();
+
 inline QByteArray fileBytes(const QString &path)
 {
     QFile f(path);

@@ -8,11 +8,25 @@
 #include "device/versioncheckdata.h"
 #include "members/membermanager.h"
 #include "network/connectcutoffcontroller.h"
+#include "core/config.h"
+#include "protocol/server.h"
+#include "tests/helpers/testmember.h"
 #include "ui/about/aboutwindow.h"
+#include "ui/boxes/boxdialogs.h"
+#include "ui/boxes/getinfowindow.h"
+#include "ui/copy/clashdialogs.h"
+#include "ui/copy/copywindow.h"
+#include "ui/explorer/explorerview.h"
+#include "ui/explorer/explorerviews.h"
+#include "ui/explorer/fileitemmodel.h"
 #include "ui/disk/formattingwindow.h"
 #include "ui/frontend/qtfrontend.h"
 #include "ui/frontend/translation.h"
+#include "ui/controls/fileicons.h"
+#include "ui/mainwindow/badgetray.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/panewidget.h"
+#include "ui/mainwindow/taborderdialog.h"
 #include "ui/settings/accountsettingwindows.h"
 #include "ui/settings/memberlistwindow.h"
 #include "ui/settings/usernamechangewindow.h"
@@ -24,6 +38,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -92,6 +113,146 @@ void alerts()
     }
 }
 
+// The file icons of every kind, from the bundled theme (the desktop's
+// theme, if any, is left out so the sheet shows what ships), and the tray
+// badge.
+void fileIcons()
+{
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({});
+    QIcon::setThemeName(QStringLiteral("none"));
+    QWidget sheet;
+    auto *grid = new QGridLayout(&sheet);
+    const char *files[] = {"Photos", "notes.txt", "photo.jpg", "song.mp3", "clip.mp4", "backup.zip", "paper.pdf",
+                           "blob.bin", "link"};
+    for (int i = 0; i < 9; ++i) {
+        auto *icon = new QLabel;
+        icon->setPixmap(TQFileIcons::icon(QLatin1String(files[i]), i == 0, i == 8).pixmap(48, 48));
+        icon->setAlignment(Qt::AlignCenter);
+        grid->addWidget(icon, 0, i);
+        auto *name = new QLabel(QLatin1String(files[i]));
+        name->setAlignment(Qt::AlignCenter);
+        grid->addWidget(name, 1, i);
+    }
+    auto *badge = new QLabel;
+    badge->setPixmap(TQBadgeTray::badgeIcon(3).pixmap(48, 48));
+    grid->addWidget(badge, 0, 9);
+    grid->addWidget(new QLabel(TQBadgeTray::toolTip(3)), 1, 9);
+    save(&sheet, QStringLiteral("FileIcons"));
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(theme);
+}
+
+void waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A member on a loopback address of its own, in this process, with a box
+// of sample files; and this computer's device folder beside it.
+struct SampleMember
+{
+    QTemporaryDir dir;
+    std::unique_ptr<TQServer> server;
+    QString ip = QStringLiteral("127.0.17.2");
+    QString local;
+
+    SampleMember()
+    {
+        const QString drive = dir.path() + QStringLiteral("/drive");
+        writeTestDrive(drive, {{QStringLiteral("写真"), true}, {QStringLiteral("Documents"), true}});
+        const QString box = drive + QStringLiteral("/写真");
+        const char *names[] = {"旅行の計画.txt", "report-2026.pdf", "holiday photo with a very long name.jpg", "notes.md",
+                               "budget.ods", "music.mp3"};
+        int n = 0;
+        for (const char *name : names) {
+            QFile f(box + u'/' + QString::fromUtf8(name));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(QByteArray(1000 * ++n * n, 'x'));
+        }
+        QDir().mkpath(box + QStringLiteral("/アルバム/2025"));
+        QDir().mkpath(box + QStringLiteral("/Archive"));
+        QFile big(box + QStringLiteral("/video.mov"));
+        if (big.open(QIODevice::WriteOnly))
+            big.resize(qint64(1) << 30); // sparse: copies slowly enough to be seen mid-copy
+        becomeServerMember(drive);
+        TQConfig::set(TQConfig::BindAddress, ip);
+        server = std::make_unique<TQServer>();
+        server->startWithPort(0);
+        TQConfig::set(TQConfig::SharingPort, QString::number(server->port()));
+        TQConfig::set(TQConfig::BindAddress, QStringLiteral("127.0.17.1"));
+        TQConfig::set(TQConfig::ScratchDir, dir.path());
+        local = dir.path() + QStringLiteral("/local");
+        QDir().mkpath(local);
+    }
+};
+
+void explorerWindows()
+{
+    static SampleMember member;
+    TQGlobalData::sharedManager()->setSoftType(TQSoftType::Server);
+    TQExplorerViewController pane(TQExplorerViewController::Member, member.ip, 1);
+    pane.setMinimumSize(760, 420);
+    pane.show();
+    waitFor([&] { return !pane.loading() && !pane.currentDir().isEmpty(); });
+    pane.selectNames({QStringLiteral("notes.md")});
+    QModelIndex album;
+    for (int row = 0; row < pane.sortModel()->rowCount(); ++row)
+        if (pane.sortModel()->index(row, 0).data().toString() == u"アルバム")
+            album = pane.sortModel()->index(row, 0);
+    pane.listView()->expand(album);
+    waitFor([&] { return !pane.loading(); });
+    settle();
+    save(&pane, QStringLiteral("ExplorerView-list"));
+    pane.changeViewToIcon();
+    save(&pane, QStringLiteral("ExplorerView-icons"));
+    pane.changeViewToList();
+    pane.toggleOutline(true);
+    save(&pane, QStringLiteral("ExplorerView-narrow-box-bar"));
+
+    TQFileSystemItemPtr folder = pane.model()->itemAt(pane.sortModel()->mapToSource(album));
+    TQGetInfoWindowController info(folder, member.ip);
+    info.show();
+    waitFor([&] { return !info.counting(); });
+    save(&info, QStringLiteral("GetInfoWindow"));
+
+    TQFileSystemItemPtr video;
+    for (const auto &item : *pane.model()->root()->children())
+        if (item->relativePath() == u"video.mov")
+            video = item;
+    if (video) {
+        TQCopyingWindowController::setOpenedHook([](TQCopyingWindowController *window) {
+            QTimer::singleShot(1600, window, [window] {
+                save(window, QStringLiteral("CopyingWindow"));
+                window->dialogCancel();
+            });
+        });
+        TQCopyingWindowController::copyFilesFromPathList({video}, member.ip, member.local, QString(), false);
+        TQCopyingWindowController::setOpenedHook({});
+    }
+    TQOverwriteConfirmWindow fileClash(TQOverwriteConfirmWindow::File, QStringLiteral("旅行の計画.txt"),
+                                       TQFileItemModel::iconOf(*pane.model()->root()->children()->first()));
+    save(&fileClash, QStringLiteral("CopyFileOverwriteConfirmWindow"));
+    TQOverwriteConfirmWindow folderClash(TQOverwriteConfirmWindow::Folder, QStringLiteral("アルバム"),
+                                         TQFileItemModel::iconOf(*folder));
+    save(&folderClash, QStringLiteral("CopyFolderOverwriteConfirmWindow"));
+    TQPublishBoxSelectionWindowController publish;
+    save(&publish, QStringLiteral("PublishBoxSelectionWindow"));
+    TQNewBoxCreationWindowController newBox;
+    save(&newBox, QStringLiteral("NewBoxCreationWindow"));
+    TQBoxNameChangeWindowController rename(QStringLiteral("写真"));
+    save(&rename, QStringLiteral("BoxNameChangeWindow"));
+    TQExplorerViewController own(TQExplorerViewController::Own, QString(), 3);
+    own.setMinimumSize(760, 420);
+    own.show();
+    waitFor([&] { return !own.loading(); });
+    save(&own, QStringLiteral("ExplorerView-own"));
+}
+
 void windows(bool server)
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
@@ -115,6 +276,23 @@ void windows(bool server)
             main.changeTabCount(3);
             main.resize(1200, 620);
             save(&main, QStringLiteral("MainWindow-three-panes"));
+            // One pane with its neighbours' tabs; the second one shown.
+            main.show();
+            QApplication::setActiveWindow(&main); // focus moves only in the active window
+            settle();
+            main.naviToController(main.panes().at(1));
+            main.changeTabCount(1);
+            save(&main, QStringLiteral("MainWindow-tabs"));
+            main.show();
+            settle();
+            std::unique_ptr<QMenu> tabMenu(main.makeTabMenu(main.panes().at(1)));
+            save(tabMenu.get(), QStringLiteral("tabMenu"));
+            QStringList names;
+            for (TQPaneWidget *p : main.panes())
+                names << p->headerText();
+            TQTabOrderChangeWindowController order(names);
+            order.tableView()->setCurrentRow(2);
+            save(&order, QStringLiteral("TabOrderChangeWindow"));
         }
         main.show();
         settle();
@@ -179,6 +357,9 @@ void windows(bool server)
     update.versionTableView()->selectRow(0);
     save(&update, QStringLiteral("SoftwareUpdateWindow"));
     alerts();
+    fileIcons();
+    if (server)
+        explorerWindows();
 }
 } // namespace
 

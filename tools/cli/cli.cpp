@@ -4,10 +4,12 @@
 #include "core/config.h"
 #include "core/frontend.h"
 #include "core/log.h"
+#include "core/translation.h"
 #include "tools/cli/clicommands.h"
 #include "tools/cli/clidocs.h"
 #include "tools/cli/clilocation.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -16,15 +18,33 @@ namespace {
 class TQCliFrontEnd : public TQFrontEnd
 {
 public:
-    TQAlertAnswer alert(const TQAlertRequest &request) override
+    TQAlertAnswer alert(const TQAlertRequest &asked) override
     {
+        // The core's texts in the user's language, from the windows' catalogue.
+        const TQAlertRequest request = TQTranslation::alert(asked);
         QString text = request.message;
         if (!request.informativeText.isEmpty())
             text += u' ' + request.informativeText;
         TQCli::err(QStringLiteral("velmora-cli: %1").arg(text.replace(u'\n', u' ')));
         return TQAlertAnswer::Default;
     }
+    // Sends again as often as --retry allows, then gives up.
+    TQAlertAnswer chatResendQuestion(const QStringList &memberNames) override
+    {
+        const bool again = retries.fetch_sub(1) > 0;
+        TQCli::err(QStringLiteral("velmora-cli: not confirmed by %1%2")
+                       .arg(memberNames.join(QStringLiteral(", ")),
+                            again ? QStringLiteral("; sending again") : QString()));
+        return again ? TQAlertAnswer::Default : TQAlertAnswer::Alternate;
+    }
+    std::atomic<int> retries{0};
 };
+
+TQCliFrontEnd &cliFrontEnd()
+{
+    static TQCliFrontEnd frontEnd;
+    return frontEnd;
+}
 
 void printOverview()
 {
@@ -85,6 +105,8 @@ bool applyGlobal(const QString &option, const QString &value, bool portZeroAllow
 
 } // namespace
 
+void TQCli::setRetries(int count) { cliFrontEnd().retries = count; }
+
 void TQCli::out(const QString &text)
 {
     std::fputs((text + u'\n').toLocal8Bit().constData(), stdout);
@@ -101,8 +123,8 @@ bool TQCli::quiet() { return quietFlag; }
 
 int TQCli::run(const QStringList &argsIn)
 {
-    static TQCliFrontEnd frontEnd;
-    TQFrontEnd::setInstance(&frontEnd);
+    TQFrontEnd::setInstance(&cliFrontEnd());
+    TQTranslation::install();
     TQLog::setLogFile(QString());
     TQMemberFileOperations::install();
 

@@ -24,4 +24,7 @@ int run(const QStringList &args);
 void out(const QString &text);  // standard output, with a line break
 void err(const QString &text);  // standard error, with a line break
 
+// How often a chat message is sent again to members that did not confirm it.
+void setRetries(int count);
+
 } // namespace TQCli

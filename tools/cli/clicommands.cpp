@@ -441,14 +441,28 @@ const QList<TQCliCommand> &TQCliCommands::all()
         {"df", {"-h"}, {}, "df [-h] MEMBER",
          "Shows the member's disk capacity, used and free space in bytes; -h in K, M, G (1024-based).", &df,
          "velmora-cli df -h 192.168.100.2"},
-        {"chat", {}, {"--from-id", "--from-name"}, "chat [--from-id ID] [--from-name NAME] MEMBER... TEXT",
-         "Sends a chat message to each member named.", &chat,
-         "velmora-cli chat 192.168.100.2 192.168.100.3 \"lunch at noon?\""},
-        {"multicast", {"--progress", "--no-progress"}, {"--from-id", "--from-name"},
-         "multicast [--from-id ID] [--from-name NAME] MEMBER... FILE...",
-         "Copies files into the receive-only box of every member named (a free name for a clash),\n"
-         "then tells each member so in a chat message. Each line of the report names its member.",
+        {"chat", {}, {"--from-id", "--from-name", "--data", "--retry"},
+         "chat [--from-id ID] [--from-name NAME] [--data FOLDER] [--retry N] MEMBER... TEXT",
+         "Sends one chat message to the members named, one conversation with all of them, every\n"
+         "copy at once. A member that does not confirm it within the wait is tried again up to N\n"
+         "times (--retry, default 0); exit status 1 names those that never got it. With --data the\n"
+         "sender is the user of that store (unless --from-id/--from-name say otherwise) and the\n"
+         "message is kept there once every member has it.",
+         &chat, "velmora-cli chat --retry 1 192.168.100.2 192.168.100.3 \"lunch at noon?\""},
+        {"multicast", {"--progress", "--no-progress"}, {"--from-id", "--from-name", "--data"},
+         "multicast [--from-id ID] [--from-name NAME] [--data FOLDER] MEMBER... FILE...",
+         "Copies files into the receive-only box of every member named, all members at once (a free\n"
+         "name for a clash), then tells each member so in a chat message. Members without server\n"
+         "software have no receive-only box and are left out. With --data the notices delivered are\n"
+         "kept in that store, as the sender's own copy. Each line of the report names its member.",
          &multicast, "velmora-cli multicast 192.168.100.2 192.168.100.3 agenda.pdf slides.pdf"},
+        {"messages", {}, {"--data", "--day"}, "messages [--data FOLDER] [CHATKEY [--day YYYYMMDD]]",
+         "Reads a member's own chat store (--data as for serve; else the user's data folder). Without\n"
+         "a key: one line per conversation, latest first: key, time of its latest message, the other\n"
+         "members' names. With a key: that conversation's messages day by day (\"== yyyy/MM/dd\"\n"
+         "lines), each as time, sender id, sender name and text, sorted by time; --day: one day.\n"
+         "Control characters in what members wrote are shown escaped (\\n, \\xNN).",
+         &messages, "velmora-cli messages --data ~/.local/share/com.velmora.Velmora"},
     };
     return commands;
 }

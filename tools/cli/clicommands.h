@@ -37,6 +37,7 @@ int info(const TQCliArgs &args);
 int df(const TQCliArgs &args);
 int chat(const TQCliArgs &args);
 int multicast(const TQCliArgs &args);
+int messages(const TQCliArgs &args);
 int boxes(const TQCliArgs &args);
 
 // The drive folder standing for the device's volume, with its catalogue.

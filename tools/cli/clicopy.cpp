@@ -7,6 +7,12 @@
 #include "tools/cli/clichat.h"
 #include "tools/cli/clilocation.h"
 #include "tools/cli/cliview.h"
+#include "core/chatmsg.h"
+#include "core/memberinfo.h"
+#include "members/multicastsender.h"
+
+#include <QDateTime>
+#include <QFileInfo>
 
 #include <QFileInfo>
 
@@ -17,6 +23,7 @@
 namespace {
 
 using TQCli::err;
+
 
 std::atomic<bool> interrupted{false};
 
@@ -222,7 +229,7 @@ int TQCliCommands::multicast(const TQCliArgs &args)
 {
     // The members first (addresses, or host names that are no file here),
     // then the files.
-    QStringList members;
+    QStringList addresses;
     QStringList names;
     QStringList files;
     for (const QString &p : args.positional) {
@@ -233,51 +240,86 @@ int TQCliCommands::multicast(const TQCliArgs &args)
                 err(QStringLiteral("velmora-cli multicast: %1").arg(error));
                 return TQCli::Failed;
             }
-            members << address;
+            addresses << address;
             names << p;
             continue;
         }
         files << p;
     }
-    if (members.isEmpty() || files.isEmpty()) {
+    if (addresses.isEmpty() || files.isEmpty()) {
         err(QStringLiteral("velmora-cli multicast: needs members and files (see --help)"));
         return TQCli::Usage;
     }
-    Request request;
-    request.command = QStringLiteral("multicast");
-    request.policy = {TQCopyClashAnswer::No, TQCopyClashAnswer::No};
-    request.toReceiveBox = true;
-    request.output = outputFor(args);
+    QStringList paths;
     for (const QString &f : files) {
         const TQCliLocation l = TQCliLocation::parse(f);
         if (l.isMember() || !TQFileOperationManager::exists(l.path) || TQFileOperationManager::isDirectory(l.path)) {
             err(QStringLiteral("velmora-cli multicast: %1 is not a file on this computer").arg(f));
             return TQCli::Usage;
         }
-        request.sources << l;
+        paths = TQMulticastSender::addDropped(paths, {QFileInfo(l.path).absoluteFilePath()});
     }
+    bool store = false;
+    if (!TQCliChat::openStore(args, store))
+        return TQCli::Failed;
     int status = TQCli::Ok;
-    for (qsizetype i = 0; i < members.size(); ++i) {
-        const QString &member = members[i];
-        request.target = TQCliLocation{member, QStringLiteral("/_RECVBOX"), {}, names[i]};
-        request.command = QStringLiteral("multicast %1").arg(names[i]);
-        const int copied = copy(request);
-        if (copied == TQCli::Interrupted)
-            return copied;
-        if (copied != TQCli::Ok) {
+    // Only members with a device have a receive-only box: the others are
+    // left out as the window's member selection leaves them out.
+    TQMulticastSender::MemberList members;
+    QStringList shownNames;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        int code = 0;
+        const auto info = TQCliChat::memberInfo(addresses[i], code);
+        if (!info) {
+            status = TQCliMember::report(names[i], code, addresses[i]);
+            continue;
+        }
+        info->setMemberIp(addresses[i]);
+        if (TQMulticastSender::selectable({info}).isEmpty()) {
+            err(QStringLiteral("velmora-cli multicast: %1 runs no server software: it has no receive-only box").arg(names[i]));
             status = TQCli::Failed;
-            TQCli::err(QStringLiteral("%1: failed").arg(names[i]));
             continue;
         }
-        const QString notice = QStringLiteral("%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。")
-                                   .arg(TQCliChat::fromName(args));
-        if (const int code = TQCliChat::send(member, notice, TQCliChat::fromId(args), TQCliChat::fromName(args));
-            code != 0) {
-            status = TQCliMember::report(names[i] + QStringLiteral(" (notice)"), code, member);
-            continue;
+        members << info;
+        shownNames << names[i];
+    }
+    if (members.isEmpty())
+        return TQCli::Failed;
+    TQChatMsg sender = TQMulticastSender::makeNotice(*members.first(), QDateTime::currentDateTime());
+    TQCliChat::fillSender(args, store, sender);
+    // The copies run side by side: lines, never bars drawn over each other.
+    TQCliCopyView::Output output = outputFor(args);
+    if (output == TQCliCopyView::Bar)
+        output = TQCliCopyView::Lines;
+    TQMulticastSender multicast(paths, members, [output](const TQMemberInfo &m) -> std::unique_ptr<TQCopyJobObserver> {
+        return std::make_unique<TQCliCopyView>(u'/' + m.dataRecvPath(),
+                                               TQCliClashPolicy{TQCopyClashAnswer::No, TQCopyClashAnswer::No}, false,
+                                               output);
+    });
+    multicast.setSender(sender.fromPersonId, sender.fromPersonName, sender.fromPersonIp);
+    multicast.setStoreNotices(store);
+    catchInterrupt();
+    multicast.start();
+    multicast.wait();
+    if (interrupted)
+        return TQCli::Interrupted;
+    const auto results = multicast.results();
+    const auto noticeErrors = multicast.noticeErrors();
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        switch (results.value(i)) {
+        case TQMulticastSender::MemberResult::Delivered:
+            if (!TQCli::quiet())
+                TQCli::out(QStringLiteral("%1: %2 files delivered, notice sent").arg(shownNames[i]).arg(paths.size()));
+            break;
+        case TQMulticastSender::MemberResult::NoticeFailed:
+            status = TQCliMember::report(shownNames[i] + QStringLiteral(" (notice)"), noticeErrors.value(i),
+                                         members[i]->memberIp());
+            break;
+        default:
+            status = TQCli::Failed;
+            TQCli::err(QStringLiteral("%1: failed").arg(shownNames[i]));
+            break;
         }
-        if (!TQCli::quiet())
-            TQCli::out(QStringLiteral("%1: %2 files delivered, notice sent").arg(names[i]).arg(files.size()));
     }
     return status;
 }

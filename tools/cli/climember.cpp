@@ -4,6 +4,7 @@
 #include "boxes/fileoperationmanager.h"
 #include "members/memberfileoperations.h"
 #include "core/config.h"
+#include "core/translation.h"
 #include "protocol/errors.h"
 #include "tools/cli/cli.h"
 
@@ -19,7 +20,8 @@ quint32 TQCliMember::port() { return quint32(TQConfig::sharingPort()); }
 
 QString TQCliMember::message(int code)
 {
-    return TQMemberFileOperations::commandErrorMessage(code).replace(u'\n', u' ');
+    // The member's answer in the user's language, from the windows' catalogue.
+    return TQTranslation::core(TQMemberFileOperations::commandErrorMessage(code)).replace(u'\n', u' ');
 }
 
 QString TQCliMember::connectionProblem(const QString &member)

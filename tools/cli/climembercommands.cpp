@@ -10,6 +10,13 @@
 #include "tools/cli/climember.h"
 #include "tools/cli/clilocation.h"
 #include "tools/cli/clichat.h"
+#include "core/chatmsgmanager.h"
+#include "core/config.h"
+#include "core/exception.h"
+#include "core/globaldata.h"
+#include "core/store.h"
+#include "core/usersetting.h"
+#include "members/chatsender.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -137,15 +144,48 @@ int TQCliCommands::df(const TQCliArgs &args)
     return TQCli::Ok;
 }
 
+// Opens the store in --data: the sender's id and name come from its
+// settings unless given, and a message that reached everybody is kept
+// there. Without --data nothing is kept.
+bool TQCliChat::openStore(const TQCliArgs &args, bool &store)
+{
+    store = args.values.contains(QStringLiteral("--data"));
+    if (!store)
+        return true;
+    TQConfig::set(TQConfig::DataDir, args.value(QStringLiteral("--data")));
+    TQGlobalData::sharedManager()->setManagedObjectContext(TQStore::managedObjectContext());
+    if (TQGlobalData::sharedManager()->managedObjectContext()) {
+        // A store without a user yet takes the one the options name, so
+        // that its conversations leave that user out as the application's do.
+        if (!TQUserSetting::userId() && args.values.contains(QStringLiteral("--from-id")))
+            TQUserSetting::setUserId(args.value(QStringLiteral("--from-id")));
+        if (TQUserSetting::userName().isEmpty() && args.values.contains(QStringLiteral("--from-name")))
+            TQUserSetting::setUserName(args.value(QStringLiteral("--from-name")));
+        return true;
+    }
+    err(QStringLiteral("velmora-cli: the store in %1 cannot be opened").arg(args.value(QStringLiteral("--data"))));
+    return false;
+}
+
+void TQCliChat::fillSender(const TQCliArgs &args, bool store, TQChatMsg &msg)
+{
+    if (!store || args.values.contains(QStringLiteral("--from-id")) || msg.fromPersonId.isEmpty())
+        msg.fromPersonId = TQCliChat::fromId(args);
+    if (!store || args.values.contains(QStringLiteral("--from-name")) || msg.fromPersonName.isEmpty())
+        msg.fromPersonName = TQCliChat::fromName(args);
+    if (TQConfig::bindAddress() != QStringLiteral("0.0.0.0"))
+        msg.fromPersonIp = TQConfig::bindAddress();
+}
+
 int TQCliCommands::chat(const TQCliArgs &args)
 {
-    QStringList members = args.positional;
-    if (members.size() < 2) {
+    QStringList addresses = args.positional;
+    if (addresses.size() < 2) {
         err(QStringLiteral("velmora-cli chat: needs members and a text (see --help)"));
         return TQCli::Usage;
     }
-    const QString text = members.takeLast();
-    for (QString &m : members) {
+    const QString text = addresses.takeLast();
+    for (QString &m : addresses) {
         QString error;
         m = TQCliLocation::resolveMember(m, &error);
         if (m.isEmpty()) {
@@ -153,9 +193,45 @@ int TQCliCommands::chat(const TQCliArgs &args)
             return TQCli::Failed;
         }
     }
-    int status = TQCli::Ok;
-    for (const QString &m : members)
-        if (const int code = TQCliChat::send(m, text, TQCliChat::fromId(args), TQCliChat::fromName(args)); code != 0)
-            status = TQCliMember::report(m, code, m);
-    return status;
+    if (TQChatSender::isBlank(text)) {
+        err(QStringLiteral("velmora-cli chat: the text is blank; nothing sent"));
+        return TQCli::Usage;
+    }
+    bool retryOk = true;
+    const int retries = args.value(QStringLiteral("--retry"), QStringLiteral("0")).toInt(&retryOk);
+    if (!retryOk || retries < 0) {
+        err(QStringLiteral("velmora-cli chat: --retry takes a count"));
+        return TQCli::Usage;
+    }
+    TQCli::setRetries(retries);
+    bool store = false;
+    if (!TQCliChat::openStore(args, store))
+        return TQCli::Failed;
+    // Who each member is, asked of the member itself; the address is the
+    // one it was reached at, whatever its answer claims.
+    TQChatSender::MemberList members;
+    for (const QString &address : addresses) {
+        int code = 0;
+        const auto info = TQCliChat::memberInfo(address, code);
+        if (!info)
+            return TQCliMember::report(address, code, address);
+        info->setMemberIp(address);
+        members << info;
+    }
+    TQChatMsg msg = TQChatSender::makeMessage(text, members, QDateTime::currentDateTime());
+    TQCliChat::fillSender(args, store, msg);
+    const QStringList failed = TQChatSender::deliverAll(msg, members);
+    if (!failed.isEmpty()) {
+        err(QStringLiteral("velmora-cli chat: not delivered to %1; nothing kept").arg(failed.join(QStringLiteral(", "))));
+        return TQCli::Failed;
+    }
+    if (store) {
+        try {
+            TQChatMsgManager::addMsg(msg);
+        } catch (const TQException &e) {
+            err(QStringLiteral("velmora-cli chat: delivered, but not kept: %1").arg(e.reason()));
+            return TQCli::Failed;
+        }
+    }
+    return TQCli::Ok;
 }

@@ -3,9 +3,11 @@
 #include "core/globaldata.h"
 #include "core/log.h"
 #include "runtime/lifecycle.h"
+#include "ui/controls/fileicons.h"
 #include "ui/controls/images.h"
 #include "ui/frontend/qtfrontend.h"
 #include "ui/frontend/translation.h"
+#include "ui/mainwindow/badgetray.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/startup/splashwindow.h"
 
@@ -15,11 +17,13 @@
 TQWindowApplication::TQWindowApplication(QApplication &)
 {
     TQTranslation::install();
+    TQFileIcons::installFallbackTheme();
     QApplication::setWindowIcon(TQImages::icon(QStringLiteral("velmora")));
     // The main window's close box quits through the lifecycle, not through
     // the last window going away.
     QApplication::setQuitOnLastWindowClosed(false);
     m_mainWindow = std::make_unique<TQMainWindowController>();
+    new TQBadgeTray(m_mainWindow.get()); // goes with the main window
     m_splash = std::make_unique<TQSplashWindowController>();
     m_frontEnd = std::make_unique<TQQtFrontEnd>(m_mainWindow.get(), m_splash.get());
     m_lifecycle = std::make_unique<TQLifecycle>(m_frontEnd.get());

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/mainwindow.h"
 
+#include "boxes/boxmanager.h"
 #include "boxes/diskformat.h"
 #include "core/alert.h"
 #include "core/connectionstate.h"
@@ -15,10 +16,15 @@
 #include "network/maintoolcontroller.h"
 #include "runtime/app.h"
 #include "ui/about/aboutwindow.h"
+#include "ui/boxes/boxdialogs.h"
+#include "ui/explorer/explorerview.h"
 #include "ui/controls/hoverbutton.h"
 #include "ui/controls/images.h"
 #include "ui/frontend/translation.h"
 #include "ui/mainwindow/panewidget.h"
+#include "ui/mainwindow/tablogic.h"
+#include "ui/mainwindow/taborderdialog.h"
+#include "ui/mainwindow/tabstrip.h"
 #include "ui/mainwindow/toolbarstate.h"
 #include "ui/settings/accountsettingwindows.h"
 #include "ui/settings/memberlistwindow.h"
@@ -27,10 +33,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -42,6 +50,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 TQGlobalData *global()
@@ -107,12 +116,32 @@ void TQMenuItemController::perform(TQAction a)
     case TQAction::DisplayStatusBar:
         m_main->statusBar()->setVisible(m_main->action(a)->isChecked());
         break;
+    case TQAction::ChangeTabOrder:
+        m_main->changeTabOrder();
+        break;
+    case TQAction::ChangeViewToIcon:
+    case TQAction::ChangeViewToList:
+    case TQAction::OrderByName:
+    case TQAction::OrderByDate:
+    case TQAction::OrderBySize:
+    case TQAction::OrderByKind:
+    case TQAction::OrderByAsc:
+    case TQAction::OrderByDesc:
+    case TQAction::RefreshAllTab:
+    case TQAction::RefreshSelectedTab:
+    case TQAction::MoveToNext:
+    case TQAction::MoveToPrev:
+    case TQAction::MoveToParent:
+        m_main->viewCommand(a);
+        break;
     case TQAction::Cut:
     case TQAction::Copy:
     case TQAction::Paste:
     case TQAction::SelectAll:
-        // While a text field is edited its own command runs; the panes'
-        // file commands come with the explorer view.
+        // While a text field is edited its own command runs; else the
+        // focused pane's file command.
+        if (!qobject_cast<QLineEdit *>(focus) && m_main->paneCommand(a))
+            break;
         if (auto *line = qobject_cast<QLineEdit *>(focus)) {
             if (a == TQAction::Cut)
                 line->cut();
@@ -134,7 +163,15 @@ void TQMenuItemController::perform(TQAction a)
     case TQAction::FormatDisk:
         TQDiskFormat::formatDisk();
         break;
+    case TQAction::CreateNewBox:
+        m_main->createNewBox();
+        break;
+    case TQAction::SelectPublishBox:
+        m_main->selectPublishBox();
+        break;
     default:
+        if (m_main->paneCommand(a))
+            break;
         TQLog::debug(QStringLiteral("%1 has no window in this version").arg(TQMenuValidation::selector(a)));
         break;
     }
@@ -243,9 +280,11 @@ void TQMainWindowController::makeMenus()
     addAction(edit, A::SwitchSelection, tr("選択を反転"), QKeySequence(QStringLiteral("Ctrl+I")));
 
     QMenu *view = menuBar()->addMenu(tr("表示"));
+    connect(view, &QMenu::aboutToShow, this, &TQMainWindowController::markViewMenu);
     addAction(view, A::ChangeViewToIcon, tr("アイコン"), QKeySequence(QStringLiteral("Ctrl+1")))->setCheckable(true);
     addAction(view, A::ChangeViewToList, tr("リスト"), QKeySequence(QStringLiteral("Ctrl+2")))->setCheckable(true);
     QMenu *order = view->addMenu(tr("並び順"));
+    connect(order, &QMenu::aboutToShow, this, &TQMainWindowController::markViewMenu);
     for (auto [a, text] : {std::pair{A::OrderByName, tr("名前")}, std::pair{A::OrderByDate, tr("変更日")},
                            std::pair{A::OrderBySize, tr("サイズ")}, std::pair{A::OrderByKind, tr("種類")}})
         addAction(order, a, text)->setCheckable(true);
@@ -400,8 +439,12 @@ void TQMainWindowController::makeCentral()
                 target = TQPaneLayout::naviToNext(l.first, l.count, n);
             else if (a == TQAction::NaviToLast)
                 target = TQPaneLayout::naviToLast(l.count, n);
-            if (target >= 0 && target < n)
+            if (target >= 0 && target < n) {
+                // A hidden widget takes no focus: shown first, the layout
+                // then starts at it.
+                panes()[target]->show();
                 panes()[target]->setFocus();
+            }
             changeTabCount(m_layout);
         });
         row->addWidget(m_navi[i]);
@@ -455,6 +498,16 @@ TQPaneWidget *TQMainWindowController::addPane(int kind, const QString &name, con
 {
     auto *pane = new TQPaneWidget(TQPaneWidget::Kind(kind), name, ip, color, m_mainView);
     pane->hide();
+    connect(pane, &TQPaneWidget::showPaneRequested, this, &TQMainWindowController::naviToController);
+    connect(pane, &TQPaneWidget::closePaneRequested, this, &TQMainWindowController::closeTab);
+    connect(pane, &TQPaneWidget::tabDropped, this, &TQMainWindowController::dropTab);
+    connect(pane, &TQPaneWidget::tabChanged, this, &TQMainWindowController::refreshTabViews, Qt::QueuedConnection);
+    connect(pane, &TQPaneWidget::tabMenuRequested, this, [this](TQPaneWidget *target, const QPoint &at) {
+        target->setFocus();
+        QMenu *menu = makeTabMenu(target);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at);
+    });
     m_panes.append(pane);
     global()->addExplorerPane(pane);
     return pane;
@@ -501,6 +554,10 @@ void TQMainWindowController::placePanes()
     const QList<QRect> rects = TQPaneLayout::geometry(l.count, m_mainView->width(), m_mainView->height());
     for (int i = 0; i < n; ++i) {
         const int slot = i - l.first;
+        // The one-pane layout pages through the panes by their tabs; side
+        // by side every pane shows its own tab alone.
+        list[i]->setDisplayOtherTab(l.count == 1);
+        list[i]->setActive(slot >= 0 && slot < l.count);
         if (slot >= 0 && slot < l.count) {
             list[i]->setGeometry(rects[slot]);
             list[i]->show();
@@ -508,6 +565,7 @@ void TQMainWindowController::placePanes()
             list[i]->hide();
         }
     }
+    refreshTabViews();
     m_navi[0]->setEnabled(l.canFirst);
     m_navi[1]->setEnabled(l.canPrev);
     m_navi[2]->setEnabled(l.canNext);
@@ -560,20 +618,182 @@ void TQMainWindowController::onMemberUpdate(const QList<std::shared_ptr<TQMember
 
 void TQMainWindowController::closeTab(TQPaneWidget *pane)
 {
-    if (!pane)
+    if (!pane || !m_panes.contains(pane))
         return;
+    pane->setFocus();
     m_panes.removeAll(pane);
     global()->removeExplorerPane(pane);
     pane->hide();
     pane->deleteLater();
     const int m = int(panes().size());
-    if (isServer()) {
-        changeTabCount(m >= 3 ? 3 : m == 2 ? 2 : 1);
-        return;
-    }
-    if (m == 0) {
+    if (m == 0 && !isServer()) {
         addPane(TQPaneWidget::Placeholder, QString(), QString(), 7)->setFocus();
         changeTabCount(1);
+        return;
+    }
+    if (m > 0 && !focusedPane())
+        panes().first()->setFocus();
+    changeTabCount(TQTabLogic::layoutAfterClose(isServer(), m));
+}
+
+void TQMainWindowController::naviToController(TQPaneWidget *pane)
+{
+    if (!pane || !m_panes.contains(pane))
+        return;
+    pane->show();
+    pane->setFocus();
+    changeTabCount(m_layout);
+}
+
+void TQMainWindowController::refreshTabViews()
+{
+    const QList<TQPaneWidget *> list = panes();
+    const int n = int(list.size());
+    for (int i = 0; i < n; ++i) {
+        QList<TQPaneWidget *> strip;
+        for (int at : TQTabLogic::stripTabs(i, n, list[i]->width(), list[i]->displayOtherTab()))
+            strip << list[at];
+        list[i]->setStripPanes(strip);
+    }
+}
+
+void TQMainWindowController::dropTab(TQPaneWidget *stripPane, int q, int p)
+{
+    const QList<TQPaneWidget *> list = panes();
+    if (!stripPane || !stripPane->displayOtherTab())
+        return;
+    const QList<TQPaneWidget *> stripPanes = stripPane->stripPanes();
+    QList<int> strip;
+    for (TQPaneWidget *s : stripPanes) {
+        const int at = int(list.indexOf(s));
+        if (at < 0)
+            return; // a pane closed meanwhile: the strip is redrawn anyway
+        strip << at;
+    }
+    const bool firstIsRemote = !stripPanes.isEmpty() && stripPanes.first()->isRemote();
+    const QList<int> order = TQTabLogic::reorder(int(list.size()), strip, q, p, firstIsRemote);
+    QList<TQPaneWidget *> reordered;
+    for (int at : order)
+        reordered << list[at];
+    setPaneOrder(reordered);
+}
+
+void TQMainWindowController::setPaneOrder(const QList<TQPaneWidget *> &order)
+{
+    QList<TQPaneWidget *> current = panes();
+    QList<TQPaneWidget *> sorted = order;
+    std::sort(current.begin(), current.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (current != sorted)
+        return; // not the same panes
+    m_panes.clear();
+    QList<TQExplorerPane *> array;
+    for (TQPaneWidget *p : order) {
+        m_panes << p;
+        array << p;
+    }
+    global()->setExplorerViewArray(array);
+    changeTabCount(m_layout);
+}
+
+void TQMainWindowController::changeTabOrder()
+{
+    const QList<TQPaneWidget *> list = panes();
+    QStringList names;
+    for (TQPaneWidget *p : list)
+        names << p->headerText();
+    TQTabOrderChangeWindowController dialog(names, this);
+    if (dialog.runModal() != TQWindowAnswer::Ok)
+        return;
+    if (panes() != list)
+        return; // the panes changed while the dialog was open
+    QList<TQPaneWidget *> order;
+    for (int at : dialog.order())
+        order << list.value(at);
+    setPaneOrder(order);
+}
+
+QMenu *TQMainWindowController::makeTabMenu(TQPaneWidget *pane)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("tabMenu"));
+    const TQTabLogic::Menu shown =
+        TQTabLogic::menu(pane->isDisabled(), !pane->isRemote(), pane->closable());
+    QPointer<TQPaneWidget> target(pane);
+    QAction *refresh = menu->addAction(tr("再読み込み"), this, [target] {
+        if (target)
+            target->invokeContent("refresh");
+    });
+    refresh->setObjectName(QStringLiteral("tabMenuRefresh"));
+    refresh->setVisible(shown.refresh);
+    QAction *members = menu->addAction(tr("メンバーリスト..."), this, [this] {
+        controller(TQMenuController::Setting)->perform(TQAction::MemberList);
+    });
+    members->setObjectName(QStringLiteral("tabMenuMemberList"));
+    members->setVisible(shown.memberList);
+    members->setEnabled(TQMenuValidation::validate(TQAction::MemberList, uiState()));
+    QAction *close = menu->addAction(tr("閉じる"), this, [this, target] { closeTab(target); });
+    close->setObjectName(QStringLiteral("tabMenuClose"));
+    close->setVisible(shown.close);
+    return menu;
+}
+
+void TQMainWindowController::markViewMenu()
+{
+    TQPaneWidget *pane = focusedPane();
+    const TQViewMarks m = pane ? TQViewMarks::of(true, pane->sortKey(), pane->sortAscending(), pane->isListViewMode())
+                               : TQViewMarks::of(false, 0, true, true);
+    m_actions[TQAction::ChangeViewToIcon]->setChecked(m.icon);
+    m_actions[TQAction::ChangeViewToList]->setChecked(m.list);
+    m_actions[TQAction::OrderByName]->setChecked(m.byName);
+    m_actions[TQAction::OrderByDate]->setChecked(m.byDate);
+    m_actions[TQAction::OrderBySize]->setChecked(m.bySize);
+    m_actions[TQAction::OrderByKind]->setChecked(m.byKind);
+    m_actions[TQAction::OrderByAsc]->setChecked(m.ascending);
+    m_actions[TQAction::OrderByDesc]->setChecked(m.descending);
+}
+
+void TQMainWindowController::viewCommand(TQAction a)
+{
+    if (a == TQAction::RefreshAllTab) {
+        for (TQPaneWidget *p : panes())
+            p->invokeContent("refresh");
+        return;
+    }
+    TQPaneWidget *pane = focusedPane();
+    if (!pane)
+        return;
+    switch (a) {
+    case TQAction::ChangeViewToIcon:
+        pane->invokeContent("changeViewToIcon");
+        break;
+    case TQAction::ChangeViewToList:
+        pane->invokeContent("changeViewToList");
+        break;
+    case TQAction::OrderByName:
+    case TQAction::OrderByDate:
+    case TQAction::OrderBySize:
+    case TQAction::OrderByKind:
+        pane->invokeContent("sortBy", int(a) - int(TQAction::OrderByName), pane->sortAscending());
+        break;
+    case TQAction::OrderByAsc:
+    case TQAction::OrderByDesc:
+        pane->invokeContent("sortBy", pane->sortKey(), a == TQAction::OrderByAsc);
+        break;
+    case TQAction::RefreshSelectedTab:
+        pane->invokeContent("refresh");
+        break;
+    case TQAction::MoveToNext:
+        pane->invokeContent("moveNext");
+        break;
+    case TQAction::MoveToPrev:
+        pane->invokeContent("moveBack");
+        break;
+    case TQAction::MoveToParent:
+        pane->invokeContent("moveParent");
+        break;
+    default:
+        break;
     }
 }
 
@@ -640,8 +860,11 @@ void TQMainWindowController::firstResponderChanged()
 
 void TQMainWindowController::iconSizeSliderChanged(int value)
 {
-    // The icon views take 4v × 2v items; they come with the explorer view.
+    // The icon views take 4v × 2v items.
     m_iconSize = value;
+    for (TQPaneWidget *p : panes())
+        if (p->explorer())
+            p->explorer()->setIconSize(value);
 }
 
 void TQMainWindowController::refreshStatusBar()
@@ -677,6 +900,17 @@ TQUiState TQMainWindowController::uiState() const
     if (TQPaneWidget *pane = focusedPane()) {
         s.focusedPane = true;
         s.paneDisabled = pane->isDisabled();
+        // A pane whose content is not an explorer acts on nothing.
+        if (const TQExplorerViewController *e = pane->explorer()) {
+            s.itemActedOn = bool(e->selectedFileInfo());
+            s.listMode = e->isListViewMode();
+            s.canBack = e->canBack();
+            s.canNext = e->canNext();
+            s.hasParent = e->hasParent();
+            s.pasteAliasMatches = e->canPasteAlias();
+        } else {
+            s.listMode = pane->isListViewMode();
+        }
     }
     s.textEditing = isTextEditor(QApplication::focusWidget());
     if (const QMimeData *mime = QApplication::clipboard()->mimeData())
@@ -774,6 +1008,75 @@ void TQMainWindowController::memberList()
     TQMemberListWindowController dialog(isServer(), this);
     if (dialog.runModal() == TQWindowAnswer::Ok)
         onMemberUpdate(dialog.selectedMemberList());
+}
+
+TQExplorerViewController *TQMainWindowController::focusedExplorer() const
+{
+    TQPaneWidget *pane = focusedPane();
+    return pane ? pane->explorer() : nullptr;
+}
+
+bool TQMainWindowController::paneCommand(TQAction a)
+{
+    TQExplorerViewController *e = focusedExplorer();
+    if (!e)
+        return false;
+    using A = TQAction;
+    switch (a) {
+    case A::Open: e->open(); break;
+    case A::OpenByApplication: e->openByApplication(); break;
+    case A::GetInfo: e->getInfo(); break;
+    case A::CreateNewFolder: e->createFolder(); break;
+    case A::CreateNewAlias: e->createAlias(); break;
+    case A::Rename: e->beginRename(); break;
+    case A::MoveToTrush: e->moveToTrush(); break;
+    case A::Copy: e->doCopy(); break;
+    case A::Paste: e->paste(); break;
+    case A::PasteAlias: e->pasteAsArias(); break;
+    case A::Cut: break; // only text fields cut
+    case A::SelectAll: e->selectAll(); break;
+    case A::MoveToPrev: e->moveBack(); break;
+    case A::MoveToNext: e->moveNext(); break;
+    case A::MoveToParent: e->moveParent(); break;
+    case A::ChangeViewToIcon: e->changeViewToIcon(); break;
+    case A::ChangeViewToList: e->changeViewToList(); break;
+    case A::OrderByName: e->sortBy(0, e->sortAscending()); break;
+    case A::OrderByDate: e->sortBy(1, e->sortAscending()); break;
+    case A::OrderBySize: e->sortBy(2, e->sortAscending()); break;
+    case A::OrderByKind: e->sortBy(3, e->sortAscending()); break;
+    case A::OrderByAsc: e->sortBy(e->sortKey(), true); break;
+    case A::OrderByDesc: e->sortBy(e->sortKey(), false); break;
+    case A::RefreshSelectedTab: e->refresh(); break;
+    case A::RefreshAllTab:
+        for (TQPaneWidget *p : panes())
+            if (p->explorer())
+                p->explorer()->refresh();
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+void TQMainWindowController::createNewBox()
+{
+    TQNewBoxCreationWindowController dialog(this);
+    if (dialog.runModal() != TQWindowAnswer::Ok)
+        return;
+    const auto device = global()->deviceInfo();
+    if (!device)
+        return;
+    QDir().mkpath(device->mountPath() + u'/' + dialog.boxName());
+    TQBoxManager::sharedManager()->createBox(dialog.boxName(), dialog.publish());
+    if (!panes().isEmpty())
+        panes().first()->reloadBox();
+}
+
+void TQMainWindowController::selectPublishBox()
+{
+    TQPublishBoxSelectionWindowController dialog(this);
+    if (dialog.runModal() == TQWindowAnswer::Ok && !panes().isEmpty())
+        panes().first()->reloadBox();
 }
 
 void TQMainWindowController::closeEvent(QCloseEvent *event)

@@ -18,6 +18,7 @@ class QToolButton;
 class TQApp;
 class TQHoverButton;
 class TQPaneWidget;
+class TQExplorerViewController;
 class TQMainWindowController;
 
 // The six controllers among which the menu bar's commands are divided.
@@ -79,6 +80,20 @@ public:
     void changeTabCount(int layout);
     void onMemberUpdate(const QList<std::shared_ptr<class TQMemberInfo>> &members);
     void closeTab(TQPaneWidget *pane);
+    // Shows the pane (a tab clicked): the one-pane layout starts at it.
+    void naviToController(TQPaneWidget *pane);
+    // A tab of the strip of `strip` dragged from position q to p.
+    void dropTab(TQPaneWidget *strip, int q, int p);
+    // The panes in this order (the same panes), in the window and the
+    // global state.
+    void setPaneOrder(const QList<TQPaneWidget *> &order);
+    void changeTabOrder();
+    // The tab menu of a pane, made for it (tests look at its entries).
+    QMenu *makeTabMenu(TQPaneWidget *pane);
+    // The View menu's check marks from the focused pane.
+    void markViewMenu();
+    // Hands a View menu command to the focused pane (or every pane).
+    void viewCommand(TQAction action);
     void refreshStatusBar();
     QString statusText() const;
     TQHoverButton *connectStatusButton() const { return m_connectStatusButton; }
@@ -91,6 +106,12 @@ public:
     void accountSetting();
     void memberList();
     void finishAndTerminate();
+    void createNewBox();
+    void selectPublishBox();
+    // The focused pane's explorer carries out a file, edit or view command;
+    // false when the command is none of its own or no pane has the focus.
+    bool paneCommand(TQAction a);
+    TQExplorerViewController *focusedExplorer() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -105,6 +126,7 @@ private:
     QAction *addAction(QMenu *menu, TQAction a, const QString &text, const QKeySequence &shortcut = {});
     TQPaneWidget *addPane(int kind, const QString &name, const QString &ip, int color);
     void placePanes();
+    void refreshTabViews();
     void updateTitle();
     void updateNavi();
 

@@ -1,9 +1,13 @@
 #include "ui/mainwindow/panewidget.h"
 
+#include "ui/explorer/explorerview.h"
+#include "ui/explorer/explorerviews.h"
+#include "ui/mainwindow/tabstrip.h"
+
 #include <QApplication>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QVariant>
 
 TQPaneWidget::TQPaneWidget(Kind kind, const QString &memberName, const QString &memberIp, int colorIndex,
                            QWidget *parent)
@@ -12,48 +16,166 @@ TQPaneWidget::TQPaneWidget(Kind kind, const QString &memberName, const QString &
     setObjectName(QStringLiteral("explorerPane"));
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::StyledPanel);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_header = new QLabel;
-    m_header->setObjectName(QStringLiteral("paneHeader"));
-    m_header->setTextFormat(Qt::PlainText);
-    m_header->setContentsMargins(10, 0, 10, 0);
-    // One height whatever script the name is in (the Japanese fallback
-    // font is taller than the Latin one).
-    m_header->setFixedHeight(qMax(26, QFontMetrics(m_header->font()).height() * 3 / 2 + 4));
-    layout->addWidget(m_header);
-    m_body = new QLabel;
-    m_body->setObjectName(QStringLiteral("paneBody"));
-    m_body->setAlignment(Qt::AlignCenter);
-    m_body->setWordWrap(true);
-    m_body->setText(kind == Placeholder ? tr("メンバーを選択してください。\n「設定」メニューの「メンバーリスト」から選べます。")
-                                        : QString());
-    layout->addWidget(m_body, 1);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_tabStrip = new TQTabStrip;
+    m_layout->addWidget(m_tabStrip);
+    connect(m_tabStrip, &TQTabStrip::tabClicked, this, [this](int i) {
+        const auto panes = stripPanes();
+        if (i >= 0 && i < panes.size() && panes[i] != this && m_displayOtherTab)
+            Q_EMIT showPaneRequested(panes[i]);
+        else
+            setFocus();
+    });
+    connect(m_tabStrip, &TQTabStrip::closeRequested, this, [this](int i) {
+        const auto panes = stripPanes();
+        if (i >= 0 && i < panes.size() && panes[i]->closable())
+            Q_EMIT closePaneRequested(panes[i]);
+    });
+    connect(m_tabStrip, &TQTabStrip::tabDropped, this, [this](int q, int p) { Q_EMIT tabDropped(this, q, p); });
+    connect(m_tabStrip, &TQTabStrip::menuRequested, this, [this](int i, const QPoint &at) {
+        const auto panes = stripPanes();
+        if (i >= 0 && i < panes.size())
+            Q_EMIT tabMenuRequested(panes[i], at);
+    });
+    // The explorer is the content of every kind of pane; it shows the
+    // placeholder's note itself.
+    m_explorer = new TQExplorerViewController(TQExplorerViewController::Kind(kind), memberIp, colorIndex);
+    m_explorer->setObjectName(QStringLiteral("paneBody"));
+    m_explorer->setAccountName(memberName);
+    m_explorer->setColorIndex(colorIndex);
+    connect(m_explorer, &TQExplorerViewController::focusRequested, this, [this] { setFocus(); });
+    setContent(m_explorer);
+    setFocusProxy(m_explorer->listView());
     restyle();
 }
 
 QString TQPaneWidget::headerText() const
 {
-    return m_header->text();
+    QString text = m_kind == Placeholder ? tr("メンバー未選択") : m_memberName;
+    if (m_disabled)
+        text += tr("（応答なし）");
+    return text;
+}
+
+void TQPaneWidget::setContent(QWidget *content)
+{
+    if (content == m_content)
+        return;
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        delete m_content;
+    }
+    m_content = content;
+    if (m_content)
+        m_layout->addWidget(m_content, 1);
+}
+
+void TQPaneWidget::reloadBox()
+{
+    if (m_explorer)
+        m_explorer->reloadBox();
 }
 
 void TQPaneWidget::setAccountName(const QString &name)
 {
     m_memberName = name;
+    if (m_explorer)
+        m_explorer->setAccountName(name);
     restyle();
 }
 
 void TQPaneWidget::setColorIndex(int index)
 {
     m_colorIndex = index;
+    if (m_explorer)
+        m_explorer->setColorIndex(index);
     restyle();
 }
 
 void TQPaneWidget::setDisabled(bool disabled)
 {
     m_disabled = disabled;
+    if (m_explorer)
+        m_explorer->setDisable(disabled);
     restyle();
+}
+
+void TQPaneWidget::setDisplayOtherTab(bool display)
+{
+    m_displayOtherTab = display;
+    m_tabStrip->setDragEnabled(display);
+    refreshTabView();
+}
+
+void TQPaneWidget::setStripPanes(const QList<TQPaneWidget *> &panes)
+{
+    m_stripPanes.clear();
+    for (TQPaneWidget *p : panes)
+        m_stripPanes << p;
+    refreshTabView();
+}
+
+QList<TQPaneWidget *> TQPaneWidget::stripPanes() const
+{
+    QList<TQPaneWidget *> list;
+    for (const auto &p : m_stripPanes)
+        if (p)
+            list << p.data();
+    if (!list.contains(this))
+        return {const_cast<TQPaneWidget *>(this)};
+    return list;
+}
+
+void TQPaneWidget::refreshTabView()
+{
+    QList<TQTabStrip::Tab> tabs;
+    for (TQPaneWidget *p : stripPanes()) {
+        TQTabStrip::Tab t;
+        t.name = p->headerText();
+        t.colorIndex = p->m_colorIndex;
+        t.closable = p->closable();
+        t.local = p->m_kind == Own;
+        t.current = p == this;
+        tabs << t;
+    }
+    m_tabStrip->setTabs(tabs);
+}
+
+int TQPaneWidget::sortKey() const
+{
+    const QVariant v = m_content ? m_content->property("sortKey") : QVariant();
+    return v.isValid() ? qBound(0, v.toInt(), 3) : 0;
+}
+
+bool TQPaneWidget::sortAscending() const
+{
+    const QVariant v = m_content ? m_content->property("sortAscending") : QVariant();
+    return v.isValid() ? v.toBool() : true;
+}
+
+bool TQPaneWidget::isListViewMode() const
+{
+    const QVariant v = m_content ? m_content->property("listViewMode") : QVariant();
+    return v.isValid() ? v.toBool() : true;
+}
+
+bool TQPaneWidget::invokeContent(const char *method, int key, bool ascending)
+{
+    if (!m_content)
+        return false;
+    const QMetaObject *meta = m_content->metaObject();
+    if (key >= 0) {
+        const QByteArray signature = QByteArray(method) + QByteArrayLiteral("(int,bool)");
+        if (meta->indexOfMethod(signature.constData()) < 0)
+            return false;
+        return QMetaObject::invokeMethod(m_content, method, Q_ARG(int, key), Q_ARG(bool, ascending));
+    }
+    const QByteArray signature = QByteArray(method) + QByteArrayLiteral("()");
+    if (meta->indexOfMethod(signature.constData()) < 0)
+        return false;
+    return QMetaObject::invokeMethod(m_content, method);
 }
 
 bool TQPaneWidget::focused() const
@@ -72,10 +194,6 @@ QColor TQPaneWidget::color(int index)
 
 void TQPaneWidget::restyle()
 {
-    QString text = m_kind == Placeholder ? tr("メンバー未選択") : m_memberName;
-    if (m_disabled)
-        text += tr("（応答なし）");
-    m_header->setText(text);
-    const QColor c = color(m_colorIndex);
-    m_header->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: bold;").arg(c.name()));
+    refreshTabView();
+    Q_EMIT tabChanged();
 }

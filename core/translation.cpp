@@ -1,4 +1,4 @@
-#include "ui/frontend/translation.h"
+#include "core/translation.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -14,6 +14,10 @@ std::unique_ptr<QTranslator> &translator()
 
 bool TQTranslation::install(const QLocale &locale)
 {
+    // Without an application object there is nothing to install into (a
+    // library call from a test, say): the source texts stay.
+    if (!QCoreApplication::instance())
+        return false;
     remove();
     if (locale.language() == QLocale::Japanese)
         return false;
@@ -43,4 +47,16 @@ QString TQTranslation::core(const QString &text)
     if (text.isEmpty())
         return text;
     return QCoreApplication::translate("core", text.toUtf8().constData());
+}
+
+TQAlertRequest TQTranslation::alert(const TQAlertRequest &request)
+{
+    TQAlertRequest r = request;
+    r.title = core(r.title);
+    r.message = core(r.message);
+    r.informativeText = core(r.informativeText);
+    r.defaultButton = core(r.defaultButton);
+    r.alternateButton = core(r.alternateButton);
+    r.otherButton = core(r.otherButton);
+    return r;
 }

@@ -1,0 +1,588 @@
+// The explorer panes against real members on loopback: two members in
+// processes of their own (velmora-cli serve, each with a published box
+// "Pub" and an unpublished "Priv") and this computer's own device folder.
+// Everything goes through the panes' own commands, the copy window and
+// the members' sharing servers; what arrives is checked on disk.
+#include "boxes/boxmanager.h"
+#include "boxes/fileoperationmanager.h"
+#include "core/config.h"
+#include "tests/helpers/testmember.h"
+#include "tests/support/application.h"
+#include "tests/tools/cli_support.h"
+#include "ui/boxes/boxdialogs.h"
+#include "ui/boxes/getinfowindow.h"
+#include "ui/copy/clashdialogs.h"
+#include "ui/copy/copywindow.h"
+#include "ui/explorer/appchooser.h"
+#include "ui/explorer/boxbarmodel.h"
+#include "ui/explorer/explorerclipboard.h"
+#include "ui/explorer/explorerview.h"
+#include "ui/explorer/explorerviews.h"
+#include "ui/explorer/fileitemmodel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDragMoveEvent>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <iostream>
+
+namespace {
+
+bool spin(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QStringList shownNames(TQExplorerViewController &pane, const QModelIndex &parent = {})
+{
+    QStringList names;
+    for (int row = 0; row < pane.sortModel()->rowCount(parent); ++row)
+        names << pane.sortModel()->index(row, 0, parent).data().toString();
+    return names;
+}
+
+QModelIndex shownIndex(TQExplorerViewController &pane, const QString &name, const QModelIndex &parent = {})
+{
+    for (int row = 0; row < pane.sortModel()->rowCount(parent); ++row) {
+        const QModelIndex i = pane.sortModel()->index(row, 0, parent);
+        if (i.data().toString() == name)
+            return i;
+    }
+    return {};
+}
+
+// Answers the modal windows that come up (the copy window aside) with the
+// named button, in order; the window's object name is recorded.
+class ModalAnswers
+{
+public:
+    ModalAnswers()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || w->objectName() == u"CopyingWindow" || w->property("answered").toBool() || buttons.isEmpty())
+                return;
+            w->setProperty("answered", true);
+            seen << w->objectName();
+            const auto [button, applyAll] = buttons.takeFirst();
+            if (applyAll)
+                if (auto *box = w->findChild<QCheckBox *>())
+                    box->setChecked(true);
+            if (auto *b = w->findChild<QPushButton *>(button))
+                QTimer::singleShot(0, b, &QPushButton::click);
+        });
+        m_timer.start();
+    }
+    QList<std::pair<QString, bool>> buttons;
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+
+class ExplorerTest : public SandboxedTest
+{
+protected:
+    void SetUp() override
+    {
+        SandboxedTest::SetUp();
+        drive = pathIn(QStringLiteral("own"));
+        writeTestDrive(drive, {{QStringLiteral("Photos"), true}, {QStringLiteral("Work"), false}});
+        becomeServerMember(drive);
+        b = std::make_unique<CliMember>(QStringLiteral("127.0.14.2"), pathIn(QStringLiteral("memberB")));
+        c = std::make_unique<CliMember>(QStringLiteral("127.0.14.3"), pathIn(QStringLiteral("memberC")));
+        bool up = false;
+        for (int attempt = 0; attempt < 5 && !up; ++attempt)
+            up = b->start(0) && c->start(b->port());
+        ASSERT_TRUE(up) << "the members did not start";
+        TQConfig::set(TQConfig::SharingPort, QString::number(b->port()));
+        // Our requests come from an address of our own: the members treat
+        // them as another member's.
+        TQConfig::set(TQConfig::BindAddress, QStringLiteral("127.0.14.1"));
+        TQConfig::set(TQConfig::ScratchDir, pathIn(QStringLiteral("scratch")));
+        QDir().mkpath(pathIn(QStringLiteral("scratch")));
+    }
+    void TearDown() override
+    {
+        TQCopyingWindowController::setOpenedHook({});
+        c.reset();
+        b.reset();
+        TQFileOperationManager::setRemoteOperations(nullptr);
+        TQBoxManager::sharedManager()->reset();
+        setZuvoDrivePath(QString());
+        SandboxedTest::TearDown();
+    }
+
+    std::unique_ptr<TQExplorerViewController> memberPane(CliMember &m, int color = 1)
+    {
+        auto pane = std::make_unique<TQExplorerViewController>(TQExplorerViewController::Member, m.address(), color);
+        pane->resize(700, 480);
+        pane->show();
+        EXPECT_TRUE(spin([&] { return !pane->loading() && pane->currentDir() == u"/Pub"; }))
+            << qPrintable(pane->errorText());
+        return pane;
+    }
+    std::unique_ptr<TQExplorerViewController> ownPane()
+    {
+        auto pane = std::make_unique<TQExplorerViewController>(TQExplorerViewController::Own, QString(), 0);
+        pane->resize(700, 480);
+        pane->show();
+        EXPECT_TRUE(spin([&] { return !pane->loading(); }));
+        return pane;
+    }
+    bool settle(TQExplorerViewController &pane)
+    {
+        return spin([&] { return !pane.loading(); });
+    }
+
+    QString drive;
+    std::unique_ptr<CliMember> b;
+    std::unique_ptr<CliMember> c;
+};
+
+TEST_F(ExplorerTest, BrowsesIntoAMembersBoxBackAndForwardAndARefreshKeepsSelectionAndExpansion)
+{
+    writeFile(b->path(QStringLiteral("Pub/a.txt")), "alpha");
+    writeFile(b->path(QStringLiteral("Pub/A/in-a.txt")), "x");
+    writeFile(b->path(QStringLiteral("Pub/A/B/in-b.txt")), "y");
+    writeFile(b->path(QStringLiteral("Priv/secret.txt")), "no");
+    auto pane = memberPane(*b);
+    // Only the published box is offered to another member.
+    ASSERT_EQ(pane->boxes().size(), 1);
+    EXPECT_EQ(pane->boxes().first().name(), QStringLiteral("Pub"));
+    EXPECT_EQ(shownNames(*pane), (QStringList{QStringLiteral("A"), QStringLiteral("a.txt")}));
+    EXPECT_FALSE(pane->hasParent()) << "up is off at the box folder";
+
+    pane->openDir(QStringLiteral("/Pub/A"));
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_TRUE(pane->hasParent());
+    pane->openDir(QStringLiteral("/Pub/A/B"));
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_EQ(shownNames(*pane), QStringList{QStringLiteral("in-b.txt")});
+    pane->moveBack();
+    pane->moveBack();
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_EQ(pane->currentDir(), QStringLiteral("/Pub"));
+    EXPECT_FALSE(pane->canBack());
+    pane->moveNext();
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_EQ(pane->currentDir(), QStringLiteral("/Pub/A"));
+    EXPECT_TRUE(pane->canNext());
+    // A new step after going back empties the forward list.
+    pane->moveParent();
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_FALSE(pane->canNext());
+    EXPECT_EQ(pane->currentDir(), QStringLiteral("/Pub"));
+
+    // Expand A, select a.txt; then the member's folder changes and the
+    // pane refreshes: the same rows stay selected and expanded, the
+    // vanished one goes, the new one takes its sorted place.
+    const QModelIndex a = shownIndex(*pane, QStringLiteral("A"));
+    pane->listView()->expand(a);
+    ASSERT_TRUE(spin([&] { return pane->sortModel()->rowCount(shownIndex(*pane, QStringLiteral("A"))) == 2; }));
+    pane->selectNames({QStringLiteral("a.txt")});
+    const TQFileSystemItemPtr selected = pane->selectedFileInfo();
+    ASSERT_TRUE(selected);
+    writeFile(b->path(QStringLiteral("Pub/0-new.txt")), "new");
+    writeFile(b->path(QStringLiteral("Pub/A/in-a2.txt")), "z");
+    QFile::remove(b->path(QStringLiteral("Pub/A/in-a.txt")));
+    pane->refresh();
+    ASSERT_TRUE(spin([&] { return !pane->loading() && shownNames(*pane).size() == 3; }));
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_EQ(shownNames(*pane), (QStringList{QStringLiteral("0-new.txt"), QStringLiteral("A"), QStringLiteral("a.txt")}));
+    EXPECT_EQ(pane->selectedFileInfo(), selected) << "the selected item is the same object";
+    EXPECT_EQ(pane->selectedFileList().size(), 1);
+    EXPECT_TRUE(pane->listView()->isExpanded(shownIndex(*pane, QStringLiteral("A"))));
+    EXPECT_EQ(shownNames(*pane, shownIndex(*pane, QStringLiteral("A"))),
+              (QStringList{QStringLiteral("B"), QStringLiteral("in-a2.txt")}));
+    QString why;
+    EXPECT_TRUE(pane->model()->root()->isConsistent(&why)) << why.toStdString();
+}
+
+TEST_F(ExplorerTest, AFailedListingShowsInThePaneAndTheWindowStaysResponsive)
+{
+    auto pane = memberPane(*b);
+    pane->openDir(QStringLiteral("/Pub/gone"));
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_FALSE(pane->errorText().isEmpty());
+    EXPECT_TRUE(frontEnd.alerts().isEmpty()) << "the error is the pane's, not an alert";
+    // A member that stops answering: the listing fails in its own time.
+    b->killNow();
+    pane->refresh();
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_FALSE(pane->errorText().isEmpty());
+}
+
+TEST_F(ExplorerTest, RenameNewFolderAliasAndDeleteWithBothQuestions)
+{
+    writeFile(b->path(QStringLiteral("Pub/one.txt")), "1");
+    writeFile(b->path(QStringLiteral("Pub/two.txt")), "2");
+    writeFile(b->path(QStringLiteral("Pub/three.txt")), "3");
+    auto pane = memberPane(*b);
+    ASSERT_EQ(shownNames(*pane).size(), 3);
+
+    pane->selectNames({QStringLiteral("one.txt")});
+    pane->endPathEditing(QStringLiteral("one.txt")); // unchanged: nothing
+    pane->endPathEditing(QStringLiteral("uno.txt"));
+    ASSERT_TRUE(spin([&] { return shownNames(*pane).contains(QStringLiteral("uno.txt")); }));
+    EXPECT_TRUE(QFile::exists(b->path(QStringLiteral("Pub/uno.txt"))));
+    EXPECT_FALSE(QFile::exists(b->path(QStringLiteral("Pub/one.txt"))));
+
+    pane->createFolder();
+    ASSERT_TRUE(spin([&] { return shownNames(*pane).contains(QStringLiteral("名称未設定フォルダ")); }));
+    EXPECT_TRUE(QFileInfo(b->path(QStringLiteral("Pub/名称未設定フォルダ"))).isDir());
+
+    pane->selectNames({QStringLiteral("two.txt")});
+    pane->createAlias();
+    ASSERT_TRUE(spin([&] { return shownNames(*pane).contains(QStringLiteral("two.txt のエイリアス")); }));
+    EXPECT_TRUE(QFileInfo(b->path(QStringLiteral("Pub/two.txt のエイリアス"))).isSymLink());
+
+    // One item: its name in the question; the default answer keeps it.
+    pane->selectNames({QStringLiteral("two.txt")});
+    frontEnd.answerAlerts({TQAlertAnswer::Default});
+    pane->moveToTrush();
+    ASSERT_EQ(frontEnd.alerts().size(), 1);
+    EXPECT_EQ(frontEnd.alerts().last().message, QStringLiteral("\"two.txt\"を削除してもよろしいですか？"));
+    EXPECT_EQ(frontEnd.alerts().last().title, QStringLiteral("データの削除"));
+    EXPECT_TRUE(QFile::exists(b->path(QStringLiteral("Pub/two.txt"))));
+    // Three items: their number; "削除" removes them at once.
+    pane->selectNames({QStringLiteral("two.txt"), QStringLiteral("three.txt"), QStringLiteral("uno.txt")});
+    frontEnd.answerAlerts({TQAlertAnswer::Alternate});
+    pane->moveToTrush();
+    ASSERT_EQ(frontEnd.alerts().size(), 2);
+    EXPECT_EQ(frontEnd.alerts().last().message, QStringLiteral("3 個の項目を削除してもよろしいですか？"));
+    ASSERT_TRUE(spin([&] { return !shownNames(*pane).contains(QStringLiteral("three.txt")); }));
+    for (const char *gone : {"Pub/two.txt", "Pub/three.txt", "Pub/uno.txt"})
+        EXPECT_FALSE(QFile::exists(b->path(QLatin1String(gone)))) << gone;
+}
+
+TEST_F(ExplorerTest, CopyAndPasteBetweenTwoMembersAndTheOwnPaneMovesTheBytes)
+{
+    const QByteArray big = noise(5 * 1024 * 1024 + 17, 3);
+    writeFile(b->path(QStringLiteral("Pub/big.bin")), big);
+    writeFile(b->path(QStringLiteral("Pub/folder/x.txt")), "x-bytes");
+    auto fromB = memberPane(*b);
+    auto toC = memberPane(*c, 2);
+    fromB->selectNames({QStringLiteral("big.bin"), QStringLiteral("folder")});
+    fromB->doCopy();
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(clip->hasFormat(TQFileSystemItem::pasteboardType()));
+    EXPECT_FALSE(clip->hasUrls()) << "a member's items are records alone";
+    toC->paste();
+    EXPECT_EQ(fileBytes(c->path(QStringLiteral("Pub/big.bin"))), big);
+    EXPECT_EQ(fileBytes(c->path(QStringLiteral("Pub/folder/x.txt"))), QByteArray("x-bytes"));
+    ASSERT_TRUE(spin([&] { return shownNames(*toC).contains(QStringLiteral("big.bin")); }));
+
+    // Member to the own pane, and back from it with its file names.
+    auto own = ownPane();
+    EXPECT_EQ(own->currentDir(), drive + QStringLiteral("/Photos")) << "the first catalogue box, not the receive-only one";
+    own->paste();
+    EXPECT_EQ(fileBytes(drive + QStringLiteral("/Photos/big.bin")), big);
+    writeFile(drive + QStringLiteral("/Photos/local.txt"), "from here");
+    own->reloadFileSystem();
+    ASSERT_TRUE(spin([&] { return shownNames(*own).contains(QStringLiteral("local.txt")); }));
+    own->selectNames({QStringLiteral("local.txt")});
+    own->doCopy();
+    clip = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(clip->hasUrls());
+    EXPECT_EQ(clip->urls().first(), QUrl::fromLocalFile(drive + QStringLiteral("/Photos/local.txt")));
+    EXPECT_EQ(clip->data(QStringLiteral("x-special/gnome-copied-files")),
+              "copy\n" + QUrl::fromLocalFile(drive + QStringLiteral("/Photos/local.txt")).toEncoded());
+    fromB->paste();
+    EXPECT_EQ(fileBytes(b->path(QStringLiteral("Pub/local.txt"))), QByteArray("from here"));
+}
+
+TEST_F(ExplorerTest, FilesCopiedInAFileManagerPasteIntoAMemberPane)
+{
+    // What a file manager puts on the clipboard: text/uri-list alone.
+    writeFile(pathIn(QStringLiteral("desktop/report.txt")), "report");
+    auto *mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(pathIn(QStringLiteral("desktop/report.txt")))});
+    QApplication::clipboard()->setMimeData(mime);
+    auto pane = memberPane(*c);
+    EXPECT_EQ(pane->dropOperation(QApplication::clipboard()->mimeData(), Qt::NoModifier), TQDropRule::Copy);
+    pane->paste();
+    EXPECT_EQ(fileBytes(c->path(QStringLiteral("Pub/report.txt"))), QByteArray("report"));
+    EXPECT_TRUE(QFile::exists(pathIn(QStringLiteral("desktop/report.txt")))) << "pasting copies";
+    // And our own records come back through the same form.
+    auto own = ownPane();
+    const auto items = TQExplorerClipboard::items(TQExplorerClipboard::mimeData(
+        {TQFileSystemItem::create(pathIn(QStringLiteral("desktop/report.txt")))}, true));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first()->fullPath(), pathIn(QStringLiteral("desktop/report.txt")));
+    EXPECT_FALSE(items.first()->isRemote());
+}
+
+TEST_F(ExplorerTest, TheDropOperationFollowsSourceTargetAndKeys)
+{
+    struct Case
+    {
+        bool records;
+        int count;
+        const char *source;
+        const char *target;
+        bool ctrlOnly;
+        bool shift;
+        TQDropRule::Operation want;
+    } cases[] = {
+        {true, 1, "127.0.0.5", "127.0.0.5", false, false, TQDropRule::Move}, // one member: move
+        {true, 1, "127.0.0.5", "127.0.0.5", true, false, TQDropRule::Copy},  // Ctrl: copy
+        {true, 1, "127.0.0.5", "127.0.0.6", false, false, TQDropRule::Copy}, // two members: copy
+        {true, 1, "127.0.0.5", "127.0.0.6", true, false, TQDropRule::Move},  // Ctrl: move
+        {true, 1, "127.0.0.5", "127.0.0.6", false, true, TQDropRule::Move},  // Shift forces a move
+        {true, 1, "", "", false, false, TQDropRule::Move},                   // both this computer
+        {true, 1, "", "127.0.0.6", false, false, TQDropRule::Copy},
+        {true, 0, "127.0.0.5", "127.0.0.5", false, false, TQDropRule::Refused},
+        {false, 0, "", "127.0.0.6", false, false, TQDropRule::Copy}, // another application's files
+        {false, 0, "", "127.0.0.6", true, false, TQDropRule::Move},
+        {false, 0, "", "", false, true, TQDropRule::Move},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(TQDropRule::operation(k.records, k.count, QLatin1String(k.source), QLatin1String(k.target), k.ctrlOnly,
+                                        k.shift),
+                  k.want)
+            << k.source << " -> " << k.target << " ctrl " << k.ctrlOnly << " shift " << k.shift;
+
+    // The same through a pane and the keys of a drag.
+    writeFile(b->path(QStringLiteral("Pub/f.txt")), "f");
+    auto pane = memberPane(*b);
+    const auto item = TQFileSystemItem::remoteItem(QStringLiteral("/Pub"), b->address(), QStringLiteral("f.txt"), 0, 1, 0, 0);
+    std::unique_ptr<QMimeData> mime(TQExplorerClipboard::mimeData({item}, false));
+    EXPECT_EQ(pane->dropOperation(mime.get(), Qt::NoModifier), TQDropRule::Move);
+    EXPECT_EQ(pane->dropOperation(mime.get(), Qt::ControlModifier), TQDropRule::Copy);
+    EXPECT_EQ(pane->dropOperation(mime.get(), Qt::ControlModifier | Qt::AltModifier), TQDropRule::Move)
+        << "Ctrl with another key is not the copy key";
+    QMimeData nothing;
+    nothing.setText(QStringLiteral("just text"));
+    EXPECT_EQ(pane->dropOperation(&nothing, Qt::NoModifier), TQDropRule::Refused);
+}
+
+TEST_F(ExplorerTest, ADropOntoAFileRowIsRefusedAndBetweenRowsAccepted)
+{
+    writeFile(b->path(QStringLiteral("Pub/a.txt")), "a");
+    writeFile(b->path(QStringLiteral("Pub/b.txt")), "b");
+    auto pane = memberPane(*b);
+    ASSERT_EQ(shownNames(*pane).size(), 2);
+    const auto item = TQFileSystemItem::remoteItem(QStringLiteral("/Pub"), c->address(), QStringLiteral("x"), 0, 1, 0, 0);
+    std::unique_ptr<QMimeData> mime(TQExplorerClipboard::mimeData({item}, false));
+    QWidget *viewport = pane->listView()->viewport();
+    const QRect row = pane->listView()->visualRect(shownIndex(*pane, QStringLiteral("a.txt")));
+    auto tryAt = [&](const QPoint &p) {
+        // As a drag arrives: entering, then moving over the place.
+        QDragEnterEvent enter(p, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(p, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        return move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+    };
+    EXPECT_EQ(tryAt(row.center()), Qt::IgnoreAction) << "onto a row";
+    EXPECT_EQ(tryAt(QPoint(row.center().x(), row.bottom() - 1)), Qt::CopyAction) << "between two rows";
+    EXPECT_EQ(tryAt(QPoint(20, viewport->height() - 5)), Qt::CopyAction) << "empty space";
+}
+
+TEST_F(ExplorerTest, BoxesReorderInTheOwnPaneWithTheReceiveOnlyBoxFirst)
+{
+    TQBoxManager::sharedManager()->createBox(QStringLiteral("Music"), true);
+    QDir().mkpath(drive + QStringLiteral("/Music"));
+    auto own = ownPane();
+    auto names = [&] {
+        QStringList n;
+        for (const TQBoxInfo &box : own->boxes())
+            n << box.name();
+        return n;
+    };
+    ASSERT_EQ(names(), (QStringList{QStringLiteral("_RECVBOX"), QStringLiteral("Photos"), QStringLiteral("Work"),
+                                    QStringLiteral("Music")}));
+    TQBoxBarModel *model = own->boxBarModel();
+    EXPECT_FALSE(model->canDragRow(0)) << "the receive-only box stays";
+    EXPECT_FALSE(model->canDropAt(0)) << "nothing goes before it";
+    EXPECT_FALSE(own->moveBox(0, 3));
+    EXPECT_FALSE(own->moveBox(3, 0));
+    EXPECT_FALSE(own->moveBox(2, 2)) << "onto its own place";
+    EXPECT_FALSE(own->moveBox(2, 3)) << "just below itself";
+    // Music (row 3) to the boundary before Photos (1): inserted at 1.
+    ASSERT_TRUE(own->moveBox(3, 1));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("_RECVBOX"), QStringLiteral("Music"), QStringLiteral("Photos"),
+                                    QStringLiteral("Work")}));
+    EXPECT_EQ(own->selectedBoxInfo().name(), QStringLiteral("Music")) << "the moved box is current";
+    EXPECT_EQ(own->currentDir(), drive + QStringLiteral("/Music"));
+    // Photos (row 2) to the end boundary (4): a < b, inserted at 3.
+    ASSERT_TRUE(own->moveBox(2, 4));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("_RECVBOX"), QStringLiteral("Music"), QStringLiteral("Work"),
+                                    QStringLiteral("Photos")}));
+    // The catalogue keeps the order: a new pane shows it.
+    auto again = ownPane();
+    QStringList fresh;
+    for (const TQBoxInfo &box : again->boxes())
+        fresh << box.name();
+    EXPECT_EQ(fresh, names());
+}
+
+TEST_F(ExplorerTest, CancelInTheCopyWindowLeavesNothingPartialUnderARealName)
+{
+    writeFile(b->path(QStringLiteral("Pub/huge.bin")), noise(48 * 1024 * 1024, 9));
+    auto pane = memberPane(*b);
+    auto own = ownPane();
+    pane->selectNames({QStringLiteral("huge.bin")});
+    pane->doCopy();
+    QTimer poll;
+    bool cancelled = false;
+    TQCopyingWindowController::setOpenedHook([&](TQCopyingWindowController *window) {
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, window, [&, window] {
+            if (!cancelled && window->isVisible()) {
+                cancelled = true;
+                window->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+            }
+        });
+        poll.start();
+    });
+    own->paste();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(QFile::exists(drive + QStringLiteral("/Photos/huge.bin"))) << "no half file under the real name";
+    EXPECT_TRUE(QFile::exists(b->path(QStringLiteral("Pub/huge.bin"))));
+}
+
+TEST_F(ExplorerTest, ACopyThatCannotFitIsRefusedBeforeAnyByteMoves)
+{
+    // A sparse file larger than the whole free space here: the member
+    // lists its full size, and the disk holds no more than a few blocks.
+    const quint64 free = QStorageInfo(pathIn(QString())).bytesAvailable();
+    QFile sparse(b->path(QStringLiteral("Pub/sparse.img")));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(qint64(free + (1ull << 30))));
+    sparse.close();
+    auto pane = memberPane(*b);
+    auto own = ownPane();
+    pane->selectNames({QStringLiteral("sparse.img")});
+    const auto items = pane->selectedFileList();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_FALSE(TQCopyingWindowController::copyFilesFromPathList(items, b->address(), own->currentDir(), QString(), false));
+    ASSERT_EQ(frontEnd.alerts().size(), 1);
+    const QString said = frontEnd.alerts().first().message;
+    EXPECT_TRUE(said.contains(TQCopyJob::formatNumber(qint64(free + (1ull << 30))))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("空き容量"))) << qPrintable(said);
+    const QStringList left = QDir(own->currentDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(u','));
+}
+
+TEST_F(ExplorerTest, AClashAsksAndKeepBothAppliesToAll)
+{
+    writeFile(b->path(QStringLiteral("Pub/one.txt")), "new1");
+    writeFile(b->path(QStringLiteral("Pub/two.txt")), "new2");
+    writeFile(c->path(QStringLiteral("Pub/one.txt")), "old1");
+    writeFile(c->path(QStringLiteral("Pub/two.txt")), "old2");
+    auto fromB = memberPane(*b);
+    auto toC = memberPane(*c, 3);
+    fromB->selectAll();
+    fromB->doCopy();
+    ModalAnswers answers;
+    answers.buttons = {{QStringLiteral("noButton"), true}};
+    toC->paste();
+    EXPECT_EQ(answers.seen, QStringList{QStringLiteral("CopyFileOverwriteConfirmWindow")}) << "asked once";
+    EXPECT_EQ(fileBytes(c->path(QStringLiteral("Pub/one.txt"))), QByteArray("old1"));
+    EXPECT_EQ(fileBytes(c->path(QStringLiteral("Pub/one 2.txt"))), QByteArray("new1"));
+    EXPECT_EQ(fileBytes(c->path(QStringLiteral("Pub/two 2.txt"))), QByteArray("new2"));
+    // Replace, for one file only.
+    fromB->selectNames({QStringLiteral("one.txt")});
+    fromB->doCopy();
+    answers.buttons = {{QStringLiteral("yesButton"), false}};
+    toC->paste();
+    EXPECT_EQ(fileBytes(c->path(QStringLiteral("Pub/one.txt"))), QByteArray("new1"));
+}
+
+TEST_F(ExplorerTest, GetInfoCountsAMembersFolderInTheBackground)
+{
+    writeFile(b->path(QStringLiteral("Pub/docs/a.bin")), QByteArray(1000, 'a'));
+    writeFile(b->path(QStringLiteral("Pub/docs/b.bin")), QByteArray(1000, 'b'));
+    QDir().mkpath(b->path(QStringLiteral("Pub/docs/empty")));
+    auto pane = memberPane(*b);
+    pane->selectNames({QStringLiteral("docs")});
+    TQGetInfoWindowController info(pane->selectedFileInfo(), b->address());
+    EXPECT_EQ(info.windowTitle(), QStringLiteral("docsの情報"));
+    EXPECT_EQ(info.value(QStringLiteral("　場所：")), QStringLiteral("/Pub/docs"));
+    ASSERT_TRUE(spin([&] { return !info.counting(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(info.itemCount(), 3);
+    EXPECT_EQ(info.totalSize(), 2000);
+    EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KB）、3 項目の合計"));
+}
+
+TEST_F(ExplorerTest, BoxDialogsCheckTheirNamesAndTheAllBoxIsTriState)
+{
+    TQPublishBoxSelectionWindowController select;
+    // Photos published, Work not: mixed.
+    EXPECT_EQ(select.allCheckButton()->checkState(), Qt::PartiallyChecked);
+    select.setChecked(1, true);
+    EXPECT_EQ(select.allCheckButton()->checkState(), Qt::Checked);
+    select.setChecked(0, false);
+    EXPECT_EQ(select.allCheckButton()->checkState(), Qt::PartiallyChecked);
+    select.allCheckButton()->click();
+    EXPECT_EQ(select.allCheckButton()->checkState(), Qt::Checked) << "a click out of mixed turns all on";
+    select.allCheckButton()->click();
+    EXPECT_EQ(select.allCheckButton()->checkState(), Qt::Unchecked) << "mixed is not offered again";
+    select.save();
+    for (const TQBoxInfo &box : TQBoxManager::sharedManager()->list())
+        EXPECT_EQ(box.open(), 0) << qPrintable(box.name());
+
+    TQNewBoxCreationWindowController make;
+    make.field()->setText(QStringLiteral("   "));
+    make.checkAndClose();
+    make.field()->setText(QStringLiteral("Photos"));
+    make.checkAndClose();
+    ASSERT_EQ(frontEnd.alerts().size(), 2);
+    EXPECT_EQ(frontEnd.alerts().at(0).message, QStringLiteral("ボックス名を入力してください"));
+    EXPECT_EQ(frontEnd.alerts().at(1).message, QStringLiteral("既に同じボックス名が存在します"));
+    EXPECT_FALSE(make.closed());
+    make.field()->setText(QStringLiteral("Fresh"));
+    make.checkAndClose();
+    EXPECT_TRUE(make.closed());
+    EXPECT_EQ(make.boxName(), QStringLiteral("Fresh"));
+
+    TQBoxNameChangeWindowController rename(QStringLiteral("Photos"));
+    rename.field()->setText(QStringLiteral("Work"));
+    rename.checkAndClose();
+    EXPECT_EQ(frontEnd.alerts().last().message, QStringLiteral("既に同じボックス名が存在します。"));
+    EXPECT_EQ(frontEnd.alerts().last().title, QStringLiteral("ボックス名変更"));
+    rename.field()->setText(QStringLiteral("Photos"));
+    rename.checkAndClose();
+    EXPECT_TRUE(rename.closed());
+    EXPECT_EQ(rename.answer(), TQWindowAnswer::Cancel) << "the same name is a cancel";
+}
+
+TEST_F(ExplorerTest, TheApplicationChooserReadsTheDesktopFilesForTheType)
+{
+    const QString data = pathIn(QStringLiteral("xdg"));
+    writeFile(data + QStringLiteral("/applications/viewer.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Viewer\nExec=viewer --open %f\nMimeType=text/plain;\n");
+    writeFile(data + QStringLiteral("/applications/hidden.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Hidden\nExec=h %f\nNoDisplay=true\nMimeType=text/plain;\n");
+    writeFile(data + QStringLiteral("/applications/quoted.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Quoted\nExec=\"/opt/my app/run\" %U\nMimeType=image/png;\n");
+    const auto apps = TQApplicationChooser::applicationsIn({data});
+    ASSERT_EQ(apps.size(), 2);
+    EXPECT_EQ(apps[0].name, QStringLiteral("Quoted"));
+    EXPECT_EQ(apps[0].command(QStringLiteral("/tmp/a b.png")),
+              (QStringList{QStringLiteral("/opt/my app/run"), QStringLiteral("file:///tmp/a%20b.png")}));
+    EXPECT_EQ(apps[1].command(QStringLiteral("/tmp/$(rm -rf x).txt")),
+              (QStringList{QStringLiteral("viewer"), QStringLiteral("--open"), QStringLiteral("/tmp/$(rm -rf x).txt")}))
+        << "the path is one argument, never seen by a shell";
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#include "tools/cli/clicommands.h"
+
+#include "core/chatmsgmanager.h"
+#include "core/config.h"
+#include "core/exception.h"
+#include "core/globaldata.h"
+#include "core/misc.h"
+#include "core/printable.h"
+#include "core/store.h"
+#include "tools/cli/cli.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <algorithm>
+
+namespace {
+
+using TQCli::err;
+using TQCli::out;
+
+QString timeText(const QString &sendDate, const QString &format)
+{
+    bool ok = false;
+    const quint64 wire = sendDate.toULongLong(&ok);
+    return ok ? TQMisc::fromWinFileTime(wire).toLocalTime().toString(format) : QStringLiteral("-");
+}
+
+bool isDayKey(const QString &day)
+{
+    return day.size() == 8 && std::all_of(day.begin(), day.end(), [](QChar c) { return c.isDigit(); })
+           && QDate::fromString(day, QStringLiteral("yyyyMMdd")).isValid();
+}
+
+// The past conversations, latest first.
+int listConversations()
+{
+    QList<TQChatHistory> history = TQChatMsgManager::findHistory();
+    std::stable_sort(history.begin(), history.end(), [](const TQChatHistory &a, const TQChatHistory &b) {
+        return a.sendDate.compare(b.sendDate, Qt::CaseSensitive) > 0;
+    });
+    for (const TQChatHistory &h : history)
+        out(QStringLiteral("%1\t%2\t%3").arg(tqPrintableLine(h.chatKey), h.sendDateText(), tqPrintableLine(h.toNames)));
+    return TQCli::Ok;
+}
+
+// One conversation's messages, day by day (one day with `only`).
+int listMessages(const QString &chatKey, const QString &only)
+{
+    QMap<QString, QList<TQChatMsg>> byDay;
+    const QString suffix = u'-' + chatKey;
+    if (!only.isEmpty()) {
+        byDay[only] = TQChatMsgManager::findByDate(QDate::fromString(only, QStringLiteral("yyyyMMdd")), chatKey);
+    } else {
+        for (const TQChatMsgObject &r : TQChatMsgManager::fetchAll())
+            if (r.ymd.size() == 9 + chatKey.size() && r.ymd.endsWith(suffix))
+                byDay[r.ymd.left(8)];
+        for (auto it = byDay.begin(); it != byDay.end(); ++it)
+            it.value() = TQChatMsgManager::findByDate(QDate::fromString(it.key(), QStringLiteral("yyyyMMdd")), chatKey);
+    }
+    for (auto it = byDay.begin(); it != byDay.end(); ++it) {
+        QList<TQChatMsg> messages = it.value();
+        if (messages.isEmpty())
+            continue;
+        TQChatMsgManager::sortMessages(messages);
+        const QDate day = QDate::fromString(it.key(), QStringLiteral("yyyyMMdd"));
+        out(QStringLiteral("== %1").arg(day.toString(QStringLiteral("yyyy/MM/dd"))));
+        for (const TQChatMsg &m : messages)
+            out(QStringLiteral("%1\t%2\t%3\t%4")
+                    .arg(timeText(m.sendDate, QStringLiteral("yyyy/MM/dd HH:mm:ss")), tqPrintableLine(m.fromPersonId),
+                         tqPrintableLine(m.fromPersonName), tqPrintableLine(m.text)));
+    }
+    return TQCli::Ok;
+}
+
+} // namespace
+
+int TQCliCommands::messages(const TQCliArgs &args)
+{
+    if (args.positional.size() > 1) {
+        err(QStringLiteral("velmora-cli messages: at most one conversation key (see --help)"));
+        return TQCli::Usage;
+    }
+    const QString day = args.value(QStringLiteral("--day"));
+    if (args.values.contains(QStringLiteral("--day")) && (!isDayKey(day) || args.positional.isEmpty())) {
+        err(QStringLiteral("velmora-cli messages: --day takes YYYYMMDD and needs a conversation key"));
+        return TQCli::Usage;
+    }
+    if (args.values.contains(QStringLiteral("--data")))
+        TQConfig::set(TQConfig::DataDir, args.value(QStringLiteral("--data")));
+    // Reading must not leave an empty store behind where there was none.
+    const QString file = QDir(TQStore::applicationFilesDirectory()).filePath(QString::fromLatin1(TQStore::FileName));
+    if (!QFileInfo(file).isFile()) {
+        err(QStringLiteral("velmora-cli messages: no store at %1").arg(file));
+        return TQCli::Failed;
+    }
+    TQGlobalData::sharedManager()->setManagedObjectContext(TQStore::managedObjectContext());
+    if (!TQGlobalData::sharedManager()->managedObjectContext()) {
+        err(QStringLiteral("velmora-cli messages: the store at %1 cannot be opened").arg(file));
+        return TQCli::Failed;
+    }
+    try {
+        return args.positional.isEmpty() ? listConversations() : listMessages(args.positional.first(), day);
+    } catch (const TQException &e) {
+        err(QStringLiteral("velmora-cli messages: %1").arg(e.reason()));
+        return TQCli::Failed;
+    }
+}

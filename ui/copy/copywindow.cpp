@@ -1,0 +1,221 @@
+#include "ui/copy/copywindow.h"
+
+#include "boxes/fileoperationmanager.h"
+#include "core/alert.h"
+#include "core/config.h"
+#include "core/mainthread.h"
+#include "protocol/commands/getdiskcapacity.h"
+#include "ui/copy/clashdialogs.h"
+#include "ui/explorer/fileitemmodel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+std::function<void(TQCopyingWindowController *)> &openedHook()
+{
+    static std::function<void(TQCopyingWindowController *)> hook;
+    return hook;
+}
+
+QString boxOf(const QString &memberPath)
+{
+    const QStringList parts = QString(memberPath).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : u'/' + parts.first();
+}
+} // namespace
+
+TQCopyingWindowController::TQCopyingWindowController(const TQFileSystemItemList &items, const QString &fromIP,
+                                                     const QString &toDir, const QString &toIP, bool isMove,
+                                                     QWidget *parent)
+    : QDialog(parent), m_items(items), m_fromIP(fromIP), m_toDir(toDir), m_toIP(toIP), m_isMove(isMove)
+{
+    setObjectName(QStringLiteral("CopyingWindow"));
+    setWindowTitle(isMove ? tr("移動") : tr("コピー"));
+    setModal(true);
+    auto *layout = new QHBoxLayout(this);
+    m_icon = new QLabel;
+    m_icon->setObjectName(QStringLiteral("fileIconImage"));
+    if (!items.isEmpty())
+        m_icon->setPixmap(TQFileItemModel::iconOf(*items.first()).pixmap(48, 48));
+    m_icon->setFixedSize(52, 52);
+    m_icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_icon, 0, Qt::AlignTop);
+    auto *right = new QVBoxLayout;
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_bar = new QProgressBar;
+    m_bar->setObjectName(QStringLiteral("progressBar"));
+    m_bar->setRange(0, 0); // moving until the job has counted
+    m_bar->setTextVisible(false);
+    m_detail = new QLabel;
+    m_detail->setObjectName(QStringLiteral("detailMessage"));
+    m_detail->setTextFormat(Qt::PlainText);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cancel = new QPushButton(tr("キャンセル"));
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    buttons->addWidget(m_cancel);
+    right->addWidget(m_message);
+    right->addWidget(m_bar);
+    right->addWidget(m_detail);
+    right->addLayout(buttons);
+    layout->addLayout(right, 1);
+    setMinimumWidth(440);
+    connect(m_cancel, &QPushButton::clicked, this, &TQCopyingWindowController::dialogCancel);
+    m_timer.setInterval(750);
+    connect(&m_timer, &QTimer::timeout, this, &TQCopyingWindowController::updateProgress);
+}
+
+TQCopyingWindowController::~TQCopyingWindowController()
+{
+    // The job's thread still calls this observer until it has ended.
+    if (m_job) {
+        m_job->cancel();
+        m_job->wait();
+    }
+}
+
+void TQCopyingWindowController::setOpenedHook(std::function<void(TQCopyingWindowController *)> hook)
+{
+    openedHook() = std::move(hook);
+}
+
+bool TQCopyingWindowController::copyFilesFromPathList(const TQFileSystemItemList &items, const QString &fromIP,
+                                                      const QString &toDir, const QString &toIP, bool isMove,
+                                                      QWidget *parent)
+{
+    const TQFileSystemItemList left = TQCopyJob::filterItems(items, fromIP, toDir, toIP, isMove);
+    if (left.isEmpty())
+        return true;
+    TQCopyingWindowController window(left, fromIP, toDir, toIP, isMove, parent);
+    return window.exec() == TQCopyJob::Done;
+}
+
+int TQCopyingWindowController::exec()
+{
+    m_job = std::make_unique<TQCopyJob>(m_items, m_fromIP, m_toDir, m_toIP, m_isMove, this);
+    if (m_factory)
+        m_job->setEndpointFactory(m_factory);
+    m_clock.start();
+    updateProgress();
+    m_timer.start();
+    if (openedHook())
+        openedHook()(this);
+    m_job->start();
+    QDialog::exec();
+    m_timer.stop();
+    // The job has ended (finished() ends the modal run); its thread is joined.
+    m_job->wait();
+    m_exitCode = m_job->exitCode();
+    if (!refusal().isEmpty())
+        m_exitCode = TQCopyJob::Failed;
+    return m_exitCode;
+}
+
+void TQCopyingWindowController::dialogCancel()
+{
+    // The job stops at its next check; the window ends when it has.
+    if (m_job)
+        m_job->cancel();
+    m_cancel->setEnabled(false);
+}
+
+QString TQCopyingWindowController::message() const { return m_message->text(); }
+
+QString TQCopyingWindowController::detailMessage() const { return m_detail->text(); }
+
+QString TQCopyingWindowController::refusal() const
+{
+    QMutexLocker l(&m_lock);
+    return m_refusal;
+}
+
+quint64 TQCopyingWindowController::freeSpaceAt(const QString &toDir, const QString &toIP)
+{
+    if (toIP.isEmpty())
+        return TQFileOperationManager::diskFreeSpace(toDir);
+    TQGetDiskCapacityCommand command;
+    command.setWaitUntilDone(true);
+    command.begin(toIP, quint32(TQConfig::sharingPort()), boxOf(toDir));
+    return command.lastError() == 0 && command.totalSize() > 0 ? command.freeSize() : 0;
+}
+
+void TQCopyingWindowController::progress(const TQCopyProgress &p)
+{
+    // The first count is made before any byte moves: the copy is weighed
+    // against the room at the target once, here on the job's thread.
+    if (p.totalSize < 0 || m_weighed.exchange(true))
+        return;
+    // A move within one place takes no more room than it frees.
+    const bool samePlace = m_isMove && m_fromIP == m_toIP;
+    const quint64 free = samePlace ? 0 : freeSpaceAt(m_toDir, m_toIP);
+    const QString total = TQCopyJob::formatNumber(p.totalSize);
+    QMutexLocker l(&m_lock);
+    if (free > 0 || samePlace)
+        m_sizeLine = samePlace ? QString() : tr("合計 %1／空き %2").arg(total, TQCopyJob::formatNumber(qint64(free)));
+    if (!samePlace && free > 0 && quint64(p.totalSize) > free) {
+        m_refusal = tr("コピーする項目の合計 %1 が、コピー先の空き容量 %2 を超えています。")
+                        .arg(total, TQCopyJob::formatNumber(qint64(free)));
+        m_job->cancel();
+    }
+}
+
+TQCopyClashAnswer TQCopyingWindowController::askClash(TQCopyClash kind, const TQFileSystemItemPtr &item)
+{
+    TQCopyClashAnswer answer;
+    answer.code = TQCopyClashAnswer::Cancel;
+    m_pause = true;
+    const QString name = item ? item->relativePath() : QString();
+    const QIcon icon = item ? TQFileItemModel::iconOf(*item) : QIcon();
+    const bool ran = TQMainThread::run([&] {
+        TQOverwriteConfirmWindow dialog(kind == TQCopyClash::File ? TQOverwriteConfirmWindow::File
+                                                                  : TQOverwriteConfirmWindow::Folder,
+                                        name, icon, this);
+        const TQCopyClashAnswer::Code code = dialog.runModal();
+        answer.code = code == TQCopyClashAnswer::Yes || code == TQCopyClashAnswer::No ? code : TQCopyClashAnswer::Cancel;
+        answer.applyToAll = answer.code != TQCopyClashAnswer::Cancel && dialog.apllyAllCheckState();
+    });
+    m_pause = false;
+    if (!ran)
+        return TQCopyClashAnswer{};
+    return answer;
+}
+
+void TQCopyingWindowController::finished(int exitCode)
+{
+    QMetaObject::invokeMethod(this, [this, exitCode] {
+        updateProgress();
+        const QString why = refusal();
+        if (!why.isEmpty())
+            TQAlert::error(tr("エラー"), why, tr("OK"));
+        done(exitCode);
+    }, Qt::QueuedConnection);
+}
+
+void TQCopyingWindowController::updateProgress()
+{
+    if (!m_job || m_pause)
+        return;
+    const TQCopyProgress p = m_job->snapshot();
+    const TQCopyJob::Texts t = TQCopyJob::progressTexts(p, m_clock.elapsed() / 1000.0, m_toDir);
+    m_message->setText(t.message);
+    QString detail = t.detailMessage;
+    {
+        QMutexLocker l(&m_lock);
+        if (!m_sizeLine.isEmpty())
+            detail = m_sizeLine + QStringLiteral("  ") + detail;
+    }
+    m_detail->setText(detail);
+    if (t.determinate) {
+        m_bar->setRange(0, 100);
+        m_bar->setValue(int(t.percent));
+    }
+}

@@ -1,0 +1,422 @@
+// The file commands of a pane, its clipboard, its drops and its box bar
+// commands.
+#include "ui/explorer/explorerview.h"
+
+#include "boxes/boxmanager.h"
+#include "boxes/fileoperationmanager.h"
+#include "boxes/scratchfolder.h"
+#include "core/alert.h"
+#include "core/deviceinfo.h"
+#include "core/globaldata.h"
+#include "ui/boxes/boxdialogs.h"
+#include "ui/boxes/getinfowindow.h"
+#include "ui/copy/copywindow.h"
+#include "ui/explorer/appchooser.h"
+#include "ui/explorer/boxbarmodel.h"
+#include "ui/explorer/explorerclipboard.h"
+#include "ui/explorer/explorerviews.h"
+#include "ui/explorer/fileitemmodel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QUrl>
+
+namespace {
+QString lastComponent(const QString &path)
+{
+    const QString p = QString(path).replace(u'\\', u'/');
+    return p.section(u'/', -1, -1, QString::SectionSkipEmpty);
+}
+
+QString parentFolder(const QString &path)
+{
+    const QString p = QString(path).replace(u'\\', u'/');
+    const qsizetype slash = p.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : p.left(slash);
+}
+} // namespace
+
+bool TQExplorerViewController::isFolderTarget(const TQFileSystemItemPtr &item, QString &target) const
+{
+    target = item->fullPath();
+    if (isRemote())
+        return item->isDir();
+    // On this computer the disk decides, through aliases.
+    if (TQFileOperationManager::isAlias(target))
+        if (const auto dest = TQFileOperationManager::destinationPath(target))
+            target = QDir::isAbsolutePath(*dest) ? *dest : QFileInfo(target).absolutePath() + u'/' + *dest;
+    return QFileInfo(target).isDir();
+}
+
+QString TQExplorerViewController::fetchForOpening(const TQFileSystemItemPtr &item)
+{
+    // A folder of the private scratch area per fetch, removed at the end.
+    const QString scratch = TQScratchFolder::path();
+    if (scratch.isEmpty())
+        return {};
+    QString folder;
+    for (int i = 0; i < 100 && folder.isEmpty(); ++i) {
+        const QString name = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))
+                             + (i ? QStringLiteral("-%1").arg(i) : QString());
+        if (QDir(scratch).mkdir(name))
+            folder = scratch + u'/' + name;
+    }
+    if (folder.isEmpty())
+        return {};
+    TQGlobalData::sharedManager()->addDlFile(folder);
+    TQCopyingWindowController::copyFilesFromPathList({item}, memberIp(), folder, QString(), false, window());
+    const QString local = folder + u'/' + item->relativePath();
+    return QFileInfo::exists(local) ? local : QString();
+}
+
+void TQExplorerViewController::runChooser(const QString &file)
+{
+    TQApplicationChooser chooser(file, window());
+    if (chooser.runModal() == TQWindowAnswer::Ok)
+        chooser.openWithChosen();
+}
+
+void TQExplorerViewController::open()
+{
+    const TQFileSystemItemPtr item = selectedFileInfo();
+    if (m_disable || !item)
+        return;
+    QString target;
+    if (isFolderTarget(item, target)) {
+        openDir(target);
+        return;
+    }
+    QString file = item->fullPath();
+    if (isRemote()) {
+        file = fetchForOpening(item);
+        if (file.isEmpty())
+            return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(isRemote() ? file : target))) {
+        if (isRemote())
+            runChooser(file);
+        else
+            openByApplication();
+    }
+}
+
+void TQExplorerViewController::openByApplication()
+{
+    const TQFileSystemItemPtr item = selectedFileInfo();
+    if (m_disable || !item)
+        return;
+    QString target;
+    if (isFolderTarget(item, target)) {
+        open();
+        return;
+    }
+    QString file = isRemote() ? fetchForOpening(item) : target;
+    if (!file.isEmpty())
+        runChooser(file);
+}
+
+void TQExplorerViewController::getInfo()
+{
+    const TQFileSystemItemPtr item = selectedFileInfo();
+    if (!item)
+        return;
+    if (!isRemote()) {
+        // The desktop's file manager shows its own window; without one
+        // answering, ours does.
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
+        call << QStringList{QUrl::fromLocalFile(item->fullPath()).toString()} << QString();
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return;
+    }
+    TQGetInfoWindowController info(item, memberIp(), window());
+    info.exec();
+}
+
+void TQExplorerViewController::createFolder()
+{
+    if (m_disable || m_currentDir.isEmpty())
+        return;
+    const auto made = TQFileOperationManager::makeDirectory(
+        TQFileOperationManager::joinPath(m_currentDir, tr("名称未設定フォルダ")), true, false, memberIp());
+    if (!made)
+        return;
+    m_model->appendChild(m_model->root(), made);
+}
+
+void TQExplorerViewController::createAlias()
+{
+    const TQFileSystemItemPtr item = selectedFileInfo();
+    if (m_disable || !item)
+        return;
+    if (TQFileOperationManager::makeAlias(item->fullPath(), m_currentDir, memberIp()))
+        reloadFileSystem();
+}
+
+void TQExplorerViewController::beginRename()
+{
+    const TQFileSystemItemPtr item = selectedFileInfo();
+    if (m_disable || !item)
+        return;
+    const QModelIndex index = m_sort->mapFromSource(m_model->indexOf(item));
+    if (!index.isValid())
+        return;
+    QAbstractItemView *view = isListViewMode() ? static_cast<QAbstractItemView *>(m_list) : m_icons;
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->edit(index);
+}
+
+void TQExplorerViewController::endPathEditing(const QString &name)
+{
+    endPathEditing(name, selectedFileInfo());
+}
+
+void TQExplorerViewController::endPathEditing(const QString &name, const TQFileSystemItemPtr &item)
+{
+    if (!item || name.isEmpty() || name == lastComponent(item->fullPath()))
+        return;
+    const QString to = TQFileOperationManager::joinPath(parentFolder(item->fullPath()), name);
+    if (TQFileOperationManager::renameFile(item->fullPath(), to, memberIp()))
+        reloadFileSystem();
+}
+
+void TQExplorerViewController::moveToTrush()
+{
+    const TQFileSystemItemList items = selectedFileList();
+    if (m_disable || items.isEmpty())
+        return;
+    const QString question = items.size() == 1
+                                 ? tr("\"%1\"を削除してもよろしいですか？").arg(items.first()->relativePath())
+                                 : tr("%1 個の項目を削除してもよろしいですか？").arg(items.size());
+    const TQAlertAnswer answer = TQAlert::information(tr("データの削除"), question, tr("キャンセル"), tr("削除"), {},
+                                                      tr("この項目はすぐに削除されます。この操作は取り消せません。"));
+    if (answer == TQAlertAnswer::Default)
+        return;
+    TQFileOperationManager::removeFiles(items, memberIp());
+    reloadFileSystem();
+}
+
+QMimeData *TQExplorerViewController::mimeDataFor(const TQFileSystemItemList &items) const
+{
+    if (!isRemote())
+        return TQExplorerClipboard::mimeData(items, true);
+    const QPointer<TQExplorerViewController> self(const_cast<TQExplorerViewController *>(this));
+    const QString ip = memberIp();
+    return new TQPromisedFilesMimeData(items, [self, ip](const TQFileSystemItemList &list) {
+        QStringList paths;
+        if (!self)
+            return paths;
+        const QString scratch = TQScratchFolder::path();
+        const QString folder = scratch + u'/' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+        if (scratch.isEmpty() || !QDir().mkdir(folder))
+            return paths;
+        TQGlobalData::sharedManager()->addDlFile(folder);
+        TQCopyingWindowController::copyFilesFromPathList(list, ip, folder, QString(), false, self->window());
+        for (const auto &item : list)
+            if (QFileInfo::exists(folder + u'/' + item->relativePath()))
+                paths << folder + u'/' + item->relativePath();
+        return paths;
+    });
+}
+
+void TQExplorerViewController::doCopy()
+{
+    const TQFileSystemItemList items = selectedFileList();
+    if (items.isEmpty())
+        return;
+    // Records alone for a member's items: no file manager can take them.
+    QApplication::clipboard()->setMimeData(TQExplorerClipboard::mimeData(items, !isRemote()));
+}
+
+void TQExplorerViewController::paste()
+{
+    doPaste(QApplication::clipboard()->mimeData(), m_currentDir, false);
+}
+
+void TQExplorerViewController::refreshPanesOf(const QString &sourceIp)
+{
+    for (TQExplorerViewController *pane : all())
+        if (pane != this && pane->memberIp() == sourceIp)
+            pane->reloadFileSystem();
+    reloadFileSystem();
+}
+
+bool TQExplorerViewController::doPaste(const QMimeData *mime, const QString &toDir, bool isMove)
+{
+    if (m_disable || toDir.isEmpty())
+        return false;
+    const TQFileSystemItemList items = TQExplorerClipboard::items(mime);
+    if (items.isEmpty())
+        return false;
+    const QString from = items.first()->ipAddress();
+    const bool ok = TQCopyingWindowController::copyFilesFromPathList(items, from, toDir, memberIp(), isMove, window());
+    refreshPanesOf(from);
+    return ok;
+}
+
+bool TQExplorerViewController::canPasteAlias() const
+{
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    if (!TQExplorerClipboard::hasRecords(mime) || m_rootDir.isEmpty())
+        return false;
+    const auto items = TQExplorerClipboard::items(mime);
+    if (items.isEmpty() || items.first()->ipAddress() != memberIp())
+        return false;
+    const QString root = QDir::cleanPath(m_rootDir);
+    const QString first = QDir::cleanPath(items.first()->fullPath());
+    return first.startsWith(root + u'/');
+}
+
+void TQExplorerViewController::pasteAsArias()
+{
+    const QMimeData *mime = QApplication::clipboard()->mimeData();
+    if (m_disable || !TQExplorerClipboard::hasRecords(mime))
+        return;
+    const TQFileSystemItemList items = TQExplorerClipboard::items(mime);
+    if (items.isEmpty())
+        return;
+    const TQFileSystemItemPtr acted = selectedFileInfo();
+    const TQFileSystemItemPtr up = acted ? acted->parent() : nullptr;
+    const QString target = up ? up->fullPath() : m_currentDir;
+    for (const auto &item : items)
+        TQFileOperationManager::makeAlias(item->fullPath(), target, memberIp());
+    reloadFileSystem();
+}
+
+int TQExplorerViewController::dropOperation(const QMimeData *mime, Qt::KeyboardModifiers modifiers) const
+{
+    if (m_disable || !mime)
+        return TQDropRule::Refused;
+    const bool records = TQExplorerClipboard::hasRecords(mime);
+    if (!records && !TQExplorerClipboard::hasFiles(mime))
+        return TQDropRule::Refused;
+    const Qt::KeyboardModifiers keys = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return TQDropRule::operation(records, records ? TQExplorerClipboard::recordCount(mime) : 0,
+                                 TQExplorerClipboard::firstRecordIp(mime), memberIp(),
+                                 keys == Qt::ControlModifier, keys.testFlag(Qt::ShiftModifier));
+}
+
+// Box bar commands.
+
+void TQExplorerViewController::deleteBox(int row)
+{
+    if (m_kind != Own || row < 1 || row >= m_boxModel->boxes().size())
+        return;
+    const TQBoxInfo box = m_boxModel->boxes().at(row);
+    if (TQAlert::information(tr("ボックス削除の確認"), tr("選択されたボックスを削除してもよろしいですか？"), tr("キャンセル"),
+                             tr("OK"))
+        == TQAlertAnswer::Default)
+        return;
+    TQBoxManager::sharedManager()->deleteBox(box.name());
+    auto folder = TQFileSystemItem::create(boxFolder(box));
+    TQFileOperationManager::removeFiles(TQFileSystemItemList{folder}, QString());
+    reloadBox();
+}
+
+void TQExplorerViewController::renameBox(int row)
+{
+    if (m_kind != Own || row < 1 || row >= m_boxModel->boxes().size())
+        return;
+    const TQBoxInfo box = m_boxModel->boxes().at(row);
+    TQBoxNameChangeWindowController dialog(box.name(), window());
+    if (dialog.runModal() != TQWindowAnswer::Ok)
+        return;
+    const auto device = TQGlobalData::sharedManager()->deviceInfo();
+    if (!device)
+        return;
+    const QString from = TQFileOperationManager::joinPath(device->mountPath(), box.name());
+    const QString to = TQFileOperationManager::joinPath(device->mountPath(), dialog.boxName());
+    if (!TQFileOperationManager::renameFile(from, to, QString()))
+        return;
+    TQBoxManager::sharedManager()->renameBox(dialog.boxName(), box.name());
+    reloadBox();
+}
+
+void TQExplorerViewController::publishBox(int row, bool publish)
+{
+    if (m_kind != Own || row < 1 || row >= m_boxModel->boxes().size())
+        return;
+    TQBoxManager::sharedManager()->changePublish(m_boxModel->boxes().at(row).name(), publish);
+    reloadBox();
+}
+
+void TQExplorerViewController::boxOrderChanged()
+{
+    QStringList names;
+    for (const TQBoxInfo &box : m_boxModel->boxes())
+        names << box.displayName();
+    TQBoxManager::sharedManager()->changeOrder(names);
+}
+
+bool TQExplorerViewController::moveBox(int a, int b)
+{
+    const int to = m_boxModel->moveBox(a, b);
+    if (to < 0)
+        return false;
+    m_isSkip = true;
+    m_boxBar->selectionModel()->setCurrentIndex(m_boxModel->index(to), QItemSelectionModel::ClearAndSelect);
+    m_isSkip = false;
+    setSelectedBoxInfo(m_boxModel->boxes().at(to));
+    boxOrderChanged();
+    return true;
+}
+
+void TQExplorerViewController::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_disable)
+        return;
+    QMenu menu(this);
+    const QPoint inBar = m_boxBar->viewport()->mapFromGlobal(event->globalPos());
+    if (m_boxBar->viewport()->rect().contains(inBar)) {
+        const int row = m_boxBar->indexAt(inBar).row();
+        if (m_kind != Own)
+            return;
+        if (row >= 1) {
+            const TQBoxInfo box = m_boxModel->boxes().at(row);
+            QAction *pub = menu.addAction(tr("公開する"), [this, row] { publishBox(row, true); });
+            pub->setCheckable(true);
+            pub->setChecked(box.open() == 1);
+            QAction *priv = menu.addAction(tr("公開しない"), [this, row] { publishBox(row, false); });
+            priv->setCheckable(true);
+            priv->setChecked(box.open() != 1);
+            menu.addSeparator();
+            menu.addAction(tr("名前を変更"), [this, row] { renameBox(row); });
+            menu.addAction(tr("削除"), [this, row] { deleteBox(row); });
+        }
+        menu.exec(event->globalPos());
+        return;
+    }
+    QAbstractItemView *view = isListViewMode() ? static_cast<QAbstractItemView *>(m_list) : m_icons;
+    const QPoint inView = view->viewport()->mapFromGlobal(event->globalPos());
+    const QModelIndex at = view->indexAt(inView);
+    m_clicked = at.isValid() ? m_model->itemAt(m_sort->mapToSource(at.siblingAtColumn(0))) : nullptr;
+    if (m_clicked) {
+        menu.addAction(tr("開く"), this, &TQExplorerViewController::open);
+        menu.addAction(tr("このアプリケーションで開く..."), this, &TQExplorerViewController::openByApplication);
+        menu.addSeparator();
+        menu.addAction(tr("情報を見る"), this, &TQExplorerViewController::getInfo);
+        menu.addAction(tr("名前を変更"), this, &TQExplorerViewController::beginRename);
+        menu.addAction(tr("エイリアスを作成"), this, &TQExplorerViewController::createAlias);
+        menu.addSeparator();
+        menu.addAction(tr("コピー"), this, &TQExplorerViewController::doCopy);
+        menu.addAction(tr("削除"), this, &TQExplorerViewController::moveToTrush);
+    } else {
+        menu.addAction(tr("新規フォルダ"), this, &TQExplorerViewController::createFolder);
+        menu.addAction(tr("貼り付け"), this, &TQExplorerViewController::paste);
+        menu.addAction(tr("エイリアスとして貼り付け"), this, &TQExplorerViewController::pasteAsArias);
+        menu.addSeparator();
+        menu.addAction(tr("再読み込み"), this, &TQExplorerViewController::refresh);
+    }
+    menu.exec(event->globalPos());
+    m_clicked.reset();
+}

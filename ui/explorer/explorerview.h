@@ -1,0 +1,200 @@
+#pragma once
+
+#include "boxes/boxinfo.h"
+#include "boxes/filesystemitem.h"
+#include "ui/explorer/explorerhistory.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QMimeData;
+class QStackedWidget;
+class QToolButton;
+class TQBoxBarModel;
+class TQBoxBarView;
+class TQExplorerIconView;
+class TQExplorerListView;
+class TQExplorerSortModel;
+class TQFileItemModel;
+class TQFolderListing;
+
+// One explorer pane: a member's boxes in the box bar, the selected box's
+// folders as an outline or as icons, the history, and the file commands.
+//
+// Own pane: this computer's device disk (local items, the receive-only
+// box first). Member pane: another member's published boxes, reached by
+// its address. Placeholder: no member; disabled.
+//
+// Every listing runs without blocking the window (TQFolderListing); while
+// one runs the pane says so, and a listing that fails says why in the
+// pane's own area.
+class TQExplorerViewController : public QWidget
+{
+    Q_OBJECT
+    // What the pane's View menu reads of its content (TQPaneWidget).
+    Q_PROPERTY(int sortKey READ sortKey)
+    Q_PROPERTY(bool sortAscending READ sortAscending)
+    Q_PROPERTY(bool listViewMode READ isListViewMode)
+public:
+    enum Kind { Own, Placeholder, Member };
+
+    TQExplorerViewController(Kind kind, const QString &memberIp, int colorIndex, QWidget *parent = nullptr);
+    ~TQExplorerViewController() override;
+
+    Kind kind() const { return m_kind; }
+    bool isRemote() const { return m_kind != Own; }
+    // The member address handed to the file operations; empty for the own pane.
+    QString memberIp() const { return m_kind == Own ? QString() : m_memberIp; }
+    bool disabled() const { return m_disable; }
+    void setDisable(bool v);
+    void setAccountName(const QString &name);
+    void setColorIndex(int index);
+    int colorIndex() const { return m_colorIndex; }
+
+    // Navigation.
+    void reloadBox();
+    void setSelectedBoxInfo(const TQBoxInfo &box);
+    void openDir(const QString &folder);
+    void reloadFileSystem();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void moveBack();
+    Q_INVOKABLE void moveNext();
+    Q_INVOKABLE void moveParent();
+    bool canBack() const { return m_history.canBack(); }
+    bool canNext() const { return m_history.canNext(); }
+    bool hasParent() const;
+    void setControlsEnabled();
+    void clearUndoHistory();
+    Q_INVOKABLE void changeViewToIcon();
+    Q_INVOKABLE void changeViewToList();
+    bool isListViewMode() const;
+    Q_INVOKABLE void sortBy(int key, bool ascending);
+    int sortKey() const;
+    bool sortAscending() const;
+    void beginSearch(const QString &text);
+    void setIconSize(int v);
+    // The box bar narrowed to icons (on) or 140 wide with names (off).
+    void toggleOutline(bool narrow);
+    int boxBarWidth() const;
+
+    QString rootDir() const { return m_rootDir; }
+    QString currentDir() const { return m_currentDir; }
+    TQBoxInfo selectedBoxInfo() const { return m_selectedBox; }
+    QList<TQBoxInfo> boxes() const;
+    bool loading() const;
+    // The error shown in the pane's area; empty when none.
+    QString errorText() const;
+    TQFileItemModel *model() const { return m_model; }
+    TQExplorerSortModel *sortModel() const { return m_sort; }
+    TQExplorerListView *listView() const { return m_list; }
+    TQExplorerIconView *iconView() const { return m_icons; }
+    TQBoxBarView *boxBar() const { return m_boxBar; }
+    TQBoxBarModel *boxBarModel() const { return m_boxModel; }
+    // Selects the rows of these names in the shown folder (tests, search).
+    void selectNames(const QStringList &names);
+    void selectAll();
+
+    // The item acted on and all items acted on.
+    TQFileSystemItemPtr selectedFileInfo() const;
+    TQFileSystemItemList selectedFileList() const;
+    // A click (context menu, double click) picks its row for the command.
+    void setClickedItem(const TQFileSystemItemPtr &item) { m_clicked = item; }
+
+    // File commands.
+    void open();
+    void openByApplication();
+    void getInfo();
+    void createFolder();
+    void createAlias();
+    void beginRename();
+    // The new name of the item acted on.
+    void endPathEditing(const QString &name);
+    void endPathEditing(const QString &name, const TQFileSystemItemPtr &item);
+    void moveToTrush();
+    void doCopy();
+    void paste();
+    // Pastes or drops the items of mime into the folder; true when the
+    // copy ended (or there was nothing to do).
+    bool doPaste(const QMimeData *mime, const QString &toDir, bool isMove);
+    void pasteAsArias();
+    bool canPasteAlias() const;
+
+    // Box bar commands.
+    void deleteBox(int row);
+    void renameBox(int row);
+    void publishBox(int row, bool publish);
+    void boxOrderChanged();
+    // Boxes dragged into a new order: from row a to the boundary b.
+    bool moveBox(int a, int b);
+    // The folder of a box row (the drop target of files onto it).
+    QString boxFolder(const TQBoxInfo &box) const;
+
+    // What a drop of mime does here, with these keys held.
+    int dropOperation(const QMimeData *mime, Qt::KeyboardModifiers modifiers) const;
+    QMimeData *mimeDataFor(const TQFileSystemItemList &items) const;
+
+    // Every live pane (the refresh after a paste reaches the source's panes).
+    static QList<TQExplorerViewController *> all();
+
+Q_SIGNALS:
+    void statusChanged();
+    void focusRequested();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void makeControls();
+    void applyBoxes(const QList<TQBoxInfo> &boxes, const QString &keepDir);
+    void showState();
+    void recordBoxChange(const TQBoxInfo &previous);
+    void apply(const TQExplorerHistory::Entry &entry);
+    TQFileSystemItemPtr folderItem(const QString &path) const;
+    void refreshPanesOf(const QString &sourceIp);
+    QString fetchForOpening(const TQFileSystemItemPtr &item);
+    bool isFolderTarget(const TQFileSystemItemPtr &item, QString &target) const;
+    void runChooser(const QString &file);
+
+    Kind m_kind;
+    QString m_memberIp;
+    int m_colorIndex = 0;
+    bool m_disable = false;
+    bool m_boxChanging = false;
+    bool m_isSkip = false;
+    QString m_rootDir;
+    QString m_currentDir;
+    TQBoxInfo m_selectedBox;
+    bool m_hasSelectedBox = false;
+    TQExplorerHistory m_history;
+    QString m_error;
+    TQFileSystemItemPtr m_clicked;
+    TQFileSystemItemPtr m_boxesRoot; // a member's top, listed for its boxes
+    TQFolderListing *m_boxListing = nullptr;
+    bool m_boxesLoading = false;
+    QString m_pendingKeep;
+    bool m_narrow = false;
+
+    TQFileItemModel *m_model;
+    TQExplorerSortModel *m_sort;
+    TQBoxBarModel *m_boxModel;
+    QLabel *m_accountName = nullptr;
+    QLabel *m_boxName = nullptr;
+    QLabel *m_boxPublish = nullptr;
+    QToolButton *m_back = nullptr;
+    QToolButton *m_next = nullptr;
+    QToolButton *m_parent = nullptr;
+    QToolButton *m_iconSegment = nullptr;
+    QToolButton *m_listSegment = nullptr;
+    QToolButton *m_boxToggle = nullptr;
+    QToolButton *m_newBox = nullptr;
+    QLineEdit *m_search = nullptr;
+    TQBoxBarView *m_boxBar = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    TQExplorerListView *m_list = nullptr;
+    TQExplorerIconView *m_icons = nullptr;
+    QLabel *m_state = nullptr;
+    QWidget *m_header = nullptr;
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+class TQExplorerViewController;
+
+// Draws a name cell as the explorer does: the icon, then the name, cut
+// to fit with "..." (nothing at all when not even one character fits).
+class TQIconedCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    // minTextRoom: below this much room beside the icon no text is drawn
+    // (the narrowed box bar).
+    explicit TQIconedCellDelegate(int iconSize, int minTextRoom, QObject *parent = nullptr);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    int m_iconSize;
+    int m_minTextRoom;
+};
+
+// The folder list (an outline) and the icon view. Both hand their drops
+// and their delete keys to the pane; a drop onto a row is refused.
+class TQExplorerListView : public QTreeView
+{
+    Q_OBJECT
+public:
+    explicit TQExplorerListView(TQExplorerViewController *pane);
+    void setModel(QAbstractItemModel *model) override;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    bool judge(QDropEvent *event);
+    TQExplorerViewController *m_pane;
+};
+
+class TQExplorerIconView : public QListView
+{
+    Q_OBJECT
+public:
+    explicit TQExplorerIconView(TQExplorerViewController *pane);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    bool judge(QDropEvent *event);
+    TQExplorerViewController *m_pane;
+};
+
+// The box bar: box rows take files dropped onto them; in the own pane the
+// rows may be dragged into a new order (never before the receive-only box).
+class TQBoxBarView : public QListView
+{
+    Q_OBJECT
+public:
+    explicit TQBoxBarView(TQExplorerViewController *pane);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    int boundaryAt(const QPoint &pos) const;
+    bool judge(QDropEvent *event);
+    TQExplorerViewController *m_pane;
+    int m_dragRow = -1;
+};
