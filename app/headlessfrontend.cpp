@@ -1,14 +1,14 @@
 #include "app/headlessfrontend.h"
 
-#include "app/headlesswatch.h"
+#include "app/report.h"
 
-#include "boxes/boxmanager.h"
 #include "core/connectionstate.h"
 #include "core/log.h"
 #include "core/memberinfo.h"
 #include "core/translation.h"
 #include "device/wifi/commonfunctions.h"
 #include "members/membermanager.h"
+#include "members/membernotifier.h"
 #include "network/maintoolcontroller.h"
 #include "runtime/app.h"
 #include "runtime/lifecycle.h"
@@ -20,14 +20,20 @@
 #include <QMetaObject>
 #include <cstdio>
 
-TQAppHeadlessFrontEnd::TQAppHeadlessFrontEnd(const TQAppOptions &options) : m_options(options)
-{
-}
+namespace {
+void print(const QString &line) { TQAppReport::print(line); }
 
-void TQAppHeadlessFrontEnd::print(const QString &line)
+// The number printed for the target of the last change of network; 0
+// before the first change.
+int modeNumber(std::optional<TQConnectionMode> mode)
 {
-    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
+    return mode ? tqValue(*mode) : 0;
+}
+} // namespace
+
+TQAppHeadlessFrontEnd::TQAppHeadlessFrontEnd(const TQAppOptions &options)
+    : m_options(options), m_report(std::make_unique<TQAppReport>(QStringLiteral("headless")))
+{
 }
 
 TQAlertAnswer TQAppHeadlessFrontEnd::alert(const TQAlertRequest &request)
@@ -64,28 +70,14 @@ TQWindowAnswer TQAppHeadlessFrontEnd::clientSoftStartUp(int &notConfirmThisMessa
 
 TQWindowAnswer TQAppHeadlessFrontEnd::accountSettingOnFirstStartUp(QString &userName)
 {
-    if (!m_options.userName)
-        return TQHeadlessFrontEnd::accountSettingOnFirstStartUp(userName);
-    userName = *m_options.userName;
-    TQLog::info(QStringLiteral("window AccountSettingOnFirstStartUpWindow: user name %1").arg(userName));
-    return TQWindowAnswer::Ok;
+    return m_options.answerAccount(userName) ? TQWindowAnswer::Ok : TQHeadlessFrontEnd::accountSettingOnFirstStartUp(userName);
 }
 
 TQWindowAnswer TQAppHeadlessFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword)
 {
-    // The dialog's own rules: a name that is not blank, a pass phrase of at
-    // least eight characters.
-    if (!m_options.mynetSsid || !m_options.mynetPassword || m_options.mynetSsid->trimmed().isEmpty()
-        || m_options.mynetPassword->trimmed().size() < 8) {
-        if (m_options.mynetSsid || m_options.mynetPassword)
-            TQLog::error(QStringLiteral("the own network needs a name and a pass phrase of at least 8 characters"));
-        return TQHeadlessFrontEnd::networkSettingOnFirstStartUp(mynetSsid, mynetPassword);
-    }
-    mynetSsid = *m_options.mynetSsid;
-    mynetPassword = *m_options.mynetPassword;
-    TQLog::addSecret(mynetPassword);
-    TQLog::info(QStringLiteral("window NetworkSettingOnFirstStartUpWindow: own network %1").arg(mynetSsid));
-    return TQWindowAnswer::Ok;
+    return m_options.answerOwnNetwork(mynetSsid, mynetPassword)
+               ? TQWindowAnswer::Ok
+               : TQHeadlessFrontEnd::networkSettingOnFirstStartUp(mynetSsid, mynetPassword);
 }
 
 TQWindowAnswer TQAppHeadlessFrontEnd::networkProperty(const TQSsidInfo &ssidInfo, QString &password)
@@ -155,63 +147,42 @@ void TQAppHeadlessFrontEnd::terminateApplication()
 void TQAppHeadlessFrontEnd::attach(TQLifecycle &lifecycle)
 {
     m_lifecycle = &lifecycle;
+    // The report's lines come first: the ready line before any line of
+    // what the options ask next (slots run in the order connected).
+    m_report->attach(lifecycle);
     QObject::connect(&lifecycle, &TQLifecycle::started, &lifecycle, [this](bool ok) { started(ok); });
 }
 
 void TQAppHeadlessFrontEnd::detach()
 {
-    m_watch.reset();
+    m_report->detach();
+    m_paneWatch.reset();
     m_panes.clear();
     m_lifecycle = nullptr;
 }
 
-namespace {
-const char *roleName(TQSoftType softType)
+void TQAppHeadlessFrontEnd::openPane(const QString &memberIp)
 {
-    return softType == TQSoftType::Server ? "server" : "client";
+    if (memberIp.isEmpty())
+        return;
+    for (const auto &pane : m_panes)
+        if (pane->memberIp() == memberIp)
+            return;
+    m_panes.push_back(std::make_unique<TQHeadlessPane>(memberIp));
+    TQGlobalData::sharedManager()->addExplorerPane(m_panes.back().get());
 }
-
-// The number printed for the target of the last change of network; 0
-// before the first change.
-int modeNumber(std::optional<TQConnectionMode> mode)
-{
-    return mode ? tqValue(*mode) : 0;
-}
-} // namespace
 
 void TQAppHeadlessFrontEnd::started(bool ok)
 {
-    if (!ok) {
-        print(QStringLiteral("start-up failed"));
+    if (!ok)
         return;
-    }
-    // What the main window would show, as lines for scripts.
-    TQGlobalData *g = TQGlobalData::sharedManager();
-    print(QStringLiteral("ready role=%1 gateway=%2 self=%3 port=%4 connection=%5")
-              .arg(QLatin1String(roleName(g->softType())), g->gatewayIp(), g->listenIp())
-              .arg(m_lifecycle->core().serverPort())
-              .arg(tqValue(TQCommonFunctions::getConnectionMode())));
-    const auto members = TQMemberManager::findAll();
-    for (const auto &m : members)
-        print(QStringLiteral("member ip=%1 name=%2 role=%3 id=%4")
-                  .arg(m->memberIp(), m->memberName(), QLatin1String(roleName(m->softType())), m->memberId()));
-    if (g->softType() == TQSoftType::Server)
-        for (const auto &box : TQBoxManager::sharedManager()->list())
-            print(QStringLiteral("box name=%1 published=%2").arg(box.name()).arg(box.open() ? 1 : 0));
-    // The remote panes a user would have open: one per member found.
-    for (const auto &m : members) {
-        if (m->memberIp().isEmpty())
-            continue;
-        m_panes.push_back(std::make_unique<TQHeadlessPane>(m->memberIp()));
-        g->addExplorerPane(m_panes.back().get());
-    }
-    m_watch = std::make_unique<TQHeadlessWatch>([this](const QString &ip) {
-        for (const auto &pane : m_panes)
-            if (pane->memberIp() == ip)
-                return;
-        m_panes.push_back(std::make_unique<TQHeadlessPane>(ip));
-        TQGlobalData::sharedManager()->addExplorerPane(m_panes.back().get());
-    });
+    // The remote panes a user would have open: one per member found, and
+    // one for each member that comes later.
+    for (const auto &m : TQMemberManager::findAll())
+        openPane(m->memberIp());
+    m_paneWatch = std::make_unique<QObject>();
+    QObject::connect(TQMemberManager::notifier(), &TQMemberRegistryNotifier::memberAdded, m_paneWatch.get(),
+                     [this](const TQMemberSnapshot &m) { openPane(m->memberIp()); });
     if (m_options.exitAfterStart)
         m_lifecycle->requestFinish();
     else if (m_options.connectMode)
@@ -256,6 +227,6 @@ TQAppHeadlessFrontEnd::~TQAppHeadlessFrontEnd() = default;
 void TQHeadlessPane::setDisabled(bool disabled)
 {
     if (disabled && !m_disabled)
-        TQAppHeadlessFrontEnd::print(QStringLiteral("pane disabled ip=%1").arg(m_memberIp));
+        TQAppReport::print(QStringLiteral("pane disabled ip=%1").arg(m_memberIp));
     m_disabled = disabled;
 }

@@ -12,14 +12,16 @@
 #include <memory>
 #include <vector>
 
+class QObject;
+class TQAppReport;
 class TQHeadlessPane;
-class TQHeadlessWatch;
 class TQLifecycle;
 
 // The front end of `velmora --headless`: every window's question is
 // answered from the options, every alert goes to standard error (and the
 // log), and the state a window would show is printed as a line on
-// standard output that scripts and tests can read.
+// standard output that scripts and tests can read (app/report.h, the same
+// lines as the windows print with --report).
 class TQAppHeadlessFrontEnd : public TQHeadlessFrontEnd
 {
 public:
@@ -42,12 +44,9 @@ public:
 
     // Follows a run: prints what the main window would show once started,
     // opens a pane per member found, ends the run or changes the network as
-    // the options ask. detach() closes the panes.
+    // the options ask. detach() closes the panes and ends the report.
     void attach(TQLifecycle &lifecycle);
     void detach();
-
-    // One line on standard output, flushed at once.
-    static void print(const QString &line);
 
 private:
     TQAppOptions m_options;
@@ -58,9 +57,11 @@ private:
     void changeNetwork();
 
     TQLifecycle *m_lifecycle = nullptr;
+    std::unique_ptr<TQAppReport> m_report;
     std::vector<std::unique_ptr<TQHeadlessPane>> m_panes;
-    // From the start-up on, the services tell what changes.
-    std::unique_ptr<TQHeadlessWatch> m_watch;
+    // From the start-up on, a pane for each member that comes.
+    std::unique_ptr<QObject> m_paneWatch;
+    void openPane(const QString &memberIp);
 };
 
 // A pane of another member's boxes as the headless run keeps it: the

@@ -1,14 +1,17 @@
 // velmora: the application. The lifecycle (runtime/lifecycle.h) runs the
 // start-up, the event loop and the orderly end on SIGINT, SIGTERM or a
 // request; this file only picks the front end: the windows when they are
-// built and a display is there, the headless one with --headless.
+// built and a display is there, the headless one with --headless, and
+// with --report the headless run's state lines beside the windows.
 #include "app/headlessfrontend.h"
 #include "app/options.h"
+#include "app/report.h"
 #include "core/log.h"
 #include "core/translation.h"
 #include "runtime/lifecycle.h"
 
 #ifdef VELMORA_GUI
+#include "app/windowfrontend.h"
 #include "ui/frontend/windowapplication.h"
 
 #include <QApplication>
@@ -38,7 +41,7 @@ int runHeadless(int argc, char **argv, const TQAppOptions &options)
     frontEnd.attach(lifecycle);
     const int status = lifecycle.run();
     frontEnd.detach();
-    TQAppHeadlessFrontEnd::print(status == 0 ? QStringLiteral("ended") : QStringLiteral("ended without start-up"));
+    TQAppReport::ended(status);
     return status;
 }
 
@@ -51,13 +54,27 @@ bool haveDisplay()
            || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-int runWindows(int argc, char **argv)
+int runWindows(int argc, char **argv, const TQAppOptions &options)
 {
     QApplication app(argc, argv);
     nameApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("com.velmora.Velmora"));
-    TQWindowApplication windows(app);
-    return windows.exec();
+    TQWindowApplication windows(app, [&options](TQMainWindowController *mainWindow, TQSplashWindowController *splash) {
+        return std::make_unique<TQAppWindowFrontEnd>(options, mainWindow, splash);
+    });
+    // --report: the lines of the headless run, so a script follows a
+    // member with windows as it follows one without.
+    std::unique_ptr<TQAppReport> report;
+    if (options.report) {
+        report = std::make_unique<TQAppReport>(QStringLiteral("windows"));
+        report->attach(windows.lifecycle());
+    }
+    const int status = windows.exec();
+    if (report) {
+        report->detach();
+        TQAppReport::ended(status);
+    }
+    return status;
 }
 #endif
 } // namespace
@@ -88,7 +105,7 @@ int main(int argc, char **argv)
                              "is set).\nRun \"velmora --headless\" to share without windows (see --help).\n");
         return 2;
     }
-    return runWindows(argc, argv);
+    return runWindows(argc, argv, options);
 #else
     std::fprintf(stderr, "velmora: this build has no desktop windows (built with VELMORA_GUI=OFF); run it "
                          "with --headless (see --help).\n");

@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/credentials.h"
+#include "core/log.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -66,6 +67,40 @@ std::optional<TQConnectionMode> TQAppOptions::modeFromName(const QString &name)
     return std::nullopt;
 }
 
+bool TQAppOptions::answerAccount(QString &name) const
+{
+    if (!userName)
+        return false;
+    name = *userName;
+    TQLog::info(QStringLiteral("window AccountSettingOnFirstStartUpWindow: user name %1").arg(name));
+    return true;
+}
+
+bool TQAppOptions::answerOwnNetwork(QString &ssid, QString &password) const
+{
+    // The dialog's own rules: a name that is not blank, a pass phrase of at
+    // least eight characters.
+    if (!mynetSsid || !mynetPassword || mynetSsid->trimmed().isEmpty() || mynetPassword->trimmed().size() < 8) {
+        if (mynetSsid || mynetPassword)
+            TQLog::error(QStringLiteral("the own network needs a name and a pass phrase of at least 8 characters"));
+        return false;
+    }
+    ssid = *mynetSsid;
+    password = *mynetPassword;
+    TQLog::addSecret(password);
+    TQLog::info(QStringLiteral("window NetworkSettingOnFirstStartUpWindow: own network %1").arg(ssid));
+    return true;
+}
+
+bool TQAppOptions::answerClientNotice(int &notConfirmThisMessage) const
+{
+    if (!confirmClientNotice)
+        return false;
+    TQLog::info(QStringLiteral("window ClientSoftStartUpWindow: starting as the client software (not shown again)"));
+    notConfirmThisMessage = 1;
+    return true;
+}
+
 bool TQAppOptions::parse(const QStringList &arguments, QString &error, int &exitCode)
 {
     QCommandLineParser p;
@@ -74,6 +109,11 @@ bool TQAppOptions::parse(const QStringList &arguments, QString &error, int &exit
         "With one device attached it runs as the server software, without one as the client software.\n"
         "Every setting below is also read from the environment as VELMORA_<NAME> (for example\n"
         "VELMORA_SHARING_PORT); an option wins over the environment.\n"
+#ifdef VELMORA_GUI
+        "Without --headless it opens its windows on the display (DISPLAY or WAYLAND_DISPLAY).\n"
+#else
+        "This build has no windows: run it with --headless.\n"
+#endif
         "Exit status: 0 when the start-up succeeded (whatever ended the run later), 1 when it did not,\n"
         "2 for a wrong command line."));
     p.addHelpOption();
@@ -81,10 +121,13 @@ bool TQAppOptions::parse(const QStringList &arguments, QString &error, int &exit
     const QCommandLineOption headlessOpt(QStringLiteral("headless"),
                                          QStringLiteral("Run without windows: questions answered from the options below, "
                                                         "alerts written to standard error."));
+    const QCommandLineOption reportOpt(QStringLiteral("report"),
+                                       QStringLiteral("With the windows: print the lines --headless prints on standard "
+                                                      "output too (ready, members, boxes, changes, ended)."));
     const QCommandLineOption verboseOpt(QStringLiteral("verbose"), QStringLiteral("Copy every log line to standard error."));
     const QCommandLineOption exitOpt(QStringLiteral("exit-after-start"),
                                      QStringLiteral("End (orderly) as soon as the start-up has finished."));
-    const QCommandLineOption userOpt(QStringLiteral("user-name"), QStringLiteral("First start: the user name to keep."),
+    const QCommandLineOption userOpt(QStringLiteral("user-name"), QStringLiteral("First start: the user name to keep (the account window is not asked)."),
                                      QStringLiteral("name"));
     const QCommandLineOption ssidOpt(QStringLiteral("mynet-ssid"),
                                      QStringLiteral("First start (server software): the own network's name."),
@@ -93,7 +136,7 @@ bool TQAppOptions::parse(const QStringList &arguments, QString &error, int &exit
                                         QStringLiteral("First start: file whose first line is the own network's pass phrase."),
                                         QStringLiteral("file"));
     const QCommandLineOption noticeOpt(QStringLiteral("no-client-notice"),
-                                       QStringLiteral("Tick \"do not show again\" in the client-start notice."));
+                                       QStringLiteral("Skip the client-start notice and tick \"do not show again\"."));
     const QCommandLineOption connectOpt(QStringLiteral("connect"),
                                         QStringLiteral("Once started, change the network: easy, mynet, other or offline."),
                                         QStringLiteral("target"));
@@ -106,7 +149,7 @@ bool TQAppOptions::parse(const QStringList &arguments, QString &error, int &exit
                                           QStringLiteral("file"));
     const QCommandLineOption setOpt(QStringLiteral("set"), QStringLiteral("Any setting NAME=VALUE (the names above, upper case)."),
                                     QStringLiteral("setting"));
-    p.addOptions({headlessOpt, verboseOpt, exitOpt, userOpt, ssidOpt, mynetPwOpt, noticeOpt, connectOpt, connectSsidOpt,
+    p.addOptions({headlessOpt, reportOpt, verboseOpt, exitOpt, userOpt, ssidOpt, mynetPwOpt, noticeOpt, connectOpt, connectSsidOpt,
                   networkPwOpt, setOpt});
     QList<QCommandLineOption> settingOptions;
     for (const Setting &s : settings) {
@@ -136,6 +179,7 @@ bool TQAppOptions::parse(const QStringList &arguments, QString &error, int &exit
         return false;
     }
     headless = p.isSet(headlessOpt);
+    report = headless || p.isSet(reportOpt);
     verbose = p.isSet(verboseOpt);
     exitAfterStart = p.isSet(exitOpt);
     confirmClientNotice = p.isSet(noticeOpt);

@@ -12,6 +12,7 @@
 struct TQAppOptions
 {
     bool headless = false;
+    bool report = false;                      // the report lines with the windows too (--report)
     bool verbose = false;
     bool exitAfterStart = false;
 
@@ -26,6 +27,14 @@ struct TQAppOptions
     std::optional<TQConnectionMode> connectMode;
     QString connectSsid;
     std::optional<QString> networkPassword;   // read from --network-password-file
+
+    // The first-start answers the command line gives, for either front end:
+    // false when it gives none (or one the dialog would refuse), and the
+    // front end then asks as it would without them.
+    bool answerAccount(QString &userName) const;
+    bool answerOwnNetwork(QString &ssid, QString &password) const;
+    // The client-start notice: answered when --no-client-notice was given.
+    bool answerClientNotice(int &notConfirmThisMessage) const;
 
     // Parses the arguments and applies the settings (TQConfig::set). False
     // with the message in error (or the help text, with exitCode 0).

@@ -52,6 +52,26 @@ inline void writeText(const QString &path, const QByteArray &text)
     f.write(text);
 }
 
+// Every process whose command line names the folder.
+inline QStringList processesNaming(const QString &folder)
+{
+    QStringList found;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        bool number = false;
+        pid.toInt(&number);
+        if (!number)
+            continue;
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = f.readAll().replace('\0', ' ');
+        if (line.contains(folder.toUtf8()))
+            found << pid + u' ' + QString::fromUtf8(line);
+    }
+    return found;
+}
+
 // One process of the network, its output kept in files.
 struct TQE2EProcess
 {

@@ -69,6 +69,36 @@ TEST(StartUp, BothRolesStartAndTheServerFindsTheClient)
     EXPECT_TRUE(server.out().endsWith(QStringLiteral("ended\n")));
 }
 
+// Another member's name is its own to choose: one found at the start-up is
+// printed as the changes are, on one line with its control characters
+// shown, so it can neither forge a report line nor drive the terminal.
+TEST(StartUp, AMemberFoundAtTheStartUpCannotForgeReportLines)
+{
+    TQE2ENetwork net(147);
+    ASSERT_TRUE(net.startDevices(homeScenario(net)));
+    const QString busB = net.startService(QStringLiteral("B"), {});
+    auto &client = net.startMember(QStringLiteral("B"), net.address(0, 2), busB,
+                                   {QStringLiteral("--wifi-backend"),
+                                    net.wifi(QStringLiteral("B"), QStringLiteral("L_home"), homeWifi()),
+                                    QStringLiteral("--user-name"), QStringLiteral("B\x1b[2J\nready role=server front=x")});
+    ASSERT_TRUE(TQE2ENetwork::waitReady(client)) << qPrintable(client.err());
+    const QString busA = net.startService(QStringLiteral("A"), {net.device(QStringLiteral("A"), QStringLiteral("/dev/sdx"))});
+    auto &server = net.startMember(QStringLiteral("A"), net.address(0, 100), busA,
+                                   {QStringLiteral("--mynet-ssid"), QStringLiteral("home")});
+    ASSERT_TRUE(TQE2ENetwork::waitReady(server)) << qPrintable(server.err());
+    const QString out = server.out();
+    EXPECT_TRUE(out.contains(QStringLiteral("member ip=%1 name=B").arg(net.address(0, 2)))) << qPrintable(out);
+    EXPECT_TRUE(out.contains(QStringLiteral("\\nready role=server front=x role=client "))) << qPrintable(out);
+    const QStringList lines = out.split(u'\n');
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith(QStringLiteral("ready ")); }), 1)
+        << qPrintable(out);
+    EXPECT_FALSE(out.contains(QChar(0x1b))) << qPrintable(out);
+    server.signal(SIGTERM);
+    client.signal(SIGTERM);
+    EXPECT_EQ(server.waitForExit(), 0);
+    EXPECT_EQ(client.waitForExit(), 0);
+}
+
 TEST(StartUp, FailureRowsEndTheStartUp)
 {
     TQE2ENetwork net(62);
@@ -193,6 +223,9 @@ TEST(Demo, TheDemoScriptBringsUpThreeMembersAndStopsThem)
     // A port of its own, so the demo never meets another test's members.
     env.insert(QStringLiteral("VELMORA_SHARING_PORT"), QString::number(20000 + QRandomGenerator::global()->bounded(12000)));
     env.remove(QStringLiteral("VELMORA_PRIVATE_SESSION"));
+    // The headless demo, whether or not this machine has a display.
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     demo.setProcessEnvironment(env);
     demo.setProcessChannelMode(QProcess::MergedChannels);
     demo.start(QStringLiteral(VELMORA_SOURCE_DIR "/scripts/demo"), {});
@@ -214,30 +247,6 @@ TEST(Demo, TheDemoScriptBringsUpThreeMembersAndStopsThem)
         EXPECT_TRUE(readText(dir.path() + QStringLiteral("/%1/out.txt").arg(QLatin1String(m))).endsWith(QStringLiteral("ended\n"))) << m;
 }
 
-namespace {
-
-// Every process whose command line names the folder.
-QStringList processesNaming(const QString &folder)
-{
-    QStringList found;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : pids) {
-        bool number = false;
-        pid.toInt(&number);
-        if (!number)
-            continue;
-        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = f.readAll().replace('\0', ' ');
-        if (line.contains(folder.toUtf8()))
-            found << pid + u' ' + QString::fromUtf8(line);
-    }
-    return found;
-}
-
-} // namespace
-
 // A user's `scripts/demo | tee log`, then Ctrl-C: the reader goes with the
 // same Ctrl-C, and the demo must still stop everything it started.
 TEST(Demo, ReaderGoneAndCtrlCLeaveNoProcessBehind)
@@ -250,6 +259,8 @@ TEST(Demo, ReaderGoneAndCtrlCLeaveNoProcessBehind)
     env.insert(QStringLiteral("DEMO"), QStringLiteral(VELMORA_SOURCE_DIR "/scripts/demo"));
     env.insert(QStringLiteral("STATUS"), dir.path() + QStringLiteral("/status"));
     env.remove(QStringLiteral("VELMORA_PRIVATE_SESSION"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     QProcess shell;
     shell.setProcessEnvironment(env);
     // A process group of its own, as a terminal's foreground job is: the

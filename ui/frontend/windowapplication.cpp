@@ -14,7 +14,7 @@
 #include <QApplication>
 #include <QScreen>
 
-TQWindowApplication::TQWindowApplication(QApplication &)
+TQWindowApplication::TQWindowApplication(QApplication &, const FrontEndFactory &makeFrontEnd)
 {
     TQTranslation::install();
     TQFileIcons::installFallbackTheme();
@@ -25,7 +25,8 @@ TQWindowApplication::TQWindowApplication(QApplication &)
     m_mainWindow = std::make_unique<TQMainWindowController>();
     new TQBadgeTray(m_mainWindow.get()); // goes with the main window
     m_splash = std::make_unique<TQSplashWindowController>();
-    m_frontEnd = std::make_unique<TQQtFrontEnd>(m_mainWindow.get(), m_splash.get());
+    m_frontEnd = makeFrontEnd ? makeFrontEnd(m_mainWindow.get(), m_splash.get())
+                              : std::make_unique<TQQtFrontEnd>(m_mainWindow.get(), m_splash.get());
     m_lifecycle = std::make_unique<TQLifecycle>(m_frontEnd.get());
     m_mainWindow->setAppCore(&m_lifecycle->core());
     m_mainWindow->setTerminate([this] { quit(); });

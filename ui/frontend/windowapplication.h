@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class QApplication;
@@ -16,7 +17,12 @@ class TQSplashWindowController;
 class TQWindowApplication
 {
 public:
-    explicit TQWindowApplication(QApplication &app);
+    // Makes the front end the run uses; the windows' own by default, a
+    // caller's variant of it (answers given beforehand) otherwise.
+    using FrontEndFactory =
+        std::function<std::unique_ptr<TQQtFrontEnd>(TQMainWindowController *, TQSplashWindowController *)>;
+
+    explicit TQWindowApplication(QApplication &app, const FrontEndFactory &makeFrontEnd = {});
     ~TQWindowApplication();
 
     // Runs until the end; the exit status (0 after a start-up that
