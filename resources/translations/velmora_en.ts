@@ -1,1515 +1,1902 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
-<context>
-    <name>QDialog</name>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>TQAboutVelmoraWindowController</name>
-    <message>
-        <source>ヴェルモラについて</source>
-        <translation>About Velmora</translation>
-    </message>
-    <message>
-        <source>ヴェルモラ for Linux</source>
-        <translation>Velmora for Linux</translation>
-    </message>
-    <message>
-        <source>バージョン %1</source>
-        <translation>Version %1</translation>
-    </message>
-    <message>
-        <source>ヴェルモラ本体のディスクを無線LANのメンバーで共有するソフトウェアです。</source>
-        <translation>Shares the Velmora device&apos;s disk with the members of its wireless LAN.</translation>
-    </message>
-    <message>
-        <source>アップデートの確認</source>
-        <translation>Check for Updates</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>TQAccountSettingWindowController</name>
-    <message>
-        <source>アカウント設定</source>
-        <translation>Account Settings</translation>
-    </message>
-    <message>
-        <source>ほかのメンバーに表示されるユーザー名を設定してください。
+    <context>
+        <name>QDialog</name>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQAboutNetworkWindowController</name>
+        <message>
+            <source>ネットワークについて</source>
+            <translation>About the Network</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQAboutVelmoraWindowController</name>
+        <message>
+            <source>ヴェルモラについて</source>
+            <translation>About Velmora</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ for Linux</source>
+            <translation>Velmora for Linux</translation>
+        </message>
+        <message>
+            <source>バージョン %1</source>
+            <translation>Version %1</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ本体のディスクを無線LANのメンバーで共有するソフトウェアです。</source>
+            <translation>Shares the Velmora device's disk with the members of its wireless LAN.</translation>
+        </message>
+        <message>
+            <source>アップデートの確認</source>
+            <translation>Check for Updates</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQAccountSettingWindowController</name>
+        <message>
+            <source>アカウント設定</source>
+            <translation>Account Settings</translation>
+        </message>
+        <message>
+            <source>ほかのメンバーに表示されるユーザー名を設定してください。
 ユーザー名はあとから「設定」メニューで変更できます。</source>
-        <translation>Set the user name the other members see.
+            <translation>Set the user name the other members see.
 You can change it later in the Settings menu.</translation>
-    </message>
-    <message>
-        <source>ユーザー名：</source>
-        <translation>User name:</translation>
-    </message>
-    <message>
-        <source>変更...</source>
-        <translation>Change...</translation>
-    </message>
-    <message>
-        <source>タブの色：</source>
-        <translation>Tab colour:</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>TQBadgeTray</name>
-    <message>
-        <source>ヴェルモラ</source>
-        <translation>Velmora</translation>
-    </message>
-    <message>
-        <source>%1（未読メッセージ %2 件）</source>
-        <translation>%1 (%2 unread messages)</translation>
-    </message>
-</context>
-<context>
-    <name>TQApplicationChooser</name>
-    <message>
-        <source>アプリケーションを選択</source>
-        <translation>Choose Application</translation>
-    </message>
-    <message>
-        <source>書類&quot;%1&quot;を開くアプリケーションを選択します。</source>
-        <translation>Choose an application to open the document "%1".</translation>
-    </message>
-    <message>
-        <source>開く</source>
-        <translation>Open</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>TQBoxBarModel</name>
-    <message>
-        <source>%1：%2</source>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
-        <source>公開中</source>
-        <translation>Published</translation>
-    </message>
-    <message>
-        <source>非公開</source>
-        <translation>Not published</translation>
-    </message>
-    <message>
-        <source>受信専用ボックス</source>
-        <translation>Receive-only box</translation>
-    </message>
-</context>
-<context>
-    <name>TQBoxNameChangeWindowController</name>
-    <message>
-        <source>ボックス名変更</source>
-        <translation>Rename Box</translation>
-    </message>
-    <message>
-        <source>現在のボックス名：</source>
-        <translation>Current box name:</translation>
-    </message>
-    <message>
-        <source>新しいボックス名：</source>
-        <translation>New box name:</translation>
-    </message>
-    <message>
-        <source>ボックス名を入力してください</source>
-        <translation>Please enter a box name.</translation>
-    </message>
-    <message>
-        <source>既に同じボックス名が存在します。</source>
-        <translation>A box with this name already exists.</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>TQClientSoftStartUpWindowController</name>
-    <message>
-        <source>ヴェルモラ&#x3000;クライアントソフト</source>
-        <translation>Velmora Client Software</translation>
-    </message>
-    <message>
-        <source>ヴェルモラ本体が接続されていないため、「クライアントソフト」として起動します。
+        </message>
+        <message>
+            <source>ユーザー名：</source>
+            <translation>User name:</translation>
+        </message>
+        <message>
+            <source>変更...</source>
+            <translation>Change...</translation>
+        </message>
+        <message>
+            <source>タブの色：</source>
+            <translation>Tab colour:</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQApplicationChooser</name>
+        <message>
+            <source>アプリケーションを選択</source>
+            <translation>Choose Application</translation>
+        </message>
+        <message>
+            <source>書類"%1"を開くアプリケーションを選択します。</source>
+            <translation>Choose an application to open the document "%1".</translation>
+        </message>
+        <message>
+            <source>開く</source>
+            <translation>Open</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQBadgeTray</name>
+        <message>
+            <source>ヴェルモラ</source>
+            <translation>Velmora</translation>
+        </message>
+        <message>
+            <source>%1（未読メッセージ %2 件）</source>
+            <translation>%1 (%2 unread messages)</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQBoxBarModel</name>
+        <message>
+            <source>%1：%2</source>
+            <translation>%1: %2</translation>
+        </message>
+        <message>
+            <source>公開中</source>
+            <translation>Published</translation>
+        </message>
+        <message>
+            <source>非公開</source>
+            <translation>Not published</translation>
+        </message>
+        <message>
+            <source>受信専用ボックス</source>
+            <translation>Receive-only box</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQBoxNameChangeWindowController</name>
+        <message>
+            <source>ボックス名変更</source>
+            <translation>Rename Box</translation>
+        </message>
+        <message>
+            <source>現在のボックス名：</source>
+            <translation>Current box name:</translation>
+        </message>
+        <message>
+            <source>新しいボックス名：</source>
+            <translation>New box name:</translation>
+        </message>
+        <message>
+            <source>ボックス名を入力してください</source>
+            <translation>Please enter a box name.</translation>
+        </message>
+        <message>
+            <source>既に同じボックス名が存在します。</source>
+            <translation>A box with this name already exists.</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQChannelSettingWindowController</name>
+        <message>
+            <source>チャンネル設定</source>
+            <translation>Channel Setting</translation>
+        </message>
+        <message>
+            <source>マイネットで使う無線のチャンネルを選んでください。</source>
+            <translation>Choose the radio channel of My Network.</translation>
+        </message>
+        <message>
+            <source>自動</source>
+            <translation>Automatic</translation>
+        </message>
+        <message>
+            <source>チャンネル %1</source>
+            <translation>Channel %1</translation>
+        </message>
+        <message>
+            <source>チャンネル：</source>
+            <translation>Channel:</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQClientSoftStartUpWindowController</name>
+        <message>
+            <source>ヴェルモラ　クライアントソフト</source>
+            <translation>Velmora Client Software</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ本体が接続されていないため、「クライアントソフト」として起動します。
 「サーバーソフト」として起動するには、ヴェルモラ本体をさしてから
 アプリを起動しなおしてください。</source>
-        <translation>No Velmora device is attached, so the software starts as the client software.
+            <translation>No Velmora device is attached, so the software starts as the client software.
 To start it as the server software, plug in the Velmora device
 and start the application again.</translation>
-    </message>
-    <message>
-        <source>今後このメッセージを表示しない</source>
-        <translation>Do not show this message again</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>TQConnectCutOffWindow</name>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>TQCopyingWindowController</name>
-    <message>
-        <source>移動</source>
-        <translation>Move</translation>
-    </message>
-    <message>
-        <source>コピー</source>
-        <translation>Copy</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>合計 %1／空き %2</source>
-        <translation>Total %1 / free %2</translation>
-    </message>
-    <message>
-        <source>コピーする項目の合計 %1 が、コピー先の空き容量 %2 を超えています。</source>
-        <translation>The items to copy total %1, more than the %2 free at the destination.</translation>
-    </message>
-    <message>
-        <source>エラー</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>TQExplorerViewController</name>
-    <message>
-        <source>名称未設定フォルダ</source>
-        <translation>untitled folder</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot;を削除してもよろしいですか？</source>
-        <translation>Are you sure you want to delete "%1"?</translation>
-    </message>
-    <message>
-        <source>%1 個の項目を削除してもよろしいですか？</source>
-        <translation>Are you sure you want to delete %1 items?</translation>
-    </message>
-    <message>
-        <source>データの削除</source>
-        <translation>Delete Data</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>削除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>この項目はすぐに削除されます。この操作は取り消せません。</source>
-        <translation>The item will be deleted immediately. This cannot be undone.</translation>
-    </message>
-    <message>
-        <source>ボックス削除の確認</source>
-        <translation>Delete Box</translation>
-    </message>
-    <message>
-        <source>選択されたボックスを削除してもよろしいですか？</source>
-        <translation>Are you sure you want to delete the selected box?</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>公開する</source>
-        <translation>Publish</translation>
-    </message>
-    <message>
-        <source>公開しない</source>
-        <translation>Unpublish</translation>
-    </message>
-    <message>
-        <source>名前を変更</source>
-        <translation>Rename</translation>
-    </message>
-    <message>
-        <source>開く</source>
-        <translation>Open</translation>
-    </message>
-    <message>
-        <source>このアプリケーションで開く...</source>
-        <translation>Open With...</translation>
-    </message>
-    <message>
-        <source>情報を見る</source>
-        <translation>Get Info</translation>
-    </message>
-    <message>
-        <source>エイリアスを作成</source>
-        <translation>Make Alias</translation>
-    </message>
-    <message>
-        <source>コピー</source>
-        <translation>Copy</translation>
-    </message>
-    <message>
-        <source>新規フォルダ</source>
-        <translation>New Folder</translation>
-    </message>
-    <message>
-        <source>貼り付け</source>
-        <translation>Paste</translation>
-    </message>
-    <message>
-        <source>エイリアスとして貼り付け</source>
-        <translation>Paste as Alias</translation>
-    </message>
-    <message>
-        <source>再読み込み</source>
-        <translation>Reload</translation>
-    </message>
-    <message>
-        <source>ボックス名非表示</source>
-        <translation>Hide box names</translation>
-    </message>
-    <message>
-        <source>戻る</source>
-        <translation>Back</translation>
-    </message>
-    <message>
-        <source>進む</source>
-        <translation>Forward</translation>
-    </message>
-    <message>
-        <source>上の階層へ</source>
-        <translation>Up</translation>
-    </message>
-    <message>
-        <source>アイコン</source>
-        <translation>Icons</translation>
-    </message>
-    <message>
-        <source>リスト</source>
-        <translation>List</translation>
-    </message>
-    <message>
-        <source>検索</source>
-        <translation>Search</translation>
-    </message>
-    <message>
-        <source>新規作成</source>
-        <translation>New</translation>
-    </message>
-    <message>
-        <source>メンバーを選択してください。
+        </message>
+        <message>
+            <source>今後このメッセージを表示しない</source>
+            <translation>Do not show this message again</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQConnectCutOffWindow</name>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQCopyingWindowController</name>
+        <message>
+            <source>移動</source>
+            <translation>Move</translation>
+        </message>
+        <message>
+            <source>コピー</source>
+            <translation>Copy</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>合計 %1／空き %2</source>
+            <translation>Total %1 / free %2</translation>
+        </message>
+        <message>
+            <source>コピーする項目の合計 %1 が、コピー先の空き容量 %2 を超えています。</source>
+            <translation>The items to copy total %1, more than the %2 free at the destination.</translation>
+        </message>
+        <message>
+            <source>エラー</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQDesktopNotifier</name>
+        <message>
+            <source>%1 からのメッセージ</source>
+            <translation>Message from %1</translation>
+        </message>
+        <message>
+            <source>開く</source>
+            <translation>Open</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQExplorerViewController</name>
+        <message>
+            <source>名称未設定フォルダ</source>
+            <translation>untitled folder</translation>
+        </message>
+        <message>
+            <source>"%1"を削除してもよろしいですか？</source>
+            <translation>Are you sure you want to delete "%1"?</translation>
+        </message>
+        <message>
+            <source>%1 個の項目を削除してもよろしいですか？</source>
+            <translation>Are you sure you want to delete %1 items?</translation>
+        </message>
+        <message>
+            <source>データの削除</source>
+            <translation>Delete Data</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>削除</source>
+            <translation>Delete</translation>
+        </message>
+        <message>
+            <source>この項目はすぐに削除されます。この操作は取り消せません。</source>
+            <translation>The item will be deleted immediately. This cannot be undone.</translation>
+        </message>
+        <message>
+            <source>ボックス削除の確認</source>
+            <translation>Delete Box</translation>
+        </message>
+        <message>
+            <source>選択されたボックスを削除してもよろしいですか？</source>
+            <translation>Are you sure you want to delete the selected box?</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>公開する</source>
+            <translation>Publish</translation>
+        </message>
+        <message>
+            <source>公開しない</source>
+            <translation>Unpublish</translation>
+        </message>
+        <message>
+            <source>名前を変更</source>
+            <translation>Rename</translation>
+        </message>
+        <message>
+            <source>開く</source>
+            <translation>Open</translation>
+        </message>
+        <message>
+            <source>このアプリケーションで開く...</source>
+            <translation>Open With...</translation>
+        </message>
+        <message>
+            <source>情報を見る</source>
+            <translation>Get Info</translation>
+        </message>
+        <message>
+            <source>エイリアスを作成</source>
+            <translation>Make Alias</translation>
+        </message>
+        <message>
+            <source>コピー</source>
+            <translation>Copy</translation>
+        </message>
+        <message>
+            <source>新規フォルダ</source>
+            <translation>New Folder</translation>
+        </message>
+        <message>
+            <source>貼り付け</source>
+            <translation>Paste</translation>
+        </message>
+        <message>
+            <source>エイリアスとして貼り付け</source>
+            <translation>Paste as Alias</translation>
+        </message>
+        <message>
+            <source>再読み込み</source>
+            <translation>Reload</translation>
+        </message>
+        <message>
+            <source>ボックス名非表示</source>
+            <translation>Hide box names</translation>
+        </message>
+        <message>
+            <source>戻る</source>
+            <translation>Back</translation>
+        </message>
+        <message>
+            <source>進む</source>
+            <translation>Forward</translation>
+        </message>
+        <message>
+            <source>上の階層へ</source>
+            <translation>Up</translation>
+        </message>
+        <message>
+            <source>アイコン</source>
+            <translation>Icons</translation>
+        </message>
+        <message>
+            <source>リスト</source>
+            <translation>List</translation>
+        </message>
+        <message>
+            <source>検索</source>
+            <translation>Search</translation>
+        </message>
+        <message>
+            <source>新規作成</source>
+            <translation>New</translation>
+        </message>
+        <message>
+            <source>メンバーを選択してください。
 「設定」メニューの「メンバーリスト」から選べます。</source>
-        <translation>Choose a member.
+            <translation>Choose a member.
 Use Member List in the Settings menu.</translation>
-    </message>
-    <message>
-        <source>読み込み中...</source>
-        <translation>Loading...</translation>
-    </message>
-    <message>
-        <source>ボックス名表示</source>
-        <translation>Show box names</translation>
-    </message>
-</context>
-<context>
-    <name>TQFileItemModel</name>
-    <message>
-        <source>名前</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>変更日</source>
-        <translation>Date Modified</translation>
-    </message>
-    <message>
-        <source>サイズ</source>
-        <translation>Size</translation>
-    </message>
-    <message>
-        <source>種類</source>
-        <translation>Kind</translation>
-    </message>
-</context>
-<context>
-    <name>TQFormattingWindowController</name>
-    <message>
-        <source>フォーマット</source>
-        <translation>Format</translation>
-    </message>
-    <message>
-        <source>フォーマット中です。しばらくお待ちください。</source>
-        <translation>Formatting. Please wait.</translation>
-    </message>
-</context>
-<context>
-    <name>TQFreeSpaceConfirmWindowController</name>
-    <message>
-        <source>空き容量の確認</source>
-        <translation>Free Space</translation>
-    </message>
-    <message>
-        <source>容量：</source>
-        <translation>Capacity:</translation>
-    </message>
-    <message>
-        <source>使用領域：</source>
-        <translation>Used:</translation>
-    </message>
-    <message>
-        <source>空き領域：</source>
-        <translation>Free:</translation>
-    </message>
-    <message>
-        <source>空き</source>
-        <translation>free</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>TQGetInfoWindowController</name>
-    <message>
-        <source>%1の情報</source>
-        <translation>%1 Info</translation>
-    </message>
-    <message>
-        <source>変更日：%1</source>
-        <translation>Modified: %1</translation>
-    </message>
-    <message>
-        <source>一般情報：</source>
-        <translation>General:</translation>
-    </message>
-    <message>
-        <source>&#x3000;種類：</source>
-        <translation>Kind:</translation>
-    </message>
-    <message>
-        <source>サイズ：</source>
-        <translation>Size:</translation>
-    </message>
-    <message>
-        <source>&#x3000;場所：</source>
-        <translation>Where:</translation>
-    </message>
-    <message>
-        <source>作成日：</source>
-        <translation>Created:</translation>
-    </message>
-    <message>
-        <source>変更日：</source>
-        <translation>Modified:</translation>
-    </message>
-    <message>
-        <source>%1 バイト（%2）、%3 項目の合計</source>
-        <translation>%1 bytes (%2), %3 items in total</translation>
-    </message>
-</context>
-<context>
-    <name>TQMainWindowController</name>
-    <message>
-        <source>ヴェルモラ</source>
-        <translation>Velmora</translation>
-    </message>
-    <message>
-        <source>ファイル</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>新規フォルダ</source>
-        <translation>New Folder</translation>
-    </message>
-    <message>
-        <source>エイリアスを作成</source>
-        <translation>Make Alias</translation>
-    </message>
-    <message>
-        <source>新規ボックス</source>
-        <translation>New Box</translation>
-    </message>
-    <message>
-        <source>開く</source>
-        <translation>Open</translation>
-    </message>
-    <message>
-        <source>このアプリケーションで開く...</source>
-        <translation>Open With...</translation>
-    </message>
-    <message>
-        <source>削除</source>
-        <translation>Delete</translation>
-    </message>
-    <message>
-        <source>名前を変更</source>
-        <translation>Rename</translation>
-    </message>
-    <message>
-        <source>情報を見る</source>
-        <translation>Get Info</translation>
-    </message>
-    <message>
-        <source>ヴェルモラを取り出して終了</source>
-        <translation>Remove the Device and Quit</translation>
-    </message>
-    <message>
-        <source>終了</source>
-        <translation>Quit</translation>
-    </message>
-    <message>
-        <source>編集</source>
-        <translation>Edit</translation>
-    </message>
-    <message>
-        <source>切り取り</source>
-        <translation>Cut</translation>
-    </message>
-    <message>
-        <source>コピー</source>
-        <translation>Copy</translation>
-    </message>
-    <message>
-        <source>貼り付け</source>
-        <translation>Paste</translation>
-    </message>
-    <message>
-        <source>エイリアスとして貼り付け</source>
-        <translation>Paste as Alias</translation>
-    </message>
-    <message>
-        <source>すべてを選択</source>
-        <translation>Select All</translation>
-    </message>
-    <message>
-        <source>選択を反転</source>
-        <translation>Invert Selection</translation>
-    </message>
-    <message>
-        <source>表示</source>
-        <translation>View</translation>
-    </message>
-    <message>
-        <source>アイコン</source>
-        <translation>Icons</translation>
-    </message>
-    <message>
-        <source>リスト</source>
-        <translation>List</translation>
-    </message>
-    <message>
-        <source>並び順</source>
-        <translation>Sort By</translation>
-    </message>
-    <message>
-        <source>名前</source>
-        <translation>Name</translation>
-    </message>
-    <message>
-        <source>変更日</source>
-        <translation>Date Modified</translation>
-    </message>
-    <message>
-        <source>サイズ</source>
-        <translation>Size</translation>
-    </message>
-    <message>
-        <source>種類</source>
-        <translation>Kind</translation>
-    </message>
-    <message>
-        <source>昇順</source>
-        <translation>Ascending</translation>
-    </message>
-    <message>
-        <source>降順</source>
-        <translation>Descending</translation>
-    </message>
-    <message>
-        <source>戻る</source>
-        <translation>Back</translation>
-    </message>
-    <message>
-        <source>進む</source>
-        <translation>Forward</translation>
-    </message>
-    <message>
-        <source>上の階層へ</source>
-        <translation>Enclosing Folder</translation>
-    </message>
-    <message>
-        <source>再読み込み</source>
-        <translation>Reload</translation>
-    </message>
-    <message>
-        <source>すべてのタブを再読み込み</source>
-        <translation>Reload All Tabs</translation>
-    </message>
-    <message>
-        <source>タブの表示数</source>
-        <translation>Panes Shown</translation>
-    </message>
-    <message>
-        <source>1画面</source>
-        <translation>One Pane</translation>
-    </message>
-    <message>
-        <source>2画面</source>
-        <translation>Two Panes</translation>
-    </message>
-    <message>
-        <source>3画面</source>
-        <translation>Three Panes</translation>
-    </message>
-    <message>
-        <source>タブの並び替え...</source>
-        <translation>Tab Order...</translation>
-    </message>
-    <message>
-        <source>タブ表示切替</source>
-        <translation>Switch Pane Layout</translation>
-    </message>
-    <message>
-        <source>最初のタブ</source>
-        <translation>First Tab</translation>
-    </message>
-    <message>
-        <source>前のタブ</source>
-        <translation>Previous Tab</translation>
-    </message>
-    <message>
-        <source>次のタブ</source>
-        <translation>Next Tab</translation>
-    </message>
-    <message>
-        <source>最後のタブ</source>
-        <translation>Last Tab</translation>
-    </message>
-    <message>
-        <source>ツールバーを表示</source>
-        <translation>Show Toolbar</translation>
-    </message>
-    <message>
-        <source>ステータスバーを表示</source>
-        <translation>Show Status Bar</translation>
-    </message>
-    <message>
-        <source>ツール</source>
-        <translation>Tools</translation>
-    </message>
-    <message>
-        <source>ネットワーク設定...</source>
-        <translation>Network Settings...</translation>
-    </message>
-    <message>
-        <source>公開するボックスの選択...</source>
-        <translation>Published Boxes...</translation>
-    </message>
-    <message>
-        <source>データ一斉送信...</source>
-        <translation>Send to Several Members...</translation>
-    </message>
-    <message>
-        <source>空き容量の確認...</source>
-        <translation>Free Space...</translation>
-    </message>
-    <message>
-        <source>フォーマット...</source>
-        <translation>Format...</translation>
-    </message>
-    <message>
-        <source>設定</source>
-        <translation>Settings</translation>
-    </message>
-    <message>
-        <source>アカウント設定...</source>
-        <translation>Account Settings...</translation>
-    </message>
-    <message>
-        <source>メンバーリスト...</source>
-        <translation>Member List...</translation>
-    </message>
-    <message>
-        <source>チャンネル設定...</source>
-        <translation>Channel Settings...</translation>
-    </message>
-    <message>
-        <source>ヘルプ</source>
-        <translation>Help</translation>
-    </message>
-    <message>
-        <source>ネットワークについて</source>
-        <translation>About the Network</translation>
-    </message>
-    <message>
-        <source>ヴェルモラについて</source>
-        <translation>About Velmora</translation>
-    </message>
-    <message>
-        <source>ツールバー</source>
-        <translation>Toolbar</translation>
-    </message>
-    <message>
-        <source>メンバー</source>
-        <translation>Members</translation>
-    </message>
-    <message>
-        <source>一斉送信</source>
-        <translation>Send to Many</translation>
-    </message>
-    <message>
-        <source>メッセージ</source>
-        <translation>Messages</translation>
-    </message>
-    <message>
-        <source>タブ表示</source>
-        <translation>Panes</translation>
-    </message>
-    <message>
-        <source>公開ボックス</source>
-        <translation>Published</translation>
-    </message>
-    <message>
-        <source>すべて更新</source>
-        <translation>Refresh All</translation>
-    </message>
-    <message>
-        <source>アイコンのサイズ</source>
-        <translation>Icon size</translation>
-    </message>
-    <message>
-        <source>ヴェルモラ&#x3000;サーバーソフト</source>
-        <translation>Velmora Server Software</translation>
-    </message>
-    <message>
-        <source>ヴェルモラ&#x3000;クライアントソフト</source>
-        <translation>Velmora Client Software</translation>
-    </message>
-    <message>
-        <source>エラー</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>ヴェルモラデバイスを取り出せませんでした。</source>
-        <translation>The Velmora device could not be removed.</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>「ヴェルモラ」はコンピュータから安全に取り外すことができます。</source>
-        <translation>The Velmora device can now be safely removed from the computer.</translation>
-    </message>
-    <message>
-        <source>閉じる</source>
-        <translation>Close</translation>
-    </message>
-</context>
-<context>
-    <name>TQMemberListWindowController</name>
-    <message>
-        <source>メンバーリスト</source>
-        <translation>Member List</translation>
-    </message>
-    <message>
-        <source>すべて</source>
-        <translation>All</translation>
-    </message>
-    <message>
-        <source>検索</source>
-        <translation>Search</translation>
-    </message>
-    <message>
-        <source>ユーザー名</source>
-        <translation>User Name</translation>
-    </message>
-    <message>
-        <source>種類</source>
-        <translation>Kind</translation>
-    </message>
-    <message>
-        <source>IPアドレス</source>
-        <translation>IP Address</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>サーバーソフト</source>
-        <translation>Server software</translation>
-    </message>
-    <message>
-        <source>クライアントソフト</source>
-        <translation>Client software</translation>
-    </message>
-    <message>
-        <source>モバイル</source>
-        <translation>Mobile</translation>
-    </message>
-</context>
-<context>
-    <name>TQNewBoxCreationWindowController</name>
-    <message>
-        <source>新規ボックス作成</source>
-        <translation>New Box</translation>
-    </message>
-    <message>
-        <source>公開する</source>
-        <translation>Publish</translation>
-    </message>
-    <message>
-        <source>ボックス名：</source>
-        <translation>Box name:</translation>
-    </message>
-    <message>
-        <source>ボックス名を入力してください</source>
-        <translation>Please enter a box name.</translation>
-    </message>
-    <message>
-        <source>既に同じボックス名が存在します</source>
-        <translation>A box with this name already exists</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>TQOverwriteConfirmWindow</name>
-    <message>
-        <source>ヴェルモラ</source>
-        <translation>Velmora</translation>
-    </message>
-    <message>
-        <source>すべてに適用</source>
-        <translation>Apply to all</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>いいえ</source>
-        <translation>No</translation>
-    </message>
-    <message>
-        <source>はい</source>
-        <translation>Yes</translation>
-    </message>
-    <message>
-        <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？</source>
-        <translation>An item named “%1” already exists in this location. Do you want to replace it with the one you are moving?</translation>
-    </message>
-    <message>
-        <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？</source>
-        <translation>An item named “%1” already exists in this location. Do you want to merge it with the one you are moving?</translation>
-    </message>
-</context>
-<context>
-    <name>TQPaneColors</name>
-    <message>
-        <source>ブルー</source>
-        <translation>Blue</translation>
-    </message>
-    <message>
-        <source>ピンク</source>
-        <translation>Pink</translation>
-    </message>
-    <message>
-        <source>オレンジ</source>
-        <translation>Orange</translation>
-    </message>
-    <message>
-        <source>イエロー</source>
-        <translation>Yellow</translation>
-    </message>
-    <message>
-        <source>グリーン</source>
-        <translation>Green</translation>
-    </message>
-    <message>
-        <source>ライトブルー</source>
-        <translation>Light blue</translation>
-    </message>
-    <message>
-        <source>パープル</source>
-        <translation>Purple</translation>
-    </message>
-</context>
-<context>
-    <name>TQPaneLayout</name>
-    <message>
-        <source>、%1 %2 空き</source>
-        <translation>, %1 %2 free</translation>
-    </message>
-    <message>
-        <source>%1 項目%2</source>
-        <translation>%1 items%2</translation>
-    </message>
-    <message>
-        <source>%1 項目中の %2 項目を選択%3</source>
-        <translation>%2 of %1 items selected%3</translation>
-    </message>
-</context>
-<context>
-    <name>TQPaneWidget</name>
-    <message>
-        <source>メンバー未選択</source>
-        <translation>No member chosen</translation>
-    </message>
-    <message>
-        <source>（応答なし）</source>
-        <translation> (not answering)</translation>
-    </message>
-</context>
-<context>
-    <name>TQProcessingWindow</name>
-    <message>
-        <source>処理中</source>
-        <translation>Working</translation>
-    </message>
-    <message>
-        <source>処理中です。しばらくお待ちください。</source>
-        <translation>Working. Please wait.</translation>
-    </message>
-</context>
-<context>
-    <name>TQPublishBoxSelectionWindowController</name>
-    <message>
-        <source>公開するボックスの選択</source>
-        <translation>Select Published Boxes</translation>
-    </message>
-    <message>
-        <source>すべて</source>
-        <translation>All</translation>
-    </message>
-</context>
-<context>
-    <name>TQSoftwareUpdateWindowController</name>
-    <message>
-        <source>ソフトウェア・アップデート</source>
-        <translation>Software Update</translation>
-    </message>
-    <message>
-        <source>新しいバージョンのソフトウェアがあります。</source>
-        <translation>A newer version of the software is available.</translation>
-    </message>
-    <message>
-        <source>ソフトウェア</source>
-        <translation>Software</translation>
-    </message>
-    <message>
-        <source>バージョン</source>
-        <translation>Version</translation>
-    </message>
-    <message>
-        <source>ダウンロード先</source>
-        <translation>Download</translation>
-    </message>
-    <message>
-        <source>Webサイトを開く</source>
-        <translation>Open Web Site</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>ヴェルモラ専用ソフト for Mac</source>
-        <translation>Velmora software</translation>
-    </message>
-</context>
-<context>
-    <name>TQSplashWindowController</name>
-    <message>
-        <source>ヴェルモラ</source>
-        <translation>Velmora</translation>
-    </message>
-</context>
-<context>
-    <name>TQTabOrderChangeWindowController</name>
-    <message>
-        <source>タブの並び替え</source>
-        <translation>Tab Order</translation>
-    </message>
-    <message>
-        <source>タブの並び順を変更します。</source>
-        <translation>Change the order of the tabs.</translation>
-    </message>
-    <message>
-        <source>上へ</source>
-        <translation>Up</translation>
-    </message>
-    <message>
-        <source>下へ</source>
-        <translation>Down</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>TQTabStrip</name>
-    <message>
-        <source>閉じる</source>
-        <translation>Close</translation>
-    </message>
-</context>
-<context>
-    <name>TQTextFormatter</name>
-    <message>
-        <source>%1文字以内で入力してください。</source>
-        <translation>Enter at most %1 characters.</translation>
-    </message>
-    <message>
-        <source>使用できない文字が含まれています。</source>
-        <translation>The text contains characters that cannot be used.</translation>
-    </message>
-</context>
-<context>
-    <name>TQUserNameChangeWindowController</name>
-    <message>
-        <source>ユーザー名変更</source>
-        <translation>Change User Name</translation>
-    </message>
-    <message>
-        <source>現在のユーザー名：</source>
-        <translation>Current user name:</translation>
-    </message>
-    <message>
-        <source>新しいユーザー名：</source>
-        <translation>New user name:</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>ユーザ名変更</source>
-        <translation>Change User Name</translation>
-    </message>
-    <message>
-        <source>ユーザー名は全角２０文字以内で入力してください。</source>
-        <translation>Enter a user name of at most 20 full-width (40 half-width) characters.</translation>
-    </message>
-    <message>
-        <source>ユーザー名を入力してください</source>
-        <translation>Enter a user name.</translation>
-    </message>
-</context>
-<context>
-    <name>core</name>
-    <message>
-        <source>エラー</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>パスワードを安全に保存できるキーリングが見つかりません。</source>
-        <translation>No keyring was found that can keep the password safely.</translation>
-    </message>
-    <message>
-        <source>パスワードはこのソフトウェアを終了するまでの間だけ記憶され、ファイルには保存されません。(%1)</source>
-        <translation>The password is kept only until the software quits; it is not stored in a file. (%1)</translation>
-    </message>
-    <message>
-        <source>サーバー</source>
-        <translation>Server</translation>
-    </message>
-    <message>
-        <source>クライアント</source>
-        <translation>Client</translation>
-    </message>
-    <message>
-        <source>モバイル</source>
-        <translation>Mobile</translation>
-    </message>
-    <message>
-        <source>データ共有サービス(Velmorad)に接続できません。</source>
-        <translation>Cannot connect to the data-sharing service (Velmorad).</translation>
-    </message>
-    <message>
-        <source>公開</source>
-        <translation>Published</translation>
-    </message>
-    <message>
-        <source>非公開</source>
-        <translation>Private</translation>
-    </message>
-    <message>
-        <source>フォーマット</source>
-        <translation>Format</translation>
-    </message>
-    <message>
-        <source>はい</source>
-        <translation>Yes</translation>
-    </message>
-    <message>
-        <source>いいえ</source>
-        <translation>No</translation>
-    </message>
-    <message>
-        <source>空き %1 %</source>
-        <translation>%1 % free</translation>
-    </message>
-    <message>
-        <source>サーバーソフト時しかフォーマットはできません。</source>
-        <translation>Formatting is possible only in the server software.</translation>
-    </message>
-    <message>
-        <source>ディスク情報が取得できません。</source>
-        <translation>The disk information cannot be read.</translation>
-    </message>
-    <message>
-        <source>ヴェルモラの接続が確認できません。</source>
-        <translation>The Velmora device&apos;s connection cannot be confirmed.</translation>
-    </message>
-    <message>
-        <source>複数のヴェルモラが接続されています。</source>
-        <translation>Several Velmora devices are connected.</translation>
-    </message>
-    <message>
-        <source>異なるヴェルモラが接続されています。</source>
-        <translation>A different Velmora device is connected.</translation>
-    </message>
-    <message>
-        <source>ディスク名が不正です。(BSD Name:%1)</source>
-        <translation>The disk name is not valid. (Name: %1)</translation>
-    </message>
-    <message>
-        <source>フォーマットに失敗しました。</source>
-        <translation>Formatting failed.</translation>
-    </message>
-    <message>
-        <source>フォーマットが完了しました。</source>
-        <translation>Formatting is complete.</translation>
-    </message>
-    <message>
-        <source>フォーマットを実行すると、ヴェルモラの中に保存されたすべてのデータが削除されます。
+        </message>
+        <message>
+            <source>読み込み中...</source>
+            <translation>Loading...</translation>
+        </message>
+        <message>
+            <source>ボックス名表示</source>
+            <translation>Show box names</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQFileItemModel</name>
+        <message>
+            <source>名前</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>変更日</source>
+            <translation>Date Modified</translation>
+        </message>
+        <message>
+            <source>サイズ</source>
+            <translation>Size</translation>
+        </message>
+        <message>
+            <source>種類</source>
+            <translation>Kind</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQFormattingWindowController</name>
+        <message>
+            <source>フォーマット</source>
+            <translation>Format</translation>
+        </message>
+        <message>
+            <source>フォーマット中です。しばらくお待ちください。</source>
+            <translation>Formatting. Please wait.</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQFreeSpaceConfirmWindowController</name>
+        <message>
+            <source>空き容量の確認</source>
+            <translation>Free Space</translation>
+        </message>
+        <message>
+            <source>容量：</source>
+            <translation>Capacity:</translation>
+        </message>
+        <message>
+            <source>使用領域：</source>
+            <translation>Used:</translation>
+        </message>
+        <message>
+            <source>空き領域：</source>
+            <translation>Free:</translation>
+        </message>
+        <message>
+            <source>空き</source>
+            <translation>free</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQGetInfoWindowController</name>
+        <message>
+            <source>%1の情報</source>
+            <translation>%1 Info</translation>
+        </message>
+        <message>
+            <source>変更日：%1</source>
+            <translation>Modified: %1</translation>
+        </message>
+        <message>
+            <source>一般情報：</source>
+            <translation>General:</translation>
+        </message>
+        <message>
+            <source>　種類：</source>
+            <translation>Kind:</translation>
+        </message>
+        <message>
+            <source>サイズ：</source>
+            <translation>Size:</translation>
+        </message>
+        <message>
+            <source>　場所：</source>
+            <translation>Where:</translation>
+        </message>
+        <message>
+            <source>作成日：</source>
+            <translation>Created:</translation>
+        </message>
+        <message>
+            <source>変更日：</source>
+            <translation>Modified:</translation>
+        </message>
+        <message>
+            <source>%1 バイト（%2）、%3 項目の合計</source>
+            <translation>%1 bytes (%2), %3 items in total</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQMainWindowController</name>
+        <message>
+            <source>ヴェルモラ</source>
+            <translation>Velmora</translation>
+        </message>
+        <message>
+            <source>ファイル</source>
+            <translation>File</translation>
+        </message>
+        <message>
+            <source>新規フォルダ</source>
+            <translation>New Folder</translation>
+        </message>
+        <message>
+            <source>エイリアスを作成</source>
+            <translation>Make Alias</translation>
+        </message>
+        <message>
+            <source>新規ボックス</source>
+            <translation>New Box</translation>
+        </message>
+        <message>
+            <source>開く</source>
+            <translation>Open</translation>
+        </message>
+        <message>
+            <source>このアプリケーションで開く...</source>
+            <translation>Open With...</translation>
+        </message>
+        <message>
+            <source>削除</source>
+            <translation>Delete</translation>
+        </message>
+        <message>
+            <source>名前を変更</source>
+            <translation>Rename</translation>
+        </message>
+        <message>
+            <source>情報を見る</source>
+            <translation>Get Info</translation>
+        </message>
+        <message>
+            <source>ヴェルモラを取り出して終了</source>
+            <translation>Remove the Device and Quit</translation>
+        </message>
+        <message>
+            <source>終了</source>
+            <translation>Quit</translation>
+        </message>
+        <message>
+            <source>編集</source>
+            <translation>Edit</translation>
+        </message>
+        <message>
+            <source>切り取り</source>
+            <translation>Cut</translation>
+        </message>
+        <message>
+            <source>コピー</source>
+            <translation>Copy</translation>
+        </message>
+        <message>
+            <source>貼り付け</source>
+            <translation>Paste</translation>
+        </message>
+        <message>
+            <source>エイリアスとして貼り付け</source>
+            <translation>Paste as Alias</translation>
+        </message>
+        <message>
+            <source>すべてを選択</source>
+            <translation>Select All</translation>
+        </message>
+        <message>
+            <source>選択を反転</source>
+            <translation>Invert Selection</translation>
+        </message>
+        <message>
+            <source>表示</source>
+            <translation>View</translation>
+        </message>
+        <message>
+            <source>アイコン</source>
+            <translation>Icons</translation>
+        </message>
+        <message>
+            <source>リスト</source>
+            <translation>List</translation>
+        </message>
+        <message>
+            <source>並び順</source>
+            <translation>Sort By</translation>
+        </message>
+        <message>
+            <source>名前</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>変更日</source>
+            <translation>Date Modified</translation>
+        </message>
+        <message>
+            <source>サイズ</source>
+            <translation>Size</translation>
+        </message>
+        <message>
+            <source>種類</source>
+            <translation>Kind</translation>
+        </message>
+        <message>
+            <source>昇順</source>
+            <translation>Ascending</translation>
+        </message>
+        <message>
+            <source>降順</source>
+            <translation>Descending</translation>
+        </message>
+        <message>
+            <source>戻る</source>
+            <translation>Back</translation>
+        </message>
+        <message>
+            <source>進む</source>
+            <translation>Forward</translation>
+        </message>
+        <message>
+            <source>上の階層へ</source>
+            <translation>Enclosing Folder</translation>
+        </message>
+        <message>
+            <source>再読み込み</source>
+            <translation>Reload</translation>
+        </message>
+        <message>
+            <source>すべてのタブを再読み込み</source>
+            <translation>Reload All Tabs</translation>
+        </message>
+        <message>
+            <source>タブの表示数</source>
+            <translation>Panes Shown</translation>
+        </message>
+        <message>
+            <source>1画面</source>
+            <translation>One Pane</translation>
+        </message>
+        <message>
+            <source>2画面</source>
+            <translation>Two Panes</translation>
+        </message>
+        <message>
+            <source>3画面</source>
+            <translation>Three Panes</translation>
+        </message>
+        <message>
+            <source>タブの並び替え...</source>
+            <translation>Tab Order...</translation>
+        </message>
+        <message>
+            <source>タブ表示切替</source>
+            <translation>Switch Pane Layout</translation>
+        </message>
+        <message>
+            <source>最初のタブ</source>
+            <translation>First Tab</translation>
+        </message>
+        <message>
+            <source>前のタブ</source>
+            <translation>Previous Tab</translation>
+        </message>
+        <message>
+            <source>次のタブ</source>
+            <translation>Next Tab</translation>
+        </message>
+        <message>
+            <source>最後のタブ</source>
+            <translation>Last Tab</translation>
+        </message>
+        <message>
+            <source>ツールバーを表示</source>
+            <translation>Show Toolbar</translation>
+        </message>
+        <message>
+            <source>ステータスバーを表示</source>
+            <translation>Show Status Bar</translation>
+        </message>
+        <message>
+            <source>ツール</source>
+            <translation>Tools</translation>
+        </message>
+        <message>
+            <source>ネットワーク設定...</source>
+            <translation>Network Settings...</translation>
+        </message>
+        <message>
+            <source>公開するボックスの選択...</source>
+            <translation>Published Boxes...</translation>
+        </message>
+        <message>
+            <source>データ一斉送信...</source>
+            <translation>Send to Several Members...</translation>
+        </message>
+        <message>
+            <source>空き容量の確認...</source>
+            <translation>Free Space...</translation>
+        </message>
+        <message>
+            <source>フォーマット...</source>
+            <translation>Format...</translation>
+        </message>
+        <message>
+            <source>設定</source>
+            <translation>Settings</translation>
+        </message>
+        <message>
+            <source>アカウント設定...</source>
+            <translation>Account Settings...</translation>
+        </message>
+        <message>
+            <source>メンバーリスト...</source>
+            <translation>Member List...</translation>
+        </message>
+        <message>
+            <source>チャンネル設定...</source>
+            <translation>Channel Settings...</translation>
+        </message>
+        <message>
+            <source>ヘルプ</source>
+            <translation>Help</translation>
+        </message>
+        <message>
+            <source>ネットワークについて</source>
+            <translation>About the Network</translation>
+        </message>
+        <message>
+            <source>ヴェルモラについて</source>
+            <translation>About Velmora</translation>
+        </message>
+        <message>
+            <source>ツールバー</source>
+            <translation>Toolbar</translation>
+        </message>
+        <message>
+            <source>メンバー</source>
+            <translation>Members</translation>
+        </message>
+        <message>
+            <source>一斉送信</source>
+            <translation>Send to Many</translation>
+        </message>
+        <message>
+            <source>メッセージ</source>
+            <translation>Messages</translation>
+        </message>
+        <message>
+            <source>タブ表示</source>
+            <translation>Panes</translation>
+        </message>
+        <message>
+            <source>公開ボックス</source>
+            <translation>Published</translation>
+        </message>
+        <message>
+            <source>すべて更新</source>
+            <translation>Refresh All</translation>
+        </message>
+        <message>
+            <source>アイコンのサイズ</source>
+            <translation>Icon size</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ　サーバーソフト</source>
+            <translation>Velmora Server Software</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ　クライアントソフト</source>
+            <translation>Velmora Client Software</translation>
+        </message>
+        <message>
+            <source>エラー</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>ヴェルモラデバイスを取り出せませんでした。</source>
+            <translation>The Velmora device could not be removed.</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>「ヴェルモラ」はコンピュータから安全に取り外すことができます。</source>
+            <translation>The Velmora device can now be safely removed from the computer.</translation>
+        </message>
+        <message>
+            <source>閉じる</source>
+            <translation>Close</translation>
+        </message>
+        <message>
+            <source>メッセージ オン</source>
+            <translation>Messages On</translation>
+        </message>
+        <message>
+            <source>メッセージ オフ</source>
+            <translation>Messages Off</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQMemberListWindowController</name>
+        <message>
+            <source>メンバーリスト</source>
+            <translation>Member List</translation>
+        </message>
+        <message>
+            <source>すべて</source>
+            <translation>All</translation>
+        </message>
+        <message>
+            <source>検索</source>
+            <translation>Search</translation>
+        </message>
+        <message>
+            <source>ユーザー名</source>
+            <translation>User Name</translation>
+        </message>
+        <message>
+            <source>種類</source>
+            <translation>Kind</translation>
+        </message>
+        <message>
+            <source>IPアドレス</source>
+            <translation>IP Address</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>サーバーソフト</source>
+            <translation>Server software</translation>
+        </message>
+        <message>
+            <source>クライアントソフト</source>
+            <translation>Client software</translation>
+        </message>
+        <message>
+            <source>モバイル</source>
+            <translation>Mobile</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQMemberSelectionWindow</name>
+        <message>
+            <source>すべて選択</source>
+            <translation>Select All</translation>
+        </message>
+        <message>
+            <source>検索</source>
+            <translation>Search</translation>
+        </message>
+        <message>
+            <source>ユーザー名</source>
+            <translation>User Name</translation>
+        </message>
+        <message>
+            <source>種類</source>
+            <translation>Kind</translation>
+        </message>
+        <message>
+            <source>IPアドレス</source>
+            <translation>IP Address</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQMessageHistoryWindowController</name>
+        <message>
+            <source>メッセージ履歴</source>
+            <translation>Message History</translation>
+        </message>
+        <message>
+            <source>日時</source>
+            <translation>Date</translation>
+        </message>
+        <message>
+            <source>メンバー</source>
+            <translation>Members</translation>
+        </message>
+        <message>
+            <source>閉じる</source>
+            <translation>Close</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQMulticastDropArea</name>
+        <message>
+            <source>送信するファイルをここにドラッグしてください</source>
+            <translation>Drag the files to send here</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQMulticastMemberSelectionWindowController</name>
+        <message>
+            <source>一斉送信先の選択</source>
+            <translation>Multicast Recipients</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQMulticastWindowController</name>
+        <message>
+            <source>データ一斉送信</source>
+            <translation>Data Multicast</translation>
+        </message>
+        <message>
+            <source>宛先：</source>
+            <translation>To:</translation>
+        </message>
+        <message>
+            <source>宛先を選択してください</source>
+            <translation>Choose the recipients</translation>
+        </message>
+        <message>
+            <source>宛先選択...</source>
+            <translation>Recipients...</translation>
+        </message>
+        <message>
+            <source>ファイル名</source>
+            <translation>File Name</translation>
+        </message>
+        <message>
+            <source>削除</source>
+            <translation>Remove</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>送信</source>
+            <translation>Send</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQNetworkNameDialog</name>
+        <message>
+            <source>ネットワーク名：</source>
+            <translation>Network name:</translation>
+        </message>
+        <message>
+            <source>パスワード：</source>
+            <translation>Password:</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQNetworkPropertyWindowController</name>
+        <message>
+            <source>ネットワークのパスワード</source>
+            <translation>Network Password</translation>
+        </message>
+        <message>
+            <source>ネットワーク「%1」のパスワードを入力してください。</source>
+            <translation>Enter the password of the network “%1”.</translation>
+        </message>
+        <message>
+            <source>パスワード：</source>
+            <translation>Password:</translation>
+        </message>
+        <message>
+            <source>パスワードを表示する</source>
+            <translation>Show the password</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQNetworkSettingMyNetWindowController</name>
+        <message>
+            <source>マイネットの設定</source>
+            <translation>My Network</translation>
+        </message>
+        <message>
+            <source>マイネットのネットワーク名とパスワードを入力してください。</source>
+            <translation>Enter the name and password of My Network.</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQNetworkSettingOnFirstStartUpWindowController</name>
+        <message>
+            <source>マイネットの設定</source>
+            <translation>My Network</translation>
+        </message>
+        <message>
+            <source>このヴェルモラで運用するネットワーク（マイネット）の名前とパスワードを決めてください。
+他のメンバーは、この名前とパスワードでネットワークに参加します。</source>
+            <translation>Choose the name and password of the network this Velmora runs (My Network).
+The other members join the network with this name and password.</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQNetworkSettingTargetSelectionWindowController</name>
+        <message>
+            <source>ネットワーク設定</source>
+            <translation>Network Settings</translation>
+        </message>
+        <message>
+            <source>マイネット</source>
+            <translation>My Network</translation>
+        </message>
+        <message>
+            <source>このヴェルモラが自分のネットワークを運用します</source>
+            <translation>This Velmora runs a network of your own</translation>
+        </message>
+        <message>
+            <source>ネットワーク名：</source>
+            <translation>Network name:</translation>
+        </message>
+        <message>
+            <source>パスワード：</source>
+            <translation>Password:</translation>
+        </message>
+        <message>
+            <source>変更...</source>
+            <translation>Change...</translation>
+        </message>
+        <message>
+            <source>他のネットワーク</source>
+            <translation>Other Network</translation>
+        </message>
+        <message>
+            <source>ほかのヴェルモラが運用しているネットワークに参加します</source>
+            <translation>Join a network that another Velmora runs</translation>
+        </message>
+        <message>
+            <source>ネットワーク名</source>
+            <translation>Network</translation>
+        </message>
+        <message>
+            <source>電波</source>
+            <translation>Signal</translation>
+        </message>
+        <message>
+            <source>更新</source>
+            <translation>Refresh</translation>
+        </message>
+        <message>
+            <source>かんたん接続</source>
+            <translation>Easy Connection</translation>
+        </message>
+        <message>
+            <source>近くのヴェルモラどうしで共通のネットワークに参加します</source>
+            <translation>The Velmora devices nearby join one shared network</translation>
+        </message>
+        <message>
+            <source>オフライン</source>
+            <translation>Offline</translation>
+        </message>
+        <message>
+            <source>どのネットワークにもつなぎません</source>
+            <translation>Connect to no network</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQNewBoxCreationWindowController</name>
+        <message>
+            <source>新規ボックス作成</source>
+            <translation>New Box</translation>
+        </message>
+        <message>
+            <source>公開する</source>
+            <translation>Publish</translation>
+        </message>
+        <message>
+            <source>ボックス名：</source>
+            <translation>Box name:</translation>
+        </message>
+        <message>
+            <source>ボックス名を入力してください</source>
+            <translation>Please enter a box name.</translation>
+        </message>
+        <message>
+            <source>既に同じボックス名が存在します</source>
+            <translation>A box with this name already exists</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQOverwriteConfirmWindow</name>
+        <message>
+            <source>ヴェルモラ</source>
+            <translation>Velmora</translation>
+        </message>
+        <message>
+            <source>すべてに適用</source>
+            <translation>Apply to all</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>いいえ</source>
+            <translation>No</translation>
+        </message>
+        <message>
+            <source>はい</source>
+            <translation>Yes</translation>
+        </message>
+        <message>
+            <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？</source>
+            <translation>An item named “%1” already exists in this location. Do you want to replace it with the one you are moving?</translation>
+        </message>
+        <message>
+            <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？</source>
+            <translation>An item named “%1” already exists in this location. Do you want to merge it with the one you are moving?</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQPaneColors</name>
+        <message>
+            <source>ブルー</source>
+            <translation>Blue</translation>
+        </message>
+        <message>
+            <source>ピンク</source>
+            <translation>Pink</translation>
+        </message>
+        <message>
+            <source>オレンジ</source>
+            <translation>Orange</translation>
+        </message>
+        <message>
+            <source>イエロー</source>
+            <translation>Yellow</translation>
+        </message>
+        <message>
+            <source>グリーン</source>
+            <translation>Green</translation>
+        </message>
+        <message>
+            <source>ライトブルー</source>
+            <translation>Light blue</translation>
+        </message>
+        <message>
+            <source>パープル</source>
+            <translation>Purple</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQPaneLayout</name>
+        <message>
+            <source>、%1 %2 空き</source>
+            <translation>, %1 %2 free</translation>
+        </message>
+        <message>
+            <source>%1 項目%2</source>
+            <translation>%1 items%2</translation>
+        </message>
+        <message>
+            <source>%1 項目中の %2 項目を選択%3</source>
+            <translation>%2 of %1 items selected%3</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQPaneWidget</name>
+        <message>
+            <source>メンバー未選択</source>
+            <translation>No member chosen</translation>
+        </message>
+        <message>
+            <source>（応答なし）</source>
+            <translation> (not answering)</translation>
+        </message>
+        <message>
+            <source>メンバーを選択してください。
+「設定」メニューの「メンバーリスト」から選べます。</source>
+            <translation>Choose a member.
+Use Member List in the Settings menu.</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQProcessingWindow</name>
+        <message>
+            <source>処理中</source>
+            <translation>Working</translation>
+        </message>
+        <message>
+            <source>処理中です。しばらくお待ちください。</source>
+            <translation>Working. Please wait.</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQPublishBoxSelectionWindowController</name>
+        <message>
+            <source>公開するボックスの選択</source>
+            <translation>Select Published Boxes</translation>
+        </message>
+        <message>
+            <source>すべて</source>
+            <translation>All</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQSendMemberSelectionWindowController</name>
+        <message>
+            <source>宛先の選択</source>
+            <translation>Choose Recipients</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQSoftwareUpdateWindowController</name>
+        <message>
+            <source>ソフトウェア・アップデート</source>
+            <translation>Software Update</translation>
+        </message>
+        <message>
+            <source>新しいバージョンのソフトウェアがあります。</source>
+            <translation>A newer version of the software is available.</translation>
+        </message>
+        <message>
+            <source>ソフトウェア</source>
+            <translation>Software</translation>
+        </message>
+        <message>
+            <source>バージョン</source>
+            <translation>Version</translation>
+        </message>
+        <message>
+            <source>ダウンロード先</source>
+            <translation>Download</translation>
+        </message>
+        <message>
+            <source>Webサイトを開く</source>
+            <translation>Open Web Site</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ専用ソフト for Mac</source>
+            <translation>Velmora software</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQSplashWindowController</name>
+        <message>
+            <source>ヴェルモラ</source>
+            <translation>Velmora</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQTabOrderChangeWindowController</name>
+        <message>
+            <source>タブの並び替え</source>
+            <translation>Tab Order</translation>
+        </message>
+        <message>
+            <source>タブの並び順を変更します。</source>
+            <translation>Change the order of the tabs.</translation>
+        </message>
+        <message>
+            <source>上へ</source>
+            <translation>Up</translation>
+        </message>
+        <message>
+            <source>下へ</source>
+            <translation>Down</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQTabStrip</name>
+        <message>
+            <source>閉じる</source>
+            <translation>Close</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQTextFormatter</name>
+        <message>
+            <source>%1文字以内で入力してください。</source>
+            <translation>Enter at most %1 characters.</translation>
+        </message>
+        <message>
+            <source>使用できない文字が含まれています。</source>
+            <translation>The text contains characters that cannot be used.</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQUserNameChangeWindowController</name>
+        <message>
+            <source>ユーザー名変更</source>
+            <translation>Change User Name</translation>
+        </message>
+        <message>
+            <source>現在のユーザー名：</source>
+            <translation>Current user name:</translation>
+        </message>
+        <message>
+            <source>新しいユーザー名：</source>
+            <translation>New user name:</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>ユーザ名変更</source>
+            <translation>Change User Name</translation>
+        </message>
+        <message>
+            <source>ユーザー名は全角２０文字以内で入力してください。</source>
+            <translation>Enter a user name of at most 20 full-width (40 half-width) characters.</translation>
+        </message>
+        <message>
+            <source>ユーザー名を入力してください</source>
+            <translation>Enter a user name.</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQVelmoraMessageWindowController</name>
+        <message>
+            <source>ヴェルモラ メッセージ</source>
+            <translation>Velmora Message</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ メッセージ送信中．．．</source>
+            <translation>Velmora Message - sending...</translation>
+        </message>
+        <message>
+            <source>宛先：</source>
+            <translation>To:</translation>
+        </message>
+        <message>
+            <source>宛先を選択してください</source>
+            <translation>Choose the recipients</translation>
+        </message>
+        <message>
+            <source>宛先選択...</source>
+            <translation>Recipients...</translation>
+        </message>
+        <message>
+            <source>履歴...</source>
+            <translation>History...</translation>
+        </message>
+        <message>
+            <source>送信</source>
+            <translation>Send</translation>
+        </message>
+    </context>
+    <context>
+        <name>core</name>
+        <message>
+            <source>エラー</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>パスワードを安全に保存できるキーリングが見つかりません。</source>
+            <translation>No keyring was found that can keep the password safely.</translation>
+        </message>
+        <message>
+            <source>パスワードはこのソフトウェアを終了するまでの間だけ記憶され、ファイルには保存されません。(%1)</source>
+            <translation>The password is kept only until the software quits; it is not stored in a file. (%1)</translation>
+        </message>
+        <message>
+            <source>サーバー</source>
+            <translation>Server</translation>
+        </message>
+        <message>
+            <source>クライアント</source>
+            <translation>Client</translation>
+        </message>
+        <message>
+            <source>モバイル</source>
+            <translation>Mobile</translation>
+        </message>
+        <message>
+            <source>データ共有サービス(Velmorad)に接続できません。</source>
+            <translation>Cannot connect to the data-sharing service (Velmorad).</translation>
+        </message>
+        <message>
+            <source>公開</source>
+            <translation>Published</translation>
+        </message>
+        <message>
+            <source>非公開</source>
+            <translation>Private</translation>
+        </message>
+        <message>
+            <source>フォーマット</source>
+            <translation>Format</translation>
+        </message>
+        <message>
+            <source>はい</source>
+            <translation>Yes</translation>
+        </message>
+        <message>
+            <source>いいえ</source>
+            <translation>No</translation>
+        </message>
+        <message>
+            <source>空き %1 %</source>
+            <translation>%1 % free</translation>
+        </message>
+        <message>
+            <source>サーバーソフト時しかフォーマットはできません。</source>
+            <translation>Formatting is possible only in the server software.</translation>
+        </message>
+        <message>
+            <source>ディスク情報が取得できません。</source>
+            <translation>The disk information cannot be read.</translation>
+        </message>
+        <message>
+            <source>ヴェルモラの接続が確認できません。</source>
+            <translation>The Velmora device's connection cannot be confirmed.</translation>
+        </message>
+        <message>
+            <source>複数のヴェルモラが接続されています。</source>
+            <translation>Several Velmora devices are connected.</translation>
+        </message>
+        <message>
+            <source>異なるヴェルモラが接続されています。</source>
+            <translation>A different Velmora device is connected.</translation>
+        </message>
+        <message>
+            <source>ディスク名が不正です。(BSD Name:%1)</source>
+            <translation>The disk name is not valid. (Name: %1)</translation>
+        </message>
+        <message>
+            <source>フォーマットに失敗しました。</source>
+            <translation>Formatting failed.</translation>
+        </message>
+        <message>
+            <source>フォーマットが完了しました。</source>
+            <translation>Formatting is complete.</translation>
+        </message>
+        <message>
+            <source>フォーマットを実行すると、ヴェルモラの中に保存されたすべてのデータが削除されます。
 フォーマットには時間がかかります。その間、フォーマットをキャンセルすることはできません。
 
 フォーマットを実行しますか？</source>
-        <translation>Formatting deletes all data stored on the Velmora device.
+            <translation>Formatting deletes all data stored on the Velmora device.
 Formatting takes a while and cannot be cancelled once it has begun.
 
 Format the device?</translation>
-    </message>
-    <message>
-        <source>本当にフォーマットを実行しますか？</source>
-        <translation>Really format the device?</translation>
-    </message>
-    <message>
-        <source>受信ボックスの作成に失敗しました。</source>
-        <translation>The receive box could not be created.</translation>
-    </message>
-    <message>
-        <source>システムフォルダの作成に失敗しました。</source>
-        <translation>The system folder could not be created.</translation>
-    </message>
-    <message>
-        <source>ボックス１</source>
-        <translation>Box 1</translation>
-    </message>
-    <message>
-        <source>エラーが発生しました。</source>
-        <translation>An error occurred.</translation>
-    </message>
-    <message>
-        <source>そのファイル、またはフォルダーは既に存在します。
+        </message>
+        <message>
+            <source>本当にフォーマットを実行しますか？</source>
+            <translation>Really format the device?</translation>
+        </message>
+        <message>
+            <source>受信ボックスの作成に失敗しました。</source>
+            <translation>The receive box could not be created.</translation>
+        </message>
+        <message>
+            <source>システムフォルダの作成に失敗しました。</source>
+            <translation>The system folder could not be created.</translation>
+        </message>
+        <message>
+            <source>ボックス１</source>
+            <translation>Box 1</translation>
+        </message>
+        <message>
+            <source>エラーが発生しました。</source>
+            <translation>An error occurred.</translation>
+        </message>
+        <message>
+            <source>そのファイル、またはフォルダーは既に存在します。
 別の名前を入力してください。</source>
-        <translation>A file or folder with that name already exists.
+            <translation>A file or folder with that name already exists.
 Enter another name.</translation>
-    </message>
-    <message>
-        <source>ファイルのリネームに失敗。path=%1 , toPath=%2 , error=%3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; の名前を変更できません。</source>
-        <translation>&quot;%1&quot; cannot be renamed.</translation>
-    </message>
-    <message>
-        <source>ファイルの削除に失敗。path=%1 , error=%2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; が削除できません。</source>
-        <translation>&quot;%1&quot; cannot be deleted.</translation>
-    </message>
-    <message>
-        <source>ファイルの作成に失敗。path=%1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; ファイルが作成できません。</source>
-        <translation>The file &quot;%1&quot; cannot be created.</translation>
-    </message>
-    <message>
-        <source>フォルダの作成に失敗。path=%1 , error=%2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; フォルダが作成できません。</source>
-        <translation>The folder &quot;%1&quot; cannot be created.</translation>
-    </message>
-    <message>
-        <source>%1 のエイリアス</source>
-        <translation>%1 alias</translation>
-    </message>
-    <message>
-        <source>エイリアスの作成に失敗。path=%1 , srcPath=%2 , error=%3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; のエイリアスが作成できません。</source>
-        <translation>An alias of &quot;%1&quot; cannot be made.</translation>
-    </message>
-    <message>
-        <source>ファイル一覧の取得に失敗。path=%1 , error=%2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>フォルダ</source>
-        <translation>Folder</translation>
-    </message>
-    <message>
-        <source>%1 バイト</source>
-        <translation>%1 bytes</translation>
-    </message>
-    <message>
-        <source>ファイルの属性の取得に失敗。path=%1 , error=%2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>ファイルシステムの属性の取得に失敗。path=%1 , error=%2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>データ交換サーバが起動できません。
+        </message>
+        <message>
+            <source>ファイルのリネームに失敗。path=%1 , toPath=%2 , error=%3</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>"%1" の名前を変更できません。</source>
+            <translation>"%1" cannot be renamed.</translation>
+        </message>
+        <message>
+            <source>ファイルの削除に失敗。path=%1 , error=%2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>"%1" が削除できません。</source>
+            <translation>"%1" cannot be deleted.</translation>
+        </message>
+        <message>
+            <source>ファイルの作成に失敗。path=%1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>"%1" ファイルが作成できません。</source>
+            <translation>The file "%1" cannot be created.</translation>
+        </message>
+        <message>
+            <source>フォルダの作成に失敗。path=%1 , error=%2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>"%1" フォルダが作成できません。</source>
+            <translation>The folder "%1" cannot be created.</translation>
+        </message>
+        <message>
+            <source>%1 のエイリアス</source>
+            <translation>%1 alias</translation>
+        </message>
+        <message>
+            <source>エイリアスの作成に失敗。path=%1 , srcPath=%2 , error=%3</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>"%1" のエイリアスが作成できません。</source>
+            <translation>An alias of "%1" cannot be made.</translation>
+        </message>
+        <message>
+            <source>ファイル一覧の取得に失敗。path=%1 , error=%2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>フォルダ</source>
+            <translation>Folder</translation>
+        </message>
+        <message>
+            <source>%1 バイト</source>
+            <translation>%1 bytes</translation>
+        </message>
+        <message>
+            <source>ファイルの属性の取得に失敗。path=%1 , error=%2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>ファイルシステムの属性の取得に失敗。path=%1 , error=%2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>データ交換サーバが起動できません。
 他のユーザーがヴェルモラを実行中の場合は終了してください。</source>
-        <translation>The data exchange server cannot start.
+            <translation>The data exchange server cannot start.
 If another user is running Velmora, quit it there.</translation>
-    </message>
-    <message>
-        <source>かんたん接続</source>
-        <translation>Easy Connection</translation>
-    </message>
-    <message>
-        <source>オフライン</source>
-        <translation>Offline</translation>
-    </message>
-    <message>
-        <source>フォルダの読み込みに失敗。path=%1 , error=%2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; の内容を読み込めません。</source>
-        <translation>The contents of &quot;%1&quot; cannot be read.</translation>
-    </message>
-    <message>
-        <source>移動元のフォルダを残します。path=%1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; をコピーできません。</source>
-        <translation>&quot;%1&quot; cannot be copied.</translation>
-    </message>
-    <message>
-        <source>ファイルのコピーに失敗。path=%1 , toPath=%2 , error=%3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>ファイルのコピーに失敗。path=%1 , error=%2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>コピーの準備中．．．</source>
-        <translation>Preparing to copy...</translation>
-    </message>
-    <message>
-        <source>残り時間を計算中．．．</source>
-        <translation>Estimating the time left...</translation>
-    </message>
-    <message>
-        <source>計算中</source>
-        <translation>Estimating</translation>
-    </message>
-    <message>
-        <source>約 %1 秒</source>
-        <translation>About %1 seconds</translation>
-    </message>
-    <message>
-        <source>約 %1 分 %2 秒</source>
-        <translation>About %1 min %2 s</translation>
-    </message>
-    <message>
-        <source>%1 項目を&quot;%2&quot;にコピー中</source>
-        <translation>Copying %1 items to &quot;%2&quot;</translation>
-    </message>
-    <message>
-        <source>通信エラーが発生しました。
+        </message>
+        <message>
+            <source>かんたん接続</source>
+            <translation>Easy Connection</translation>
+        </message>
+        <message>
+            <source>オフライン</source>
+            <translation>Offline</translation>
+        </message>
+        <message>
+            <source>フォルダの読み込みに失敗。path=%1 , error=%2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>"%1" の内容を読み込めません。</source>
+            <translation>The contents of "%1" cannot be read.</translation>
+        </message>
+        <message>
+            <source>移動元のフォルダを残します。path=%1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>"%1" をコピーできません。</source>
+            <translation>"%1" cannot be copied.</translation>
+        </message>
+        <message>
+            <source>ファイルのコピーに失敗。path=%1 , toPath=%2 , error=%3</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>ファイルのコピーに失敗。path=%1 , error=%2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>コピーの準備中．．．</source>
+            <translation>Preparing to copy...</translation>
+        </message>
+        <message>
+            <source>残り時間を計算中．．．</source>
+            <translation>Estimating the time left...</translation>
+        </message>
+        <message>
+            <source>計算中</source>
+            <translation>Estimating</translation>
+        </message>
+        <message>
+            <source>約 %1 秒</source>
+            <translation>About %1 seconds</translation>
+        </message>
+        <message>
+            <source>約 %1 分 %2 秒</source>
+            <translation>About %1 min %2 s</translation>
+        </message>
+        <message>
+            <source>%1 項目を"%2"にコピー中</source>
+            <translation>Copying %1 items to "%2"</translation>
+        </message>
+        <message>
+            <source>通信エラーが発生しました。
 メンバーと応答が取れなくなっている可能性があります。</source>
-        <translation>A communication error occurred.
+            <translation>A communication error occurred.
 The member may no longer be answering.</translation>
-    </message>
-    <message>
-        <source>そのファイル、またはフォルダーは既に存在しません。</source>
-        <translation>That file or folder no longer exists.</translation>
-    </message>
-    <message>
-        <source>ファイルにアクセスする権限がありません。</source>
-        <translation>You have no permission to access the file.</translation>
-    </message>
-    <message>
-        <source>そのフォルダーは空ではありません。</source>
-        <translation>That folder is not empty.</translation>
-    </message>
-    <message>
-        <source>ファイルまたはフォルダー名が長すぎます。</source>
-        <translation>The file or folder name is too long.</translation>
-    </message>
-    <message>
-        <source>このファイルは他のユーザーが使用中のため、編集できません。
+        </message>
+        <message>
+            <source>そのファイル、またはフォルダーは既に存在しません。</source>
+            <translation>That file or folder no longer exists.</translation>
+        </message>
+        <message>
+            <source>ファイルにアクセスする権限がありません。</source>
+            <translation>You have no permission to access the file.</translation>
+        </message>
+        <message>
+            <source>そのフォルダーは空ではありません。</source>
+            <translation>That folder is not empty.</translation>
+        </message>
+        <message>
+            <source>ファイルまたはフォルダー名が長すぎます。</source>
+            <translation>The file or folder name is too long.</translation>
+        </message>
+        <message>
+            <source>このファイルは他のユーザーが使用中のため、編集できません。
 ファイルの使用を終了後に再度実行してください。</source>
-        <translation>Another user is using this file, so it cannot be changed.
+            <translation>Another user is using this file, so it cannot be changed.
 Try again once they have finished with it.</translation>
-    </message>
-    <message>
-        <source>ヴェルモラデバイスの空き容量が足りません。</source>
-        <translation>There is not enough free space on the Velmora device.</translation>
-    </message>
-    <message>
-        <source>通信エラーが発生しました。
+        </message>
+        <message>
+            <source>ヴェルモラデバイスの空き容量が足りません。</source>
+            <translation>There is not enough free space on the Velmora device.</translation>
+        </message>
+        <message>
+            <source>通信エラーが発生しました。
 メンバーと応答がとれなくなっている可能性があります。</source>
-        <translation>A communication error occurred.
+            <translation>A communication error occurred.
 The member may no longer be answering.</translation>
-    </message>
-    <message>
-        <source>&#x3000;&#x3000;&#x3000;</source>
-        <translation>&#x3000;&#x3000;&#x3000;</translation>
-    </message>
-    <message>
-        <source>かんたん接続の設定ができません。</source>
-        <translation>Easy Connection cannot be set up.</translation>
-    </message>
-    <message>
-        <source>マイネットを設定することができません。</source>
-        <translation>My network cannot be set up.</translation>
-    </message>
-    <message>
-        <source>接続できませんでした。</source>
-        <translation>Could not connect.</translation>
-    </message>
-    <message>
-        <source>ヴェルモラ機器との通信ができませんでした。</source>
-        <translation>Could not communicate with the Velmora device.</translation>
-    </message>
-    <message>
-        <source>オフラインに設定することができません。</source>
-        <translation>Cannot go offline.</translation>
-    </message>
-    <message>
-        <source>無線をオンに設定することができません。</source>
-        <translation>Cannot turn the radio on.</translation>
-    </message>
-    <message>
-        <source>ヴェルモラデバイスの動作モードを取得できません。</source>
-        <translation>The Velmora device&apos;s mode cannot be read.</translation>
-    </message>
-    <message>
-        <source>ヴェルモラの起動中．．．</source>
-        <translation>Starting Velmora...</translation>
-    </message>
-    <message>
-        <source>ヴェルモラ本体の接続を確認中．．．</source>
-        <translation>Checking the device connection...</translation>
-    </message>
-    <message>
-        <source>ヴェルモラ本体の初期化中．．．</source>
-        <translation>Initializing the device...</translation>
-    </message>
-    <message>
-        <source>ヴェルモラの各種情報取得中．．．</source>
-        <translation>Getting information...</translation>
-    </message>
-    <message>
-        <source>ヴェルモラ本体の各種情報取得中．&#x3000;&#x3000;</source>
-        <translation>Getting the device&apos;s information.  </translation>
-    </message>
-    <message>
-        <source>ヴェルモラ本体の各種情報取得中．．&#x3000;</source>
-        <translation>Getting the device&apos;s information.. </translation>
-    </message>
-    <message>
-        <source>ヴェルモラ本体の各種情報取得中．．．</source>
-        <translation>Getting the device&apos;s information...</translation>
-    </message>
-    <message>
-        <source>ヴェルモラ専用ソフト for Mac</source>
-        <translation>Velmora software</translation>
-    </message>
-    <message>
-        <source>「ヴェルモラ」本体との接続が確認できません。
+        </message>
+        <message>
+            <source>　　　</source>
+            <translation>　　　</translation>
+        </message>
+        <message>
+            <source>かんたん接続の設定ができません。</source>
+            <translation>Easy Connection cannot be set up.</translation>
+        </message>
+        <message>
+            <source>マイネットを設定することができません。</source>
+            <translation>My network cannot be set up.</translation>
+        </message>
+        <message>
+            <source>接続できませんでした。</source>
+            <translation>Could not connect.</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ機器との通信ができませんでした。</source>
+            <translation>Could not communicate with the Velmora device.</translation>
+        </message>
+        <message>
+            <source>オフラインに設定することができません。</source>
+            <translation>Cannot go offline.</translation>
+        </message>
+        <message>
+            <source>無線をオンに設定することができません。</source>
+            <translation>Cannot turn the radio on.</translation>
+        </message>
+        <message>
+            <source>ヴェルモラデバイスの動作モードを取得できません。</source>
+            <translation>The Velmora device's mode cannot be read.</translation>
+        </message>
+        <message>
+            <source>ヴェルモラの起動中．．．</source>
+            <translation>Starting Velmora...</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ本体の接続を確認中．．．</source>
+            <translation>Checking the device connection...</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ本体の初期化中．．．</source>
+            <translation>Initializing the device...</translation>
+        </message>
+        <message>
+            <source>ヴェルモラの各種情報取得中．．．</source>
+            <translation>Getting information...</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ本体の各種情報取得中．　　</source>
+            <translation>Getting the device's information.  </translation>
+        </message>
+        <message>
+            <source>ヴェルモラ本体の各種情報取得中．．　</source>
+            <translation>Getting the device's information.. </translation>
+        </message>
+        <message>
+            <source>ヴェルモラ本体の各種情報取得中．．．</source>
+            <translation>Getting the device's information...</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ専用ソフト for Mac</source>
+            <translation>Velmora software</translation>
+        </message>
+        <message>
+            <source>「ヴェルモラ」本体との接続が確認できません。
 「サーバーソフト」を終了します。</source>
-        <translation>The connection to the Velmora device cannot be confirmed.
+            <translation>The connection to the Velmora device cannot be confirmed.
 The server software will quit.</translation>
-    </message>
-    <message>
-        <source>複数の「ヴェルモラ」が接続されました。
+        </message>
+        <message>
+            <source>複数の「ヴェルモラ」が接続されました。
 「サーバーソフト」は複数のヴェルモラを同時に管理することはできません。
 「サーバーソフト」を終了します。</source>
-        <translation>Several Velmora devices have been connected.
+            <translation>Several Velmora devices have been connected.
 The server software cannot manage several devices at once.
 The server software will quit.</translation>
-    </message>
-    <message>
-        <source>「ヴェルモラ」の接続を確認しました。「クライアントソフト」を終了します。
+        </message>
+        <message>
+            <source>「ヴェルモラ」の接続を確認しました。「クライアントソフト」を終了します。
 「クライアントソフト」終了後、「ヴェルモラ」本体をさしたまま再起動すると、
 「サーバソフト」として起動することができます。</source>
-        <translation>A Velmora device has been connected. The client software will quit.
+            <translation>A Velmora device has been connected. The client software will quit.
 Start the application again with the device plugged in
 to run it as the server software.</translation>
-    </message>
-    <message>
-        <source>ヴェルモラ</source>
-        <translation>Velmora</translation>
-    </message>
-    <message>
-        <source>ネットワーク切断</source>
-        <translation>Network Lost</translation>
-    </message>
-    <message>
-        <source>ネットワークが切断されました。</source>
-        <translation>The network connection was lost.</translation>
-    </message>
-    <message>
-        <source>そのまま待機</source>
-        <translation>Wait</translation>
-    </message>
-    <message>
-        <source>ネットワーク再構築</source>
-        <translation>Rebuild the Network</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>ネットワーク待機中</source>
-        <translation>Waiting for the Network</translation>
-    </message>
-    <message>
-        <source>待機中です</source>
-        <translation>Waiting</translation>
-    </message>
-    <message>
-        <source>ネットワーク再構築中</source>
-        <translation>Rebuilding the Network</translation>
-    </message>
-    <message>
-        <source>ネットワークを再構築しています。
+        </message>
+        <message>
+            <source>ヴェルモラ</source>
+            <translation>Velmora</translation>
+        </message>
+        <message>
+            <source>ネットワーク切断</source>
+            <translation>Network Lost</translation>
+        </message>
+        <message>
+            <source>ネットワークが切断されました。</source>
+            <translation>The network connection was lost.</translation>
+        </message>
+        <message>
+            <source>そのまま待機</source>
+            <translation>Wait</translation>
+        </message>
+        <message>
+            <source>ネットワーク再構築</source>
+            <translation>Rebuild the Network</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>ネットワーク待機中</source>
+            <translation>Waiting for the Network</translation>
+        </message>
+        <message>
+            <source>待機中です</source>
+            <translation>Waiting</translation>
+        </message>
+        <message>
+            <source>ネットワーク再構築中</source>
+            <translation>Rebuilding the Network</translation>
+        </message>
+        <message>
+            <source>ネットワークを再構築しています。
 そのまま、しばらくお待ちください</source>
-        <translation>Rebuilding the network.
+            <translation>Rebuilding the network.
 Please wait</translation>
-    </message>
-    <message>
-        <source>接続中です</source>
-        <translation>Connecting</translation>
-    </message>
-    <message>
-        <source>APモードに切替中です</source>
-        <translation>Switching to access-point mode</translation>
-    </message>
-    <message>
-        <source>かんたん接続の設定ができません</source>
-        <translation>Easy Connection cannot be set up</translation>
-    </message>
-    <message>
-        <source>Clientモードに切替中です</source>
-        <translation>Switching to client mode</translation>
-    </message>
-    <message>
-        <source>ヴェルモラのデータ共有サービス（Velmorad）が起動していません。</source>
-        <translation>The Velmora data-sharing service (Velmorad) is not running.</translation>
-    </message>
-    <message>
-        <source>無効にしている場合は有効にしてから、アプリを起動してください。</source>
-        <translation>If it is disabled, enable it and then start the application.</translation>
-    </message>
-    <message>
-        <source>複数のヴェルモラデバイスが挿入されているため起動できません。</source>
-        <translation>Several Velmora devices are plugged in, so the software cannot start.</translation>
-    </message>
-    <message>
-        <source>不要なヴェルモラデバイスを取り外してから、アプリを起動してください。</source>
-        <translation>Remove the devices you do not need, then start the application.</translation>
-    </message>
-    <message>
-        <source>無線LANデバイスを有効にしてください。</source>
-        <translation>Enable the wireless LAN device.</translation>
-    </message>
-    <message>
-        <source>ヴェルモラデバイスを認識することができません。</source>
-        <translation>The Velmora device cannot be recognised.</translation>
-    </message>
-    <message>
-        <source>ドライバが正常にインストールされていない可能性があります。
+        </message>
+        <message>
+            <source>接続中です</source>
+            <translation>Connecting</translation>
+        </message>
+        <message>
+            <source>APモードに切替中です</source>
+            <translation>Switching to access-point mode</translation>
+        </message>
+        <message>
+            <source>かんたん接続の設定ができません</source>
+            <translation>Easy Connection cannot be set up</translation>
+        </message>
+        <message>
+            <source>Clientモードに切替中です</source>
+            <translation>Switching to client mode</translation>
+        </message>
+        <message>
+            <source>ヴェルモラのデータ共有サービス（Velmorad）が起動していません。</source>
+            <translation>The Velmora data-sharing service (Velmorad) is not running.</translation>
+        </message>
+        <message>
+            <source>無効にしている場合は有効にしてから、アプリを起動してください。</source>
+            <translation>If it is disabled, enable it and then start the application.</translation>
+        </message>
+        <message>
+            <source>複数のヴェルモラデバイスが挿入されているため起動できません。</source>
+            <translation>Several Velmora devices are plugged in, so the software cannot start.</translation>
+        </message>
+        <message>
+            <source>不要なヴェルモラデバイスを取り外してから、アプリを起動してください。</source>
+            <translation>Remove the devices you do not need, then start the application.</translation>
+        </message>
+        <message>
+            <source>無線LANデバイスを有効にしてください。</source>
+            <translation>Enable the wireless LAN device.</translation>
+        </message>
+        <message>
+            <source>ヴェルモラデバイスを認識することができません。</source>
+            <translation>The Velmora device cannot be recognised.</translation>
+        </message>
+        <message>
+            <source>ドライバが正常にインストールされていない可能性があります。
 セキュリティソフトがインストールされている場合は、設定をご確認の上で再度お試しください。</source>
-        <translation>The driver may not be installed correctly.
+            <translation>The driver may not be installed correctly.
 If security software is installed, check its settings and try again.</translation>
-    </message>
-    <message>
-        <source>アプリの初期化中にエラーが発生しました。</source>
-        <translation>An error occurred while initializing the application.</translation>
-    </message>
-</context>
+        </message>
+        <message>
+            <source>アプリの初期化中にエラーが発生しました。</source>
+            <translation>An error occurred while initializing the application.</translation>
+        </message>
+        <message>
+            <source>ヴェルモラメッセージ</source>
+            <translation>Velmora Message</translation>
+        </message>
+        <message>
+            <source>メッセージの送信に失敗しました。
+再送信しますか？
+
+%1</source>
+            <translation>The message could not be sent to:
+
+%1
+Send it again?</translation>
+        </message>
+        <message>
+            <source>一斉送信</source>
+            <translation>Multicast</translation>
+        </message>
+        <message>
+            <source>宛先を選択してください。</source>
+            <translation>Choose the recipients.</translation>
+        </message>
+        <message>
+            <source>一斉送信したいデータを指定エリアにドラッグしてください。</source>
+            <translation>Drag the data to send into the area.</translation>
+        </message>
+        <message>
+            <source>接続設定</source>
+            <translation>Connection Settings</translation>
+        </message>
+        <message>
+            <source>接続先を選択してください。</source>
+            <translation>Choose a network to connect to.</translation>
+        </message>
+        <message>
+            <source>ネットワーク名を空白にすることはできません。</source>
+            <translation>The network name cannot be blank.</translation>
+        </message>
+        <message>
+            <source>パスワードには8桁〜63桁までの半角英数字(a-z,A-Z,0-9)と記号"-"、または64桁の半角英数字(a-f,A-F,0-9)を入力してください。</source>
+            <translation>Enter a password of 8 to 63 letters, digits (a-z, A-Z, 0-9) and "-", or of 64 hexadecimal digits (a-f, A-F, 0-9).</translation>
+        </message>
+        <message>
+            <source>fail insert 'chat msg'.</source>
+            <translation>The message could not be saved.</translation>
+        </message>
+    </context>
 </TS>

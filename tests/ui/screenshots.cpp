@@ -34,6 +34,25 @@
 #include "ui/startup/connectcutoffwindow.h"
 #include "ui/startup/processingwindow.h"
 #include "ui/startup/splashwindow.h"
+#include "core/chatmsgmanager.h"
+#include "core/config.h"
+#include "core/misc.h"
+#include "core/store.h"
+#include "core/usersetting.h"
+#include "device/ssidinfo.h"
+#include "ui/messages/historywindow.h"
+#include "ui/messages/memberselectionwindow.h"
+#include "ui/messages/messagewindow.h"
+#include "ui/multicast/multicastmemberselection.h"
+#include "ui/multicast/multicastwindow.h"
+#include "ui/network/aboutnetworkwindow.h"
+#include "ui/network/channelsettingwindow.h"
+#include "ui/network/networknamewindows.h"
+#include "ui/network/networkpropertywindow.h"
+#include "ui/network/targetselectionwindow.h"
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QLineEdit>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -253,6 +272,123 @@ void explorerWindows()
     save(&own, QStringLiteral("ExplorerView-own"));
 }
 
+TQChatMsg chat(const QString &fromId, const QString &fromName, const QString &text, int minutesAgo)
+{
+    TQChatMsg m;
+    m.fromPersonId = fromId;
+    m.fromPersonName = fromName;
+    m.toPersonIds = fromId == QLatin1String("alice") ? QStringLiteral("2") : QStringLiteral("alice");
+    m.toPersonNames = fromId == QLatin1String("alice") ? QStringLiteral("佐藤") : QStringLiteral("山田太郎");
+    m.text = text;
+    m.sendDate = QString::number(TQMisc::toWinFileTime(QDateTime(QDate(2024, 5, 14), QTime(15, 30)).addSecs(-60 * minutesAgo)));
+    return m;
+}
+
+// The message, history and selection windows, the multicast windows, the
+// network dialogs and their alerts, over a store of their own.
+void messageAndNetworkWindows(bool server)
+{
+    TQGlobalData *g = TQGlobalData::sharedManager();
+    QTemporaryDir data;
+    TQConfig::set(TQConfig::DataDir, data.path());
+    g->setManagedObjectContext(TQStore::managedObjectContext());
+    TQUserSetting::setUserId(QStringLiteral("alice"));
+    TQUserSetting::setUserName(QStringLiteral("山田太郎"));
+    const QList<TQChatMsg> talk{chat(QStringLiteral("alice"), QStringLiteral("山田太郎"), QStringLiteral("資料をボックスに入れました。"), 12),
+                                chat(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("ありがとうございます！\n確認します。"), 9),
+                                chat(QStringLiteral("alice"), QStringLiteral("山田太郎"), QStringLiteral("Meeting at 4 pm, room B."), 2)};
+    for (const TQChatMsg &m : talk)
+        TQChatMsgManager::add(m, QStringLiteral("20240514"));
+    TQChatMsg other = chat(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("hello"), 3000);
+    other.toPersonIds = QStringLiteral("alice;4");
+    other.toPersonNames = QStringLiteral("山田太郎;田中");
+    TQChatMsgManager::add(other, QStringLiteral("20240512"));
+
+    TQMemberManager::removeAll();
+    TQMemberManager::add(*member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), TQSoftType::Server, 1));
+    TQMemberManager::add(*member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("192.168.10.3"), TQSoftType::Client, 4));
+    TQMemberManager::add(*member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("192.168.10.4"), TQSoftType::Server, 6));
+    TQMemberManager::add(*member(QStringLiteral("5"), QStringLiteral("iPhone"), QStringLiteral("192.168.10.5"), TQSoftType::Mobile, 2));
+
+    {
+        TQVelmoraMessageWindowController start;
+        save(&start, QStringLiteral("VelmoraMessageWindow-start"));
+        TQVelmoraMessageWindowController conversation({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), TQSoftType::Server, 1)});
+        for (const TQChatMsg &m : talk)
+            conversation.displayMessage(m);
+        conversation.inputTextField()->setText(QStringLiteral("了解です"));
+        save(&conversation, QStringLiteral("VelmoraMessageWindow"));
+        conversation.close();
+    }
+    TQMessageHistoryWindowController history;
+    save(&history, QStringLiteral("MessageHistoryWindow"));
+    TQSendMemberSelectionWindowController send;
+    send.tableView()->item(0, 0)->setCheckState(Qt::Checked);
+    save(&send, QStringLiteral("SendMemberSelectionWindow"));
+
+    std::unique_ptr<QMessageBox> resend(TQQtFrontEnd::makeAlert(TQQtFrontEnd::chatResendAlert({QStringLiteral("佐藤"), QStringLiteral("Suzuki")})));
+    save(resend.get(), QStringLiteral("alert-resend"));
+
+    if (server) {
+        TQMulticastWindowController multicast;
+        multicast.setMemberList({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), TQSoftType::Server, 1),
+                                 member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("192.168.10.4"), TQSoftType::Server, 6)});
+        multicast.addFiles({QApplication::applicationFilePath(), data.path() + QStringLiteral("/Velmora.storedata")});
+        save(&multicast, QStringLiteral("MulticastWindow"));
+        TQMulticastMemberSelectionWindowController select;
+        select.allCheckButton()->click();
+        save(&select, QStringLiteral("MulticastMemberSelectionWindow"));
+        for (const QString &text : {QStringLiteral("宛先を選択してください。"), QStringLiteral("一斉送信したいデータを指定エリアにドラッグしてください。")}) {
+            std::unique_ptr<QMessageBox> box(TQQtFrontEnd::makeAlert({TQAlertRequest::Informational, QStringLiteral("一斉送信"), text}));
+            save(box.get(), text.startsWith(u'宛') ? QStringLiteral("alert-multicast-member") : QStringLiteral("alert-multicast-file"));
+        }
+    }
+    TQMemberManager::removeAll();
+
+    const auto scan = [](bool serverSoft) {
+        TQNetworkSetting::SsidList list;
+        for (const auto &[name, rssi] : {std::pair{"Tanaka-home", 90}, std::pair{"会議室のネットワーク", 55}, std::pair{"Lab", 15}}) {
+            auto s = std::make_shared<TQSsidInfo>();
+            s->ssid = (serverSoft ? QStringLiteral("W_") : QStringLiteral("L_")) + QString::fromUtf8(name);
+            s->rssi = rssi;
+            list << s;
+        }
+        return list;
+    };
+    using M = TQConnectionMode;
+    for (M mode : server ? QList<M>{M::EasyConnection, M::OwnNetwork, M::OtherNetwork, M::Offline}
+                         : QList<M>{M::EasyConnection, M::OtherNetwork, M::Offline}) {
+        TQNetworkSettingTargetSelectionWindowController target(server, mode, QStringLiteral("Yamada-net"), QStringLiteral("secret-pass"));
+        target.setScanner(scan);
+        target.show();
+        settle();
+        if (mode == M::OtherNetwork)
+            target.tableView()->selectRow(1);
+        save(&target, QStringLiteral("NetworkSettingTargetSelectionWindow-mode%1").arg(tqValue(mode)));
+    }
+    TQNetworkSettingMyNetWindowController mynet(QStringLiteral("Yamada-net"), QStringLiteral("secret-pass"));
+    save(&mynet, QStringLiteral("NetworkSettingMyNetWindow"));
+    if (server) {
+        TQNetworkSettingOnFirstStartUpWindowController first;
+        save(&first, QStringLiteral("NetworkSettingOnFirstStartUpWindow"));
+        TQChannelSettingWindowController channel(6);
+        save(&channel, QStringLiteral("ChannelSettingWindow"));
+    }
+    TQNetworkPropertyWindowController property(QStringLiteral("Tanaka-home"), QStringLiteral("joined-pass"));
+    save(&property, QStringLiteral("NetworkPropertyWindow"));
+    property.passwordMaskButton()->setChecked(true);
+    save(&property, QStringLiteral("NetworkPropertyWindow-plain"));
+    TQAboutNetworkWindowController about;
+    about.showWindow();
+    save(&about, QStringLiteral("AboutNetworkWindow"));
+    for (const QString &text : {TQNetworkSetting::noTargetMessage(), TQNetworkSetting::passwordMessage()}) {
+        std::unique_ptr<QMessageBox> box(TQQtFrontEnd::makeAlert({TQAlertRequest::Informational, QStringLiteral("接続設定"), text}));
+        save(box.get(), text == TQNetworkSetting::noTargetMessage() ? QStringLiteral("alert-network-target") : QStringLiteral("alert-network-password"));
+    }
+    TQChatMsgManager::resetForTesting();
+    g->setManagedObjectContext(nullptr);
+}
+
 void windows(bool server)
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
@@ -360,6 +496,7 @@ void windows(bool server)
     fileIcons();
     if (server)
         explorerWindows();
+    messageAndNetworkWindows(server);
 }
 } // namespace
 

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <thread>
@@ -83,6 +84,11 @@ protected:
                 return;
             w->setProperty("answered", true);
             windows << w->objectName();
+            // The first start of the server software asks for its own network.
+            if (w->objectName() == QLatin1String("NetworkSettingOnFirstStartUpWindow")) {
+                w->findChild<QLineEdit *>(QStringLiteral("networkNameTextField"))->setText(QStringLiteral("yamada"));
+                w->findChild<QLineEdit *>(QStringLiteral("passwordTextField"))->setText(QStringLiteral("yamada-pass"));
+            }
             if (auto *ok = w->findChild<QPushButton *>(QStringLiteral("okButton")))
                 QTimer::singleShot(0, ok, &QPushButton::click);
             else if (auto *dialog = qobject_cast<QDialog *>(w))
@@ -137,6 +143,8 @@ TEST_F(WindowStartUpTest, ServerSoftwareReachesItsMainWindowWithTheOwnPane)
     EXPECT_EQ(main.panes().first()->headerText(), QStringLiteral("山田"));
     EXPECT_EQ(TQGlobalData::sharedManager()->explorerViewArray().size(), 1);
     EXPECT_TRUE(windows.contains(QStringLiteral("AccountSettingOnFirstStartUpWindow"))) << qPrintable(windows.join(u','));
+    EXPECT_TRUE(windows.contains(QStringLiteral("NetworkSettingOnFirstStartUpWindow"))) << qPrintable(windows.join(u','));
+    EXPECT_EQ(TQUserSetting::mynetSsid().value_or(QString()), QStringLiteral("yamada")) << "the own network typed is kept";
     EXPECT_TRUE(frontEnd.alerts().isEmpty());
     EXPECT_FALSE(main.connectStatusButton()->text().isEmpty()) << "the status button names the network";
 }
@@ -190,6 +198,11 @@ TEST_F(WindowStartUpTest, TheWindowRunReachesTheMainWindowAndQuitsFromTheMenu)
             if (!w->property("answered").toBool()) {
                 w->setProperty("answered", true);
                 windows << w->objectName();
+                // The first start of the server software asks for its own network.
+                if (w->objectName() == QLatin1String("NetworkSettingOnFirstStartUpWindow")) {
+                    w->findChild<QLineEdit *>(QStringLiteral("networkNameTextField"))->setText(QStringLiteral("yamada"));
+                    w->findChild<QLineEdit *>(QStringLiteral("passwordTextField"))->setText(QStringLiteral("yamada-pass"));
+                }
                 if (auto *ok = w->findChild<QPushButton *>(QStringLiteral("okButton")))
                     QTimer::singleShot(0, ok, &QPushButton::click);
                 else if (auto *dialog = qobject_cast<QDialog *>(w))
@@ -211,6 +224,7 @@ TEST_F(WindowStartUpTest, TheWindowRunReachesTheMainWindowAndQuitsFromTheMenu)
     EXPECT_TRUE(quitAsked);
     EXPECT_EQ(title, QStringLiteral("ヴェルモラ　サーバーソフト"));
     EXPECT_TRUE(windows.contains(QStringLiteral("AccountSettingOnFirstStartUpWindow"))) << qPrintable(windows.join(u','));
+    EXPECT_TRUE(windows.contains(QStringLiteral("NetworkSettingOnFirstStartUpWindow"))) << qPrintable(windows.join(u','));
     EXPECT_FALSE(main.isVisible());
     EXPECT_FALSE(main.appCore());
     EXPECT_FALSE(dynamic_cast<TQQtFrontEnd *>(TQFrontEnd::instance()));

@@ -114,5 +114,16 @@ namespace {
     QT_TRANSLATE_NOOP("core", "ヴェルモラデバイスを認識することができません。"),
     QT_TRANSLATE_NOOP("core", "ドライバが正常にインストールされていない可能性があります。\nセキュリティソフトがインストールされている場合は、設定をご確認の上で再度お試しください。"),
     QT_TRANSLATE_NOOP("core", "アプリの初期化中にエラーが発生しました。"),
+    // Messages, multicast and the network setting dialogs.
+    QT_TRANSLATE_NOOP("core", "ヴェルモラメッセージ"),
+    QT_TRANSLATE_NOOP("core", "メッセージの送信に失敗しました。\n再送信しますか？\n\n%1"),
+    QT_TRANSLATE_NOOP("core", "一斉送信"),
+    QT_TRANSLATE_NOOP("core", "宛先を選択してください。"),
+    QT_TRANSLATE_NOOP("core", "一斉送信したいデータを指定エリアにドラッグしてください。"),
+    QT_TRANSLATE_NOOP("core", "接続設定"),
+    QT_TRANSLATE_NOOP("core", "接続先を選択してください。"),
+    QT_TRANSLATE_NOOP("core", "ネットワーク名を空白にすることはできません。"),
+    QT_TRANSLATE_NOOP("core", "パスワードには8桁〜63桁までの半角英数字(a-z,A-Z,0-9)と記号\"-\"、または64桁の半角英数字(a-f,A-F,0-9)を入力してください。"),
+    QT_TRANSLATE_NOOP("core", "fail insert 'chat msg'."),
 };
 } // namespace

@@ -1,6 +1,9 @@
 #include "ui/frontend/qtfrontend.h"
 
 #include "boxes/diskformat.h"
+#include "core/globaldata.h"
+#include "device/ssidinfo.h"
+#include "core/chatmsgmanager.h"
 #include "core/log.h"
 #include "core/mainthread.h"
 #include "device/versioncheckdata.h"
@@ -10,6 +13,13 @@
 #include "ui/frontend/translation.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/panewidget.h"
+#include "ui/messages/desktopnotifier.h"
+#include "ui/messages/messagewindow.h"
+#include "ui/messages/messagewindows.h"
+#include "ui/messages/toolwindows.h"
+#include "ui/network/networknamewindows.h"
+#include "ui/network/networkpropertywindow.h"
+#include "ui/network/targetselectionwindow.h"
 #include "ui/settings/accountsettingwindows.h"
 #include "ui/startup/clientsoftstartupwindow.h"
 #include "ui/startup/connectcutoffwindow.h"
@@ -63,13 +73,105 @@ const char *const answerProperty = "velmoraAnswer";
 } // namespace
 
 TQQtFrontEnd::TQQtFrontEnd(TQMainWindowController *mainWindow, TQSplashWindowController *splash)
-    : m_mainWindow(mainWindow), m_splash(splash)
+    : m_mainWindow(mainWindow), m_splash(splash), m_notifier(std::make_unique<TQDesktopNotifier>())
 {
 }
 
 TQQtFrontEnd::~TQQtFrontEnd()
 {
     closeCutOffWindows();
+    // The conversation windows this front end made go with it.
+    for (TQChatWindowController *c : TQChatMsgManager::openedWindow())
+        delete dynamic_cast<TQVelmoraMessageWindowController *>(c);
+}
+
+TQChatWindowController *TQQtFrontEnd::newChatWindow(const QList<std::shared_ptr<TQMemberInfo>> &members,
+                                                    const QString &chatKey)
+{
+    return blocking([&]() -> TQChatWindowController * { return TQMessageWindows::make(members, std::nullopt, chatKey); },
+                    [&] { return TQFrontEnd::closing()->newChatWindow(members, chatKey); });
+}
+
+TQAlertRequest TQQtFrontEnd::chatResendAlert(const QStringList &memberNames)
+{
+    QString list;
+    for (const QString &name : memberNames)
+        list += name + u'\n';
+    TQAlertRequest r;
+    r.style = TQAlertRequest::Critical;
+    r.title = QStringLiteral("ヴェルモラメッセージ");
+    // Translated before the names go in: they are no text of the catalogue.
+    r.message = TQTranslation::core(QStringLiteral("メッセージの送信に失敗しました。\n再送信しますか？\n\n%1")).arg(list);
+    r.defaultButton = QStringLiteral("はい");
+    r.alternateButton = QStringLiteral("いいえ");
+    return r;
+}
+
+TQAlertAnswer TQQtFrontEnd::chatResendQuestion(const QStringList &memberNames)
+{
+    // Any button but "はい" gives up.
+    return alert(chatResendAlert(memberNames)) == TQAlertAnswer::Default ? TQAlertAnswer::Default
+                                                                         : TQAlertAnswer::Alternate;
+}
+
+TQWindowAnswer TQQtFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword)
+{
+    return blocking(
+        [&] {
+            TQNetworkSettingOnFirstStartUpWindowController window(dialogParent());
+            const TQWindowAnswer answer = window.runModal();
+            if (answer == TQWindowAnswer::Ok) {
+                mynetSsid = window.mynetSsid();
+                mynetPassword = window.mynetPassword();
+            }
+            return answer;
+        },
+        [&] { return TQFrontEnd::closing()->networkSettingOnFirstStartUp(mynetSsid, mynetPassword); });
+}
+
+TQWindowAnswer TQQtFrontEnd::networkProperty(const TQSsidInfo &ssidInfo, QString &password)
+{
+    return blocking(
+        [&] {
+            TQNetworkPropertyWindowController window(ssidInfo.ssidName(), password, dialogParent());
+            const TQWindowAnswer answer = window.runModal();
+            if (answer == TQWindowAnswer::Ok)
+                password = window.password();
+            return answer;
+        },
+        [&] { return TQFrontEnd::closing()->networkProperty(ssidInfo, password); });
+}
+
+TQWindowAnswer TQQtFrontEnd::networkSettingTargetSelection(QString &networkName, QString &password,
+                                                           std::shared_ptr<TQSsidInfo> &ssidInfo,
+                                                           TQConnectionMode &connectionMode)
+{
+    return blocking(
+        [&] {
+            const bool server = TQGlobalData::sharedManager()->softType() == TQSoftType::Server;
+            TQNetworkSettingTargetSelectionWindowController window(server, connectionMode, networkName, password,
+                                                                   dialogParent());
+            const TQWindowAnswer answer = window.runModal();
+            if (answer == TQWindowAnswer::Ok) {
+                networkName = window.networkName();
+                password = window.password();
+                ssidInfo = window.ssidInfo();
+                connectionMode = window.connectionMode();
+            }
+            return answer;
+        },
+        [&] {
+            return TQFrontEnd::closing()->networkSettingTargetSelection(networkName, password, ssidInfo,
+                                                                        connectionMode);
+        });
+}
+
+void TQQtFrontEnd::openHelpAndAboutNetwork()
+{
+    queued([mainWindow = m_mainWindow] {
+        if (mainWindow)
+            mainWindow->toolWindows()->aboutNetwork();
+    });
 }
 
 QWidget *TQQtFrontEnd::dialogParent() const

@@ -6,10 +6,12 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class TQMainWindowController;
 class TQSplashWindowController;
 class TQConnectCutOffWindow;
+class TQDesktopNotifier;
 
 // The front end with real windows. Every call's body runs on the GUI
 // thread, as the threading contract of core/frontend.h says: the seam
@@ -29,6 +31,15 @@ public:
     bool needsMainThread() const override { return true; }
     TQAlertAnswer alert(const TQAlertRequest &request) override;
     void setBadgeText(const QString &text) override;
+    TQChatWindowController *newChatWindow(const QList<std::shared_ptr<TQMemberInfo>> &members,
+                                          const QString &chatKey) override;
+    TQAlertAnswer chatResendQuestion(const QStringList &memberNames) override;
+    TQWindowAnswer networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword) override;
+    TQWindowAnswer networkProperty(const TQSsidInfo &ssidInfo, QString &password) override;
+    TQWindowAnswer networkSettingTargetSelection(QString &networkName, QString &password,
+                                                 std::shared_ptr<TQSsidInfo> &ssidInfo,
+                                                 TQConnectionMode &connectionMode) override;
+    void openHelpAndAboutNetwork() override;
     void setProgressMessage(const QString &text) override;
     void closeSplash() override;
     TQWindowAnswer clientSoftStartUp(int &notConfirmThisMessage) override;
@@ -60,6 +71,9 @@ public:
     static class QMessageBox *makeAlert(const TQAlertRequest &request, QWidget *parent = nullptr);
     // The answer of a box made by makeAlert after it ran.
     static TQAlertAnswer answerOf(const QMessageBox &box);
+    // The resend question of a message that did not reach these members.
+    static TQAlertRequest chatResendAlert(const QStringList &memberNames);
+    TQDesktopNotifier *desktopNotifier() const { return m_notifier.get(); }
 
 private:
     QWidget *dialogParent() const;
@@ -69,4 +83,5 @@ private:
     QPointer<TQSplashWindowController> m_splash;
     QHash<TQConnectCutOffControllerWindowController *, QPointer<TQConnectCutOffWindow>> m_cutOff;
     std::function<void()> m_terminate;
+    std::unique_ptr<TQDesktopNotifier> m_notifier;
 };

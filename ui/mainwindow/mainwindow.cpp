@@ -26,6 +26,8 @@
 #include "ui/mainwindow/taborderdialog.h"
 #include "ui/mainwindow/tabstrip.h"
 #include "ui/mainwindow/toolbarstate.h"
+#include "ui/messages/toolwindows.h"
+#include "ui/network/channelsettingwindow.h"
 #include "ui/settings/accountsettingwindows.h"
 #include "ui/settings/memberlistwindow.h"
 
@@ -157,6 +159,21 @@ void TQMenuItemController::perform(TQAction a)
         if (m_main->appCore() && m_main->appCore()->toolController())
             m_main->appCore()->toolController()->networkSetting();
         break;
+    case TQAction::MessageOn:
+        m_main->toolWindows()->messageOn();
+        break;
+    case TQAction::MessageOff:
+        m_main->toolWindows()->messageOff();
+        break;
+    case TQAction::DataMulticast:
+        m_main->toolWindows()->dataMulticast();
+        break;
+    case TQAction::AboutNetwork:
+        m_main->toolWindows()->aboutNetwork();
+        break;
+    case TQAction::ChannelSetting:
+        m_main->channelSetting();
+        break;
     case TQAction::ConfirmFreeSpace:
         TQDiskFormat::confirmFreeSpace();
         break;
@@ -182,6 +199,7 @@ TQMainWindowController::TQMainWindowController(QWidget *parent) : QMainWindow(pa
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowIcon(TQImages::icon(QStringLiteral("velmora")));
+    m_toolWindows = new TQToolWindows(this);
     for (auto kind : {TQMenuController::App, TQMenuController::File, TQMenuController::Edit, TQMenuController::View,
                       TQMenuController::Setting, TQMenuController::Tool})
         m_controllers.append(new TQMenuItemController(kind, this));
@@ -321,6 +339,9 @@ void TQMainWindowController::makeMenus()
     QMenu *tool = menuBar()->addMenu(tr("ツール"));
     addAction(tool, A::NetworkSetting, tr("ネットワーク設定..."));
     addAction(tool, A::SelectPublishBox, tr("公開するボックスの選択..."));
+    tool->addSeparator();
+    addAction(tool, A::MessageOn, tr("メッセージ オン"))->setCheckable(true);
+    addAction(tool, A::MessageOff, tr("メッセージ オフ"))->setCheckable(true);
     addAction(tool, A::DataMulticast, tr("データ一斉送信..."));
     tool->addSeparator();
     addAction(tool, A::ConfirmFreeSpace, tr("空き容量の確認..."));
@@ -328,6 +349,7 @@ void TQMainWindowController::makeMenus()
     connect(tool, &QMenu::aboutToShow, this, [this] {
         m_actions[TQAction::ConfirmFreeSpace]->setVisible(isServer());
         m_actions[TQAction::FormatDisk]->setVisible(isServer());
+        markToolMenu();
     });
 
     QMenu *setting = menuBar()->addMenu(tr("設定"));
@@ -362,7 +384,7 @@ void TQMainWindowController::makeToolBar()
     } buttons[] = {
         {"memberListButton", "tb_member", tr("メンバー"), TQAction::MemberList, true},
         {"dataMultiSendButton", "tb_multisend", tr("一斉送信"), TQAction::DataMulticast, true},
-        {"chatMessageButton", "tb_message", tr("メッセージ"), TQAction::AboutNetwork, false},
+        {"chatMessageButton", "tb_message", tr("メッセージ"), TQAction::MessageOn, true},
         {"changeTabViewButton", "tb_tabview", tr("タブ表示"), TQAction::SwitchTabCount, true},
         {"publishBoxSelectButton", "tb_publishbox", tr("公開ボックス"), TQAction::SelectPublishBox, true},
         {"refreshAllButton", "tb_refresh", tr("すべて更新"), TQAction::RefreshAllTab, true},
@@ -1077,6 +1099,20 @@ void TQMainWindowController::selectPublishBox()
     TQPublishBoxSelectionWindowController dialog(this);
     if (dialog.runModal() == TQWindowAnswer::Ok && !panes().isEmpty())
         panes().first()->reloadBox();
+}
+
+void TQMainWindowController::channelSetting()
+{
+    TQChannelSettingWindowController dialog(TQUserSetting::channel(), this);
+    if (dialog.runModal() == TQWindowAnswer::Ok)
+        TQUserSetting::setChannel(dialog.channelNumber());
+}
+
+void TQMainWindowController::markToolMenu()
+{
+    const bool on = m_toolWindows->messagesShown();
+    m_actions[TQAction::MessageOn]->setChecked(on);
+    m_actions[TQAction::MessageOff]->setChecked(!on);
 }
 
 void TQMainWindowController::closeEvent(QCloseEvent *event)

@@ -20,6 +20,7 @@ class TQHoverButton;
 class TQPaneWidget;
 class TQExplorerViewController;
 class TQMainWindowController;
+class TQToolWindows;
 
 // The six controllers among which the menu bar's commands are divided.
 // Each answers validateUserInterfaceItem for its own commands and carries
@@ -105,6 +106,7 @@ public:
     void rejectDeviceAndQuitSoftware();
     void accountSetting();
     void memberList();
+    void channelSetting();
     void finishAndTerminate();
     void createNewBox();
     void selectPublishBox();
@@ -112,6 +114,10 @@ public:
     // false when the command is none of its own or no pane has the focus.
     bool paneCommand(TQAction a);
     TQExplorerViewController *focusedExplorer() const;
+    // The message, multicast and about-network windows of the menus.
+    TQToolWindows *toolWindows() const { return m_toolWindows; }
+    // The tool menu's marks: message on while any message window is open.
+    void markToolMenu();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -131,6 +137,7 @@ private:
     void updateNavi();
 
     TQApp *m_appCore = nullptr;
+    TQToolWindows *m_toolWindows = nullptr;
     std::function<void()> m_terminate;
     QHash<TQAction, QAction *> m_actions;
     QList<TQMenuItemController *> m_controllers;

@@ -146,6 +146,10 @@ bool TQMenuValidation::validateTool(TQAction a, const TQUiState &)
         return TQMainWindowToolController::validateUserInterfaceItem(C::NetworkSetting);
     case TQAction::SelectPublishBox:
         return TQMainWindowToolController::validateUserInterfaceItem(C::SelectPublishBox);
+    case TQAction::MessageOn:
+        return TQMainWindowToolController::validateUserInterfaceItem(C::MessageOn);
+    case TQAction::MessageOff:
+        return TQMainWindowToolController::validateUserInterfaceItem(C::MessageOff);
     case TQAction::DataMulticast:
         return TQMainWindowToolController::validateUserInterfaceItem(C::DataMulticast);
     case TQAction::ConfirmFreeSpace:
@@ -169,7 +173,7 @@ QString TQMenuValidation::selector(TQAction a)
         "changeTabCount1:", "changeTabCount2:", "changeTabCount3:", "changeTabOrder:", "switchTabCount:",
         "displayToolBar:", "displayStatusBar:", "naviToFirst:", "naviToPrev:", "naviToNext:", "naviToLast:",
         "accountSetting:", "memberList:", "channelSetting:",
-        "networkSetting:", "selectPublishBox:", "dataMulticast:", "confirmFreeSpace:", "formatDisk:",
+        "networkSetting:", "selectPublishBox:", "messageOn:", "messageOff:", "dataMulticast:", "confirmFreeSpace:", "formatDisk:",
     };
     return QLatin1String(names[int(a)]);
 }

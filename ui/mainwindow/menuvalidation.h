@@ -20,7 +20,7 @@ enum class TQAction {
     // Setting
     AccountSetting, MemberList, ChannelSetting,
     // Tool
-    NetworkSetting, SelectPublishBox, DataMulticast, ConfirmFreeSpace, FormatDisk,
+    NetworkSetting, SelectPublishBox, MessageOn, MessageOff, DataMulticast, ConfirmFreeSpace, FormatDisk,
 };
 
 enum class TQMenuController { App, File, Edit, View, Setting, Tool };
