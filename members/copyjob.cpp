@@ -175,7 +175,8 @@ void TQCopyJob::execCopy()
     m_totalSize = -1;
     m_completeSize = 0;
     const int r = copyEntries();
-    m_ahead.reset();
+    m_aheads.clear();
+    m_uploadAheads.clear();
     m_sourceMember.reset();
     m_targetMember.reset();
     m_targetFolder.reset();
@@ -449,6 +450,8 @@ int TQCopyJob::folderStep(qsizetype index)
     const QString madePath = made->fullPath();
     if (madePath != target)
         retarget(target, madePath);
+    // Made just now: nothing is in it but what this job puts there.
+    m_targetNames.insert(madePath, QSet<QString>());
     itemFinished(m_entries[index]);
     return Done;
 }

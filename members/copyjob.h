@@ -2,16 +2,18 @@
 
 #include "members/copyjobendpoint.h"
 #include "members/copyjobobserver.h"
+#include "members/copyjobwindow.h"
 #include "boxes/filesystemitem.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <optional>
 #include <thread>
 
@@ -39,8 +41,10 @@ public:
     static constexpr int Skipped = 5;
 
     static constexpr quint64 PieceSize = 4194304;
-    // A member's file up to this size is asked for while the file before it
-    // still travels: the member serves it the moment it is done with that one.
+    // A member's file up to this size is asked for while the files before it
+    // still travel, several at once (the window of files in flight): a
+    // member that serves one connection at a time serves it the moment it
+    // is done with the one before.
     static constexpr qint64 AheadSize = 256 * 1024;
 
     // How far the job walks a tree: a tree that goes deeper, has longer
@@ -119,7 +123,7 @@ private:
         TQFileSystemItemPtr item;
         QString target;
     };
-    // The next file from a member, already asked for.
+    // A later file from a member, already asked for.
     struct Ahead
     {
         ~Ahead(); // the fetch first, then the file it writes
@@ -143,7 +147,10 @@ private:
     int fileToLocal(qsizetype index, const QString &localSource);
     int fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size);
     int commitToLocal(Entry &entry, TQCopyPartFile &part, bool replace);
+    // Asks for the small files from index on while the one whose turn it is
+    // still travels, as many as the window of files holds.
     void startAhead(qsizetype index);
+    void weighFile(bool arrivedWhole);
     std::unique_ptr<Ahead> takeAhead(qsizetype index);
     int fileToMember(Entry &entry, const QString &localSource);
     // A file sent to a member goes under its part name and takes the
@@ -158,7 +165,32 @@ private:
         bool replace = false;
         bool keepBoth = false;
         int existingKind = 0; // what the target was: 0 nothing, 1 a file, 2 a folder
+        // Not asked of the member: its folder's listing had no such name.
+        bool probeSkipped = false;
     };
+    // A small file sent to a member while the files before it still
+    // travel: the part made, its bytes put and renamed to the target's
+    // name on a thread of its own, told in the file's own turn.
+    struct UploadAhead
+    {
+        ~UploadAhead(); // stops after the step under way and waits
+        qsizetype index = -1;
+        QString target;
+        Upload upload;
+        std::atomic<bool> stop{false};
+        int code = 0;           // the member's answer that ended it
+        bool committed = false; // there whole under the target's name
+        std::thread worker;
+    };
+    void startUploadAhead(qsizetype index);
+    std::unique_ptr<UploadAhead> takeUploadAhead(qsizetype index);
+    // The upload's names for a local source: its part and aside names.
+    bool planUpload(const Entry &entry, const QString &localSource, Upload &u, quint64 &size, QString &error);
+    // True when the listing of the member's folder (asked once per folder,
+    // or known empty for one this job made) holds no name that the
+    // member's file system may take for name.
+    bool knownFree(const QString &folder, const QString &name);
+    void noteTargetName(const QString &folder, const QString &name);
     quint64 keptOnMember(const Upload &upload, const TQCopySourceFile &input);
     int renameAnswer(const Upload &upload);
     int commitOnMember(Entry &entry, const Upload &upload);
@@ -183,6 +215,23 @@ private:
     int transferPieces(quint64 size, bool halfWeight, bool secondLeg,
                        const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece,
                        quint64 from = 0);
+    // The pieces of one file fetched at once over several connections, at
+    // most as many as the window holds, each on a thread of its own that
+    // runs piece (which reports the piece's bytes so far through its
+    // progress, and answers 0, a member's result code or ShortPiece). Done,
+    // Cancelled, or Failed without a word to the observer: run says why and
+    // how far every byte is there (the whole pieces from from on that
+    // follow each other without a gap).
+    static constexpr int ShortPiece = -2;
+    struct PieceRun
+    {
+        int code = 0;
+        quint64 reached = 0;
+    };
+    using PieceWork = std::function<int(quint64 offset, quint32 length, const TQCopyEndpoint::Progress &progress)>;
+    int runPieces(quint64 size, bool halfWeight, TQCopyWindow &window, const PieceWork &piece, quint64 from,
+                  PieceRun &run);
+    qint64 nowMs() const;
     // 0 go on (replace or keepBoth set), 1 cancelled.
     int settleFileClash(const Entry &entry, bool &replace, bool &keepBoth);
     // 0 go on (merge set or a new name wanted), 1 cancelled.
@@ -212,8 +261,15 @@ private:
     std::unique_ptr<TQCopyTargetFolder> m_targetFolder; // a target on this computer
 
     QList<Entry> m_entries;
-    std::unique_ptr<Ahead> m_ahead;
+    std::deque<std::unique_ptr<Ahead>> m_aheads; // in the order of their entries
+    TQCopyWindow m_fileWindow;   // small files from the source member
+    TQCopyWindow m_fetchWindow;  // pieces of a large file from the source member
     QHash<QString, int> m_renameAnswers; // by folder of the target member: may a part be renamed there?
+    // By folder of the target member: the names there (folded), as listed
+    // once or as this job made them; none for a folder that could not be listed.
+    QHash<QString, std::optional<QSet<QString>>> m_targetNames;
+    std::deque<std::unique_ptr<UploadAhead>> m_uploadAheads; // in the order of their entries
+    TQCopyWindow m_uploadWindow; // small files to the target member
     // The answer given for all later clashes of a kind (Yes, No or Skip);
     // none: ask.
     std::optional<TQCopyClashAnswer::Code> m_dirOverwriteState;

@@ -6,10 +6,11 @@
 #include <functional>
 #include <memory>
 
-// One piece on its way from a member into a local file. The member serves
-// its callers one after the other, so a fetch started while another one
-// travels waits its turn at the member; wait() blocks until it has
-// arrived. A fetch dropped before it has arrived is called off.
+// One piece on its way from a member into a local file. Several may
+// travel at once, each on its own connection; a member that serves its
+// callers one after the other lets the later ones wait their turn. wait()
+// blocks until it has arrived. A fetch dropped before it has arrived is
+// called off.
 class TQCopyFetch
 {
 public:
@@ -25,7 +26,8 @@ public:
 // this computer. Every call blocks until the member answered and reports
 // the member's result code (0 success; 5 the name exists; 2 no answer ...).
 //
-// Paths are the member's paths with "/" separators.
+// Paths are the member's paths with "/" separators. The copy job calls
+// fetchPiece() and the calls of an upload from several threads at once.
 class TQCopyEndpoint
 {
 public:

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <unistd.h>
+
 #include <utility>
 
 namespace {
@@ -101,7 +104,9 @@ int TQCopyJob::fetchToScratch(qsizetype index, QString &scratch)
     quint64 size = quint64(qMax<qint64>(0, item->fileSizeInt()));
     if (const auto ahead = takeAhead(index)) {
         startAhead(index + 1);
-        if (ahead->fetch->wait() == 0 && ahead->fetch->received() >= size) {
+        const bool whole = ahead->fetch->wait() == 0 && ahead->fetch->received() >= size;
+        weighFile(whole);
+        if (whole) {
             scratch = std::exchange(ahead->scratch, QString());
             return arrived(index, *ahead->fetch, scratch, -1, true, size);
         }
@@ -122,7 +127,9 @@ int TQCopyJob::fetchWhole(qsizetype index, const QString &localPath, int localFd
     // One byte more than listed: whether the file ends where its listing says.
     const auto fetch = m_sourceMember->startFetch(source->fullPath(), localPath, localFd, 0, quint32(size + 1), true);
     startAhead(index + 1);
-    return arrived(index, *fetch, localPath, localFd, halfWeight, size);
+    const int r = arrived(index, *fetch, localPath, localFd, halfWeight, size);
+    weighFile(r == Done);
+    return r;
 }
 
 // A member's listing gives an alias the size of the link itself, while the
@@ -134,27 +141,50 @@ int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localF
                            quint64 from, FetchTrail *trail)
 {
     const TQFileSystemItemPtr source = m_entries[index].item;
+    const QString memberPath = source->fullPath();
     const quint64 listed = size;
-    bool beyond = false;
+    std::atomic<bool> beyond{false};
     if (trail)
         trail->reached = from;
-    const auto piece = [&](quint64 offset, quint32 length, const auto &progress) {
+    // Each piece writes through a file of its own, open on the same part:
+    // a shared one would move its position under the others. Where none can
+    // be had the pieces go one by one through the part's own.
+    bool ownFiles = true;
+    if (localFd >= 0) {
+        const int probe = TQCopyLocal::reopenForWriting(localFd);
+        ownFiles = probe >= 0;
+        if (probe >= 0)
+            ::close(probe);
+    }
+    TQCopyWindow single(1, 1);
+    TQCopyWindow &window = ownFiles ? m_fetchWindow : single;
+    TQCopyEndpoint &member = *m_sourceMember;
+    const auto piece = [&](quint64 offset, quint32 length, const TQCopyEndpoint::Progress &progress) {
         const bool last = offset + length >= listed;
+        const int fd = localFd >= 0 && ownFiles ? TQCopyLocal::reopenForWriting(localFd) : localFd;
+        if (localFd >= 0 && fd < 0)
+            return int(TQError::AccessFailed);
         quint32 received = 0;
-        const int code = m_sourceMember->fetchPiece(source->fullPath(), localPath, localFd, offset,
-                                                    last ? length + 1 : length, progress, last ? &received : nullptr);
-        if (trail)
-            trail->lastCode = code;
+        const int code = member.fetchPiece(memberPath, localPath, fd, offset, last ? length + 1 : length, progress,
+                                           last ? &received : nullptr);
+        if (fd != localFd)
+            ::close(fd);
         if (code != 0)
-            return fail(memberMessage(*m_sourceMember, code));
+            return code;
         if (last && received < length)
-            return fail(shortText(source->fullPath()));
-        beyond = last && received > length;
-        if (trail)
-            trail->reached = offset + length;
-        return int(Done);
+            return ShortPiece;
+        if (last && received > length)
+            beyond = true;
+        return 0;
     };
-    const int r = transferPieces(listed, halfWeight, false, piece, from);
+    PieceRun run;
+    const int r = runPieces(listed, halfWeight, window, piece, from, run);
+    if (trail) {
+        trail->lastCode = run.code;
+        trail->reached = run.reached;
+    }
+    if (r == Failed)
+        return fail(run.code == ShortPiece ? shortText(memberPath) : memberMessage(member, run.code));
     if (r != Done || !beyond)
         return r;
     return fetchBeyond(index, localPath, localFd, halfWeight, size);
@@ -213,51 +243,71 @@ TQCopyJob::Ahead::~Ahead()
 
 void TQCopyJob::startAhead(qsizetype index)
 {
-    if (m_ahead || m_closed || !m_sourceMember || index >= m_entries.size())
+    if (m_closed || !m_sourceMember)
         return;
-    const Entry &e = m_entries[index];
-    const qint64 size = e.item->fileSizeInt();
-    // Only small files: a request waiting at the member must not wait
-    // long, and an empty one needs no request at all.
-    if (e.item->isDir() || size <= 0 || size > AheadSize)
-        return;
-    auto ahead = std::make_unique<Ahead>();
-    ahead->index = index;
-    ahead->target = e.target;
-    QString path;
-    int fd = -1;
-    if (m_targetMember) {
-        // Another member settles name clashes after the fetch, as always.
-        if (!e.item->makeTmpPath())
-            return; // the file's own turn tells why
-        path = ahead->scratch = e.item->tmpPath();
-    } else {
-        // A name that is taken here needs its question first.
-        if (m_targetFolder->kindOf(e.target) != TQCopyTargetFolder::Nothing)
+    // The file whose turn it is counts as one in flight.
+    qsizetype at = m_aheads.empty() ? index : qMax(index, m_aheads.back()->index + 1);
+    for (; int(m_aheads.size()) < m_fileWindow.size() - 1 && at < m_entries.size(); ++at) {
+        const Entry &e = m_entries[at];
+        const qint64 size = e.item->fileSizeInt();
+        // Only small files: a request waiting at the member must not wait
+        // long. Past a folder the targets are not made yet; an empty file
+        // needs no request at all.
+        if (e.item->isDir() || size > AheadSize)
             return;
-        ahead->part = std::make_unique<TQCopyPartFile>(*m_targetFolder, e.target);
-        QString error;
-        if (!ahead->part->create(error))
-            return;
-        path = ahead->part->path();
-        fd = ahead->part->fd();
+        if (size <= 0)
+            continue;
+        auto ahead = std::make_unique<Ahead>();
+        ahead->index = at;
+        ahead->target = e.target;
+        QString path;
+        int fd = -1;
+        if (m_targetMember) {
+            // Another member settles name clashes after the fetch, as always.
+            if (!e.item->makeTmpPath())
+                continue; // the file's own turn tells why
+            path = ahead->scratch = e.item->tmpPath();
+        } else {
+            // A name that is taken here needs its question first, in its turn.
+            if (m_targetFolder->kindOf(e.target) != TQCopyTargetFolder::Nothing)
+                continue;
+            ahead->part = std::make_unique<TQCopyPartFile>(*m_targetFolder, e.target);
+            QString error;
+            if (!ahead->part->create(error))
+                continue;
+            path = ahead->part->path();
+            fd = ahead->part->fd();
+        }
+        ahead->fetch = m_sourceMember->startFetch(e.item->fullPath(), path, fd, 0, quint32(size + 1), true);
+        m_aheads.push_back(std::move(ahead));
     }
-    ahead->fetch = m_sourceMember->startFetch(e.item->fullPath(), path, fd, 0, quint32(size + 1), true);
-    m_ahead = std::move(ahead);
 }
 
 std::unique_ptr<TQCopyJob::Ahead> TQCopyJob::takeAhead(qsizetype index)
 {
-    if (!m_ahead || m_ahead->index != index)
+    while (!m_aheads.empty() && m_aheads.front()->index < index)
+        m_aheads.pop_front();
+    if (m_aheads.empty() || m_aheads.front()->index != index)
         return {};
-    std::unique_ptr<Ahead> ahead = std::move(m_ahead);
+    std::unique_ptr<Ahead> ahead = std::move(m_aheads.front());
+    m_aheads.pop_front();
     // Its folder took another name meanwhile, or the name was taken since
-    // (the file before it may have taken it as a free name): the ordinary
+    // (a file before it may have taken it as a free name): the ordinary
     // way asks.
     if (ahead->target != m_entries[index].target
         || (!m_targetMember && m_targetFolder->kindOf(ahead->target) != TQCopyTargetFolder::Nothing))
         return {};
     return ahead;
+}
+
+// One small file fetched whole has arrived, or not: the window of files
+// in flight learns from it.
+void TQCopyJob::weighFile(bool arrivedWhole)
+{
+    if (arrivedWhole)
+        m_fileWindow.completed(1, nowMs());
+    else
+        m_fileWindow.failed();
 }
 
 int TQCopyJob::commitToLocal(Entry &e, TQCopyPartFile &part, bool replace)
@@ -327,7 +377,9 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
             // One that went wrong is fetched once more the ordinary way,
             // which also tells why it fails.
             quint64 size = quint64(qMax<qint64>(0, source->fileSizeInt()));
-            if (ahead->fetch->wait() == 0 && ahead->fetch->received() >= size) {
+            const bool whole = ahead->fetch->wait() == 0 && ahead->fetch->received() >= size;
+            weighFile(whole);
+            if (whole) {
                 TQCopyPartFile &part = *ahead->part;
                 if (const int r = arrived(index, *ahead->fetch, part.path(), part.fd(), false, size); r != Done)
                     return r;

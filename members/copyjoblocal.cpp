@@ -181,6 +181,18 @@ std::optional<qint64> TQCopyLocal::nanoseconds(const std::optional<QDateTime> &t
     return time->toMSecsSinceEpoch() * 1000000;
 }
 
+int TQCopyLocal::reopenForWriting(int fd)
+{
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    // The descriptor's own entry: the file it is open on, whatever name it
+    // has now. A link there is what the descriptor is open on, not a path.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::open(self.constData(), O_WRONLY | O_CLOEXEC);
+}
+
 bool TQCopyLocal::removeEmptyFolder(const QString &path)
 {
     return ::rmdir(native(path).constData()) == 0 || errno == ENOENT;

@@ -34,6 +34,12 @@ bool isPlainName(const QString &name);
 // which becomes this once, here. None for a date that is unknown or before 1970.
 std::optional<qint64> nanoseconds(const std::optional<QDateTime> &time);
 
+// A second open file of its own for the file behind fd, for writing: the
+// same file (never a name looked up again), with an offset of its own, so
+// that pieces written at once from several threads do not move each
+// other's position. -1 (errno set) when it cannot be had.
+int reopenForWriting(int fd);
+
 } // namespace TQCopyLocal
 
 // The folder a copy writes into on this computer, held open. Every folder,

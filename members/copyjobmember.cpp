@@ -23,6 +23,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,25 @@ private:
     bool m_ended = false;
 };
 
+// A get that knows whether the member's last reply came. A conversation
+// cut off before it ends without a code of its own, and must not pass for
+// a piece that ended early where the file does.
+class TQRepliedGetCommand : public TQGetFileCommand
+{
+public:
+    bool replied() const { return m_replied; }
+
+protected:
+    bool doSubJob3(const TQPacket &response, TQPacket &request) override
+    {
+        m_replied = TQGetFileCommand::doSubJob3(response, request);
+        return m_replied;
+    }
+
+private:
+    std::atomic<bool> m_replied{false};
+};
+
 // mayEndEarly: a piece asked of a member's file may end where the file
 // does; the caller looks at how much came.
 template<class Command>
@@ -69,6 +89,10 @@ int resultOf(const Command &command, quint32 length, bool mayEndEarly = false)
 {
     if (command.lastError() != 0)
         return command.lastError();
+    if constexpr (requires { command.replied(); }) {
+        if (mayEndEarly && !command.replied())
+            return TQError::Failed;
+    }
     // A conversation cut short without a code must not pass for a whole piece.
     if (command.doneSize() != length && !mayEndEarly)
         return TQError::Failed;
@@ -118,15 +142,19 @@ struct TQMemberCopyEndpoint::FetchJob
     bool done = false;
     int code = 0;
     quint32 received = 0;
-    TQGetFileCommand *running = nullptr;
+    TQRepliedGetCommand *running = nullptr;
 };
 
-// Fetches on one thread, in the order asked, each piece on the thread
-// itself: the pieces follow each other with no thread started per piece,
-// while the job's thread writes the files that have arrived.
+// Fetches in the order asked on threads of its own, as many at once as
+// fetches wait (up to MaxThreads), each piece on one of those threads: the
+// pieces follow each other with no thread started per piece, while the
+// job's thread writes the files that have arrived. How many wait is the
+// job's to say: it asks only as many ahead as its window holds.
 class TQMemberCopyEndpoint::Fetcher
 {
 public:
+    static constexpr int MaxThreads = 8;
+
     Fetcher(QString ip, quint32 port) : m_ip(std::move(ip)), m_port(port) {}
     ~Fetcher()
     {
@@ -135,12 +163,12 @@ public:
             m_stop = true;
             for (const auto &job : m_queue)
                 abandonLocked(*job);
-            if (m_current)
-                abandonLocked(*m_current);
+            for (const auto &job : m_running)
+                abandonLocked(*job);
         }
         m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        for (auto &thread : m_threads)
+            thread.join();
     }
 
     void add(const std::shared_ptr<FetchJob> &job)
@@ -148,8 +176,8 @@ public:
         {
             std::lock_guard locker(m_lock);
             m_queue.push_back(job);
-            if (!m_thread.joinable())
-                m_thread = std::thread([this] { work(); });
+            if (m_idle == 0 && int(m_threads.size()) < MaxThreads)
+                m_threads.emplace_back([this] { work(); });
         }
         m_wake.notify_all();
     }
@@ -174,15 +202,15 @@ private:
         if (job.running)
             job.running->setCancel(true);
     }
-    void finish(FetchJob &job, int code, quint32 received)
+    void finish(const std::shared_ptr<FetchJob> &job, int code, quint32 received)
     {
         {
             std::lock_guard locker(m_lock);
-            job.running = nullptr;
-            job.code = code;
-            job.received = received;
-            job.done = true;
-            m_current.reset();
+            job->running = nullptr;
+            job->code = code;
+            job->received = received;
+            job->done = true;
+            std::erase(m_running, job);
         }
         m_wake.notify_all();
     }
@@ -190,11 +218,13 @@ private:
     {
         for (;;) {
             std::shared_ptr<FetchJob> job;
-            TQGetFileCommand command;
+            TQRepliedGetCommand command;
             command.setWaitUntilDone(true);
             {
                 std::unique_lock locker(m_lock);
+                ++m_idle;
                 m_wake.wait(locker, [this] { return m_stop || !m_queue.empty(); });
+                --m_idle;
                 if (m_stop)
                     return;
                 job = m_queue.front();
@@ -206,17 +236,18 @@ private:
                     m_wake.notify_all();
                     continue;
                 }
-                m_current = job;
+                m_running.push_back(job);
                 job->running = &command;
             }
             // The file stays open with its owner; written straight through.
+            // Each fetch has a file of its own.
             QFile local;
             const bool opened = job->localFd >= 0
                                 && local.open(job->localFd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                                               QFileDevice::DontCloseHandle);
             command.begin(m_ip, m_port, job->memberPath, job->localPath, nullptr, opened ? &local : nullptr,
                           job->offset, job->length);
-            finish(*job, resultOf(command, job->length, job->mayEndEarly), quint32(command.doneSize()));
+            finish(job, resultOf(command, job->length, job->mayEndEarly), quint32(command.doneSize()));
         }
     }
 
@@ -225,9 +256,10 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<FetchJob>> m_queue;
-    std::shared_ptr<FetchJob> m_current;
+    std::vector<std::shared_ptr<FetchJob>> m_running;
+    int m_idle = 0;
     bool m_stop = false;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };
 
 namespace {
@@ -313,9 +345,9 @@ int TQMemberCopyEndpoint::fetchPiece(const QString &memberPath, const QString &l
     const bool opened = localFd >= 0
                         && local.open(localFd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                                       QFileDevice::DontCloseHandle);
-    return transfer<TQGetFileCommand>(
+    return transfer<TQRepliedGetCommand>(
         length, progress,
-        [&](TQGetFileCommand &command) {
+        [&](TQRepliedGetCommand &command) {
             command.begin(m_ip, m_port, memberPath, localPath, nullptr, opened ? &local : nullptr, offset, length);
         },
         received);

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <thread>
+
 namespace {
 
 QString lastComponent(const QString &path)
@@ -45,10 +47,141 @@ QString numberedName(const QString &name, int n)
 
 constexpr int LastNumberedName = 9999;
 
+// How the member's file system may see a name: case and the form of
+// composed letters apart, as the disks members share (FAT among them) do.
+QString foldedName(const QString &name) { return name.normalized(QString::NormalizationForm_C).toCaseFolded(); }
+
 } // namespace
+
+bool TQCopyJob::knownFree(const QString &folder, const QString &name)
+{
+    auto known = m_targetNames.find(folder);
+    if (known == m_targetNames.end()) {
+        TQFileSystemItemList entries;
+        std::optional<QSet<QString>> names;
+        if (m_targetMember->list(folder, entries) == 0) {
+            names.emplace();
+            for (const auto &entry : std::as_const(entries))
+                names->insert(foldedName(lastComponent(entry->fullPath())));
+        }
+        known = m_targetNames.insert(folder, names);
+    }
+    return known->has_value() && !(*known)->contains(foldedName(name));
+}
+
+void TQCopyJob::noteTargetName(const QString &folder, const QString &name)
+{
+    if (const auto known = m_targetNames.find(folder); known != m_targetNames.end() && known->has_value())
+        (*known)->insert(foldedName(name));
+}
+
+bool TQCopyJob::planUpload(const Entry &e, const QString &localSource, Upload &u, quint64 &size, QString &error)
+{
+    TQCopySourceFile input;
+    if (!input.open(localSource, error))
+        return false;
+    size = input.size();
+    const QString tag = m_sourceMember
+        ? TQCopyPart::memberSourceTag(e.item->fullPath(), size, TQCopyLocal::nanoseconds(e.item->modifiedDateDate()))
+        : TQCopyPart::localSourceTag(QFileInfo(localSource).absoluteFilePath(), size, input.modified());
+    u.folder = folderOf(e.target);
+    u.name = lastComponent(e.target);
+    u.size = size;
+    u.partPath = TQFileOperationManager::joinPath(u.folder, TQCopyPart::partName(u.name, tag));
+    u.asidePath = TQFileOperationManager::joinPath(u.folder, TQCopyPart::asideName(u.name, tag));
+    return true;
+}
+
+TQCopyJob::UploadAhead::~UploadAhead()
+{
+    stop = true;
+    if (worker.joinable())
+        worker.join();
+}
+
+void TQCopyJob::startUploadAhead(qsizetype index)
+{
+    // From this computer only: a file from another member goes through a
+    // scratch copy of its own turn.
+    if (m_closed || m_sourceMember || !m_targetMember)
+        return;
+    qsizetype at = m_uploadAheads.empty() ? index : qMax(index, m_uploadAheads.back()->index + 1);
+    for (; int(m_uploadAheads.size()) < m_uploadWindow.size() - 1 && at < m_entries.size(); ++at) {
+        const Entry &e = m_entries[at];
+        const qint64 listed = e.item->fileSizeInt();
+        // Past a folder the targets are not made yet.
+        if (e.item->isDir() || listed > AheadSize)
+            return;
+        auto ahead = std::make_unique<UploadAhead>();
+        ahead->index = at;
+        ahead->target = e.target;
+        Upload &u = ahead->upload;
+        quint64 size = 0;
+        QString error;
+        // Only what needs no question and no second look: a small file,
+        // its name free in the listing, into a folder that takes renames.
+        if (!planUpload(e, e.item->fullPath(), u, size, error) || size > quint64(AheadSize)
+            || m_renameAnswers.value(u.folder, -1) != 0 || !knownFree(u.folder, u.name))
+            continue;
+        // Taken by this one now: another source that the member's disk
+        // would give the same name asks in its turn.
+        noteTargetName(u.folder, u.name);
+        u.probeSkipped = true;
+        UploadAhead *a = ahead.get();
+        TQCopyEndpoint *member = m_targetMember.get();
+        const QString localSource = e.item->fullPath();
+        a->worker = std::thread([a, member, localSource] {
+            const Upload &up = a->upload;
+            const auto gone = [&](int code) {
+                member->remove(up.partPath, false);
+                a->code = code;
+            };
+            if ((a->code = member->createOver(up.partPath, up.size)) != 0)
+                return;
+            if (a->stop)
+                return gone(TQError::Cancelled);
+            if (const int code = member->sendPiece(localSource, up.partPath, 0, quint32(up.size), {}); code != 0)
+                return gone(code);
+            if (a->stop)
+                return gone(TQError::Cancelled);
+            if (const int code = member->rename(up.partPath, up.name); code != 0)
+                return gone(code);
+            a->committed = true;
+        });
+        m_uploadAheads.push_back(std::move(ahead));
+    }
+}
+
+std::unique_ptr<TQCopyJob::UploadAhead> TQCopyJob::takeUploadAhead(qsizetype index)
+{
+    while (!m_uploadAheads.empty() && m_uploadAheads.front()->index < index)
+        m_uploadAheads.pop_front();
+    if (m_uploadAheads.empty() || m_uploadAheads.front()->index != index)
+        return {};
+    std::unique_ptr<UploadAhead> ahead = std::move(m_uploadAheads.front());
+    m_uploadAheads.pop_front();
+    if (ahead->worker.joinable())
+        ahead->worker.join();
+    return ahead;
+}
 
 int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
 {
+    const qsizetype index = &e - m_entries.data();
+    if (const auto ahead = takeUploadAhead(index)) {
+        startUploadAhead(index + 1);
+        if (ahead->committed && ahead->target == e.target) {
+            m_uploadWindow.completed(1, nowMs());
+            addDone(qint64(ahead->upload.size));
+            return Done;
+        }
+        // Gone wrong: once more the ordinary way, which also tells why. A
+        // name taken meanwhile is asked about there.
+        if (ahead->code != TQError::AlreadyExists)
+            m_uploadWindow.failed();
+    } else {
+        startUploadAhead(index + 1);
+    }
     const TQFileSystemItemPtr source = e.item;
     TQCopyEndpoint &member = *m_targetMember;
     TQCopySourceFile input;
@@ -72,12 +205,17 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
     u.asidePath = TQFileOperationManager::joinPath(u.folder, TQCopyPart::asideName(u.name, tag));
 
     // A clash is settled before anything is sent; the target itself is
-    // left as it is until the new file is there whole.
+    // left as it is until the new file is there whole. Where the folder's
+    // listing has no such name the member is not asked: the rename of the
+    // part (or the create, where renames are refused) tells if the name
+    // was taken since, and the question comes then.
+    const bool itself = sameSide() && standardPath(e.target, true) == standardPath(source->fullPath(), true);
+    u.probeSkipped = !itself && knownFree(u.folder, u.name);
     int kind = 0;
-    const int there = member.type(e.target, kind);
+    const int there = u.probeSkipped ? int(TQError::NotFound) : member.type(e.target, kind);
     if (there == 0) {
         u.existingKind = kind;
-        if (sameSide() && standardPath(e.target, true) == standardPath(source->fullPath(), true))
+        if (itself)
             u.keepBoth = true;
         else if (const int r = settleFileClash(e, u.replace, u.keepBoth); r != Done)
             return r;
@@ -180,14 +318,37 @@ int TQCopyJob::renameAnswer(const Upload &u)
     return answer;
 }
 
-int TQCopyJob::commitOnMember(Entry &e, const Upload &u)
+int TQCopyJob::commitOnMember(Entry &e, const Upload &planned)
 {
     TQCopyEndpoint &member = *m_targetMember;
+    Upload u = planned;
     const auto giveUp = [&](int code) {
         member.remove(u.partPath, false);
         return fail(member.errorMessage(code));
     };
     const QString target = TQFileOperationManager::joinPath(u.folder, u.name);
+    if (u.probeSkipped) {
+        const int code = member.rename(u.partPath, u.name);
+        if (code == 0) {
+            noteTargetName(u.folder, u.name);
+            e.target = target;
+            return Done;
+        }
+        if (code != TQError::AlreadyExists)
+            return giveUp(code);
+        // Made since the folder was listed: settled as any clash.
+        int kind = 0;
+        const int there = member.type(target, kind);
+        if (there == 0) {
+            u.existingKind = kind;
+            if (const int r = settleFileClash(e, u.replace, u.keepBoth); r != Done) {
+                member.remove(u.partPath, false);
+                return r;
+            }
+        } else if (there != TQError::NotFound) {
+            return giveUp(there);
+        }
+    }
     bool aside = false;
     if (u.replace && u.existingKind == 2) {
         // A folder in the way goes only when it is empty (the member
@@ -226,6 +387,7 @@ int TQCopyJob::commitOnMember(Entry &e, const Upload &u)
         if (const int removed = member.remove(u.asidePath, false); removed != 0 && removed != TQError::NotFound)
             TQLog::error(QStringLiteral("置き換えたファイルを削除できません。path=%1 , error=%2").arg(u.asidePath).arg(removed));
     }
+    noteTargetName(u.folder, finalName);
     e.target = TQFileOperationManager::joinPath(u.folder, finalName);
     return Done;
 }
@@ -239,7 +401,19 @@ int TQCopyJob::uploadInPlace(Entry &e, const QString &localSource, const Upload 
             return fail(member.errorMessage(removed));
     }
     TQFileSystemItemPtr made;
-    const int code = member.create(e.target, false, u.size, u.keepBoth, made);
+    int code = member.create(e.target, false, u.size, u.keepBoth, made);
+    if (code == TQError::AlreadyExists && u.probeSkipped) {
+        // Made since the folder was listed: settled as any clash.
+        Upload settled = u;
+        settled.probeSkipped = false;
+        int kind = 0;
+        if (member.type(e.target, kind) == 0) {
+            settled.existingKind = kind;
+            if (const int r = settleFileClash(e, settled.replace, settled.keepBoth); r != Done)
+                return r;
+        }
+        return uploadInPlace(e, localSource, settled);
+    }
     if (code != 0)
         return fail(member.errorMessage(code));
     if (!made)

@@ -47,6 +47,13 @@ bool bindSource(int fd)
     if (::inet_pton(AF_INET, address.toLatin1().constData(), &source.sin_addr) != 1
         || source.sin_addr.s_addr == htonl(INADDR_ANY))
         return true;
+    // The port is left to connect(), which picks it for this peer alone: a
+    // port taken at bind() time must be free towards every peer, and one
+    // closed a minute ago still is not (TIME_WAIT), so a copy of some ten
+    // thousand small files (each one conversation or more) used up every
+    // port there is and the calls after it failed.
+    const int noPort = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &noPort, sizeof noPort);
     return ::bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0;
 }
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -46,13 +47,34 @@ public:
         sockaddr_in a = addressOf(address, 0);
         socklen_t len = sizeof a;
         if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
-            || ::listen(m_listen, 16) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            || ::listen(m_listen, m_backlog > 0 ? m_backlog : 16) != 0
+            || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
             return false;
         m_port = ntohs(a.sin_port);
         m_address = address;
-        m_acceptor = std::thread([this] { acceptLoop(); });
+        if (m_backlog == 0)
+            m_acceptor = std::thread([this] { acceptLoop(); });
+        if (m_serial)
+            m_turns = std::thread([this] { serialLoop(); });
         return true;
     }
+    // Before listen(): one conversation at a time, in the order they
+    // connected, as a member whose server takes one connection at a time
+    // does; the others wait their turn, connected and unanswered. Each turn
+    // begins after turnDelay.
+    //
+    // With a backlog, a connection is only accepted once the one before it
+    // is over, as such a server does, and the kernel's listen backlog of
+    // that size holds the others: past it, the kernel drops what arrives
+    // and the caller waits for its second try, a second or more.
+    void serveOneAtATime(std::chrono::milliseconds turnDelay = {}, int backlog = 0)
+    {
+        m_serial = true;
+        m_turnDelay = turnDelay;
+        m_backlog = backlog;
+    }
+    // The most conversations open at once, those waiting their turn included.
+    int mostAtOnce() const { return m_mostOpen; }
     int port() const { return m_port; }
     QString address() const { return m_address; }
 
@@ -103,6 +125,11 @@ public:
         release();
         if (m_acceptor.joinable())
             m_acceptor.join();
+        if (m_turns.joinable())
+            m_turns.join();
+        for (const int fd : m_waiting)
+            ::close(fd);
+        m_waiting.clear();
         std::vector<std::thread> workers;
         {
             std::lock_guard l(m_lock);
@@ -135,10 +162,46 @@ private:
             if (client < 0)
                 continue;
             std::lock_guard l(m_lock);
+            const int open = ++m_open;
+            if (open > m_mostOpen)
+                m_mostOpen = open;
+            if (m_serial) {
+                m_waiting.push_back(client);
+                m_wake.notify_all();
+                continue;
+            }
             m_workers.emplace_back([this, client] {
                 serve(client);
                 ::close(client);
+                --m_open;
             });
+        }
+    }
+    void serialLoop()
+    {
+        for (;;) {
+            int client = -1;
+            if (m_backlog > 0) {
+                pollfd p{m_listen, POLLIN, 0};
+                if (m_stop)
+                    return;
+                if (::poll(&p, 1, 20) <= 0 || (client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC)) < 0)
+                    continue;
+                ++m_open;
+            } else {
+                std::unique_lock l(m_lock);
+                m_wake.wait_for(l, std::chrono::milliseconds(20), [this] { return m_stop || !m_waiting.empty(); });
+                if (m_stop)
+                    return;
+                if (m_waiting.empty())
+                    continue;
+                client = m_waiting.front();
+                m_waiting.pop_front();
+            }
+            std::this_thread::sleep_for(m_turnDelay);
+            serve(client);
+            ::close(client);
+            --m_open;
         }
     }
 
@@ -277,6 +340,13 @@ private:
     QList<quint8> m_types;
     std::vector<std::thread> m_workers;
     std::thread m_acceptor;
+    bool m_serial = false;
+    int m_backlog = 0; // serial: the kernel's backlog holds those waiting
+    std::chrono::milliseconds m_turnDelay{0};
+    std::deque<int> m_waiting; // connected, waiting their turn (serial)
+    std::thread m_turns;
+    std::atomic<int> m_open{0};
+    std::atomic<int> m_mostOpen{0};
 };
 
 // A member's reply packet.

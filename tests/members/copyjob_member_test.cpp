@@ -79,6 +79,9 @@ TEST_F(CopyWithMemberTest, NineMiBTravelInPiecesOfFourFourAndOne)
             EXPECT_EQ(p.fetch, c.fetch);
             seen.append({p.offset, p.length});
         }
+        // Pieces of a file from the member travel several at once: the
+        // order they began in is the threads' to decide.
+        std::sort(seen.begin(), seen.end());
         // The last fetch asks for one byte more than listed: whether the
         // file ends there (it does: that byte never comes).
         if (c.fetch && !seen.isEmpty())

@@ -75,7 +75,8 @@ protected:
         server->startWithPort(0);
         TQConfig::set(TQConfig::SharingPort, QString::number(server->port()));
     }
-    // Bytes moved by the last run, the checks apart; the first offset moved.
+    // Bytes moved by the last run, the checks apart; the lowest offset moved
+    // (pieces travel several at once, so the first one asked need not be it).
     // The last piece fetched asks for one byte more than the file's size,
     // to learn whether the file ends there: that byte never comes, and is
     // no byte moved.
@@ -87,7 +88,7 @@ protected:
         for (const Piece &p : pieces) {
             if (p.check)
                 continue;
-            if (!seen && first)
+            if (first && (!seen || p.offset < *first))
                 *first = p.offset;
             seen = true;
             sum += p.fetch && p.offset + p.length > size ? size - qMin(p.offset, size) : p.length;

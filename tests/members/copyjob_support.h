@@ -82,7 +82,8 @@ public:
     std::function<void(const TQFileSystemItemPtr &)> onClash;
 };
 
-// Passes every call on to a real member and writes down the pieces.
+// Passes every call on to a real member and writes down the pieces, in
+// the order their calls began (the job calls from several threads).
 class RecordingEndpoint : public TQMemberCopyEndpoint
 {
 public:
@@ -98,29 +99,35 @@ public:
     int fetchPiece(const QString &memberPath, const QString &localPath, int localFd, quint64 offset,
                    quint32 length, const Progress &progress, quint32 *received) override
     {
-        m_pieces->append({true, offset, length});
+        note({true, offset, length});
         return TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, progress, received);
     }
     std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
                                             quint64 offset, quint32 length, bool mayEndEarly) override
     {
-        m_pieces->append({true, offset, length});
+        note({true, offset, length});
         return TQMemberCopyEndpoint::startFetch(memberPath, localPath, localFd, offset, length, mayEndEarly);
     }
     int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
                   const Progress &progress) override
     {
-        m_pieces->append({false, offset, length});
+        note({false, offset, length});
         return TQMemberCopyEndpoint::sendPiece(localPath, memberPath, offset, length, progress);
     }
 
     int readPiece(const QString &memberPath, quint64 offset, quint32 length, QByteArray &bytes) override
     {
-        m_pieces->append({true, offset, length, true});
+        note({true, offset, length, true});
         return TQMemberCopyEndpoint::readPiece(memberPath, offset, length, bytes);
     }
 
 private:
+    void note(const Piece &p)
+    {
+        static QMutex lock;
+        QMutexLocker l(&lock);
+        m_pieces->append(p);
+    }
     QList<Piece> *m_pieces;
 };
 

@@ -1,0 +1,456 @@
+#include "tests/members/copyjob_support.h"
+
+#include "members/copyjobwindow.h"
+#include "protocol/errors.h"
+#include "tests/helpers/relay.h"
+
+#include <QDir>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+// Several conversations in flight with one member: the pieces of a large
+// file, and small files, at once; what arrives, what is told, what a
+// failure, a cancel or a member that serves one connection at a time
+// leaves.
+
+namespace {
+
+constexpr quint64 P = TQCopyJob::PieceSize;
+
+// The window of conversations, event by event.
+TEST(CopyWindow, GrowsWhileThroughputGrowsStepsBackAndHalvesOnErrors)
+{
+    // m<rate>: a round measured at that throughput; f: a failure; c: two
+    // conversations seen moving at once (the member serves several).
+    const struct
+    {
+        const char *what;
+        QStringList events;
+        QList<int> sizes; // after each event
+    } cases[] = {
+        {"starts at 2 and grows while each round brings more, to 8 at most",
+         {"c", "m10", "m20", "m30", "m40", "m50", "m60", "m70", "m80"},
+         {2, 3, 4, 5, 6, 7, 8, 8, 8}},
+        {"never seen serving several at once: no more than its backlog holds",
+         {"m10", "m20", "m30", "m40", "m50"},
+         {3, 4, 4, 4, 4}},
+        {"seen later, it grows on from there", {"m10", "m20", "m30", "c", "m40"}, {3, 4, 4, 4, 5}},
+        {"a member serving one at a time: no gain at 3, back to 2 and stays",
+         {"m10", "m10", "m10", "m10"},
+         {3, 2, 2, 2}},
+        {"less than a tenth more is no gain", {"m10", "m10.9", "m10.5"}, {3, 2, 2}},
+        {"gain stops at 5: back to 4", {"c", "m10", "m20", "m30", "m31", "m31"}, {2, 3, 4, 5, 4, 4}},
+        {"settled, it tries one more once the throughput grows again", {"m10", "m10", "m20", "m20"}, {3, 2, 3, 2}},
+        {"an error halves, never below 1", {"c", "m10", "m20", "m30", "m40", "f", "f", "f", "f"}, {2, 3, 4, 5, 6, 3, 1, 1, 1}},
+        {"after an error it grows again from there", {"m10", "m20", "f", "m5", "m10"}, {3, 4, 2, 3, 4}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TQCopyWindow w;
+        EXPECT_EQ(w.size(), 2);
+        QList<int> sizes;
+        for (const QString &e : c.events) {
+            if (e == u"f")
+                w.failed();
+            else if (e == u"c")
+                w.concurrentSeen();
+            else
+                w.measured(e.mid(1).toDouble());
+            sizes << w.size();
+        }
+        EXPECT_EQ(sizes, c.sizes);
+    }
+}
+
+TEST(CopyWindow, RoundsAreWeighedFromWhatEndsInThem)
+{
+    TQCopyWindow w;
+    qint64 now = 0;
+    // Each transfer takes 10 ms and they end one after the other: the
+    // throughput stays the same whatever the window, which settles.
+    for (int i = 0; i < 40; ++i)
+        w.completed(100, now += 10);
+    EXPECT_EQ(w.size(), 2);
+    // Ends that come as fast as the window is wide: it grows to the top,
+    // or to what a member serving one at a time holds until it is seen
+    // to serve several.
+    for (const bool several : {false, true}) {
+        TQCopyWindow g;
+        if (several)
+            g.concurrentSeen();
+        now = 0;
+        for (int round = 0; round < 40; ++round) {
+            now += 10;
+            for (int i = 0; i < g.size(); ++i)
+                g.completed(100, now);
+        }
+        EXPECT_EQ(g.size(), several ? TQCopyWindow::Max : TQCopyWindow::UntilConcurrent);
+    }
+}
+
+// Passes calls on to a real member, fails the pieces a script names, holds
+// the pieces still at a gate while asked to, and counts pieces in flight.
+class FlakyEndpoint : public TQMemberCopyEndpoint
+{
+public:
+    struct Shared
+    {
+        std::mutex lock;
+        std::condition_variable wake;
+        // How often a fetch of the piece at an offset fails, and how.
+        QHash<quint64, int> failTimes;
+        int failCode = TQError::Failed;
+        QList<quint64> asked;
+        bool gate = false; // hold every fetch until it opens
+        int inFlight = 0;
+        int most = 0;
+    };
+    FlakyEndpoint(const QString &ip, Shared &shared) : TQMemberCopyEndpoint(ip), m(shared) {}
+
+    int fetchPiece(const QString &memberPath, const QString &localPath, int localFd, quint64 offset,
+                   quint32 length, const Progress &progress, quint32 *received) override
+    {
+        bool failing = false;
+        {
+            std::unique_lock l(m.lock);
+            m.asked << offset;
+            m.most = qMax(m.most, ++m.inFlight);
+            m.wake.notify_all();
+            m.wake.wait(l, [&] { return !m.gate; });
+            if (m.failTimes.value(offset) > 0) {
+                --m.failTimes[offset];
+                failing = true;
+            }
+        }
+        int code = 0;
+        if (failing) {
+            // Half of it arrives before the conversation breaks off.
+            TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length / 2, progress, nullptr);
+            code = m.failCode;
+        } else {
+            code = TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, progress, received);
+        }
+        std::lock_guard l(m.lock);
+        --m.inFlight;
+        return code;
+    }
+
+private:
+    Shared &m;
+};
+
+class ParallelCopyTest : public MemberCopyTest
+{
+protected:
+    void SetUp() override
+    {
+        MemberCopyTest::SetUp();
+        ASSERT_TRUE(makeFolder(onDrive("/Box/T")));
+    }
+    void put(const QString &path, const QByteArray &bytes)
+    {
+        ASSERT_TRUE(makeFolder(QFileInfo(path).path()));
+        ASSERT_TRUE(writeBytes(path, bytes));
+    }
+    // A tree with large files whose sizes are no multiple of the piece and
+    // small ones between them.
+    void tree()
+    {
+        put(onDrive("/Box/T/a.bin"), patternBytes(qsizetype(3 * P + 12345), 1));
+        for (int i = 0; i < 12; ++i)
+            put(onDrive(QStringLiteral("/Box/T/s%1.txt").arg(i, 2, 10, QLatin1Char('0'))), patternBytes(100 + i * 311, i + 10));
+        put(onDrive("/Box/T/z.bin"), patternBytes(qsizetype(2 * P + 1), 2));
+    }
+    QStringList allNames(const QString &folder) const
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    std::unique_ptr<TQCopyJob> job(const TQFileSystemItemList &items, const QString &fromIP, const QString &toDir,
+                                   const QString &toIP)
+    {
+        auto j = std::make_unique<TQCopyJob>(items, fromIP, toDir, toIP, false, &observer);
+        j->setEndpointFactory([this](const QString &ip) { return std::make_unique<FlakyEndpoint>(ip, shared); });
+        return j;
+    }
+    QString ip() const { return QString::fromLatin1(memberIp); }
+
+    RecordingObserver observer;
+    FlakyEndpoint::Shared shared;
+};
+
+TEST_F(ParallelCopyTest, PiecesInFlightTogetherArriveByteForByte)
+{
+    tree();
+    auto j = job(memberItems({"/Box/T"}), ip(), local(), {});
+    EXPECT_EQ(j->run(), TQCopyJob::Done);
+    EXPECT_EQ(treeOf(local("T")), treeOf(onDrive("/Box/T")));
+    EXPECT_EQ(readBytes(local("T/a.bin")), readBytes(onDrive("/Box/T/a.bin")));
+    EXPECT_EQ(readBytes(local("T/z.bin")), readBytes(onDrive("/Box/T/z.bin")));
+    EXPECT_GE(shared.most, 2) << "pieces of one file travelled at once";
+    // Told once each, in their order, with counters that never go back.
+    QStringList expected{"/Box/T", "/Box/T/a.bin"};
+    for (int i = 0; i < 12; ++i)
+        expected << QStringLiteral("/Box/T/s%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+    expected << "/Box/T/z.bin";
+    EXPECT_EQ(observer.done, expected);
+    EXPECT_FALSE(observer.wentBack);
+    EXPECT_EQ(observer.last.completeSize, observer.last.totalSize);
+    EXPECT_EQ(observer.last.completeCount, observer.last.totalCount);
+    EXPECT_TRUE(observer.errors.isEmpty());
+}
+
+TEST_F(ParallelCopyTest, PieceThatFailsMidWayIsAskedOnceMoreOrReportedOnce)
+{
+    const QByteArray bytes = patternBytes(qsizetype(4 * P + 99), 3);
+    put(onDrive("/Box/T/big.bin"), bytes);
+    const struct
+    {
+        const char *what;
+        int times;
+        int code;
+        int exitCode;
+        int askedThere; // how often the failing piece was asked for
+        bool partKept;  // the whole pieces before it wait for the next copy
+    } cases[] = {
+        {"cut off once: asked again, the file arrives", 1, TQError::Failed, TQCopyJob::Done, 2, false},
+        {"cut off twice: the file fails, once", 2, TQError::Failed, TQCopyJob::Failed, 2, true},
+        {"refused: not asked again", 1, TQError::AccessFailed, TQCopyJob::Failed, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.reset();
+        QDir(local()).removeRecursively();
+        ASSERT_TRUE(makeFolder(local()));
+        shared.asked.clear();
+        shared.failTimes = {{2 * P, c.times}};
+        shared.failCode = c.code;
+        auto j = job(memberItems({"/Box/T/big.bin"}), ip(), local(), {});
+        EXPECT_EQ(j->run(), c.exitCode);
+        EXPECT_EQ(shared.asked.count(2 * P), c.askedThere);
+        EXPECT_FALSE(observer.wentBack);
+        if (c.exitCode == TQCopyJob::Done) {
+            EXPECT_EQ(readBytes(local("big.bin")), bytes);
+            EXPECT_TRUE(observer.errors.isEmpty());
+            EXPECT_EQ(allNames(local()), QStringList{"big.bin"});
+            continue;
+        }
+        EXPECT_EQ(observer.errors.size(), 1) << observer.errors.join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(local("big.bin"))) << "nothing under the real name";
+        const QStringList names = allNames(local());
+        if (!c.partKept) {
+            EXPECT_TRUE(names.isEmpty()) << names.join(u',').toStdString();
+            continue;
+        }
+        ASSERT_EQ(names.size(), 1) << names.join(u',').toStdString();
+        // Only the pieces before the gap: whatever arrived behind it goes.
+        EXPECT_EQ(readBytes(local(names.first())), bytes.left(qsizetype(2 * P)));
+    }
+}
+
+TEST_F(ParallelCopyTest, CancelWithSeveralPiecesInFlightLeavesNothingUnderARealName)
+{
+    tree();
+    shared.gate = true;
+    auto j = job(memberItems({"/Box/T/a.bin"}), ip(), local(), {});
+    j->start();
+    {
+        std::unique_lock l(shared.lock);
+        ASSERT_TRUE(shared.wake.wait_for(l, std::chrono::seconds(20), [&] { return shared.inFlight >= 2; }));
+        j->cancel();
+        shared.gate = false;
+    }
+    shared.wake.notify_all();
+    EXPECT_EQ(j->wait(), TQCopyJob::Cancelled);
+    EXPECT_TRUE(allNames(local()).isEmpty()) << "neither the file nor its part: "
+                                             << allNames(local()).join(u',').toStdString();
+    EXPECT_TRUE(observer.done.isEmpty());
+    EXPECT_TRUE(observer.errors.isEmpty());
+}
+
+TEST_F(ParallelCopyTest, CancelWithSmallUploadsInFlightLeavesNoHalfFileOnTheMember)
+{
+    for (int i = 0; i < 30; ++i)
+        put(local(QStringLiteral("U/f%1").arg(i, 2, 10, QLatin1Char('0'))), patternBytes(2000 + i, i));
+    TQCopyJob *running = nullptr;
+    int told = 0;
+    observer.onItemDone = [&](const TQFileSystemItemPtr &, const QString &) {
+        if (++told == 4)
+            running->cancel();
+    };
+    auto j = job(localItems({local("U")}), {}, "/Box", ip());
+    running = j.get();
+    EXPECT_EQ(j->run(), TQCopyJob::Cancelled);
+    // Whatever is there under a real name is whole; no part is left.
+    for (const QString &name : allNames(onDrive("/Box/U"))) {
+        EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+        EXPECT_EQ(readBytes(onDrive("/Box/U/" + name)), readBytes(local("U/" + name))) << name.toStdString();
+    }
+    EXPECT_EQ(observer.done.size(), 4);
+}
+
+// A member whose server takes one connection at a time, with the time
+// limits cut to a twentieth: the conversations waiting their turn must
+// neither fail nor time out, and they stay few.
+class SerialMemberTest : public ParallelCopyTest
+{
+protected:
+    void SetUp() override
+    {
+        ParallelCopyTest::SetUp();
+        TQConfig::set(TQConfig::ProtocolTimeoutScale, QStringLiteral("0.05"));
+        relay = std::make_unique<TestRelay>(QString::fromLatin1(memberIp), server->port());
+        relay->serveOneAtATime(std::chrono::milliseconds(5));
+        ASSERT_TRUE(relay->listen());
+    }
+    void TearDown() override
+    {
+        relay.reset();
+        TQConfig::unset(TQConfig::ProtocolTimeoutScale);
+        ParallelCopyTest::TearDown();
+    }
+    // Through the relay from here on.
+    void viaRelay() { TQConfig::set(TQConfig::SharingPort, QString::number(relay->port())); }
+
+    std::unique_ptr<TestRelay> relay;
+};
+
+TEST_F(SerialMemberTest, ConversationsWaitingTheirTurnNeitherFailNorTimeOut)
+{
+    tree();
+    for (int i = 0; i < 12; ++i)
+        put(local(QStringLiteral("up/u%1").arg(i)), patternBytes(300 + i, i));
+    put(local("up/big.bin"), patternBytes(qsizetype(2 * P + 7), 9));
+    const TQFileSystemItemList fromMember = memberItems({"/Box/T"});
+    viaRelay();
+    {
+        auto j = job(fromMember, relay->address(), local(), {});
+        EXPECT_EQ(j->run(), TQCopyJob::Done);
+        EXPECT_TRUE(observer.errors.isEmpty()) << observer.errors.join(u'\n').toStdString();
+        EXPECT_EQ(treeOf(local("T")), treeOf(onDrive("/Box/T")));
+    }
+    observer.reset();
+    {
+        auto j = job(localItems({local("up")}), {}, "/Other", relay->address());
+        EXPECT_EQ(j->run(), TQCopyJob::Done);
+        EXPECT_TRUE(observer.errors.isEmpty()) << observer.errors.join(u'\n').toStdString();
+        EXPECT_EQ(treeOf(onDrive("/Other/up")), treeOf(local("up")));
+    }
+    EXPECT_GE(relay->mostAtOnce(), 2) << "several were in flight";
+    EXPECT_LE(relay->mostAtOnce(), TQCopyWindow::UntilConcurrent) << "never more waiting than a backlog holds";
+}
+
+// A member whose server accepts a connection only once the one before it
+// is over, with a listen backlog of 5 as in earlier software: what waits
+// beyond the backlog is dropped by the kernel and tried again a second
+// later at the soonest (the connect limit here is a quarter of that, so
+// such a wait also fails the conversation). Many small files and a file
+// of several pieces, both ways, pass without one.
+TEST_F(SerialMemberTest, ABacklogOfFiveHoldsEveryConversationWaitingItsTurn)
+{
+    TestRelay door(QString::fromLatin1(memberIp), server->port());
+    door.serveOneAtATime({}, 5);
+    ASSERT_TRUE(door.listen());
+    for (int i = 0; i < 90; ++i) {
+        const QString name = QStringLiteral("%1/f%2.txt").arg(i / 30).arg(i, 3, 10, QLatin1Char('0'));
+        put(onDrive("/Box/T/" + name), patternBytes(200 + i * 7, i));
+        put(local("up/" + name), patternBytes(300 + i * 5, i + 1));
+    }
+    put(onDrive("/Box/T/big.bin"), patternBytes(qsizetype(3 * P + 5), 4));
+    put(local("up/big.bin"), patternBytes(qsizetype(3 * P + 9), 5));
+    const TQFileSystemItemList fromMember = memberItems({"/Box/T"});
+    TQConfig::set(TQConfig::SharingPort, QString::number(door.port()));
+    const struct
+    {
+        const char *what;
+        TQFileSystemItemList items;
+        QString fromIP, toDir, toIP, copied, original;
+    } cases[] = {
+        {"from the member", fromMember, door.address(), local(), {}, local("T"), onDrive("/Box/T")},
+        {"to the member", localItems({local("up")}), {}, "/Other", door.address(), onDrive("/Other/up"), local("up")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.reset();
+        const auto start = std::chrono::steady_clock::now();
+        auto j = job(c.items, c.fromIP, c.toDir, c.toIP);
+        EXPECT_EQ(j->run(), TQCopyJob::Done);
+        // A correctness bound, not a speed target: one conversation
+        // dropped past the backlog alone would take a second.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+        EXPECT_TRUE(observer.errors.isEmpty()) << observer.errors.join(u'\n').toStdString();
+        EXPECT_EQ(treeOf(c.copied), treeOf(c.original));
+    }
+}
+
+// Conversations of each command type for small files sent to a member.
+class UploadRoundTripsTest : public ParallelCopyTest
+{
+protected:
+    void SetUp() override
+    {
+        ParallelCopyTest::SetUp();
+        relay = std::make_unique<TestRelay>(QString::fromLatin1(memberIp), server->port());
+        ASSERT_TRUE(relay->listen());
+        TQConfig::set(TQConfig::SharingPort, QString::number(relay->port()));
+    }
+    void TearDown() override
+    {
+        relay.reset();
+        ParallelCopyTest::TearDown();
+    }
+    std::unique_ptr<TestRelay> relay;
+};
+
+TEST_F(UploadRoundTripsTest, SmallFilesNeedNoTypeProbeWhereTheListingAnswers)
+{
+    enum : quint8 { List = 3, Create = 6, Put = 2, Rename = 9, Type = 10 };
+    constexpr int N = 10;
+    for (int i = 0; i < N; ++i)
+        put(local(QStringLiteral("F/f%1").arg(i)), patternBytes(500 + i, i));
+    put(onDrive("/Box/old.txt"), "old");
+    const struct
+    {
+        const char *what;
+        QStringList items;
+        QString toDir;
+        int lists;
+        int types;
+        int questions;
+    } cases[] = {
+        // The folder made on the member, then per file its part, its put
+        // and its rename; the first rename of a folder asks whether renames
+        // work there.
+        {"into a folder the job makes", {local("F")}, "/Other", 0, 0, 0},
+        // One listing of the folder answers for every file.
+        {"into a folder that is there", {local("F/f0"), local("F/f1"), local("F/f2")}, "/Box", 1, 0, 0},
+        // The one name the listing has is asked about, and only that one.
+        {"a name the listing has", {local("F/f3"), local("old.txt")}, "/Box", 1, 1, 1},
+    };
+    put(local("old.txt"), "new");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        observer.reset();
+        observer.answers = {{TQCopyClashAnswer::Yes, false}};
+        const QList<quint8> before = relay->conversations();
+        auto j = job(localItems(c.items), {}, c.toDir, relay->address());
+        EXPECT_EQ(j->run(), TQCopyJob::Done);
+        EXPECT_TRUE(observer.errors.isEmpty()) << observer.errors.join(u'\n').toStdString();
+        const QList<quint8> all = relay->conversations();
+        const QList<quint8> seen = all.mid(before.size());
+        const int files = c.items.size() == 1 ? N : int(c.items.size());
+        EXPECT_EQ(seen.count(Type), c.types);
+        EXPECT_EQ(seen.count(List), c.lists);
+        EXPECT_EQ(seen.count(Put), files);
+        EXPECT_EQ(seen.count(Create), files + (c.items.size() == 1 ? 1 : 0));
+        EXPECT_EQ(observer.questions.size(), c.questions);
+        // Per file: create the part, put, rename, and one rename per folder
+        // to learn whether renames work there; a replacement's old file
+        // steps aside (a rename) and goes (a delete).
+        EXPECT_EQ(seen.count(Rename), files + 1 + (c.questions ? 1 : 0));
+    }
+    EXPECT_EQ(treeOf(onDrive("/Other/F")), treeOf(local("F")));
+    EXPECT_EQ(readBytes(onDrive("/Box/old.txt")), "new");
+}
+
+} // namespace
