@@ -22,6 +22,13 @@
 
 namespace {
 void print(const QString &line) { TQAppReport::print(line); }
+
+// The number printed for the target of the last change of network; 0
+// before the first change.
+int modeNumber(std::optional<TQConnectionMode> mode)
+{
+    return mode ? tqValue(*mode) : 0;
+}
 } // namespace
 
 TQAppHeadlessFrontEnd::TQAppHeadlessFrontEnd(const TQAppOptions &options)
@@ -29,14 +36,14 @@ TQAppHeadlessFrontEnd::TQAppHeadlessFrontEnd(const TQAppOptions &options)
 {
 }
 
-int TQAppHeadlessFrontEnd::alert(const TQAlertRequest &request)
+TQAlertAnswer TQAppHeadlessFrontEnd::alert(const TQAlertRequest &request)
 {
     // The core's texts in the user's language, from the windows' catalogue.
     const QString text = describe(TQTranslation::alert(request));
     TQLog::info(text);
     std::fprintf(stderr, "velmora: %s\n", text.toUtf8().constData());
     std::fflush(stderr);
-    return 1;
+    return TQAlertAnswer::Default;
 }
 
 void TQAppHeadlessFrontEnd::startupProblem(const QString &text)
@@ -54,64 +61,64 @@ void TQAppHeadlessFrontEnd::setProgressMessage(const QString &asked)
     std::fprintf(stderr, "velmora: %s\n", text.toUtf8().constData());
 }
 
-int TQAppHeadlessFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
+TQWindowAnswer TQAppHeadlessFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
 {
     TQLog::info(QStringLiteral("window ClientSoftStartUpWindow: starting as the client software"));
     notConfirmThisMessage = m_options.confirmClientNotice ? 1 : 0;
-    return 0;
+    return TQWindowAnswer::Ok;
 }
 
-int TQAppHeadlessFrontEnd::accountSettingOnFirstStartUp(QString &userName)
+TQWindowAnswer TQAppHeadlessFrontEnd::accountSettingOnFirstStartUp(QString &userName)
 {
-    return m_options.answerAccount(userName) ? 0 : TQHeadlessFrontEnd::accountSettingOnFirstStartUp(userName);
+    return m_options.answerAccount(userName) ? TQWindowAnswer::Ok : TQHeadlessFrontEnd::accountSettingOnFirstStartUp(userName);
 }
 
-int TQAppHeadlessFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword)
+TQWindowAnswer TQAppHeadlessFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword)
 {
     return m_options.answerOwnNetwork(mynetSsid, mynetPassword)
-               ? 0
+               ? TQWindowAnswer::Ok
                : TQHeadlessFrontEnd::networkSettingOnFirstStartUp(mynetSsid, mynetPassword);
 }
 
-int TQAppHeadlessFrontEnd::networkProperty(const TQSsidInfo &ssidInfo, QString &password)
+TQWindowAnswer TQAppHeadlessFrontEnd::networkProperty(const TQSsidInfo &ssidInfo, QString &password)
 {
     // One answer per network: a pass phrase the network refused is not
     // offered again, so a join cannot loop on it.
     QMutexLocker l(&m_lock);
     if (!m_options.networkPassword || m_options.networkPassword->size() < 8 || m_passwordGiven.contains(ssidInfo.ssid)) {
         TQLog::info(QStringLiteral("window NetworkPropertyWindow %1: no pass phrase to give (cancelled)").arg(ssidInfo.ssid));
-        return 1;
+        return TQWindowAnswer::Cancel;
     }
     m_passwordGiven.insert(ssidInfo.ssid);
     password = *m_options.networkPassword;
     TQLog::addSecret(password);
     TQLog::info(QStringLiteral("window NetworkPropertyWindow %1: pass phrase given").arg(ssidInfo.ssid));
-    return 0;
+    return TQWindowAnswer::Ok;
 }
 
-int TQAppHeadlessFrontEnd::networkSettingTargetSelection(QString &networkName, QString &password,
-                                                         std::shared_ptr<TQSsidInfo> &ssidInfo, int &connectionMode)
+TQWindowAnswer TQAppHeadlessFrontEnd::networkSettingTargetSelection(QString &networkName, QString &password,
+                                                                    std::shared_ptr<TQSsidInfo> &ssidInfo, TQConnectionMode &connectionMode)
 {
     QMutexLocker l(&m_lock);
     if (!m_options.connectMode || m_targetGiven)
-        return 1;
+        return TQWindowAnswer::Cancel;
     m_targetGiven = true;
     connectionMode = *m_options.connectMode;
-    if (connectionMode == 2) {
+    if (connectionMode == TQConnectionMode::OwnNetwork) {
         if (!m_options.connectSsid.isEmpty())
             networkName = m_options.connectSsid;
         if (m_options.networkPassword)
             password = *m_options.networkPassword;
-    } else if (connectionMode == 3) {
+    } else if (connectionMode == TQConnectionMode::OtherNetwork) {
         ssidInfo = std::make_shared<TQSsidInfo>();
-        const bool server = TQGlobalData::sharedManager()->softType() == 0;
+        const bool server = TQGlobalData::sharedManager()->softType() == TQSoftType::Server;
         ssidInfo->ssid = (server ? QStringLiteral("W_") : QStringLiteral("L_")) + m_options.connectSsid;
         ssidInfo->auth = QStringLiteral("WPA2");
         ssidInfo->enc = QStringLiteral("AES");
         networkName = m_options.connectSsid;
     }
-    TQLog::info(QStringLiteral("window NetworkSettingTargetSelectionWindow: target %1 %2").arg(connectionMode).arg(networkName));
-    return 0;
+    TQLog::info(QStringLiteral("window NetworkSettingTargetSelectionWindow: target %1 %2").arg(tqValue(connectionMode)).arg(networkName));
+    return TQWindowAnswer::Ok;
 }
 
 void TQAppHeadlessFrontEnd::cutOffWindowShown(TQConnectCutOffControllerWindowController *window)
@@ -124,10 +131,10 @@ void TQAppHeadlessFrontEnd::cutOffWindowClosed(TQConnectCutOffControllerWindowCo
     print(QStringLiteral("window ConnectCutOffWindow closed: %1").arg(window->windowTitle()));
 }
 
-int TQAppHeadlessFrontEnd::softwareUpdate(const TQVersionCheckData &record)
+TQWindowAnswer TQAppHeadlessFrontEnd::softwareUpdate(const TQVersionCheckData &record)
 {
     print(QStringLiteral("update available: %1 %2 %3").arg(record.softwareName, record.latestVersion, record.updateUrl));
-    return 0;
+    return TQWindowAnswer::Ok;
 }
 
 void TQAppHeadlessFrontEnd::terminateApplication()
@@ -192,8 +199,8 @@ void TQAppHeadlessFrontEnd::changeNetwork()
         tool->waitForConnectProc();
         TQGlobalData *g = TQGlobalData::sharedManager();
         print(QStringLiteral("connected mode=%1 connection=%2 gateway=%3 apLan=%4 deviceMode=%5")
-                  .arg(tool->connectionMode())
-                  .arg(TQCommonFunctions::getConnectionMode())
+                  .arg(modeNumber(tool->connectionMode()))
+                  .arg(tqValue(TQCommonFunctions::getConnectionMode()))
                   .arg(g->gatewayIp(), g->apLanIp())
                   .arg(g->softMode()));
     };

@@ -28,18 +28,18 @@ public:
     explicit TQAppHeadlessFrontEnd(const TQAppOptions &options);
     ~TQAppHeadlessFrontEnd() override;
 
-    int alert(const TQAlertRequest &request) override;
+    TQAlertAnswer alert(const TQAlertRequest &request) override;
     void setProgressMessage(const QString &text) override;
     void startupProblem(const QString &text) override;
-    int clientSoftStartUp(int &notConfirmThisMessage) override;
-    int accountSettingOnFirstStartUp(QString &userName) override;
-    int networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword) override;
-    int networkProperty(const TQSsidInfo &ssidInfo, QString &password) override;
-    int networkSettingTargetSelection(QString &networkName, QString &password,
-                                      std::shared_ptr<TQSsidInfo> &ssidInfo, int &connectionMode) override;
+    TQWindowAnswer clientSoftStartUp(int &notConfirmThisMessage) override;
+    TQWindowAnswer accountSettingOnFirstStartUp(QString &userName) override;
+    TQWindowAnswer networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword) override;
+    TQWindowAnswer networkProperty(const TQSsidInfo &ssidInfo, QString &password) override;
+    TQWindowAnswer networkSettingTargetSelection(QString &networkName, QString &password,
+                                                 std::shared_ptr<TQSsidInfo> &ssidInfo, TQConnectionMode &connectionMode) override;
     void cutOffWindowShown(TQConnectCutOffControllerWindowController *window) override;
     void cutOffWindowClosed(TQConnectCutOffControllerWindowController *window) override;
-    int softwareUpdate(const TQVersionCheckData &record) override;
+    TQWindowAnswer softwareUpdate(const TQVersionCheckData &record) override;
     void terminateApplication() override;
 
     // Follows a run: prints what the main window would show once started,

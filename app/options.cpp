@@ -54,16 +54,16 @@ std::optional<QString> firstLine(const QString &path, QString &error)
 }
 } // namespace
 
-std::optional<int> TQAppOptions::modeFromName(const QString &name)
+std::optional<TQConnectionMode> TQAppOptions::modeFromName(const QString &name)
 {
     if (name == QLatin1String("easy"))
-        return 1;
+        return TQConnectionMode::EasyConnection;
     if (name == QLatin1String("mynet") || name == QLatin1String("own"))
-        return 2;
+        return TQConnectionMode::OwnNetwork;
     if (name == QLatin1String("other"))
-        return 3;
+        return TQConnectionMode::OtherNetwork;
     if (name == QLatin1String("offline"))
-        return 4;
+        return TQConnectionMode::Offline;
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -22,7 +24,7 @@ struct TQAppOptions
 
     // The network target to change to once started (--connect), and the
     // pass phrase the network property dialog answers with.
-    std::optional<int> connectMode;           // 1 easy, 2 own, 3 other, 4 offline
+    std::optional<TQConnectionMode> connectMode;
     QString connectSsid;
     std::optional<QString> networkPassword;   // read from --network-password-file
 
@@ -38,5 +40,5 @@ struct TQAppOptions
     // with the message in error (or the help text, with exitCode 0).
     bool parse(const QStringList &arguments, QString &error, int &exitCode);
 
-    static std::optional<int> modeFromName(const QString &name);
+    static std::optional<TQConnectionMode> modeFromName(const QString &name);
 };

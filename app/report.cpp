@@ -17,7 +17,7 @@
 
 namespace {
 
-QString roleName(int softType) { return softType == 0 ? QStringLiteral("server") : QStringLiteral("client"); }
+QString roleName(TQSoftType softType) { return softType == TQSoftType::Server ? QStringLiteral("server") : QStringLiteral("client"); }
 
 QString memberLine(const QString &what, const TQMemberSnapshot &m)
 {
@@ -111,13 +111,13 @@ void TQAppReport::started(bool ok)
     print(QStringLiteral("ready role=%1 gateway=%2 self=%3 port=%4 connection=%5 front=%6")
               .arg(roleName(g->softType()), g->gatewayIp(), g->listenIp())
               .arg(m_lifecycle->core().serverPort())
-              .arg(TQCommonFunctions::getConnectionMode())
+              .arg(tqValue(TQCommonFunctions::getConnectionMode()))
               .arg(m_front));
     for (const auto &m : TQMemberManager::findAll())
         print(QStringLiteral("member ip=%1 name=%2 role=%3 id=%4")
                   .arg(tqPrintableLine(m->memberIp()), tqPrintableLine(m->memberName()), roleName(m->softType()),
                        tqPrintableLine(m->memberId())));
-    if (g->softType() == 0)
+    if (g->softType() == TQSoftType::Server)
         for (const auto &box : TQBoxManager::sharedManager()->list())
             print(QStringLiteral("box name=%1 published=%2").arg(box.name()).arg(box.open() ? 1 : 0));
     m_watch = std::make_unique<QObject>();

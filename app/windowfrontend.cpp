@@ -6,19 +6,21 @@ TQAppWindowFrontEnd::TQAppWindowFrontEnd(const TQAppOptions &options, TQMainWind
 {
 }
 
-int TQAppWindowFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
+TQWindowAnswer TQAppWindowFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
 {
-    return m_options.answerClientNotice(notConfirmThisMessage) ? 0 : TQQtFrontEnd::clientSoftStartUp(notConfirmThisMessage);
+    return m_options.answerClientNotice(notConfirmThisMessage)
+               ? TQWindowAnswer::Ok
+               : TQQtFrontEnd::clientSoftStartUp(notConfirmThisMessage);
 }
 
-int TQAppWindowFrontEnd::accountSettingOnFirstStartUp(QString &userName)
+TQWindowAnswer TQAppWindowFrontEnd::accountSettingOnFirstStartUp(QString &userName)
 {
-    return m_options.answerAccount(userName) ? 0 : TQQtFrontEnd::accountSettingOnFirstStartUp(userName);
+    return m_options.answerAccount(userName) ? TQWindowAnswer::Ok : TQQtFrontEnd::accountSettingOnFirstStartUp(userName);
 }
 
-int TQAppWindowFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword)
+TQWindowAnswer TQAppWindowFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword)
 {
     return m_options.answerOwnNetwork(mynetSsid, mynetPassword)
-               ? 0
+               ? TQWindowAnswer::Ok
                : TQQtFrontEnd::networkSettingOnFirstStartUp(mynetSsid, mynetPassword);
 }

@@ -14,9 +14,9 @@ public:
     TQAppWindowFrontEnd(const TQAppOptions &options, TQMainWindowController *mainWindow,
                         TQSplashWindowController *splash);
 
-    int clientSoftStartUp(int &notConfirmThisMessage) override;
-    int accountSettingOnFirstStartUp(QString &userName) override;
-    int networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword) override;
+    TQWindowAnswer clientSoftStartUp(int &notConfirmThisMessage) override;
+    TQWindowAnswer accountSettingOnFirstStartUp(QString &userName) override;
+    TQWindowAnswer networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword) override;
 
 private:
     TQAppOptions m_options;

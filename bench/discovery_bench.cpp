@@ -77,7 +77,7 @@ int runMember(int argc, char **argv)
     TQUserSetting::setUserId(QString::fromLocal8Bit(argv[5]));
     TQUserSetting::setUserName(QString::fromLocal8Bit(argv[6]));
     global->setListenIp(address);
-    global->setSoftType(1);
+    global->setSoftType(TQSoftType::Client);
     TQServer server;
     try {
         server.startWithPort(TQConfig::sharingPort());
@@ -285,7 +285,7 @@ private:
         TQUserSetting::setUserId(QStringLiteral("bench-self"));
         TQUserSetting::setUserName(QStringLiteral("Bench"));
         global->setListenIp(DeviceAddress); // never in the table: this process serves nothing
-        global->setSoftType(1);
+        global->setSoftType(TQSoftType::Client);
         global->setGatewayIp(DeviceAddress);
         TQMemberManager::setRouteService(&m_routes);
         startMembers();

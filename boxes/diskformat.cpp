@@ -25,10 +25,10 @@ constexpr double GiB = 1073741824.0;
     throw TQException(QString::fromLatin1(TQDiskFormat::ExceptionName), reason);
 }
 
-// The alternate button ("はい") answers 0.
+// The alternate button is "はい".
 bool answeredYes(const QString &message)
 {
-    return TQAlert::error(formatTitle, message, no, yes) == 0;
+    return TQAlert::error(formatTitle, message, no, yes) == TQAlertAnswer::Alternate;
 }
 
 bool ensureHiddenFolder(const QString &path)
@@ -89,18 +89,18 @@ TQFreeSpaceFigures TQFreeSpaceFigures::ofVolume(const QString &volumePath)
 
 bool TQDiskFormat::canFormatDisk()
 {
-    return TQGlobalData::sharedManager()->softType() == 0;
+    return TQGlobalData::sharedManager()->softType() == TQSoftType::Server;
 }
 
 bool TQDiskFormat::canConfirmFreeSpace()
 {
-    return TQGlobalData::sharedManager()->softType() == 0;
+    return TQGlobalData::sharedManager()->softType() == TQSoftType::Server;
 }
 
 void TQDiskFormat::checkCanFormat()
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
-    if (g->softType() != 0)
+    if (g->softType() != TQSoftType::Server)
         refuse(QStringLiteral("サーバーソフト時しかフォーマットはできません。"));
     const auto device = g->deviceInfo();
     if (!device)
@@ -117,11 +117,11 @@ void TQDiskFormat::checkCanFormat()
         refuse(QStringLiteral("ディスク名が不正です。(BSD Name:%1)").arg(bsdName));
 }
 
-int TQDiskFormat::executeDiskFormat()
+TQWindowAnswer TQDiskFormat::executeDiskFormat()
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
     g->setFormatting(true);
-    int result = 4;
+    TQWindowAnswer result = TQWindowAnswer::Failed;
     try {
         checkCanFormat();
         // velmorad zeroes the first partition and makes the FAT file system
@@ -134,28 +134,28 @@ int TQDiskFormat::executeDiskFormat()
                            QStringLiteral("error code:%1").arg(status));
         } else {
             TQAlert::information(formatTitle, QStringLiteral("フォーマットが完了しました。"), QStringLiteral("OK"));
-            result = 0;
+            result = TQWindowAnswer::Ok;
         }
     } catch (const TQException &e) {
         TQLog::error(QStringLiteral("exception at disk format: %1").arg(e.description()));
         TQAlert::error(errorTitle, QStringLiteral("フォーマットに失敗しました。"), QStringLiteral("OK"), {}, {},
                        e.reason());
-        result = 4;
+        result = TQWindowAnswer::Failed;
     }
     g->setFormatting(false);
     return result;
 }
 
-int TQDiskFormat::formatDisk()
+std::optional<TQWindowAnswer> TQDiskFormat::formatDisk()
 {
     if (!answeredYes(QStringLiteral("フォーマットを実行すると、ヴェルモラの中に保存されたすべてのデータが削除されます。\n"
                                     "フォーマットには時間がかかります。その間、フォーマットをキャンセルすることはできません。\n\n"
                                     "フォーマットを実行しますか？")))
-        return -1;
+        return std::nullopt;
     if (!answeredYes(QStringLiteral("本当にフォーマットを実行しますか？")))
-        return -1;
-    const int result = onFrontEnd([](TQFrontEnd *f) { return f->formattingWindow(&TQDiskFormat::executeDiskFormat); });
-    if (result == 0 && TQGlobalData::sharedManager()->softType() == 0)
+        return std::nullopt;
+    const TQWindowAnswer result = onFrontEnd([](TQFrontEnd *f) { return f->formattingWindow(&TQDiskFormat::executeDiskFormat); });
+    if (result == TQWindowAnswer::Ok && TQGlobalData::sharedManager()->softType() == TQSoftType::Server)
         rebuildAfterFormat();
     return result;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 // What the free-space window shows for a volume: sizes in GB (2^30 bytes)
 // and the share that is free, as numbers and as the texts of its fields.
@@ -40,13 +43,13 @@ public:
 
     // The format command: two questions, the format window with the format
     // on a background thread, then the rebuild. Answers the format window's
-    // result (0 formatted, 4 failed, 1 not formatted), or -1 when the user
-    // said no to a question.
-    static int formatDisk();
+    // result (Ok formatted, Failed, Cancel not formatted), or none when the
+    // user said no to a question.
+    static std::optional<TQWindowAnswer> formatDisk();
 
-    // The format job: checks, erase, result alert. 0 formatted, 4 failed.
+    // The format job: checks, erase, result alert. Ok formatted, or Failed.
     // Sets "formatting" in the global state while it runs.
-    static int executeDiskFormat();
+    static TQWindowAnswer executeDiskFormat();
 
     // The checks before anything is erased; raises "disk format error."
     // with the reason of the first that fails.

@@ -2,7 +2,7 @@
 
 #include "core/frontendcall.h"
 
-int TQAlert::information(const QString &title, const QString &message, const QString &defaultButton,
+TQAlertAnswer TQAlert::information(const QString &title, const QString &message, const QString &defaultButton,
                          const QString &alternateButton, const QString &otherButton,
                          const QString &informativeText)
 {
@@ -10,7 +10,7 @@ int TQAlert::information(const QString &title, const QString &message, const QSt
                            alternateButton, otherButton, informativeText);
 }
 
-int TQAlert::question(const QString &title, const QString &message, const QString &defaultButton,
+TQAlertAnswer TQAlert::question(const QString &title, const QString &message, const QString &defaultButton,
                       const QString &alternateButton, const QString &otherButton,
                       const QString &informativeText)
 {
@@ -18,7 +18,7 @@ int TQAlert::question(const QString &title, const QString &message, const QStrin
                            otherButton, informativeText);
 }
 
-int TQAlert::error(const QString &title, const QString &message, const QString &defaultButton,
+TQAlertAnswer TQAlert::error(const QString &title, const QString &message, const QString &defaultButton,
                    const QString &alternateButton, const QString &otherButton,
                    const QString &informativeText)
 {
@@ -26,7 +26,7 @@ int TQAlert::error(const QString &title, const QString &message, const QString &
                            otherButton, informativeText);
 }
 
-int TQAlert::alert(int style, const QString &title, const QString &message,
+TQAlertAnswer TQAlert::alert(int style, const QString &title, const QString &message,
                    const QString &defaultButton, const QString &alternateButton,
                    const QString &otherButton, const QString &informativeText)
 {

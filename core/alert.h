@@ -4,25 +4,25 @@
 
 // Modal alerts that may be asked for from any thread. The alert itself is
 // shown by the front end; a background caller waits for the answer.
-// Each answers 1 for the default button, 0 for the alternate, -1 for the
-// other. An empty button title means no such button (an empty default
-// title gives "OK"). The informative text is shown as it is: percent signs
-// in it are never formatted again.
+// Each answers the button that closed the alert. An empty button title
+// means no such button (an empty default title gives "OK"). The
+// informative text is shown as it is: percent signs in it are never
+// formatted again.
 class TQAlert
 {
 public:
-    static int information(const QString &title, const QString &message,
+    static TQAlertAnswer information(const QString &title, const QString &message,
                            const QString &defaultButton = {}, const QString &alternateButton = {},
                            const QString &otherButton = {}, const QString &informativeText = {});
-    static int question(const QString &title, const QString &message,
+    static TQAlertAnswer question(const QString &title, const QString &message,
                         const QString &defaultButton = {}, const QString &alternateButton = {},
                         const QString &otherButton = {}, const QString &informativeText = {});
-    static int error(const QString &title, const QString &message,
+    static TQAlertAnswer error(const QString &title, const QString &message,
                      const QString &defaultButton = {}, const QString &alternateButton = {},
                      const QString &otherButton = {}, const QString &informativeText = {});
 
     // style: 0 warning, 1 informational, 2 critical.
-    int alert(int style, const QString &title, const QString &message, const QString &defaultButton,
+    TQAlertAnswer alert(int style, const QString &title, const QString &message, const QString &defaultButton,
               const QString &alternateButton, const QString &otherButton,
               const QString &informativeText);
 };

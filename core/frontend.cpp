@@ -11,10 +11,10 @@ std::atomic<TQFrontEnd *> current{nullptr};
 class TQClosingFrontEnd : public TQHeadlessFrontEnd
 {
 public:
-    int formattingWindow(const std::function<int()> &) override
+    TQWindowAnswer formattingWindow(const std::function<TQWindowAnswer()> &) override
     {
         TQLog::info(QStringLiteral("window FormattingWindow not shown: nothing formatted"));
-        return 1;
+        return TQWindowAnswer::Cancel;
     }
 };
 } // namespace
@@ -58,10 +58,10 @@ QString TQHeadlessFrontEnd::describe(const TQAlertRequest &r)
     return text;
 }
 
-int TQHeadlessFrontEnd::alert(const TQAlertRequest &request)
+TQAlertAnswer TQHeadlessFrontEnd::alert(const TQAlertRequest &request)
 {
     TQLog::info(describe(request));
-    return 1;
+    return TQAlertAnswer::Default;
 }
 
 TQChatWindowController *TQFrontEnd::newChatWindow(const QList<std::shared_ptr<TQMemberInfo>> &members,
@@ -86,9 +86,9 @@ QString TQFrontEnd::chatResendText(const QStringList &memberNames)
     return QStringLiteral("メッセージの送信に失敗しました。\n再送信しますか？\n\n%1").arg(list);
 }
 
-int TQFrontEnd::chatResendQuestion(const QStringList &memberNames)
+TQAlertAnswer TQFrontEnd::chatResendQuestion(const QStringList &memberNames)
 {
     TQLog::info(QStringLiteral("critical alert [ヴェルモラメッセージ] %1 -- answered いいえ: nobody to ask")
                     .arg(chatResendText(memberNames)));
-    return 0;
+    return TQAlertAnswer::Alternate;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -71,9 +73,8 @@ public:
     // True when the calls must run on the main thread (real windows).
     virtual bool needsMainThread() const { return false; }
 
-    // [blocking] A modal alert. Answers 1 for the default button, 0 for the
-    // alternate button, -1 for the other button.
-    virtual int alert(const TQAlertRequest &request) = 0;
+    // [blocking] A modal alert. Answers the button that closed it.
+    virtual TQAlertAnswer alert(const TQAlertRequest &request) = 0;
 
     // --- chat store (members/chatmsgmanager) ---
     // [blocking, from the queued arrival of a message: already on the main
@@ -88,17 +89,19 @@ public:
 
     // --- message sending (members/chatsender) ---
     // [blocking] A message did not reach these members (their names, in
-    // the order of the conversation): 1 sends it to them again ("はい"), 0
-    // gives up ("いいえ"). The default answers 0: with nobody to ask,
-    // sending again unasked would repeat the wait for ever.
-    virtual int chatResendQuestion(const QStringList &memberNames);
+    // the order of the conversation), asked as an alert: the default button
+    // ("はい") sends it to them again, the alternate ("いいえ") gives up. The
+    // default answers the alternate: with nobody to ask, sending again
+    // unasked would repeat the wait for ever.
+    virtual TQAlertAnswer chatResendQuestion(const QStringList &memberNames);
     // The text of that question, as the alert shows it.
     static QString chatResendText(const QStringList &memberNames);
     // --- end message sending ---
 
     // --- start-up, monitors, connection procedure, disk format (runtime, network, boxes) ---
-    // Each window answers as a modal window does: 0 OK, 1 cancel or closed
-    // (the format window: 0 formatted, 4 failed, 1 closed). The headless
+    // Each window answers as a modal window does: Ok, or Cancel when it was
+    // cancelled or closed (the format window: Ok formatted, Failed, Cancel
+    // closed). The headless
     // defaults log what the window would show and answer as a user who
     // closes it would, except where noted.
 
@@ -111,25 +114,25 @@ public:
     // [queued] The splash window closes and the main window comes to the front.
     virtual void closeSplash();
     // [blocking] The client-start notice; notConfirmThisMessage is 1 when "do not show
-    // again" was ticked. Headless: 0 (OK), box not ticked.
-    virtual int clientSoftStartUp(int &notConfirmThisMessage);
+    // again" was ticked. Headless: Ok, box not ticked.
+    virtual TQWindowAnswer clientSoftStartUp(int &notConfirmThisMessage);
     // [blocking] The first-start account window, filled with userName.
-    virtual int accountSettingOnFirstStartUp(QString &userName);
+    virtual TQWindowAnswer accountSettingOnFirstStartUp(QString &userName);
     // [blocking] The first-start network window (server software).
-    virtual int networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword);
+    virtual TQWindowAnswer networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword);
     // [blocking] The network property dialog: the pass phrase of a network being joined.
-    virtual int networkProperty(const TQSsidInfo &ssidInfo, QString &password);
+    virtual TQWindowAnswer networkProperty(const TQSsidInfo &ssidInfo, QString &password);
     // [blocking] The network target selection dialog, given the saved own network.
-    // On 0: the target's name, pass phrase, record (mode 3) and mode.
-    virtual int networkSettingTargetSelection(QString &networkName, QString &password,
-                                              std::shared_ptr<TQSsidInfo> &ssidInfo,
-                                              int &connectionMode);
+    // On Ok: the target's name, pass phrase, record (another network) and mode.
+    virtual TQWindowAnswer networkSettingTargetSelection(QString &networkName, QString &password,
+                                                         std::shared_ptr<TQSsidInfo> &ssidInfo,
+                                                         TQConnectionMode &connectionMode);
     // [queued] The main window sets itself up (end of the start-up).
     virtual void mainWindowInitialize();
     // [queued] The application's help and the network explanation window.
     virtual void openHelpAndAboutNetwork();
     // [blocking] The software update window for a newer version.
-    virtual int softwareUpdate(const TQVersionCheckData &record);
+    virtual TQWindowAnswer softwareUpdate(const TQVersionCheckData &record);
     // [queued] The toolbar and the connection button show the current state again.
     virtual void refreshToolBar();
     // [queued] The connection button: title (already fitted), tooltip, image name.
@@ -149,16 +152,16 @@ public:
     // [blocking] The format window, run modally while formatJob runs on a background
     // thread; the job's answer ends the modal run. Headless: runs the job
     // and answers its result.
-    virtual int formattingWindow(const std::function<int()> &formatJob);
+    virtual TQWindowAnswer formattingWindow(const std::function<TQWindowAnswer()> &formatJob);
     // [blocking] The free-space window with its figures.
-    virtual int freeSpaceConfirmWindow(const TQFreeSpaceFigures &figures);
+    virtual TQWindowAnswer freeSpaceConfirmWindow(const TQFreeSpaceFigures &figures);
     // [queued] The first explorer pane reloads its boxes.
     virtual void reloadBox();
     // [queued] The application is asked to terminate (after finish).
     virtual void terminateApplication();
     // [blocking] The busy window, run modally while work runs on a background thread;
     // it closes when the work has ended. Headless: runs the work.
-    virtual int processingWindow(const std::function<void()> &work);
+    virtual TQWindowAnswer processingWindow(const std::function<void()> &work);
     // --- end start-up, monitors, connection procedure, disk format ---
 
     // The front end in use; the headless one until another is installed.
@@ -169,7 +172,7 @@ public:
     static TQFrontEnd *headless();
     // Answers a blocking call that the main thread dropped: as the headless
     // front end does (a user closing each window), except that the format
-    // window formats nothing and answers 1 (closed).
+    // window formats nothing and answers Cancel (closed).
     static TQFrontEnd *closing();
 };
 
@@ -177,7 +180,7 @@ public:
 class TQHeadlessFrontEnd : public TQFrontEnd
 {
 public:
-    int alert(const TQAlertRequest &request) override;
+    TQAlertAnswer alert(const TQAlertRequest &request) override;
 
     static QString describe(const TQAlertRequest &request);
 };

@@ -17,35 +17,35 @@ void TQFrontEnd::closeSplash()
     TQLog::debug(QStringLiteral("splash closed"));
 }
 
-int TQFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
+TQWindowAnswer TQFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
 {
     TQLog::info(QStringLiteral("window ClientSoftStartUpWindow: starting as the client software"));
     notConfirmThisMessage = 0;
-    return 0;
+    return TQWindowAnswer::Ok;
 }
 
-int TQFrontEnd::accountSettingOnFirstStartUp(QString &userName)
+TQWindowAnswer TQFrontEnd::accountSettingOnFirstStartUp(QString &userName)
 {
     TQLog::info(QStringLiteral("window AccountSettingOnFirstStartUpWindow: user name %1 (closed)").arg(userName));
-    return 1;
+    return TQWindowAnswer::Cancel;
 }
 
-int TQFrontEnd::networkSettingOnFirstStartUp(QString &, QString &)
+TQWindowAnswer TQFrontEnd::networkSettingOnFirstStartUp(QString &, QString &)
 {
     TQLog::info(QStringLiteral("window NetworkSettingOnFirstStartUpWindow: no own network given (closed)"));
-    return 1;
+    return TQWindowAnswer::Cancel;
 }
 
-int TQFrontEnd::networkProperty(const TQSsidInfo &, QString &)
+TQWindowAnswer TQFrontEnd::networkProperty(const TQSsidInfo &, QString &)
 {
     TQLog::info(QStringLiteral("window NetworkPropertyWindow: no pass phrase given (closed)"));
-    return 1;
+    return TQWindowAnswer::Cancel;
 }
 
-int TQFrontEnd::networkSettingTargetSelection(QString &, QString &, std::shared_ptr<TQSsidInfo> &, int &)
+TQWindowAnswer TQFrontEnd::networkSettingTargetSelection(QString &, QString &, std::shared_ptr<TQSsidInfo> &, TQConnectionMode &)
 {
     TQLog::info(QStringLiteral("window NetworkSettingTargetSelectionWindow (closed)"));
-    return 1;
+    return TQWindowAnswer::Cancel;
 }
 
 void TQFrontEnd::mainWindowInitialize()
@@ -58,10 +58,10 @@ void TQFrontEnd::openHelpAndAboutNetwork()
     TQLog::info(QStringLiteral("help and AboutNetworkWindow would open"));
 }
 
-int TQFrontEnd::softwareUpdate(const TQVersionCheckData &)
+TQWindowAnswer TQFrontEnd::softwareUpdate(const TQVersionCheckData &)
 {
     TQLog::info(QStringLiteral("window SoftwareUpdateWindow: a newer version is available"));
-    return 1;
+    return TQWindowAnswer::Cancel;
 }
 
 void TQFrontEnd::refreshToolBar()
@@ -101,15 +101,15 @@ void TQFrontEnd::cutOffWindowClosed(TQConnectCutOffControllerWindowController *)
 {
 }
 
-int TQFrontEnd::formattingWindow(const std::function<int()> &formatJob)
+TQWindowAnswer TQFrontEnd::formattingWindow(const std::function<TQWindowAnswer()> &formatJob)
 {
     TQLog::info(QStringLiteral("window FormattingWindow: formatting"));
-    return formatJob ? formatJob() : 1;
+    return formatJob ? formatJob() : TQWindowAnswer::Cancel;
 }
 
-int TQFrontEnd::freeSpaceConfirmWindow(const TQFreeSpaceFigures &)
+TQWindowAnswer TQFrontEnd::freeSpaceConfirmWindow(const TQFreeSpaceFigures &)
 {
-    return 1;
+    return TQWindowAnswer::Cancel;
 }
 
 void TQFrontEnd::reloadBox()
@@ -122,10 +122,10 @@ void TQFrontEnd::terminateApplication()
     TQLog::info(QStringLiteral("application asked to terminate"));
 }
 
-int TQFrontEnd::processingWindow(const std::function<void()> &work)
+TQWindowAnswer TQFrontEnd::processingWindow(const std::function<void()> &work)
 {
     TQLog::debug(QStringLiteral("window ProcessingWindow"));
     if (work)
         work();
-    return 0;
+    return TQWindowAnswer::Ok;
 }

@@ -109,7 +109,7 @@ void TQGlobalData::setConnecting(bool v) { TQConnectionState::instance()->set(v)
 void TQGlobalData::reset()
 {
     m_initialized = false;
-    m_softType = 0;
+    m_softType = TQSoftType::Server;
     m_softMode = 0;
     m_apRssi = 0;
     m_clientInfoDeal = false;

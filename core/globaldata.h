@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -56,8 +58,8 @@ public:
     // Role and start-up.
     bool initialized() const { return m_initialized; }
     void setInitialized(bool v) { m_initialized = v; }
-    int softType() const { return m_softType; } // 0 server software, 1 client software
-    void setSoftType(int v) { m_softType = v; }
+    TQSoftType softType() const { return m_softType; } // server or client software
+    void setSoftType(TQSoftType v) { m_softType = v; }
     int softMode() const { return m_softMode; } // 0 access point, 1 client mode
     void setSoftMode(int v) { m_softMode = v; }
 
@@ -131,7 +133,7 @@ private:
 
     mutable QMutex m_lock;
     std::atomic<bool> m_initialized{false};
-    std::atomic<int> m_softType{0};
+    std::atomic<TQSoftType> m_softType{TQSoftType::Server};
     std::atomic<int> m_softMode{0};
     QString m_gatewayIp;
     QString m_listenIp;

@@ -38,12 +38,12 @@ void TQMemberInfo::setZuvoDrivePath(const QString &v) { QMutexLocker l(&m_lock);
 
 QString TQMemberInfo::softTypeString() const
 {
-    switch (m_softType) {
-    case 0: return QStringLiteral("サーバー");
-    case 1: return QStringLiteral("クライアント");
-    case 2: return QStringLiteral("モバイル");
-    default: return QString();
+    switch (m_softType.load()) {
+    case TQSoftType::Server: return QStringLiteral("サーバー");
+    case TQSoftType::Client: return QStringLiteral("クライアント");
+    case TQSoftType::Mobile: return QStringLiteral("モバイル");
     }
+    return QString();
 }
 
 QString TQMemberInfo::rssiImage() const
@@ -72,7 +72,7 @@ int TQMemberInfo::compare(const TQMemberInfo *other) const
         return -1;
     const auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
     if (m_softType != other->m_softType)
-        return m_softType < other->m_softType ? -1 : 1;
+        return tqValue(m_softType.load()) < tqValue(other->m_softType.load()) ? -1 : 1;
     if (m_signalScale != other->m_signalScale)
         return m_signalScale > other->m_signalScale ? -1 : 1;
     if (const int c = memberName().compare(other->memberName(), Qt::CaseSensitive))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QMutex>
 #include <QString>
 #include <QtGlobal>
@@ -33,8 +35,8 @@ public:
 
     bool online() const { return m_online; }
     void setOnline(bool v) { m_online = v; }
-    int softType() const { return m_softType; } // 0 server, 1 client, 2 mobile
-    void setSoftType(int v) { m_softType = v; }
+    TQSoftType softType() const { return m_softType; } // server, client or mobile
+    void setSoftType(TQSoftType v) { m_softType = v; }
     quint64 diskTotalSize() const { return m_diskTotalSize; }
     void setDiskTotalSize(quint64 v) { m_diskTotalSize = v; }
     quint64 diskFreeSize() const { return m_diskFreeSize; }
@@ -49,7 +51,7 @@ public:
     QString softTypeString() const;
     // The name of the signal image ("rssi_0" to "rssi_5").
     QString rssiImage() const;
-    bool isSoftTypeServer() const { return m_softType == 0; }
+    bool isSoftTypeServer() const { return m_softType == TQSoftType::Server; }
     // Every member but this computer's own user.
     bool isRemote() const;
 
@@ -72,7 +74,7 @@ private:
     QString m_dataRecvPath;
     QString m_zuvoDrivePath;
     std::atomic<bool> m_online{false};
-    std::atomic<int> m_softType{0};
+    std::atomic<TQSoftType> m_softType{TQSoftType::Server};
     std::atomic<quint64> m_diskTotalSize{0};
     std::atomic<quint64> m_diskFreeSize{0};
     std::atomic<int> m_signalScale{0};

@@ -171,14 +171,14 @@ void TQNetApi::mac2ip(const QString &mac, bool isLanMac, QString &lanIp, QString
     wanIp = QStringLiteral("10.%1.%2.%3").arg(d4).arg(d5).arg(d6);
 }
 
-bool TQNetApi::getAllIPsInVelmoraNet(int softType, const QString &gatewayIp, QStringList &ipArray,
+bool TQNetApi::getAllIPsInVelmoraNet(TQSoftType softType, const QString &gatewayIp, QStringList &ipArray,
                                      const std::atomic<bool> *cancel)
 {
     const auto cancelled = [cancel] { return cancel && cancel->load(); };
     if (gatewayIp.isEmpty())
         return false;
     QString requestIp = gatewayIp;
-    if (softType == 0) {
+    if (softType == TQSoftType::Server) {
         int mode = 0;
         if (!getVelmoraMode(gatewayIp, mode) || cancelled())
             return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,10 +39,10 @@ public:
     // a WAN MAC (isLanMac false) stands one below the LAN one in its last byte.
     static void mac2ip(const QString &mac, bool isLanMac, QString &lanIp, QString &wanIp);
     // The member addresses on the device's network: the server computers
-    // of the linked devices, then the DHCP clients. softType is the role
-    // (0 server software, 1 client software); cancel may be set by another
+    // of the linked devices, then the DHCP clients. softType is the role;
+    // cancel may be set by another
     // thread and may be null.
-    bool getAllIPsInVelmoraNet(int softType, const QString &gatewayIp, QStringList &ipArray,
+    bool getAllIPsInVelmoraNet(TQSoftType softType, const QString &gatewayIp, QStringList &ipArray,
                                const std::atomic<bool> *cancel = nullptr);
     bool getVelmoraApSsids(const QString &ip, SsidList &ssidArray);
     // Elements 0, 1, 2 go out as the WAN, LAN and mobile-application SSIDs.

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const quint8 mode = data[0];
     // Client software has no drive: other members reach only the receive-only box.
     setZuvoDrivePath(mode & 2 ? QString() : drive);
-    TQGlobalData::sharedManager()->setSoftType(mode & 2 ? 1 : 0);
+    TQGlobalData::sharedManager()->setSoftType(mode & 2 ? TQSoftType::Client : TQSoftType::Server);
     // This computer asking its own client software reaches the whole file
     // system by design, so it is asked only of the server software.
     const bool self = (mode & 1) && !(mode & 2);

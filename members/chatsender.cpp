@@ -177,7 +177,7 @@ QStringList TQChatSender::deliverAll(const TQChatMsg &msg, const MemberList &mem
         if (pending.isEmpty())
             break;
         TQLog::info(QStringLiteral("chat message not confirmed by %1").arg(names.join(QStringLiteral(", "))));
-        if (TQWait::finished() || onFrontEnd([names](TQFrontEnd *f) { return f->chatResendQuestion(names); }) != 1)
+        if (TQWait::finished() || onFrontEnd([names](TQFrontEnd *f) { return f->chatResendQuestion(names); }) != TQAlertAnswer::Default)
             return names;
     }
     return {};

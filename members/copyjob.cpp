@@ -170,8 +170,8 @@ bool TQCopyJob::copyFilesFromPathList(const TQFileSystemItemList &fromPathList, 
 void TQCopyJob::execCopy()
 {
     m_processing = true;
-    m_dirOverwriteState = -1;
-    m_fileOverwriteState = -1;
+    m_dirOverwriteState.reset();
+    m_fileOverwriteState.reset();
     m_totalSize = -1;
     m_completeSize = 0;
     const int r = copyEntries();
@@ -218,7 +218,7 @@ int TQCopyJob::copyEntries()
     const bool remote = !m_fromIP.isEmpty();
     if (sameSide() && !m_entries.isEmpty()
         && parentFolder(standardPath(m_entries.first().item->fullPath(), remote)) == standardPath(m_toDir, remote))
-        m_dirOverwriteState = 0; // duplicates in their own folder take free names without asking
+        m_dirOverwriteState = TQCopyClashAnswer::No; // duplicates in their own folder take free names without asking
 
     qint64 total = 0;
     for (const Entry &e : m_entries)
@@ -356,33 +356,33 @@ void TQCopyJob::retarget(const QString &from, const QString &to)
 
 int TQCopyJob::settleFolderClash(const Entry &entry, bool &merge)
 {
-    if (m_dirOverwriteState == 2)
+    if (m_dirOverwriteState == TQCopyClashAnswer::Skip)
         return Skipped;
-    if (m_dirOverwriteState >= 0) {
-        merge = m_dirOverwriteState == 1;
+    if (m_dirOverwriteState) {
+        merge = m_dirOverwriteState == TQCopyClashAnswer::Yes;
         return Done;
     }
     Q_EMIT m_notifier->clashAsked(TQCopyClash::Folder, entry.item);
     const TQCopyClashAnswer answer = m_observer->askClash(TQCopyClash::Folder, entry.item);
     if (answer.code == TQCopyClashAnswer::Skip) {
         if (answer.applyToAll)
-            m_dirOverwriteState = 2;
+            m_dirOverwriteState = TQCopyClashAnswer::Skip;
         return Skipped;
     }
     if (answer.code != TQCopyClashAnswer::Yes && answer.code != TQCopyClashAnswer::No)
         return Cancelled;
     merge = answer.code == TQCopyClashAnswer::Yes;
     if (answer.applyToAll)
-        m_dirOverwriteState = merge ? 1 : 0;
+        m_dirOverwriteState = answer.code;
     return Done;
 }
 
 int TQCopyJob::settleFileClash(const Entry &entry, bool &replace, bool &keepBoth)
 {
-    if (m_fileOverwriteState == 2)
+    if (m_fileOverwriteState == TQCopyClashAnswer::Skip)
         return Skipped;
-    if (m_fileOverwriteState >= 0) {
-        replace = m_fileOverwriteState == 1;
+    if (m_fileOverwriteState) {
+        replace = m_fileOverwriteState == TQCopyClashAnswer::Yes;
         keepBoth = !replace;
         return Done;
     }
@@ -390,7 +390,7 @@ int TQCopyJob::settleFileClash(const Entry &entry, bool &replace, bool &keepBoth
     const TQCopyClashAnswer answer = m_observer->askClash(TQCopyClash::File, entry.item);
     if (answer.code == TQCopyClashAnswer::Skip) {
         if (answer.applyToAll)
-            m_fileOverwriteState = 2;
+            m_fileOverwriteState = TQCopyClashAnswer::Skip;
         return Skipped;
     }
     if (answer.code != TQCopyClashAnswer::Yes && answer.code != TQCopyClashAnswer::No)
@@ -398,7 +398,7 @@ int TQCopyJob::settleFileClash(const Entry &entry, bool &replace, bool &keepBoth
     replace = answer.code == TQCopyClashAnswer::Yes;
     keepBoth = !replace;
     if (answer.applyToAll)
-        m_fileOverwriteState = replace ? 1 : 0;
+        m_fileOverwriteState = answer.code;
     return Done;
 }
 

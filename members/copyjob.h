@@ -270,8 +270,10 @@ private:
     QHash<QString, std::optional<QSet<QString>>> m_targetNames;
     std::deque<std::unique_ptr<UploadAhead>> m_uploadAheads; // in the order of their entries
     TQCopyWindow m_uploadWindow; // small files to the target member
-    qint64 m_dirOverwriteState = -1;
-    qint64 m_fileOverwriteState = -1; // -1 ask, 0 keep both, 1 replace, 2 skip
+    // The answer given for all later clashes of a kind (Yes, No or Skip);
+    // none: ask.
+    std::optional<TQCopyClashAnswer::Code> m_dirOverwriteState;
+    std::optional<TQCopyClashAnswer::Code> m_fileOverwriteState;
 
     std::atomic<bool> m_closed{false};
     std::atomic<bool> m_processing{false};

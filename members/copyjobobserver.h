@@ -17,16 +17,18 @@ struct TQCopyProgress
 // What a clash question is about.
 enum class TQCopyClash { File, Folder };
 
-// The answer to a clash question: 1 stops the whole job, 2 replaces (a
-// file) or merges (a folder), 3 keeps both, 4 leaves the item (a folder
-// with all it holds) where it is and goes on with the next (the clash
-// windows answer 1 to 3; the command line also offers 4). With applyToAll,
-// an answer 2, 3 or 4 settles every later clash of the same kind without
-// asking again.
+// The answer to a clash question: Cancel stops the whole job, Yes replaces
+// (a file) or merges (a folder), No keeps both, Skip leaves the item (a
+// folder with all it holds) where it is and goes on with the next (the
+// clash windows answer Cancel, Yes or No; the command line also offers
+// Skip). With applyToAll, an answer Yes, No or Skip settles every later
+// clash of the same kind without asking again. The numbers are the clash
+// windows' answers.
 struct TQCopyClashAnswer
 {
-    enum { Cancel = 1, Yes = 2, No = 3, Skip = 4 };
-    int code = Cancel;
+    enum class Code : int { Cancel = 1, Yes = 2, No = 3, Skip = 4 };
+    using enum Code; // TQCopyClashAnswer::Yes
+    Code code = Cancel;
     bool applyToAll = false;
 };
 

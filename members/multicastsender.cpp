@@ -64,7 +64,7 @@ TQMulticastSender::MemberList TQMulticastSender::selectable(const MemberList &me
 {
     MemberList out;
     for (const auto &m : members)
-        if (m && m->softType() == 0)
+        if (m && m->softType() == TQSoftType::Server)
             out << m;
     return out;
 }
@@ -165,7 +165,7 @@ TQMulticastSender::MemberResult TQMulticastSender::sendDataToMember(const std::s
         return r;
     };
     const QString box = member->dataRecvPath();
-    if (member->softType() != 0 || !isBoxName(box)) {
+    if (member->softType() != TQSoftType::Server || !isBoxName(box)) {
         TQLog::error(QStringLiteral("multicast: %1 has no receive-only box to send to").arg(member->memberIp()));
         return settle(MemberResult::Refused);
     }

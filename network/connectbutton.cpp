@@ -1,17 +1,17 @@
 #include "network/connectbutton.h"
 
-bool TQConnectButton::appearance(int connectionMode, const QString &ssid, QString &caption, QString &series)
+bool TQConnectButton::appearance(TQConnectionMode connectionMode, const QString &ssid, QString &caption, QString &series)
 {
     switch (connectionMode) {
-    case 1:
+    case TQConnectionMode::EasyConnection:
         caption = QStringLiteral("かんたん接続");
         series = QStringLiteral("easy_child_");
         return true;
-    case 2:
+    case TQConnectionMode::OwnNetwork:
         caption = ssid;
         series = QStringLiteral("mynet_parent_");
         return true;
-    case 3:
+    case TQConnectionMode::OtherNetwork:
         caption = ssid;
         series = QStringLiteral("mynet_child_");
         return true;

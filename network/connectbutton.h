@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QString>
 #include <functional>
 
@@ -11,10 +13,10 @@ class TQConnectButton
 public:
     static constexpr double CaptionWidth = 140.0; // points, system font at 11 points
 
-    // The caption and the image series of a target mode (1 easy network,
-    // 2 own network, 3 another network); false for offline (4), which
-    // shows nothing new.
-    static bool appearance(int connectionMode, const QString &ssid, QString &caption, QString &series);
+    // The caption and the image series of a target mode (the easy
+    // network, the own network, another network); false for offline,
+    // which shows nothing new.
+    static bool appearance(TQConnectionMode connectionMode, const QString &ssid, QString &caption, QString &series);
 
     // The button title for a caption: three ideographic spaces and the
     // caption, cut to fit the width with "..." appended when too wide.

@@ -54,7 +54,7 @@ TQGlobalData *global()
 
 bool isServer()
 {
-    return global()->softType() == 0;
+    return global()->softType() == TQSoftType::Server;
 }
 
 std::shared_ptr<TQSsidInfo> record(const QString &ssid, const QString &password, int channel)
@@ -125,7 +125,7 @@ bool TQMainWindowToolController::canSelectPublishBox()
 
 bool TQMainWindowToolController::canMessage()
 {
-    return TQCommonFunctions::getConnectionMode() != 4;
+    return TQCommonFunctions::getConnectionMode() != TQConnectionMode::Offline;
 }
 
 bool TQMainWindowToolController::canDataMulticast()
@@ -155,6 +155,12 @@ QString TQMainWindowToolController::password() const
     return m_password;
 }
 
+std::optional<TQConnectionMode> TQMainWindowToolController::connectionMode() const
+{
+    QMutexLocker l(&m_lock);
+    return m_connectionMode;
+}
+
 void TQMainWindowToolController::networkSetting()
 {
     if (global()->connecting())
@@ -162,16 +168,16 @@ void TQMainWindowToolController::networkSetting()
     QString networkName = TQUserSetting::mynetSsid().value_or(QString());
     QString pass = TQUserSetting::mynetPassword().value_or(QString());
     std::shared_ptr<TQSsidInfo> info;
-    int mode = TQCommonFunctions::getConnectionMode();
-    const int answer = onFrontEnd([&](TQFrontEnd *f) {
+    TQConnectionMode mode = TQCommonFunctions::getConnectionMode();
+    const TQWindowAnswer answer = onFrontEnd([&](TQFrontEnd *f) {
         return f->networkSettingTargetSelection(networkName, pass, info, mode);
     });
-    if (answer == 0)
+    if (answer == TQWindowAnswer::Ok)
         beginConnectProc(networkName, pass, info, mode);
 }
 
 void TQMainWindowToolController::beginConnectProc(const QString &ssid, const QString &password,
-                                                  std::shared_ptr<TQSsidInfo> ssidInfo, int connectionMode)
+                                                  std::shared_ptr<TQSsidInfo> ssidInfo, TQConnectionMode connectionMode)
 {
     joinThreads();
     {
@@ -179,15 +185,15 @@ void TQMainWindowToolController::beginConnectProc(const QString &ssid, const QSt
         m_ssid = ssid;
         m_password = password;
         m_connectToSsidInfo = ssidInfo;
-        if (connectionMode == 3 && ssidInfo) {
+        if (connectionMode == TQConnectionMode::OtherNetwork && ssidInfo) {
             m_ssid = ssidInfo->ssidName();
             m_password = ssidInfo->password;
         }
+        m_connectionMode = connectionMode;
     }
-    m_connectionMode = connectionMode;
     if (!m_password.isEmpty())
         TQLog::addSecret(m_password);
-    TQLog::info(QStringLiteral("connection procedure: mode %1 %2").arg(connectionMode).arg(this->ssid()));
+    TQLog::info(QStringLiteral("connection procedure: mode %1 %2").arg(tqValue(connectionMode)).arg(this->ssid()));
     disablePanes();
     TQMemberManager::removeAll();
     global()->setConnecting(true);
@@ -235,8 +241,13 @@ bool TQMainWindowToolController::runProcedure()
         return fail(QStringLiteral("ヴェルモラ機器との通信ができませんでした。"));
     const bool radioWasOff = radio == 0;
 
-    const int mode = m_connectionMode;
-    if (mode == 4) {
+    const std::optional<TQConnectionMode> target = connectionMode();
+    if (!target) {
+        TQLog::error(QStringLiteral("connection procedure: no target"));
+        return false;
+    }
+    const TQConnectionMode mode = *target;
+    if (mode == TQConnectionMode::Offline) {
         pause(1000ms);
         if (server) {
             if (radioWasOff)
@@ -256,17 +267,17 @@ bool TQMainWindowToolController::runProcedure()
     }
     bool ok = false;
     switch (mode) {
-    case 1:
+    case TQConnectionMode::EasyConnection:
         ok = easyConnection(radioWasOff);
         break;
-    case 3:
+    case TQConnectionMode::OtherNetwork:
         ok = otherNetwork();
         break;
-    case 2:
+    case TQConnectionMode::OwnNetwork:
         ok = ownNetwork();
         break;
     default:
-        TQLog::error(QStringLiteral("connection procedure: unknown target %1").arg(mode));
+        TQLog::error(QStringLiteral("connection procedure: unknown target %1").arg(tqValue(mode)));
         return false;
     }
     if (ok)
@@ -381,8 +392,8 @@ bool TQMainWindowToolController::connectToAp(const QString &name)
     info.password = easyKey;
     const auto askPassword = [&info]() {
         QString pass = info.password;
-        const int answer = onFrontEnd([&](TQFrontEnd *f) { return f->networkProperty(info, pass); });
-        if (answer == 1)
+        const TQWindowAnswer answer = onFrontEnd([&](TQFrontEnd *f) { return f->networkProperty(info, pass); });
+        if (answer == TQWindowAnswer::Cancel)
             return false;
         info.password = pass;
         TQLog::addSecret(pass);
@@ -500,7 +511,8 @@ bool TQMainWindowToolController::waitCanConnectToZuvoMachine()
 void TQMainWindowToolController::connectButtonRefresh()
 {
     QString caption, series;
-    const bool animated = TQConnectButton::appearance(m_connectionMode, ssid(), caption, series);
+    const std::optional<TQConnectionMode> target = connectionMode();
+    const bool animated = target && TQConnectButton::appearance(*target, ssid(), caption, series);
     int counter = 0;
     while (global()->connecting()) {
         if (animated) {

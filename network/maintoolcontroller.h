@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QList>
 #include <QMutex>
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class TQSsidInfo;
@@ -53,7 +56,7 @@ public:
 
     // Starts a change (on any thread); the procedure runs in the background.
     void beginConnectProc(const QString &ssid, const QString &password,
-                          std::shared_ptr<TQSsidInfo> ssidInfo, int connectionMode);
+                          std::shared_ptr<TQSsidInfo> ssidInfo, TQConnectionMode connectionMode);
     // Blocks until the running change (and its button animation) has ended.
     void waitForConnectProc();
 
@@ -66,10 +69,11 @@ public:
     bool canConnectToZuvoMachine();
     bool waitCanConnectToZuvoMachine();
 
-    // The target of the change being run (or last run).
+    // The target of the change being run (or last run); no mode before
+    // the first change.
     QString ssid() const;
     QString password() const;
-    int connectionMode() const { return m_connectionMode; }
+    std::optional<TQConnectionMode> connectionMode() const;
 
     // The device-run networks' records.
     static QList<std::shared_ptr<TQSsidInfo>> easyNetworkSsids();
@@ -89,7 +93,7 @@ private:
     QString m_ssid;
     QString m_password;
     std::shared_ptr<TQSsidInfo> m_connectToSsidInfo;
-    std::atomic<int> m_connectionMode{0};
+    std::optional<TQConnectionMode> m_connectionMode;
     std::thread m_procThread;
     std::thread m_buttonThread;
 };

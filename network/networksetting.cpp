@@ -66,9 +66,9 @@ QString TQNetworkSetting::checkPassword(const QString &password)
     return password.size() < 8 ? passwordMessage() : QString();
 }
 
-QString TQNetworkSetting::checkTarget(int connectionMode, bool networkSelected)
+QString TQNetworkSetting::checkTarget(TQConnectionMode connectionMode, bool networkSelected)
 {
-    return connectionMode == 3 && !networkSelected ? noTargetMessage() : QString();
+    return connectionMode == TQConnectionMode::OtherNetwork && !networkSelected ? noTargetMessage() : QString();
 }
 
 bool TQNetworkSetting::refuse(const QString &message)
@@ -79,20 +79,22 @@ bool TQNetworkSetting::refuse(const QString &message)
     return true;
 }
 
-int TQNetworkSetting::targetSelectionHeight(bool serverSoft, int connectionMode)
+int TQNetworkSetting::targetSelectionHeight(bool serverSoft, TQConnectionMode connectionMode)
 {
     if (serverSoft)
-        return connectionMode == 2 ? 514 : connectionMode == 3 ? 584 : 456;
-    return connectionMode == 3 ? 424 : 290;
+        return connectionMode == TQConnectionMode::OwnNetwork     ? 514
+               : connectionMode == TQConnectionMode::OtherNetwork ? 584
+                                                                  : 456;
+    return connectionMode == TQConnectionMode::OtherNetwork ? 424 : 290;
 }
 
-TQNetworkSetting::ButtonImages TQNetworkSetting::choiceImages(int buttonMode, int current)
+TQNetworkSetting::ButtonImages TQNetworkSetting::choiceImages(TQConnectionMode buttonMode, TQConnectionMode current)
 {
     QString base;
     switch (buttonMode) {
-    case 1: base = QStringLiteral("connect_easy_network"); break;
-    case 2: base = QStringLiteral("connect_self_network"); break;
-    case 3: base = QStringLiteral("connect_other_network"); break;
+    case TQConnectionMode::EasyConnection: base = QStringLiteral("connect_easy_network"); break;
+    case TQConnectionMode::OwnNetwork: base = QStringLiteral("connect_self_network"); break;
+    case TQConnectionMode::OtherNetwork: base = QStringLiteral("connect_other_network"); break;
     default: base = QStringLiteral("connect_offline"); break;
     }
     const QString pressed = base + QStringLiteral("_mousedown");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QList>
 #include <QString>
 #include <memory>
@@ -32,19 +34,19 @@ public:
     static QString checkNetwork(const QString &name, const QString &password);
     // Network property: the pass phrase of the field shown.
     static QString checkPassword(const QString &password);
-    // Target selection: mode 3 needs a row of the list.
-    static QString checkTarget(int connectionMode, bool networkSelected);
+    // Target selection: another network needs a row of the list.
+    static QString checkTarget(TQConnectionMode connectionMode, bool networkSelected);
     // Shows the message in the information alert; true when there was one.
     static bool refuse(const QString &message);
 
     // The target selection window's height in points for the role and mode.
-    static int targetSelectionHeight(bool serverSoft, int connectionMode);
+    static int targetSelectionHeight(bool serverSoft, TQConnectionMode connectionMode);
     // The images of a choice button (its mode) with `current` chosen.
     struct ButtonImages
     {
         QString normal, hover, pressed;
     };
-    static ButtonImages choiceImages(int buttonMode, int current);
+    static ButtonImages choiceImages(TQConnectionMode buttonMode, TQConnectionMode current);
 
     static QString emptyNameMessage();
     static QString passwordMessage();

@@ -190,12 +190,12 @@ bool TQApp::runSequence()
     progress(QStringLiteral("ヴェルモラ本体の接続を確認中．．．"));
     if (!searchDevice())
         return false;
-    const bool server = g->softType() == 0;
+    const bool server = g->softType() == TQSoftType::Server;
     TQLog::info(QStringLiteral("role: %1").arg(server ? QStringLiteral("server software") : QStringLiteral("client software")));
     if (!server && TQUserSetting::confirmStartAsClient() != 0) {
         int notConfirm = 0;
-        const int answer = onFrontEnd([&](TQFrontEnd *f) { return f->clientSoftStartUp(notConfirm); });
-        if (answer == 0 && notConfirm == 1)
+        const TQWindowAnswer answer = onFrontEnd([&](TQFrontEnd *f) { return f->clientSoftStartUp(notConfirm); });
+        if (answer == TQWindowAnswer::Ok && notConfirm == 1)
             TQUserSetting::setConfirmStartAsClient(0);
     }
     progress(QStringLiteral("ヴェルモラ本体の初期化中．．．"));
@@ -252,11 +252,11 @@ bool TQApp::searchDevice()
             return false;
         }
         if (devices.size() == 1) {
-            g->setSoftType(0);
+            g->setSoftType(TQSoftType::Server);
             g->setDeviceInfo(devices.first());
             return true;
         }
-        g->setSoftType(1);
+        g->setSoftType(TQSoftType::Client);
         pause(100ms);
         if (std::chrono::steady_clock::now() - began >= limit)
             return true;
@@ -267,7 +267,7 @@ void TQApp::prepareReceiveBox()
 {
     TQGlobalData *g = global();
     QString recvBox;
-    if (g->softType() == 0) {
+    if (g->softType() == TQSoftType::Server) {
         const QString mountPath = g->deviceInfo()->mountPath();
         setZuvoDrivePath(mountPath);
         recvBox = QDir(mountPath).filePath(QStringLiteral("_RECVBOX"));
@@ -283,7 +283,7 @@ bool TQApp::findDeviceNetwork()
     TQGlobalData *g = global();
     TQNetApi api;
     QString gatewayIp, listenIp;
-    if (!api.getGateway(gatewayIp, listenIp) && g->softType() == 0) {
+    if (!api.getGateway(gatewayIp, listenIp) && g->softType() == TQSoftType::Server) {
         const auto limit = TQWait::scaled(40000ms);
         const auto began = std::chrono::steady_clock::now();
         int tick = 0;
@@ -391,14 +391,14 @@ void TQApp::firstStart()
     if (!TQUserSetting::userId()) {
         TQUserSetting::setUserId(QString::number(userIdNow()));
         QString userName = TQUserSetting::userName();
-        const int answer = onFrontEnd([&](TQFrontEnd *f) { return f->accountSettingOnFirstStartUp(userName); });
-        if (answer == 0)
+        const TQWindowAnswer answer = onFrontEnd([&](TQFrontEnd *f) { return f->accountSettingOnFirstStartUp(userName); });
+        if (answer == TQWindowAnswer::Ok)
             TQUserSetting::setUserName(userName);
     }
-    if (global()->softType() == 0 && (!TQUserSetting::mynetSsid() || !TQUserSetting::mynetPassword())) {
+    if (global()->softType() == TQSoftType::Server && (!TQUserSetting::mynetSsid() || !TQUserSetting::mynetPassword())) {
         QString ssid, password;
-        const int answer = onFrontEnd([&](TQFrontEnd *f) { return f->networkSettingOnFirstStartUp(ssid, password); });
-        if (answer == 0) {
+        const TQWindowAnswer answer = onFrontEnd([&](TQFrontEnd *f) { return f->networkSettingOnFirstStartUp(ssid, password); });
+        if (answer == TQWindowAnswer::Ok) {
             TQLog::addSecret(password);
             TQUserSetting::setMynetSsid(ssid);
             TQUserSetting::setMynetPassword(password);

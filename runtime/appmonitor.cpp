@@ -92,14 +92,14 @@ bool TQAppMonitor::paused() const
     return g->connecting() || g->terminating() || g->formatting() || TQWait::finished();
 }
 
-QString TQAppMonitor::deviceMessage(int softType, int deviceCount)
+QString TQAppMonitor::deviceMessage(TQSoftType softType, int deviceCount)
 {
-    if (softType == 0 && deviceCount == 0)
+    if (softType == TQSoftType::Server && deviceCount == 0)
         return QStringLiteral("「ヴェルモラ」本体との接続が確認できません。\n「サーバーソフト」を終了します。");
-    if (softType == 0 && deviceCount >= 2)
+    if (softType == TQSoftType::Server && deviceCount >= 2)
         return QStringLiteral("複数の「ヴェルモラ」が接続されました。\n「サーバーソフト」は複数のヴェルモラを同時に管理することはできません。\n"
                               "「サーバーソフト」を終了します。");
-    if (softType == 1 && deviceCount >= 1)
+    if (softType == TQSoftType::Client && deviceCount >= 1)
         return QStringLiteral("「ヴェルモラ」の接続を確認しました。「クライアントソフト」を終了します。\n"
                               "「クライアントソフト」終了後、「ヴェルモラ」本体をさしたまま再起動すると、\n"
                               "「サーバソフト」として起動することができます。");
@@ -190,7 +190,7 @@ void TQAppMonitor::accessPointMonitor()
     TQGlobalData *g = global();
     const QString gatewayIp = g->gatewayIp();
     const QString listenIp = g->listenIp();
-    if (g->softType() != 0 || TQCommonFunctions::getConnectionMode() != 1)
+    if (g->softType() != TQSoftType::Server || TQCommonFunctions::getConnectionMode() != TQConnectionMode::EasyConnection)
         return;
     int mode = 0;
     if (!TQNetApi().getVelmoraMode(gatewayIp, mode))
@@ -208,13 +208,13 @@ void TQAppMonitor::accessPointMonitor()
     }
     TQLog::error(QStringLiteral("access point monitor: the link to the access point is lost"));
     for (;;) {
-        const int choice = TQAlert::error(QStringLiteral("ネットワーク切断"), QStringLiteral("ネットワークが切断されました。"),
+        const TQAlertAnswer choice = TQAlert::error(QStringLiteral("ネットワーク切断"), QStringLiteral("ネットワークが切断されました。"),
                                           QStringLiteral("そのまま待機"), QStringLiteral("ネットワーク再構築"),
                                           QStringLiteral("キャンセル"));
         bool cancelled = false;
-        if (choice == 1)
+        if (choice == TQAlertAnswer::Default)
             waitRecoverNetwork(cancelled);
-        else if (choice == 0)
+        else if (choice == TQAlertAnswer::Alternate)
             rebuildNetwork(cancelled);
         else
             disconnectNetwork(cancelled);
@@ -315,7 +315,7 @@ void TQAppMonitor::disconnectNetwork(bool &cancelled)
 {
     cancelled = false;
     if (auto *tool = m_appCore ? m_appCore->toolController() : nullptr)
-        tool->beginConnectProc(QString(), QString(), nullptr, 4);
+        tool->beginConnectProc(QString(), QString(), nullptr, TQConnectionMode::Offline);
 }
 
 bool TQAppMonitor::clientConnectToAP(TQConnectCutOffControllerWindowController &window)

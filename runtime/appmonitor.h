@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clientinfo.h"
+#include "core/kinds.h"
 
 #include <QMutex>
 #include <atomic>
@@ -35,7 +36,7 @@ public:
 
     // The message of the device check for a role and a device count; empty
     // when all is as it should be.
-    static QString deviceMessage(int softType, int deviceCount);
+    static QString deviceMessage(TQSoftType softType, int deviceCount);
     // The pane the member check looks at after the one it checked last.
     static int nextMemberIndex(int before, int paneCount);
 

@@ -7,7 +7,7 @@ QString TQProcessingWindowController::imageName(int n)
     return QStringLiteral("wait_anime_0%1.png").arg(n % 6 + 1);
 }
 
-int TQProcessingWindowController::run(const std::function<void()> &work)
+TQWindowAnswer TQProcessingWindowController::run(const std::function<void()> &work)
 {
     return onFrontEnd([&](TQFrontEnd *f) { return f->processingWindow(work); });
 }

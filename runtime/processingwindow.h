@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QString>
 #include <functional>
 
@@ -15,6 +17,6 @@ public:
     static QString imageName(int n);
 
     // Runs work on a background thread while the front end shows the busy
-    // window modally; answers the window's code (0 once the work ended).
-    static int run(const std::function<void()> &work);
+    // window modally; answers the window's code (Ok once the work ended).
+    static TQWindowAnswer run(const std::function<void()> &work);
 };

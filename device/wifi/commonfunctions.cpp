@@ -54,30 +54,30 @@ int TQCommonFunctions::scaleFromRssi(int rssi)
 int TQCommonFunctions::getApSignal()
 {
     const TQGlobalData *g = TQGlobalData::sharedManager();
-    if (g->softType() == 1)
+    if (g->softType() == TQSoftType::Client)
         return clientSignal();
     return g->softMode() == 0 ? 5 : deviceSignal();
 }
 
-int TQCommonFunctions::getConnectionMode()
+TQConnectionMode TQCommonFunctions::getConnectionMode()
 {
     const auto inUse = ssidInUse();
     if (!inUse || !inUse->startsWith(QLatin1String("L_")))
-        return 4;
+        return TQConnectionMode::Offline;
     if (inUse->mid(2) == TQConstants::easyNetworkSsid())
-        return 1;
+        return TQConnectionMode::EasyConnection;
     const TQGlobalData *g = TQGlobalData::sharedManager();
-    if (g->softType() == 1)
-        return 3;
-    return g->softMode() == 1 ? 3 : 2;
+    if (g->softType() == TQSoftType::Client)
+        return TQConnectionMode::OtherNetwork;
+    return g->softMode() == 1 ? TQConnectionMode::OtherNetwork : TQConnectionMode::OwnNetwork;
 }
 
 QString TQCommonFunctions::getConnectionModeText()
 {
     switch (getConnectionMode()) {
-    case 1:
+    case TQConnectionMode::EasyConnection:
         return QStringLiteral("かんたん接続");
-    case 4:
+    case TQConnectionMode::Offline:
         return QStringLiteral("オフライン");
     default:
         return ssidInUse().value_or(QString()).mid(2);

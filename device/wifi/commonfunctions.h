@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QString>
 
 // Small answers about this computer's network that the start-up, the
@@ -9,9 +11,9 @@ class TQCommonFunctions
 public:
     // The signal of this computer's link on the scale 0 to 5.
     static int getApSignal();
-    // 1 easy-connection network, 2 own network, 3 another network,
-    // 4 offline; judged from the first of the device's SSIDs.
-    static int getConnectionMode();
+    // The network this computer is on, judged from the first of the
+    // device's SSIDs.
+    static TQConnectionMode getConnectionMode();
     // The tool bar's name of the connection mode.
     static QString getConnectionModeText();
 

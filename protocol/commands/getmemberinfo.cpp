@@ -82,7 +82,7 @@ QString TQMemberXml::write(const TQMemberInfo &m)
            + QStringLiteral("ip=\"%1\" ").arg(escape(m.memberIp()))
            + QStringLiteral("name=\"%1\" ").arg(escape(m.memberName()))
            + QStringLiteral("online=\"1\" ")
-           + QStringLiteral("soft_type=\"%1\" ").arg(m.softType())
+           + QStringLiteral("soft_type=\"%1\" ").arg(tqValue(m.softType()))
            + QStringLiteral("disk_total_size=\"%1\" ").arg(qint64(m.diskTotalSize()))
            + QStringLiteral("disk_free_size=\"%1\" ").arg(qint64(m.diskFreeSize()))
            + QStringLiteral("signal_scale=\"%1\" ").arg(m.signalScale())
@@ -101,7 +101,7 @@ QString TQMemberXml::current()
     me.setSoftType(global->softType());
     const QString drive = ::zuvoDrivePath();
     // Client software has no disk to offer; an empty drive has nothing to ask.
-    if (global->softType() == 0 && !drive.isEmpty()) {
+    if (global->softType() == TQSoftType::Server && !drive.isEmpty()) {
         me.setDiskTotalSize(TQFileOperationManager::diskTotalSpace(drive));
         me.setDiskFreeSize(TQFileOperationManager::diskFreeSpace(drive));
     }
@@ -123,7 +123,7 @@ std::shared_ptr<TQMemberInfo> TQMemberXml::read(const QString &xml)
     member->setMemberIp(attr("ip"));
     member->setMemberName(attr("name"));
     member->setOnline(leadingNumber<int>(attr("online")) != 0);
-    member->setSoftType(leadingNumber<int>(attr("soft_type")));
+    member->setSoftType(tqFromValue<TQSoftType>(leadingNumber<int>(attr("soft_type"))));
     member->setDiskTotalSize(leadingNumber<quint64>(attr("disk_total_size")));
     member->setDiskFreeSize(leadingNumber<quint64>(attr("disk_free_size")));
     member->setSignalScale(leadingNumber<int>(attr("signal_scale")));

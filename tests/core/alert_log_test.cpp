@@ -19,7 +19,7 @@ class MainThreadFrontEnd : public TQFrontEnd
 {
 public:
     bool needsMainThread() const override { return true; }
-    int alert(const TQAlertRequest &r) override
+    TQAlertAnswer alert(const TQAlertRequest &r) override
     {
         onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         last = r;
@@ -27,17 +27,17 @@ public:
     }
     std::atomic<bool> onMainThread{false};
     TQAlertRequest last;
-    int answer = -1;
+    TQAlertAnswer answer = TQAlertAnswer::Other;
 };
 
 TEST_F(AlertTest, ScriptedAnswersAndButtonsPassThrough)
 {
-    frontEnd.answerAlerts({0, -1});
+    frontEnd.answerAlerts({TQAlertAnswer::Alternate, TQAlertAnswer::Other});
     EXPECT_EQ(TQAlert::information(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("OK"),
                                    QStringLiteral("Cancel")),
-              0);
-    EXPECT_EQ(TQAlert::error(QStringLiteral("T"), QStringLiteral("M")), -1);
-    EXPECT_EQ(TQAlert::question(QStringLiteral("T"), QStringLiteral("M")), 1);
+              TQAlertAnswer::Alternate);
+    EXPECT_EQ(TQAlert::error(QStringLiteral("T"), QStringLiteral("M")), TQAlertAnswer::Other);
+    EXPECT_EQ(TQAlert::question(QStringLiteral("T"), QStringLiteral("M")), TQAlertAnswer::Default);
     const auto alerts = frontEnd.alerts();
     ASSERT_EQ(alerts.size(), 3);
     EXPECT_EQ(alerts[0].style, TQAlertRequest::Informational);
@@ -63,15 +63,19 @@ TEST_F(AlertTest, BackgroundThreadWaitsForTheMainThreadsAnswer)
     MainThreadFrontEnd windows;
     TQFrontEnd::setInstance(&windows);
 
-    const int onMain = TQAlert::information(QStringLiteral("T"), QStringLiteral("M"));
+    const TQAlertAnswer onMain = TQAlert::information(QStringLiteral("T"), QStringLiteral("M"));
     EXPECT_TRUE(windows.onMainThread);
     windows.onMainThread = false;
 
-    std::atomic<int> fromBackground{99};
-    std::thread worker([&] { fromBackground = TQAlert::information(QStringLiteral("T"), QStringLiteral("M")); });
+    TQAlertAnswer fromBackground = TQAlertAnswer::Other;
+    std::atomic<bool> answered{false};
+    std::thread worker([&] {
+        fromBackground = TQAlert::information(QStringLiteral("T"), QStringLiteral("M"));
+        answered = true;
+    });
     ASSERT_TRUE(waitFor([&] {
         QCoreApplication::processEvents();
-        return fromBackground != 99;
+        return answered.load();
     }));
     worker.join();
     EXPECT_EQ(fromBackground, onMain);
@@ -83,7 +87,7 @@ TEST_F(AlertTest, HeadlessFrontEndLogsAndAnswersTheDefault)
 {
     TQHeadlessFrontEnd headless;
     TQFrontEnd::setInstance(&headless);
-    EXPECT_EQ(TQAlert::error(QStringLiteral("Title"), QStringLiteral("Broken"), {}, QStringLiteral("No")), 1);
+    EXPECT_EQ(TQAlert::error(QStringLiteral("Title"), QStringLiteral("Broken"), {}, QStringLiteral("No")), TQAlertAnswer::Default);
     EXPECT_TRUE(log.contains(QStringLiteral("critical alert [Title] Broken")));
     TQFrontEnd::setInstance(&frontEnd);
 }

@@ -20,7 +20,7 @@ TEST_F(GlobalDataTest, FreshStateHasEmptyValuesNotAbsentOnes)
     EXPECT_TRUE(g->ssidVector().isEmpty());
     EXPECT_TRUE(g->explorerViewArray().isEmpty());
     EXPECT_TRUE(g->dlFileList().isEmpty());
-    EXPECT_EQ(g->softType(), 0);
+    EXPECT_EQ(g->softType(), TQSoftType::Server);
     EXPECT_FALSE(g->connecting() || g->formatting() || g->terminating() || g->initialized());
     EXPECT_EQ(g->deviceInfo(), nullptr);
 }

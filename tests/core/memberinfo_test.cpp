@@ -10,7 +10,7 @@
 
 namespace {
 
-std::shared_ptr<TQMemberInfo> member(const QString &id, const QString &name, int softType, int signal)
+std::shared_ptr<TQMemberInfo> member(const QString &id, const QString &name, TQSoftType softType, int signal)
 {
     auto m = std::make_shared<TQMemberInfo>();
     m->setMemberId(id);
@@ -33,16 +33,16 @@ QStringList sortedNames(QList<std::shared_ptr<TQMemberInfo>> list)
 
 TEST(MemberOrder, TypeThenSignalThenNameThenId)
 {
-    EXPECT_EQ(sortedNames({member(QStringLiteral("a"), QStringLiteral("server 2"), 0, 2),
-                           member(QStringLiteral("b"), QStringLiteral("client 5"), 1, 5),
-                           member(QStringLiteral("c"), QStringLiteral("server 4"), 0, 4)}),
+    EXPECT_EQ(sortedNames({member(QStringLiteral("a"), QStringLiteral("server 2"), TQSoftType::Server, 2),
+                           member(QStringLiteral("b"), QStringLiteral("client 5"), TQSoftType::Client, 5),
+                           member(QStringLiteral("c"), QStringLiteral("server 4"), TQSoftType::Server, 4)}),
               (QStringList{QStringLiteral("server 4"), QStringLiteral("server 2"), QStringLiteral("client 5")}));
-    EXPECT_EQ(sortedNames({member(QStringLiteral("1"), QStringLiteral("alice"), 2, 3),
-                           member(QStringLiteral("2"), QStringLiteral("Bob"), 2, 3)}),
+    EXPECT_EQ(sortedNames({member(QStringLiteral("1"), QStringLiteral("alice"), TQSoftType::Mobile, 3),
+                           member(QStringLiteral("2"), QStringLiteral("Bob"), TQSoftType::Mobile, 3)}),
               (QStringList{QStringLiteral("Bob"), QStringLiteral("alice")}));
 
-    const auto x = member(QStringLiteral("u2"), QStringLiteral("Taro"), 1, 1);
-    const auto y = member(QStringLiteral("u10"), QStringLiteral("Taro"), 1, 1);
+    const auto x = member(QStringLiteral("u2"), QStringLiteral("Taro"), TQSoftType::Client, 1);
+    const auto y = member(QStringLiteral("u10"), QStringLiteral("Taro"), TQSoftType::Client, 1);
     EXPECT_EQ(x->compare(y.get()), 1); // "u10" before "u2"
     EXPECT_EQ(y->compare(x.get()), -1);
     EXPECT_EQ(x->compare(x.get()), 0);
@@ -51,13 +51,15 @@ TEST(MemberOrder, TypeThenSignalThenNameThenId)
 
 TEST(MemberRecord, DerivedTexts)
 {
-    const struct { int softType; const char *text; } types[] = {
-        {0, "サーバー"}, {1, "クライアント"}, {2, "モバイル"}, {3, ""}, {-1, ""}};
+    // A role number outside the known ones (a newer member's) names nothing.
+    const struct { TQSoftType softType; const char *text; } types[] = {
+        {TQSoftType::Server, "サーバー"}, {TQSoftType::Client, "クライアント"}, {TQSoftType::Mobile, "モバイル"},
+        {tqFromValue<TQSoftType>(3), ""}, {tqFromValue<TQSoftType>(-1), ""}};
     for (const auto &t : types) {
         TQMemberInfo m;
         m.setSoftType(t.softType);
         EXPECT_EQ(m.softTypeString(), QString::fromUtf8(t.text));
-        EXPECT_EQ(m.isSoftTypeServer(), t.softType == 0);
+        EXPECT_EQ(m.isSoftTypeServer(), t.softType == TQSoftType::Server);
     }
     const struct { int signal; const char *image; } signals_[] = {{0, "rssi_0"}, {4, "rssi_4"}, {5, "rssi_5"}, {7, "rssi_5"}};
     for (const auto &s : signals_) {
@@ -69,7 +71,7 @@ TEST(MemberRecord, DerivedTexts)
 
 TEST(MemberRecord, CopyIsEqualButUnchecked)
 {
-    auto source = member(QStringLiteral("u1"), QStringLiteral("Taro"), 1, 4);
+    auto source = member(QStringLiteral("u1"), QStringLiteral("Taro"), TQSoftType::Client, 4);
     source->setDiskTotalSize(1ull << 40);
     source->setDiskFreeSize(12345);
     source->setTabColor(2);
@@ -98,7 +100,7 @@ TEST(MemberRecord, CopyIsEqualButUnchecked)
         [](TQMemberInfo &m) { m.setMemberIp(QStringLiteral("10.0.0.9")); },
         [](TQMemberInfo &m) { m.setMemberName(QStringLiteral("taro")); },
         [](TQMemberInfo &m) { m.setOnline(false); },
-        [](TQMemberInfo &m) { m.setSoftType(0); },
+        [](TQMemberInfo &m) { m.setSoftType(TQSoftType::Server); },
         [](TQMemberInfo &m) { m.setDiskTotalSize(1); },
         [](TQMemberInfo &m) { m.setDiskFreeSize(1); },
         [](TQMemberInfo &m) { m.setSignalScale(5); },
@@ -139,7 +141,7 @@ TEST_F(OwnRecordsTest, MemberInfoDescribesThisMember)
     TQUserSetting::setUserId(QStringLiteral("13300000000000"));
     TQUserSetting::setUserName(QStringLiteral("Taro"));
     TQUserSetting::setColorIndex(2);
-    TQGlobalData::sharedManager()->setSoftType(1);
+    TQGlobalData::sharedManager()->setSoftType(TQSoftType::Client);
     TQGlobalData::sharedManager()->setRecvBoxPath(QStringLiteral("/var/tmp/_RECVBOX"));
     setZuvoDrivePath(QString());
 
@@ -148,15 +150,15 @@ TEST_F(OwnRecordsTest, MemberInfoDescribesThisMember)
     EXPECT_TRUE(self->memberIp().isNull());
     EXPECT_EQ(self->memberName(), QStringLiteral("Taro"));
     EXPECT_TRUE(self->online());
-    EXPECT_EQ(self->softType(), 1);
+    EXPECT_EQ(self->softType(), TQSoftType::Client);
     EXPECT_EQ(self->tabColor(), 2);
     EXPECT_EQ(self->dataRecvPath(), QStringLiteral("/var/tmp/_RECVBOX"));
     EXPECT_EQ(self->zuvoDrivePath(), QString());
     EXPECT_FALSE(self->isRemote());
 
-    TQGlobalData::sharedManager()->setSoftType(0);
+    TQGlobalData::sharedManager()->setSoftType(TQSoftType::Server);
     setZuvoDrivePath(QStringLiteral("/media/velmora"));
-    EXPECT_EQ(TQUserSetting::memberInfo()->softType(), 0);
+    EXPECT_EQ(TQUserSetting::memberInfo()->softType(), TQSoftType::Server);
     EXPECT_EQ(TQUserSetting::memberInfo()->zuvoDrivePath(), QStringLiteral("/media/velmora"));
 
     TQMemberInfo other(*self);

@@ -401,50 +401,50 @@ protected:
 
 TEST_F(AddressScan, LinkedDevicesThenDhcpClients)
 {
-    for (int role : {0, 1}) {
-        SCOPED_TRACE(role);
+    for (TQSoftType role : {TQSoftType::Server, TQSoftType::Client}) {
+        SCOPED_TRACE(tqValue(role));
         forgetRequests(dev);
         QStringList ips;
         ASSERT_TRUE(TQNetApi().getAllIPsInVelmoraNet(role, dev, ips));
         EXPECT_THAT(ips, ::testing::ElementsAre("127.11.13.100", "127.11.12.20", "127.11.12.21", "127.11.12.22"));
-        EXPECT_EQ(requests(dev, "ARVENDAL_CGI_APMODE_GET").size(), role == 0 ? 1 : 0);
+        EXPECT_EQ(requests(dev, "ARVENDAL_CGI_APMODE_GET").size(), role == TQSoftType::Server ? 1 : 0);
     }
 }
 
 TEST_F(AddressScan, FailuresAndCancel)
 {
     QStringList ips;
-    EXPECT_FALSE(TQNetApi().getAllIPsInVelmoraNet(0, QString(), ips));
+    EXPECT_FALSE(TQNetApi().getAllIPsInVelmoraNet(TQSoftType::Server, QString(), ips));
 
     setFaults(dev, QJsonObject{{"ARVENDAL_CGI_WAN_LINKUP_BSSID", QJsonObject{{"omit", QJsonArray{"mac-array"}}}}});
-    EXPECT_FALSE(TQNetApi().getAllIPsInVelmoraNet(0, dev, ips));
+    EXPECT_FALSE(TQNetApi().getAllIPsInVelmoraNet(TQSoftType::Server, dev, ips));
     EXPECT_TRUE(requests(dev, "ARVENDAL_CGI_DHCP_TBL").isEmpty()) << "no DHCP table without a mac-array";
 
     setFaults(dev, QJsonObject{{"ARVENDAL_CGI_WAN_LINKUP_BSSID", QJsonObject{{"omit", QJsonArray{"mac"}}}}});
     ips.clear();
-    EXPECT_TRUE(TQNetApi().getAllIPsInVelmoraNet(0, dev, ips));
+    EXPECT_TRUE(TQNetApi().getAllIPsInVelmoraNet(TQSoftType::Server, dev, ips));
     EXPECT_EQ(ips.size(), 3) << "an empty mac-array still asks for the DHCP table";
 
     for (const QJsonObject &fault : {QJsonObject{{"omit", QJsonArray{"ip-array"}}}, QJsonObject{{"status", "2"}},
                                      QJsonObject{{"close", "middle"}}}) {
         setFaults(dev, QJsonObject{{"ARVENDAL_CGI_DHCP_TBL", fault}});
         ips.clear();
-        EXPECT_FALSE(TQNetApi().getAllIPsInVelmoraNet(0, dev, ips));
+        EXPECT_FALSE(TQNetApi().getAllIPsInVelmoraNet(TQSoftType::Server, dev, ips));
         EXPECT_EQ(ips, QStringList{"127.11.13.100"}) << "what the link-up list gave stays";
     }
 
     clearFaults(dev);
     setFaults(dev, QJsonObject{{"ARVENDAL_CGI_APMODE_GET", QJsonObject{{"status", "1"}}}});
     ips.clear();
-    EXPECT_FALSE(TQNetApi().getAllIPsInVelmoraNet(0, dev, ips)) << "server software needs the mode";
-    EXPECT_TRUE(TQNetApi().getAllIPsInVelmoraNet(1, dev, ips)) << "client software does not ask it";
+    EXPECT_FALSE(TQNetApi().getAllIPsInVelmoraNet(TQSoftType::Server, dev, ips)) << "server software needs the mode";
+    EXPECT_TRUE(TQNetApi().getAllIPsInVelmoraNet(TQSoftType::Client, dev, ips)) << "client software does not ask it";
 
     clearFaults(dev);
     forgetRequests(dev);
     std::atomic<bool> cancel{true};
     ips.clear();
-    EXPECT_FALSE(TQNetApi().getAllIPsInVelmoraNet(0, dev, ips, &cancel));
-    EXPECT_FALSE(TQNetApi().getAllIPsInVelmoraNet(1, dev, ips, &cancel));
+    EXPECT_FALSE(TQNetApi().getAllIPsInVelmoraNet(TQSoftType::Server, dev, ips, &cancel));
+    EXPECT_FALSE(TQNetApi().getAllIPsInVelmoraNet(TQSoftType::Client, dev, ips, &cancel));
     EXPECT_TRUE(ips.isEmpty());
     EXPECT_TRUE(requests(dev, "ARVENDAL_CGI_WAN_LINKUP_BSSID").isEmpty());
 }
@@ -462,7 +462,7 @@ TEST_F(NetApiTest, ScanOfADeviceInClientModeAsksItsAccessPoint)
     ASSERT_TRUE(TQNetApi().connectToAP(clientIp, &info));
 
     QStringList ips;
-    ASSERT_TRUE(TQNetApi().getAllIPsInVelmoraNet(0, clientIp, ips));
+    ASSERT_TRUE(TQNetApi().getAllIPsInVelmoraNet(TQSoftType::Server, clientIp, ips));
     // The access point's list: itself (dropped) and the client device.
     EXPECT_THAT(ips, ::testing::ElementsAre("127.0.8.100", "127.0.7.20", "127.0.7.21"));
     EXPECT_TRUE(requests(clientIp, "ARVENDAL_CGI_DHCP_TBL").isEmpty());

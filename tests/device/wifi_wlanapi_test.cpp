@@ -186,7 +186,7 @@ TEST_F(ApSignalTest, ClientSoftwareTakesTheScanOfTheNetworkInUse)
         {"not seen", R"([{"ssid": "cafe", "signal": -30}])", 0},
     };
     TQGlobalData *g = TQGlobalData::sharedManager();
-    g->setSoftType(1);
+    g->setSoftType(TQSoftType::Client);
     g->setSsidVector({record(QStringLiteral("L_office")), record(QStringLiteral("W_office"))});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,7 +198,7 @@ TEST_F(ApSignalTest, ClientSoftwareTakesTheScanOfTheNetworkInUse)
 TEST_F(ApSignalTest, ClientSoftwareOfflineOrWithoutScanIsZero)
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
-    g->setSoftType(1);
+    g->setSoftType(TQSoftType::Client);
     networksOnAir(R"([{"ssid": "L_office", "signal": -30}])");
     EXPECT_EQ(TQCommonFunctions::getApSignal(), 0);
 
@@ -210,7 +210,7 @@ TEST_F(ApSignalTest, ClientSoftwareOfflineOrWithoutScanIsZero)
 TEST_F(ApSignalTest, ServerWithItsOwnNetworkIsFull)
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
-    g->setSoftType(0);
+    g->setSoftType(TQSoftType::Server);
     g->setSoftMode(0);
     EXPECT_EQ(TQCommonFunctions::getApSignal(), 5);
 }
@@ -224,7 +224,7 @@ TEST_F(ApSignalTest, ServerWhoseDeviceIsAClientScalesTheDevicesSignal)
     };
     const Case cases[] = {{"72", 5}, {"49", 4}, {"37", 3}, {"9", 0}, {"-20", 0}};
     TQGlobalData *g = TQGlobalData::sharedManager();
-    g->setSoftType(0);
+    g->setSoftType(TQSoftType::Server);
     g->setSoftMode(1);
     g->setGatewayIp(QStringLiteral("127.0.0.1"));
     for (const Case &c : cases) {
@@ -249,23 +249,23 @@ TEST(ConnectionMode, FromTheFirstSsidAndTheRole)
     struct Case
     {
         const char *ssid; // nullptr: no SSID at all
-        int softType;
+        TQSoftType softType;
         int softMode;
-        int mode;
+        TQConnectionMode mode;
         QString text;
     };
     const Case cases[] = {
-        {"L_Velmora_easy_network", 1, 0, 1, QStringLiteral("かんたん接続")},
-        {"L_Velmora_easy_network", 0, 1, 1, QStringLiteral("かんたん接続")},
-        {"L_office", 1, 0, 3, QStringLiteral("office")},
-        {"L_office", 0, 0, 2, QStringLiteral("office")},
-        {"L_office", 0, 1, 3, QStringLiteral("office")},
-        {"L_", 0, 0, 2, QString()},
-        {"W_office", 0, 0, 4, QStringLiteral("オフライン")},
-        {"W_Velmora_easy_network", 1, 0, 4, QStringLiteral("オフライン")},
-        {"L", 1, 0, 4, QStringLiteral("オフライン")},
-        {"", 0, 0, 4, QStringLiteral("オフライン")},
-        {nullptr, 0, 0, 4, QStringLiteral("オフライン")},
+        {"L_Velmora_easy_network", TQSoftType::Client, 0, TQConnectionMode::EasyConnection, QStringLiteral("かんたん接続")},
+        {"L_Velmora_easy_network", TQSoftType::Server, 1, TQConnectionMode::EasyConnection, QStringLiteral("かんたん接続")},
+        {"L_office", TQSoftType::Client, 0, TQConnectionMode::OtherNetwork, QStringLiteral("office")},
+        {"L_office", TQSoftType::Server, 0, TQConnectionMode::OwnNetwork, QStringLiteral("office")},
+        {"L_office", TQSoftType::Server, 1, TQConnectionMode::OtherNetwork, QStringLiteral("office")},
+        {"L_", TQSoftType::Server, 0, TQConnectionMode::OwnNetwork, QString()},
+        {"W_office", TQSoftType::Server, 0, TQConnectionMode::Offline, QStringLiteral("オフライン")},
+        {"W_Velmora_easy_network", TQSoftType::Client, 0, TQConnectionMode::Offline, QStringLiteral("オフライン")},
+        {"L", TQSoftType::Client, 0, TQConnectionMode::Offline, QStringLiteral("オフライン")},
+        {"", TQSoftType::Server, 0, TQConnectionMode::Offline, QStringLiteral("オフライン")},
+        {nullptr, TQSoftType::Server, 0, TQConnectionMode::Offline, QStringLiteral("オフライン")},
     };
     TQGlobalData *g = TQGlobalData::sharedManager();
     for (const Case &c : cases) {

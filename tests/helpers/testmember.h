@@ -40,7 +40,7 @@ inline void becomeServerMember(const QString &drive)
     auto device = std::make_shared<TQDeviceInfo>();
     device->setMountPath(drive);
     TQGlobalData::sharedManager()->setDeviceInfo(device);
-    TQGlobalData::sharedManager()->setSoftType(0);
+    TQGlobalData::sharedManager()->setSoftType(TQSoftType::Server);
     TQGlobalData::sharedManager()->setRecvBoxPath(drive + QStringLiteral("/_RECVBOX"));
     setZuvoDrivePath(drive);
     const QString system = drive + QStringLiteral("/Velmora System");

@@ -172,7 +172,7 @@ TEST_F(LocalCopyTest, FileClashesAreSettledAsAnswered)
         EXPECT_EQ(observer.questions.size(), c.questions);
         EXPECT_EQ(namesIn(dst()), c.names);
         EXPECT_EQ(readBytes(dst("f1.txt")), c.firstContent);
-        if (c.exitCode == 1) {
+        if (c.exitCode == TQCopyJob::Cancelled) {
             EXPECT_EQ(readBytes(dst("f3.txt")), "old") << "nothing after the cancel";
             EXPECT_EQ(observer.last.completeCount, 1);
         }

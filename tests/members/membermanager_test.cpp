@@ -14,7 +14,7 @@
 
 namespace {
 
-TQMemberInfo member(const QString &id, const QString &name = {}, int softType = 1, int signal = 3)
+TQMemberInfo member(const QString &id, const QString &name = {}, TQSoftType softType = TQSoftType::Client, int signal = 3)
 {
     TQMemberInfo m;
     m.setMemberId(id);
@@ -87,7 +87,7 @@ TEST_F(MemberManagerTest, ReplaceKeepsPathsAndMarkButTakesEverythingElse)
     fresh.setMemberName(QStringLiteral("renamed"));
     fresh.setTabColor(6);
     fresh.setOnline(false);
-    fresh.setSoftType(0);
+    fresh.setSoftType(TQSoftType::Server);
     fresh.setDiskTotalSize(1000);
     fresh.setDiskFreeSize(400);
     fresh.setSignalScale(5);
@@ -115,9 +115,9 @@ TEST_F(MemberManagerTest, ReplaceOfAnUnknownMemberAddsItEvenThisUser)
 
 TEST_F(MemberManagerTest, FindsClearMarksAndSortOrFilter)
 {
-    TQMemberManager::add(member(QStringLiteral("c5"), QStringLiteral("c"), 1, 5));
-    TQMemberManager::add(member(QStringLiteral("s2"), QStringLiteral("s"), 0, 2));
-    TQMemberManager::add(member(QStringLiteral("s4"), QStringLiteral("s"), 0, 4));
+    TQMemberManager::add(member(QStringLiteral("c5"), QStringLiteral("c"), TQSoftType::Client, 5));
+    TQMemberManager::add(member(QStringLiteral("s2"), QStringLiteral("s"), TQSoftType::Server, 2));
+    TQMemberManager::add(member(QStringLiteral("s4"), QStringLiteral("s"), TQSoftType::Server, 4));
     TQMemberInfo away = member(QStringLiteral("o1"));
     away.setOnline(false);
     TQMemberManager::add(away);

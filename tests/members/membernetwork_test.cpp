@@ -88,7 +88,7 @@ int runMemberPeer(int argc, char **argv)
     TQUserSetting::setUserId(QString::fromLocal8Bit(argv[5]));
     TQUserSetting::setUserName(QString::fromLocal8Bit(argv[6]));
     global->setListenIp(address);
-    global->setSoftType(1);
+    global->setSoftType(TQSoftType::Client);
     LoopbackRoutes routes;
     TQMemberManager::setRouteService(&routes);
     TQServer server;
@@ -171,7 +171,7 @@ protected:
         TQUserSetting::setUserId(QStringLiteral("parent"));
         TQUserSetting::setUserName(QStringLiteral("Parent"));
         global()->setListenIp(ip(10));
-        global()->setSoftType(1);
+        global()->setSoftType(TQSoftType::Client);
         TQChatMsgManager::resetForTesting();
         TQMemberManager::removeAll();
         TQMemberManager::setRouteService(&routes);

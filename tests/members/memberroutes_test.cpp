@@ -34,7 +34,7 @@ protected:
         m_b = 1 + (pid / 25) % 250;
         TQConfig::set(TQConfig::DevicePassword, devicePassword);
         global()->setListenIp(ip(10));
-        global()->setSoftType(1);
+        global()->setSoftType(TQSoftType::Client);
         TQMemberManager::setRouteService(nullptr); // the data-sharing service
         TQMemberManager::removeAll();
     }

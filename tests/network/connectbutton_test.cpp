@@ -56,15 +56,15 @@ TEST(ConnectButton, FramesRunZeroOneZeroTwoUpToTenThenAgain)
 TEST(ConnectButton, AppearanceOfEachTarget)
 {
     QString caption, series;
-    ASSERT_TRUE(TQConnectButton::appearance(1, QStringLiteral("x"), caption, series));
+    ASSERT_TRUE(TQConnectButton::appearance(TQConnectionMode::EasyConnection, QStringLiteral("x"), caption, series));
     EXPECT_EQ(caption, QStringLiteral("かんたん接続"));
     EXPECT_EQ(series, QStringLiteral("easy_child_"));
-    ASSERT_TRUE(TQConnectButton::appearance(2, QStringLiteral("home"), caption, series));
+    ASSERT_TRUE(TQConnectButton::appearance(TQConnectionMode::OwnNetwork, QStringLiteral("home"), caption, series));
     EXPECT_EQ(caption, QStringLiteral("home"));
     EXPECT_EQ(series, QStringLiteral("mynet_parent_"));
-    ASSERT_TRUE(TQConnectButton::appearance(3, QStringLiteral("office"), caption, series));
+    ASSERT_TRUE(TQConnectButton::appearance(TQConnectionMode::OtherNetwork, QStringLiteral("office"), caption, series));
     EXPECT_EQ(series, QStringLiteral("mynet_child_"));
-    EXPECT_FALSE(TQConnectButton::appearance(4, QString(), caption, series));
+    EXPECT_FALSE(TQConnectButton::appearance(TQConnectionMode::Offline, QString(), caption, series));
 }
 
 TEST(CutOffWindow, DotsCycleOneToThree)
@@ -93,32 +93,32 @@ TEST_F(ToolRules, EnablingFollowsRoleConnectionModeAndConnecting)
     };
     const struct
     {
-        int softType;
+        TQSoftType softType;
         QString ssid; // first SSID: decides the connection mode
         bool connecting;
         C command;
         bool enabled;
     } cases[] = {
-        {0, QStringLiteral("L_Velmora_easy_network"), false, C::SelectPublishBox, true},
-        {1, QStringLiteral("L_Velmora_easy_network"), false, C::SelectPublishBox, false},
-        {0, QString(), false, C::MessageOn, false},                       // offline
-        {1, QStringLiteral("L_office"), false, C::MessageOff, true},
-        {0, QStringLiteral("L_office"), false, C::DataMulticast, true},
-        {1, QStringLiteral("L_office"), false, C::DataMulticast, false},
-        {0, QString(), false, C::DataMulticast, false},
-        {0, QString(), false, C::FormatDisk, true},
-        {1, QString(), false, C::ConfirmFreeSpace, false},
-        {0, QStringLiteral("L_office"), true, C::FormatDisk, false},      // nothing while connecting
-        {0, QStringLiteral("L_office"), true, C::NetworkSetting, false},
-        {1, QString(), false, C::NetworkSetting, true},
-        {1, QString(), false, C::Other, true},
+        {TQSoftType::Server, QStringLiteral("L_Velmora_easy_network"), false, C::SelectPublishBox, true},
+        {TQSoftType::Client, QStringLiteral("L_Velmora_easy_network"), false, C::SelectPublishBox, false},
+        {TQSoftType::Server, QString(), false, C::MessageOn, false},                       // offline
+        {TQSoftType::Client, QStringLiteral("L_office"), false, C::MessageOff, true},
+        {TQSoftType::Server, QStringLiteral("L_office"), false, C::DataMulticast, true},
+        {TQSoftType::Client, QStringLiteral("L_office"), false, C::DataMulticast, false},
+        {TQSoftType::Server, QString(), false, C::DataMulticast, false},
+        {TQSoftType::Server, QString(), false, C::FormatDisk, true},
+        {TQSoftType::Client, QString(), false, C::ConfirmFreeSpace, false},
+        {TQSoftType::Server, QStringLiteral("L_office"), true, C::FormatDisk, false},      // nothing while connecting
+        {TQSoftType::Server, QStringLiteral("L_office"), true, C::NetworkSetting, false},
+        {TQSoftType::Client, QString(), false, C::NetworkSetting, true},
+        {TQSoftType::Client, QString(), false, C::Other, true},
     };
     for (const auto &c : cases) {
         g->setSoftType(c.softType);
         setMode(c.ssid);
         g->setConnecting(c.connecting);
         EXPECT_EQ(TQMainWindowToolController::validateUserInterfaceItem(c.command), c.enabled)
-            << "role " << c.softType << " ssid " << qPrintable(c.ssid) << " command " << int(c.command);
+            << "role " << tqValue(c.softType) << " ssid " << qPrintable(c.ssid) << " command " << int(c.command);
     }
     g->setConnecting(false);
 }

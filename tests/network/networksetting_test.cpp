@@ -91,11 +91,11 @@ TEST(NetworkDialogChecks, OkLetsThroughWhatTheDialogsAccept)
     EXPECT_EQ(TQNetworkSetting::checkPassword(QStringLiteral("1234567")), pass);
     EXPECT_EQ(TQNetworkSetting::checkPassword(QString()), pass);
 
-    EXPECT_EQ(TQNetworkSetting::checkTarget(3, false), TQNetworkSetting::noTargetMessage());
+    EXPECT_EQ(TQNetworkSetting::checkTarget(TQConnectionMode::OtherNetwork, false), TQNetworkSetting::noTargetMessage());
     EXPECT_EQ(TQNetworkSetting::noTargetMessage(), QStringLiteral("接続先を選択してください。"));
-    for (int mode : {1, 2, 4})
+    for (TQConnectionMode mode : {TQConnectionMode::EasyConnection, TQConnectionMode::OwnNetwork, TQConnectionMode::Offline})
         EXPECT_EQ(TQNetworkSetting::checkTarget(mode, false), QString());
-    EXPECT_EQ(TQNetworkSetting::checkTarget(3, true), QString());
+    EXPECT_EQ(TQNetworkSetting::checkTarget(TQConnectionMode::OtherNetwork, true), QString());
 }
 
 TEST_F(OtherNetworkRefresh, ARefusalIsOneInformationAlertTitledConnectionSetting)
@@ -111,21 +111,22 @@ TEST_F(OtherNetworkRefresh, ARefusalIsOneInformationAlertTitledConnectionSetting
 
 TEST(TargetSelectionLayout, HeightsAndButtonImagesFollowTheMode)
 {
-    const struct { bool server; int mode; int height; } heights[] = {
-        {true, 1, 456}, {true, 2, 514}, {true, 3, 584}, {true, 4, 456},
-        {false, 1, 290}, {false, 2, 290}, {false, 3, 424}, {false, 4, 290},
+    using M = TQConnectionMode;
+    const struct { bool server; TQConnectionMode mode; int height; } heights[] = {
+        {true, M::EasyConnection, 456}, {true, M::OwnNetwork, 514}, {true, M::OtherNetwork, 584}, {true, M::Offline, 456},
+        {false, M::EasyConnection, 290}, {false, M::OwnNetwork, 290}, {false, M::OtherNetwork, 424}, {false, M::Offline, 290},
     };
     for (const auto &h : heights)
-        EXPECT_EQ(TQNetworkSetting::targetSelectionHeight(h.server, h.mode), h.height) << h.server << h.mode;
+        EXPECT_EQ(TQNetworkSetting::targetSelectionHeight(h.server, h.mode), h.height) << h.server << tqValue(h.mode);
 
-    auto images = TQNetworkSetting::choiceImages(2, 2);
+    auto images = TQNetworkSetting::choiceImages(TQConnectionMode::OwnNetwork, TQConnectionMode::OwnNetwork);
     EXPECT_EQ(images.normal, QStringLiteral("connect_self_network_selected"));
     EXPECT_EQ(images.hover, QStringLiteral("connect_self_network_selected"));
     EXPECT_EQ(images.pressed, QStringLiteral("connect_self_network_mousedown"));
-    images = TQNetworkSetting::choiceImages(4, 1);
+    images = TQNetworkSetting::choiceImages(TQConnectionMode::Offline, TQConnectionMode::EasyConnection);
     EXPECT_EQ(images.normal, QStringLiteral("connect_offline_not_selected"));
     EXPECT_EQ(images.hover, QStringLiteral("connect_offline_mouseover"));
     EXPECT_EQ(images.pressed, QStringLiteral("connect_offline_mousedown"));
-    EXPECT_EQ(TQNetworkSetting::choiceImages(3, 3).normal, QStringLiteral("connect_other_network_selected"));
-    EXPECT_EQ(TQNetworkSetting::choiceImages(1, 3).hover, QStringLiteral("connect_easy_network_mouseover"));
+    EXPECT_EQ(TQNetworkSetting::choiceImages(TQConnectionMode::OtherNetwork, TQConnectionMode::OtherNetwork).normal, QStringLiteral("connect_other_network_selected"));
+    EXPECT_EQ(TQNetworkSetting::choiceImages(TQConnectionMode::EasyConnection, TQConnectionMode::OtherNetwork).hover, QStringLiteral("connect_easy_network_mouseover"));
 }

@@ -84,7 +84,7 @@ TEST_F(HandlerPathTest, ClientSoftwareServesOtherComputersOnlyTheReceiveFolder)
 {
     const QString recv = pathIn(QStringLiteral("_RECVBOX"));
     QDir().mkpath(recv);
-    TQGlobalData::sharedManager()->setSoftType(1);
+    TQGlobalData::sharedManager()->setSoftType(TQSoftType::Client);
     TQGlobalData::sharedManager()->setRecvBoxPath(recv);
     QString inRecv = recv + QStringLiteral("/a.txt");
     inRecv.replace(u'/', u'\\');

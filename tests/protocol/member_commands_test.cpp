@@ -95,7 +95,7 @@ TEST_F(MemberCommandsTest, ClientMemberAnswersItsAttributesInOrder)
     TQUserSetting::setUserName(QStringLiteral("Taro"));
     TQUserSetting::setColorIndex(2);
     global()->setListenIp(QStringLiteral("192.168.100.3"));
-    global()->setSoftType(1);
+    global()->setSoftType(TQSoftType::Client);
     global()->setApRssi(4);
     global()->setRecvBoxPath(QStringLiteral("/var/tmp/_RECVBOX"));
 
@@ -120,7 +120,7 @@ TEST_F(MemberCommandsTest, ClientMemberAnswersItsAttributesInOrder)
     EXPECT_EQ(member->memberId(), QStringLiteral("u1"));
     EXPECT_EQ(member->memberIp(), QStringLiteral("192.168.100.3"));
     EXPECT_TRUE(member->online());
-    EXPECT_EQ(member->softType(), 1);
+    EXPECT_EQ(member->softType(), TQSoftType::Client);
     EXPECT_EQ(member->signalScale(), 4);
     EXPECT_EQ(member->tabColor(), 2);
     EXPECT_EQ(member->dataRecvPath(), QStringLiteral("_RECVBOX"));
@@ -147,11 +147,11 @@ TEST_F(MemberCommandsTest, NamesThatNeedEscapingComeBackUnchanged)
 
 TEST_F(MemberCommandsTest, ServerMemberReportsTheDriveVolume)
 {
-    global()->setSoftType(0);
+    global()->setSoftType(TQSoftType::Server);
     setZuvoDrivePath(sandboxPath());
     const auto member = askMember();
     ASSERT_TRUE(member);
-    EXPECT_EQ(member->softType(), 0);
+    EXPECT_EQ(member->softType(), TQSoftType::Server);
     EXPECT_EQ(member->zuvoDrivePath(), sandboxPath());
     EXPECT_EQ(member->diskTotalSize(), TQFileOperationManager::diskTotalSpace(sandboxPath()));
     EXPECT_GT(member->diskTotalSize(), 0u);
@@ -320,7 +320,7 @@ TEST_F(MemberCommandsTest, ModeChangeRecordLayout)
 
 TEST_F(MemberCommandsTest, FileSystemAndCapacityOfPaths)
 {
-    global()->setSoftType(0);
+    global()->setSoftType(TQSoftType::Server);
     ASSERT_TRUE(QDir().mkpath(pathIn(QStringLiteral("drive/Box1"))));
     setZuvoDrivePath(pathIn(QStringLiteral("drive")));
     struct Case
@@ -354,7 +354,7 @@ TEST_F(MemberCommandsTest, CapacityReportsTheDriveVolumeNotTheNamedFolder)
     // /proc is its own volume; a link to it from the drive is refused, so the
     // named folder can only ever be the drive's. The sizes must not follow
     // a folder whose file system differs from the drive's own either.
-    global()->setSoftType(1);
+    global()->setSoftType(TQSoftType::Client);
     setZuvoDrivePath(QString());
     global()->setRecvBoxPath(QStringLiteral("/proc"));
     TQGetDiskCapacityCommand disk;

@@ -34,7 +34,7 @@ protected:
         TQConfig::set(TQConfig::DaemonBus, net.startService(QStringLiteral("pc"), devices));
         TQServerProxy::sharedManager()->reset();
         TQGlobalData *g = TQGlobalData::sharedManager();
-        g->setSoftType(server ? 0 : 1);
+        g->setSoftType(server ? TQSoftType::Server : TQSoftType::Client);
         const auto listed = TQMisc::listDevices();
         if (!listed.isEmpty())
             g->setDeviceInfo(listed.first());
@@ -81,7 +81,7 @@ TEST_F(DiskFormatTest, ChecksRefuseBeforeAnythingIsErased)
         net.setDevices(QStringLiteral("pc"), listed);
 
         const int before = int(frontEnd.alerts().size());
-        EXPECT_EQ(TQDiskFormat::executeDiskFormat(), 4);
+        EXPECT_EQ(TQDiskFormat::executeDiskFormat(), TQWindowAnswer::Failed);
         EXPECT_FALSE(g->formatting());
         const auto alerts = frontEnd.alerts();
         ASSERT_EQ(alerts.size(), before + 1);
@@ -97,16 +97,18 @@ TEST_F(DiskFormatTest, AnsweringNoChangesNothing)
 {
     TQE2ENetwork net(108);
     attach(net, {net.device(QStringLiteral("pc"), QStringLiteral("/dev/sdx"))});
-    // The default button is "いいえ" (1), the alternate "はい" (0).
+    // The default button is "いいえ", the alternate "はい".
     const struct
     {
-        QList<int> answers;
+        QList<TQAlertAnswer> answers;
         int questions;
-    } cases[] = {{{1}, 1}, {{0, 1}, 2}, {{-1}, 1}};
+    } cases[] = {{{TQAlertAnswer::Default}, 1},
+                 {{TQAlertAnswer::Alternate, TQAlertAnswer::Default}, 2},
+                 {{TQAlertAnswer::Other}, 1}};
     for (const auto &c : cases) {
         const int before = int(frontEnd.alerts().size());
         frontEnd.answerAlerts(c.answers);
-        EXPECT_EQ(TQDiskFormat::formatDisk(), -1);
+        EXPECT_EQ(TQDiskFormat::formatDisk(), std::nullopt);
         EXPECT_EQ(frontEnd.alerts().size(), before + c.questions);
         EXPECT_TRUE(QFileInfo::exists(disk + QStringLiteral("/old.txt")));
     }
@@ -123,8 +125,8 @@ TEST_F(DiskFormatTest, FormattingErasesAndRebuildsTheCatalogue)
     QDir().mkpath(disk + QStringLiteral("/Velmora System"));
     QDir().mkpath(disk + QStringLiteral("/写真"));
     writeText(disk + QStringLiteral("/Velmora System/Box.xml"), "<?xml version=\"1.0\"?>\n<box name=\"写真\" open=\"1\" />\n");
-    frontEnd.answerAlerts({0, 0});
-    EXPECT_EQ(TQDiskFormat::formatDisk(), 0);
+    frontEnd.answerAlerts({TQAlertAnswer::Alternate, TQAlertAnswer::Alternate});
+    EXPECT_EQ(TQDiskFormat::formatDisk(), TQWindowAnswer::Ok);
     EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/old.txt")));
     EXPECT_FALSE(QFileInfo::exists(disk + QStringLiteral("/写真")));
     EXPECT_TRUE(QFileInfo(disk + QStringLiteral("/_RECVBOX")).isDir());
@@ -142,8 +144,8 @@ TEST_F(DiskFormatTest, AFailingEraseShowsItsStatusAndRebuildsNothing)
     QJsonObject noVolume = net.device(QStringLiteral("pc"), QStringLiteral("/dev/sdx"));
     noVolume.remove(QStringLiteral("volume"));
     attach(net, {noVolume});
-    frontEnd.answerAlerts({0, 0});
-    EXPECT_EQ(TQDiskFormat::formatDisk(), 4);
+    frontEnd.answerAlerts({TQAlertAnswer::Alternate, TQAlertAnswer::Alternate});
+    EXPECT_EQ(TQDiskFormat::formatDisk(), TQWindowAnswer::Failed);
     const TQAlertRequest last = frontEnd.alerts().constLast();
     EXPECT_EQ(last.title, QStringLiteral("フォーマット"));
     EXPECT_EQ(last.message, failed);

@@ -69,7 +69,7 @@ protected:
         TQConfig::set(TQConfig::DeviceWaitScale, QStringLiteral("0.001"));
         TQServerProxy::sharedManager()->reset();
         TQGlobalData *g = TQGlobalData::sharedManager();
-        g->setSoftType(0);
+        g->setSoftType(TQSoftType::Server);
         g->setSoftMode(1);
         g->setGatewayIp(net->address(3, 1));
         g->setListenIp(net->address(3, 100));
@@ -110,7 +110,7 @@ TEST_F(RecoveryTest, RebuildingWithNoOtherAccessPointMakesThisDeviceRunTheEasyNe
     // The SSIDs are this device's own now (read from itself, the LAN entry
     // first): this computer runs the easy network, it is not offline.
     EXPECT_EQ(firstSsid(), QStringLiteral("L_Velmora_easy_network"));
-    EXPECT_EQ(TQCommonFunctions::getConnectionMode(), 1);
+    EXPECT_EQ(TQCommonFunctions::getConnectionMode(), TQConnectionMode::EasyConnection);
     EXPECT_EQ(windows.titles, QStringList{QStringLiteral("ネットワーク再構築中")});
     EXPECT_TRUE(windows.alerts().isEmpty());
 }
@@ -126,7 +126,7 @@ TEST_F(RecoveryTest, RebuildingWhileAnotherAccessPointRunsJoinsItAgain)
     EXPECT_EQ(state[QStringLiteral("link")].toObject()[QStringLiteral("ssid")].toString(), QStringLiteral("W_Velmora_easy_network"));
     EXPECT_EQ(TQGlobalData::sharedManager()->softMode(), 1);
     EXPECT_EQ(firstSsid(), QStringLiteral("L_Velmora_easy_network"));
-    EXPECT_EQ(TQCommonFunctions::getConnectionMode(), 1);
+    EXPECT_EQ(TQCommonFunctions::getConnectionMode(), TQConnectionMode::EasyConnection);
 }
 
 TEST_F(RecoveryTest, WaitingWithoutASlotNeverTakesOverAndEndsOnCancel)
@@ -150,7 +150,7 @@ TEST_F(RecoveryTest, CancelInTheAlertGoesOffline)
     easy->ssid = QStringLiteral("L_Velmora_easy_network");
     g->setSsidVector({easy});
     TQConfig::set(TQConfig::SharingPort, QString::number(net->sharingPort()));
-    windows.answerAlerts({-1});
+    windows.answerAlerts({TQAlertAnswer::Other});
     monitor->accessPointMonitor();
     ASSERT_FALSE(windows.alerts().isEmpty());
     EXPECT_EQ(windows.alerts().first().title, QStringLiteral("ネットワーク切断"));

@@ -20,25 +20,25 @@ namespace {
 class StartUpFrontEnd : public TQScriptedFrontEnd
 {
 public:
-    int clientSoftStartUp(int &notConfirm) override
+    TQWindowAnswer clientSoftStartUp(int &notConfirm) override
     {
         ++clientNotices;
         notConfirm = noticeTicked;
         return noticeAnswer;
     }
-    int accountSettingOnFirstStartUp(QString &userName) override
+    TQWindowAnswer accountSettingOnFirstStartUp(QString &userName) override
     {
         accountShownWith << userName;
-        if (accountAnswer == 0)
+        if (accountAnswer == TQWindowAnswer::Ok)
             userName = QStringLiteral("Hanako");
         return accountAnswer;
     }
-    int networkSettingOnFirstStartUp(QString &ssid, QString &password) override
+    TQWindowAnswer networkSettingOnFirstStartUp(QString &ssid, QString &password) override
     {
         ++networkWindows;
         ssid = QStringLiteral("home");
         password = QStringLiteral("homepass1");
-        return 0;
+        return TQWindowAnswer::Ok;
     }
     void setProgressMessage(const QString &text) override
     {
@@ -52,9 +52,9 @@ public:
         return progress;
     }
 
-    int noticeAnswer = 0;
+    TQWindowAnswer noticeAnswer = TQWindowAnswer::Ok;
     int noticeTicked = 0;
-    int accountAnswer = 1;
+    TQWindowAnswer accountAnswer = TQWindowAnswer::Cancel;
     std::atomic<int> clientNotices{0};
     std::atomic<int> networkWindows{0};
     std::atomic<int> helpOpened{0};
@@ -167,8 +167,9 @@ TEST_F(StartUpTest, ClientNoticeChangesTheSettingOnlyWhenTickedAndConfirmed)
 {
     const struct
     {
-        int answer, ticked, settingAfter;
-    } cases[] = {{1, 1, 1}, {0, 0, 1}, {0, 1, 0}};
+        TQWindowAnswer answer;
+        int ticked, settingAfter;
+    } cases[] = {{TQWindowAnswer::Cancel, 1, 1}, {TQWindowAnswer::Ok, 0, 1}, {TQWindowAnswer::Ok, 1, 0}};
     int block = 112;
     for (const auto &c : cases) {
         TQE2ENetwork net(block++);
@@ -180,8 +181,8 @@ TEST_F(StartUpTest, ClientNoticeChangesTheSettingOnlyWhenTickedAndConfirmed)
         const int shown = windows.clientNotices;
         EXPECT_TRUE(run()) << "the start-up goes on in every case";
         EXPECT_EQ(windows.clientNotices, shown + 1);
-        EXPECT_EQ(TQUserSetting::confirmStartAsClient(), c.settingAfter) << c.answer << c.ticked;
-        EXPECT_EQ(TQGlobalData::sharedManager()->softType(), 1);
+        EXPECT_EQ(TQUserSetting::confirmStartAsClient(), c.settingAfter) << tqValue(c.answer) << c.ticked;
+        EXPECT_EQ(TQGlobalData::sharedManager()->softType(), TQSoftType::Client);
         EXPECT_TRUE(TQGlobalData::sharedManager()->gatewayIp().isEmpty());
     }
 }
@@ -239,12 +240,12 @@ TEST(StartUpRules, NewerVersions)
 
 TEST(MonitorRules, DeviceMessagesByRoleAndCount)
 {
-    EXPECT_TRUE(TQAppMonitor::deviceMessage(0, 0).startsWith(QStringLiteral("「ヴェルモラ」本体との接続が確認できません。")));
-    EXPECT_TRUE(TQAppMonitor::deviceMessage(0, 1).isEmpty());
-    EXPECT_TRUE(TQAppMonitor::deviceMessage(0, 2).startsWith(QStringLiteral("複数の「ヴェルモラ」が接続されました。")));
-    EXPECT_TRUE(TQAppMonitor::deviceMessage(0, 3).startsWith(QStringLiteral("複数の「ヴェルモラ」が接続されました。")));
-    EXPECT_TRUE(TQAppMonitor::deviceMessage(1, 0).isEmpty());
-    EXPECT_TRUE(TQAppMonitor::deviceMessage(1, 1).startsWith(QStringLiteral("「ヴェルモラ」の接続を確認しました。")));
+    EXPECT_TRUE(TQAppMonitor::deviceMessage(TQSoftType::Server, 0).startsWith(QStringLiteral("「ヴェルモラ」本体との接続が確認できません。")));
+    EXPECT_TRUE(TQAppMonitor::deviceMessage(TQSoftType::Server, 1).isEmpty());
+    EXPECT_TRUE(TQAppMonitor::deviceMessage(TQSoftType::Server, 2).startsWith(QStringLiteral("複数の「ヴェルモラ」が接続されました。")));
+    EXPECT_TRUE(TQAppMonitor::deviceMessage(TQSoftType::Server, 3).startsWith(QStringLiteral("複数の「ヴェルモラ」が接続されました。")));
+    EXPECT_TRUE(TQAppMonitor::deviceMessage(TQSoftType::Client, 0).isEmpty());
+    EXPECT_TRUE(TQAppMonitor::deviceMessage(TQSoftType::Client, 1).startsWith(QStringLiteral("「ヴェルモラ」の接続を確認しました。")));
 }
 
 TEST(MonitorRules, MemberChecksRotateThroughThePanes)
@@ -265,7 +266,7 @@ TEST(BusyWindow, SixImagesInTurn)
     EXPECT_EQ(names.join(u' '), QStringLiteral("wait_anime_01.png wait_anime_02.png wait_anime_03.png wait_anime_04.png "
                                                "wait_anime_05.png wait_anime_06.png wait_anime_01.png wait_anime_02.png"));
     bool ran = false;
-    EXPECT_EQ(TQProcessingWindowController::run([&] { ran = true; }), 0);
+    EXPECT_EQ(TQProcessingWindowController::run([&] { ran = true; }), TQWindowAnswer::Ok);
     EXPECT_TRUE(ran);
 }
 

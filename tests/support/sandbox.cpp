@@ -6,14 +6,14 @@
 
 #include <QThread>
 
-int TQScriptedFrontEnd::alert(const TQAlertRequest &request)
+TQAlertAnswer TQScriptedFrontEnd::alert(const TQAlertRequest &request)
 {
     QMutexLocker locker(&m_lock);
     m_alerts << request;
-    return m_answers.isEmpty() ? 1 : m_answers.takeFirst();
+    return m_answers.isEmpty() ? TQAlertAnswer::Default : m_answers.takeFirst();
 }
 
-void TQScriptedFrontEnd::answerAlerts(QList<int> answers)
+void TQScriptedFrontEnd::answerAlerts(QList<TQAlertAnswer> answers)
 {
     QMutexLocker locker(&m_lock);
     m_answers = std::move(answers);

@@ -13,18 +13,18 @@
 #include <memory>
 
 // A front end whose answers a test scripts in advance. Every request is
-// recorded; an alert with no scripted answer gets the default button (1).
+// recorded; an alert with no scripted answer gets the default button.
 class TQScriptedFrontEnd : public TQFrontEnd
 {
 public:
-    int alert(const TQAlertRequest &request) override;
+    TQAlertAnswer alert(const TQAlertRequest &request) override;
 
-    void answerAlerts(QList<int> answers);
+    void answerAlerts(QList<TQAlertAnswer> answers);
     QList<TQAlertRequest> alerts() const;
 
 private:
     mutable QMutex m_lock;
-    QList<int> m_answers;
+    QList<TQAlertAnswer> m_answers;
     QList<TQAlertRequest> m_alerts;
 };
 

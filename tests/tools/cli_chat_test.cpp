@@ -26,19 +26,19 @@ namespace {
 class ResendFrontEnd : public TQScriptedFrontEnd
 {
 public:
-    int chatResendQuestion(const QStringList &names) override
+    TQAlertAnswer chatResendQuestion(const QStringList &names) override
     {
         questions << names;
         if (asked)
             asked(int(questions.size()));
-        return answers.isEmpty() ? 0 : answers.takeFirst();
+        return answers.isEmpty() ? TQAlertAnswer::Alternate : answers.takeFirst();
     }
     QList<QStringList> questions;
-    QList<int> answers;
+    QList<TQAlertAnswer> answers;
     std::function<void(int)> asked;
 };
 
-std::shared_ptr<TQMemberInfo> record(const QString &id, const QString &name, const QString &ip, int softType = 0)
+std::shared_ptr<TQMemberInfo> record(const QString &id, const QString &name, const QString &ip, TQSoftType softType = TQSoftType::Server)
 {
     auto m = std::make_shared<TQMemberInfo>();
     m->setMemberId(id);
@@ -168,7 +168,7 @@ TEST_F(ChatSendTest, AStoppedMemberIsNamedAndNothingIsKeptUntilEveryoneHasIt)
     members[2]->stop();
     const QString k = key({QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("dave")});
     QStringList keptWhileAsked;
-    front.answers = {1, 1};
+    front.answers = {TQAlertAnswer::Default, TQAlertAnswer::Default};
     front.asked = [&](int n) {
         keptWhileAsked << QString::number(keptHere(k).size());
         if (n == 2) // dave is back before the third round
@@ -188,7 +188,7 @@ TEST_F(ChatSendTest, AStoppedMemberIsNamedAndNothingIsKeptUntilEveryoneHasIt)
 TEST_F(ChatSendTest, GivingUpKeepsNothingHere)
 {
     members[1]->stop();
-    front.answers = {0};
+    front.answers = {TQAlertAnswer::Alternate};
     const auto outcome = TQChatSender::send({member(0), member(1), member(2)}, QStringLiteral("届かない"));
     EXPECT_EQ(outcome.result, TQChatSender::Result::NotSent);
     EXPECT_EQ(outcome.failedNames, QStringList{QStringLiteral("carol-")});
@@ -227,8 +227,8 @@ TEST_F(ChatSendTest, MulticastReachesTheServerMembersOnlyWithTheNoticeKeptOnBoth
 
     // dave answers as client software: the selection never offers him.
     auto client = member(2);
-    client->setSoftType(1);
-    const auto offered = TQMulticastSender::selectable({member(0), client, member(1), record("m", "mobile", "127.0.0.28", 2)});
+    client->setSoftType(TQSoftType::Client);
+    const auto offered = TQMulticastSender::selectable({member(0), client, member(1), record("m", "mobile", "127.0.0.28", TQSoftType::Mobile)});
     ASSERT_EQ(offered.size(), 2);
     EXPECT_EQ(offered[0]->memberId(), QStringLiteral("bob"));
     EXPECT_EQ(offered[1]->memberId(), QStringLiteral("carol"));

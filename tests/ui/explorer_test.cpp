@@ -255,7 +255,7 @@ TEST_F(ExplorerTest, RenameNewFolderAliasAndDeleteWithBothQuestions)
 
     // One item: its name in the question; the default answer keeps it.
     pane->selectNames({QStringLiteral("two.txt")});
-    frontEnd.answerAlerts({1});
+    frontEnd.answerAlerts({TQAlertAnswer::Default});
     pane->moveToTrush();
     ASSERT_EQ(frontEnd.alerts().size(), 1);
     EXPECT_EQ(frontEnd.alerts().last().message, QStringLiteral("\"two.txt\"を削除してもよろしいですか？"));
@@ -263,7 +263,7 @@ TEST_F(ExplorerTest, RenameNewFolderAliasAndDeleteWithBothQuestions)
     EXPECT_TRUE(QFile::exists(b->path(QStringLiteral("Pub/two.txt"))));
     // Three items: their number; "削除" removes them at once.
     pane->selectNames({QStringLiteral("two.txt"), QStringLiteral("three.txt"), QStringLiteral("uno.txt")});
-    frontEnd.answerAlerts({0});
+    frontEnd.answerAlerts({TQAlertAnswer::Alternate});
     pane->moveToTrush();
     ASSERT_EQ(frontEnd.alerts().size(), 2);
     EXPECT_EQ(frontEnd.alerts().last().message, QStringLiteral("3 個の項目を削除してもよろしいですか？"));
@@ -563,7 +563,7 @@ TEST_F(ExplorerTest, BoxDialogsCheckTheirNamesAndTheAllBoxIsTriState)
     rename.field()->setText(QStringLiteral("Photos"));
     rename.checkAndClose();
     EXPECT_TRUE(rename.closed());
-    EXPECT_EQ(rename.result(), TQModalDialog::Closed) << "the same name is a cancel";
+    EXPECT_EQ(rename.answer(), TQWindowAnswer::Cancel) << "the same name is a cancel";
 }
 
 TEST_F(ExplorerTest, TheApplicationChooserReadsTheDesktopFilesForTheType)

@@ -138,8 +138,8 @@ TEST_F(QtFrontEndTest, QueuedCallsFromAnotherThreadNeverWaitForTheGuiThread)
 
 // The GUI thread joins a thread that asks a question of its own: the
 // question is not shown, and the answer is the one a user closing the
-// window gives (the default button: 1), not a value made up for it (0 would
-// be the alternate button, "No").
+// window gives (the default button), not a value made up for it (the
+// alternate button would be "No").
 TEST_F(QtFrontEndTest, AQuestionOfAThreadTheGuiThreadJoinsGetsTheClosingAnswer)
 {
     TQMainWindowController main;
@@ -155,7 +155,7 @@ TEST_F(QtFrontEndTest, AQuestionOfAThreadTheGuiThreadJoinsGetsTheClosingAnswer)
     struct Case
     {
         const char *what;
-        std::function<int()> ask;
+        std::function<TQAlertAnswer()> ask;
     };
     const Case cases[] = {
         {"the front end called directly", [&] { return qt.alert(request); }},
@@ -164,10 +164,10 @@ TEST_F(QtFrontEndTest, AQuestionOfAThreadTheGuiThreadJoinsGetsTheClosingAnswer)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Watchdog watchdog(c.what);
-        std::atomic<int> answer{-7};
+        std::atomic<TQAlertAnswer> answer{TQAlertAnswer::Other};
         std::thread asker([&] { answer = c.ask(); });
         TQMainThread::join(asker);
-        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(answer.load(), TQAlertAnswer::Default);
         EXPECT_FALSE(messageBoxShown());
     }
 }
@@ -183,23 +183,23 @@ TEST_F(QtFrontEndTest, TheFormatWindowAnswersTheJobsResultWhenTheRunEndsWhileItF
     TQQtFrontEnd qt(&main, &splash);
     TQFrontEnd::setInstance(&qt);
     std::atomic<bool> loopLeft{false};
-    std::atomic<int> questionAnswer{-7};
+    std::atomic<TQAlertAnswer> questionAnswer{TQAlertAnswer::Other};
     QTimer::singleShot(20, [&] {
         QCoreApplication::exit(0);
         loopLeft = true;
     });
     Watchdog watchdog("the format window's end");
-    const int result = qt.formattingWindow([&] {
+    const TQWindowAnswer result = qt.formattingWindow([&] {
         while (!loopLeft)
             std::this_thread::sleep_for(1ms);
         std::this_thread::sleep_for(20ms);
         TQAlertRequest request;
         request.message = QStringLiteral("フォーマットできませんでした。");
         questionAnswer = onFrontEnd([request](TQFrontEnd *f) { return f->alert(request); });
-        return 4;
+        return TQWindowAnswer::Failed;
     });
-    EXPECT_EQ(result, 4) << "a format that failed is reported as it ended, not by the window's close";
-    EXPECT_EQ(questionAnswer, 1);
+    EXPECT_EQ(result, TQWindowAnswer::Failed) << "a format that failed is reported as it ended, not by the window's close";
+    EXPECT_EQ(questionAnswer.load(), TQAlertAnswer::Default);
 }
 
 // A change of network begins and ends on a background thread; the toolbar
@@ -207,7 +207,7 @@ TEST_F(QtFrontEndTest, TheFormatWindowAnswersTheJobsResultWhenTheRunEndsWhileItF
 TEST_F(QtFrontEndTest, TheToolBarFollowsTheConnectionState)
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
-    g->setSoftType(0);
+    g->setSoftType(TQSoftType::Server);
     g->setInitialized(true);
     TQMainWindowController main;
     main.initialize();
@@ -244,7 +244,7 @@ TEST_F(QtFrontEndTest, TheMemberListFollowsTheRegistryWhileItIsOpen)
         m.setMemberId(id);
         m.setMemberName(name);
         m.setMemberIp(ip);
-        m.setSoftType(0);
+        m.setSoftType(TQSoftType::Server);
         return m;
     };
     std::thread([&] {

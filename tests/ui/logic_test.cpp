@@ -17,12 +17,12 @@
 #include <memory>
 
 namespace {
-TQUiState running(int softType = 0)
+TQUiState running(TQSoftType softType = TQSoftType::Server)
 {
     TQUiState s;
     s.initialized = true;
     s.softType = softType;
-    s.connectionMode = 2;
+    s.connectionMode = TQConnectionMode::OwnNetwork;
     return s;
 }
 
@@ -35,7 +35,7 @@ TQUiState withPane(TQUiState s)
 
 TEST(MenuValidation, WhileConnectingOnlyQuitRemoveAndNetworkInformationStay)
 {
-    for (int softType : {0, 1}) {
+    for (TQSoftType softType : {TQSoftType::Server, TQSoftType::Client}) {
         TQUiState s = withPane(running(softType));
         s.itemActedOn = s.canNext = s.canBack = s.hasParent = s.textEditing = s.pasteboardHasFiles = true;
         s.pasteAliasMatches = true;
@@ -50,9 +50,9 @@ TEST(MenuValidation, WhileConnectingOnlyQuitRemoveAndNetworkInformationStay)
             if (a == TQAction::QuitSoftware || a == TQAction::AboutNetwork)
                 expected = true;
             if (a == TQAction::RejectDeviceAndQuitSoftware)
-                expected = softType == 0;
+                expected = softType == TQSoftType::Server;
             EXPECT_EQ(TQMenuValidation::validate(a, s), expected)
-                << qPrintable(TQMenuValidation::selector(a)) << " role " << softType;
+                << qPrintable(TQMenuValidation::selector(a)) << " role " << tqValue(softType);
         }
     }
 }
@@ -74,9 +74,9 @@ TEST(MenuValidation, Table)
     clipboard.pasteboardHasFiles = true;
     TQUiState alias = pane;
     alias.pasteAliasMatches = true;
-    TQUiState client = withPane(running(1));
+    TQUiState client = withPane(running(TQSoftType::Client));
     TQUiState offline = pane;
-    offline.connectionMode = 4;
+    offline.connectionMode = TQConnectionMode::Offline;
     TQUiState starting = pane;
     starting.initialized = false;
     TQUiState two = pane;
@@ -148,21 +148,24 @@ TEST(ToolBarState, Table)
     const struct
     {
         bool connecting;
-        int mode, panes, softType, softMode;
+        TQConnectionMode mode;
+        int panes;
+        TQSoftType softType;
+        int softMode;
         bool member, multi, chat, tab, publish, refresh, images;
         const char *normal;
     } rows[] = {
-        {true, 2, 3, 0, 0, false, false, false, false, false, false, false, ""},
-        {false, 4, 1, 1, 0, false, false, false, false, false, false, true, "offline_normal"},
-        {false, 4, 1, 0, 0, false, false, false, false, true, true, true, "offline_normal"},
-        {false, 1, 1, 0, 1, true, true, true, false, true, true, true, "easy_child_normal"},
-        {false, 1, 2, 0, 0, true, true, true, true, true, true, true, "easy_parent_normal"},
-        {false, 2, 1, 0, 0, true, true, true, false, true, true, true, "mynet_parent_normal"},
-        {false, 3, 1, 1, 0, true, false, true, false, false, false, true, "mynet_child_normal"},
+        {true, TQConnectionMode::OwnNetwork, 3, TQSoftType::Server, 0, false, false, false, false, false, false, false, ""},
+        {false, TQConnectionMode::Offline, 1, TQSoftType::Client, 0, false, false, false, false, false, false, true, "offline_normal"},
+        {false, TQConnectionMode::Offline, 1, TQSoftType::Server, 0, false, false, false, false, true, true, true, "offline_normal"},
+        {false, TQConnectionMode::EasyConnection, 1, TQSoftType::Server, 1, true, true, true, false, true, true, true, "easy_child_normal"},
+        {false, TQConnectionMode::EasyConnection, 2, TQSoftType::Server, 0, true, true, true, true, true, true, true, "easy_parent_normal"},
+        {false, TQConnectionMode::OwnNetwork, 1, TQSoftType::Server, 0, true, true, true, false, true, true, true, "mynet_parent_normal"},
+        {false, TQConnectionMode::OtherNetwork, 1, TQSoftType::Client, 0, true, false, true, false, false, false, true, "mynet_child_normal"},
     };
     for (const auto &r : rows) {
         const auto s = TQToolBarState::compute(r.connecting, r.mode, r.panes, r.softType, r.softMode);
-        const auto where = QStringLiteral("mode %1 panes %2 role %3").arg(r.mode).arg(r.panes).arg(r.softType);
+        const auto where = QStringLiteral("mode %1 panes %2 role %3").arg(tqValue(r.mode)).arg(r.panes).arg(tqValue(r.softType));
         EXPECT_EQ(s.memberList, r.member) << qPrintable(where);
         EXPECT_EQ(s.dataMultiSend, r.multi) << qPrintable(where);
         EXPECT_EQ(s.chatMessage, r.chat) << qPrintable(where);
@@ -172,8 +175,8 @@ TEST(ToolBarState, Table)
         EXPECT_EQ(s.changeImages, r.images) << qPrintable(where);
         EXPECT_EQ(s.normalImage, QLatin1String(r.normal)) << qPrintable(where);
     }
-    EXPECT_EQ(TQToolBarState::compute(false, 1, 1, 0, 1).hoverImage, QStringLiteral("easy_child_on"));
-    EXPECT_EQ(TQToolBarState::compute(false, 4, 1, 0, 0).hoverImage, QStringLiteral("offline_mouse_over"));
+    EXPECT_EQ(TQToolBarState::compute(false, TQConnectionMode::EasyConnection, 1, TQSoftType::Server, 1).hoverImage, QStringLiteral("easy_child_on"));
+    EXPECT_EQ(TQToolBarState::compute(false, TQConnectionMode::Offline, 1, TQSoftType::Server, 0).hoverImage, QStringLiteral("offline_mouse_over"));
 }
 
 TEST(PaneLayout, LayoutsFallBackAndPlaceTheFocusedPane)
@@ -339,12 +342,12 @@ TEST(ShortenText, FitsWithDotsOrDrawsNothing)
 
 TEST(MemberList, CheckMarks)
 {
-    const auto member = [](int softType) {
+    const auto member = [](TQSoftType softType) {
         auto m = std::make_shared<TQMemberInfo>();
         m->setSoftType(softType);
         return m;
     };
-    const TQMemberListWindowController::Members members{member(0), member(1), member(0)};
+    const TQMemberListWindowController::Members members{member(TQSoftType::Server), member(TQSoftType::Client), member(TQSoftType::Server)};
     EXPECT_EQ(TQMemberListWindowController::summary(members), Qt::Unchecked);
     TQMemberListWindowController::markServers(members, true);
     EXPECT_TRUE(members[0]->checked());

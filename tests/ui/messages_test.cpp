@@ -93,7 +93,7 @@ public slots:
     }
 };
 
-std::shared_ptr<TQMemberInfo> record(const QString &id, const QString &ip, int softType = 0)
+std::shared_ptr<TQMemberInfo> record(const QString &id, const QString &ip, TQSoftType softType = TQSoftType::Server)
 {
     auto m = std::make_shared<TQMemberInfo>();
     m->setMemberId(id);
@@ -116,7 +116,7 @@ protected:
         TQGlobalData *g = TQGlobalData::sharedManager();
         g->setManagedObjectContext(TQStore::managedObjectContext());
         ASSERT_TRUE(g->managedObjectContext());
-        g->setSoftType(0);
+        g->setSoftType(TQSoftType::Server);
         g->setInitialized(true);
         TQUserSetting::setUserId(QStringLiteral("alice"));
         TQUserSetting::setUserName(QStringLiteral("アリス"));
@@ -430,8 +430,8 @@ TEST_F(MessagesTest, AnArrivalWithoutAnOpenWindowIsNotifiedAndTheNotificationOpe
 
 TEST_F(MessagesTest, MulticastWindowReachesTheServerMembersChosenWithTheNoticeOnBothSides)
 {
-    TQMemberManager::add(*record(QStringLiteral("dave"), QStringLiteral("127.0.0.64"), 1));
-    TQMemberManager::add(*record(QStringLiteral("mobi"), QStringLiteral("127.0.0.65"), 2));
+    TQMemberManager::add(*record(QStringLiteral("dave"), QStringLiteral("127.0.0.64"), TQSoftType::Client));
+    TQMemberManager::add(*record(QStringLiteral("mobi"), QStringLiteral("127.0.0.65"), TQSoftType::Mobile));
     writeFile(pathIn(QStringLiteral("out/a.txt")), "first file");
     writeFile(pathIn(QStringLiteral("out/b.bin")), noise(200000, 3));
     QDir().mkpath(pathIn(QStringLiteral("out/folder")));

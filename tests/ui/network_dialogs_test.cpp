@@ -99,7 +99,7 @@ TEST_F(NetworkDialogsTest, OwnAndFirstStartNetworkOKChecks)
             if (r.refusal.isEmpty()) {
                 EXPECT_EQ(frontEnd.alerts().size(), before);
                 EXPECT_TRUE(dialog->closed());
-                EXPECT_EQ(dialog->result(), 0);
+                EXPECT_EQ(dialog->answer(), TQWindowAnswer::Ok);
                 // The fields' texts as they stand (the formatters take no blanks).
                 EXPECT_EQ(dialog->networkName(), dialog->networkNameTextField()->text());
                 EXPECT_EQ(dialog->password(), dialog->passwordTextField()->text());
@@ -160,31 +160,33 @@ TEST_F(NetworkDialogsTest, PropertyDialogCarriesTheTextAcrossTheMaskAndChecksThe
 
 TEST_F(NetworkDialogsTest, TargetSelectionLayoutForEachRoleAndTarget)
 {
+    using M = TQConnectionMode;
     const struct
     {
         bool server;
-        int mode;
+        TQConnectionMode mode;
         int height;
         bool mynet, list, self;
     } rows[] = {
-        {true, 1, 456, false, false, true}, {true, 2, 514, true, false, true}, {true, 3, 584, false, true, true},
-        {true, 4, 456, false, false, true}, {false, 1, 290, false, false, false}, {false, 3, 424, false, true, false},
-        {false, 4, 290, false, false, false},
+        {true, M::EasyConnection, 456, false, false, true}, {true, M::OwnNetwork, 514, true, false, true},
+        {true, M::OtherNetwork, 584, false, true, true},    {true, M::Offline, 456, false, false, true},
+        {false, M::EasyConnection, 290, false, false, false}, {false, M::OtherNetwork, 424, false, true, false},
+        {false, M::Offline, 290, false, false, false},
     };
     for (const auto &r : rows) {
-        TQNetworkSettingTargetSelectionWindowController dialog(r.server, 4, QStringLiteral("mine"), pass8);
+        TQNetworkSettingTargetSelectionWindowController dialog(r.server, M::Offline, QStringLiteral("mine"), pass8);
         dialog.setScanner([](bool) { return TQNetworkSetting::SsidList{}; });
         dialog.show();
         QApplication::processEvents();
         dialog.choiceButton(r.mode)->click();
         QApplication::processEvents();
-        const QString what = QStringLiteral("%1 mode %2").arg(r.server ? "server" : "client").arg(r.mode);
+        const QString what = QStringLiteral("%1 mode %2").arg(r.server ? "server" : "client").arg(tqValue(r.mode));
         EXPECT_EQ(dialog.connectionMode(), r.mode) << qPrintable(what);
         EXPECT_EQ(dialog.height(), r.height) << qPrintable(what);
         EXPECT_EQ(dialog.mynetAreaGroup()->isVisible(), r.mynet) << qPrintable(what);
         EXPECT_EQ(dialog.otherNetworkScrollView()->isVisible(), r.list) << qPrintable(what);
-        EXPECT_EQ(dialog.choiceButton(2)->isVisible(), r.self) << qPrintable(what);
-        for (int m : {1, 2, 3, 4}) {
+        EXPECT_EQ(dialog.choiceButton(M::OwnNetwork)->isVisible(), r.self) << qPrintable(what);
+        for (TQConnectionMode m : {M::EasyConnection, M::OwnNetwork, M::OtherNetwork, M::Offline}) {
             const auto images = TQNetworkSetting::choiceImages(m, r.mode);
             EXPECT_EQ(dialog.choiceButton(m)->normalImageName(), images.normal) << qPrintable(what);
             EXPECT_EQ(dialog.choiceButton(m)->hoverImageName(), images.hover);
@@ -199,18 +201,18 @@ TEST_F(NetworkDialogsTest, TargetSelectionLayoutForEachRoleAndTarget)
 
 TEST_F(NetworkDialogsTest, TargetSelectionOKChecksAndAnswers)
 {
-    // The list, as the role's filter gives it; mode 3 needs a row.
+    // The list, as the role's filter gives it; another network needs a row.
     const TQNetworkSetting::SsidList scan{ssid(QStringLiteral("W_Velmora_easy_network")), ssid(QStringLiteral("W_alpha"), 20),
                                           ssid(QStringLiteral("L_beta")), ssid(QStringLiteral("W_gamma"), 90)};
     int scans = 0;
-    TQNetworkSettingTargetSelectionWindowController dialog(true, 3, QStringLiteral("mine"), pass8);
+    TQNetworkSettingTargetSelectionWindowController dialog(true, TQConnectionMode::OtherNetwork, QStringLiteral("mine"), pass8);
     dialog.setScanner([&](bool server) {
         ++scans;
         return TQNetworkSetting::filterOtherNetworks(scan, server);
     });
     dialog.show();
     QApplication::processEvents();
-    EXPECT_EQ(scans, 1) << "mode 3 fills the list at once";
+    EXPECT_EQ(scans, 1) << "another network fills the list at once";
     ASSERT_EQ(dialog.tableView()->rowCount(), 2);
     EXPECT_EQ(dialog.tableView()->item(0, 0)->text(), QStringLiteral("alpha"));
     EXPECT_EQ(dialog.tableView()->item(1, 0)->text(), QStringLiteral("gamma"));
@@ -225,19 +227,20 @@ TEST_F(NetworkDialogsTest, TargetSelectionOKChecksAndAnswers)
     dialog.tableView()->selectRow(1);
     dialog.dialogOK();
     EXPECT_TRUE(dialog.closed());
-    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(dialog.answer(), TQWindowAnswer::Ok);
     ASSERT_TRUE(dialog.ssidInfo());
     EXPECT_EQ(dialog.ssidInfo()->ssid, QStringLiteral("W_gamma"));
-    EXPECT_EQ(dialog.connectionMode(), 3);
+    EXPECT_EQ(dialog.connectionMode(), TQConnectionMode::OtherNetwork);
 
-    // An empty list in mode 3 is refused too; other modes need nothing.
-    for (int mode : {3, 1, 2, 4}) {
+    // An empty list with another network is refused too; other modes need nothing.
+    for (TQConnectionMode mode : {TQConnectionMode::OtherNetwork, TQConnectionMode::EasyConnection,
+                                  TQConnectionMode::OwnNetwork, TQConnectionMode::Offline}) {
         TQNetworkSettingTargetSelectionWindowController d(true, mode, QString(), QString());
         d.setScanner([](bool) { return TQNetworkSetting::SsidList{}; });
         d.show();
         QApplication::processEvents();
         d.dialogOK();
-        EXPECT_EQ(d.closed(), mode != 3) << mode;
+        EXPECT_EQ(d.closed(), mode != TQConnectionMode::OtherNetwork) << tqValue(mode);
         EXPECT_FALSE(d.ssidInfo());
     }
     alertMessages();
@@ -245,7 +248,7 @@ TEST_F(NetworkDialogsTest, TargetSelectionOKChecksAndAnswers)
 
 TEST_F(NetworkDialogsTest, ChangingTheOwnNetworkTakesNewValuesOnlyOnOK)
 {
-    TQNetworkSettingTargetSelectionWindowController dialog(true, 2, QStringLiteral("mine"), pass8);
+    TQNetworkSettingTargetSelectionWindowController dialog(true, TQConnectionMode::OwnNetwork, QStringLiteral("mine"), pass8);
     dialog.show();
     whenModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
     dialog.changeMyNetwork();
@@ -272,7 +275,7 @@ TEST_F(NetworkDialogsTest, ClosingAnyDialogAnswersOneOnce)
     dialogs.push_back(std::make_unique<TQNetworkSettingOnFirstStartUpWindowController>());
     dialogs.push_back(std::make_unique<TQNetworkPropertyWindowController>(QStringLiteral("n"), pass8));
     dialogs.push_back(std::make_unique<TQChannelSettingWindowController>(3));
-    dialogs.push_back(std::make_unique<TQNetworkSettingTargetSelectionWindowController>(true, 1, QString(), QString()));
+    dialogs.push_back(std::make_unique<TQNetworkSettingTargetSelectionWindowController>(true, TQConnectionMode::EasyConnection, QString(), QString()));
     for (auto &d : dialogs) {
         int finished = 0;
         QObject::connect(d.get(), &QDialog::finished, [&](int) { ++finished; });
@@ -280,7 +283,7 @@ TEST_F(NetworkDialogsTest, ClosingAnyDialogAnswersOneOnce)
             w->close(); // the window button
             static_cast<TQModalDialog *>(w)->dialogOK();
         });
-        EXPECT_EQ(d->exec(), 1) << qPrintable(d->objectName());
+        EXPECT_EQ(d->runModal(), TQWindowAnswer::Cancel) << qPrintable(d->objectName());
         EXPECT_EQ(finished, 1) << qPrintable(d->objectName());
     }
 }
@@ -296,7 +299,7 @@ TEST_F(NetworkDialogsTest, ChannelListSelectsTheStoredPositionAndAnswersTheChose
     dialog.channelNumberButton()->setCurrentIndex(11);
     dialog.dialogOK();
     EXPECT_EQ(dialog.channelNumber(), 11);
-    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(dialog.answer(), TQWindowAnswer::Ok);
 }
 
 TEST_F(NetworkDialogsTest, AboutNetworkShowsTheBundledPageOfTheLanguage)
@@ -317,7 +320,7 @@ TEST_F(NetworkDialogsTest, FrontEndRunsTheDialogsAndHandsTheirAnswersBack)
     TQMainWindowController main;
     TQSplashWindowController splash;
     TQQtFrontEnd qt(&main, &splash);
-    TQGlobalData::sharedManager()->setSoftType(1);
+    TQGlobalData::sharedManager()->setSoftType(TQSoftType::Client);
 
     whenModal([](QWidget *w) {
         EXPECT_EQ(w->objectName(), QStringLiteral("NetworkPropertyWindow"));
@@ -328,10 +331,10 @@ TEST_F(NetworkDialogsTest, FrontEndRunsTheDialogsAndHandsTheirAnswersBack)
     QString pass = QStringLiteral("saved123");
     TQSsidInfo info;
     info.ssid = QStringLiteral("L_theirs");
-    EXPECT_EQ(qt.networkProperty(info, pass), 0);
+    EXPECT_EQ(qt.networkProperty(info, pass), TQWindowAnswer::Ok);
     EXPECT_EQ(pass, QStringLiteral("typed-anew"));
     whenModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
-    EXPECT_EQ(qt.networkProperty(info, pass), 1);
+    EXPECT_EQ(qt.networkProperty(info, pass), TQWindowAnswer::Cancel);
     EXPECT_EQ(pass, QStringLiteral("typed-anew"));
 
     whenModal([](QWidget *w) {
@@ -341,7 +344,7 @@ TEST_F(NetworkDialogsTest, FrontEndRunsTheDialogsAndHandsTheirAnswersBack)
         w->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     });
     QString ssidName, ssidPass;
-    EXPECT_EQ(qt.networkSettingOnFirstStartUp(ssidName, ssidPass), 0);
+    EXPECT_EQ(qt.networkSettingOnFirstStartUp(ssidName, ssidPass), TQWindowAnswer::Ok);
     EXPECT_EQ(ssidName, QStringLiteral("first"));
     EXPECT_EQ(ssidPass, pass8);
 
@@ -355,9 +358,9 @@ TEST_F(NetworkDialogsTest, FrontEndRunsTheDialogsAndHandsTheirAnswersBack)
     });
     QString name = QStringLiteral("mine"), password = pass8;
     std::shared_ptr<TQSsidInfo> chosen;
-    int mode = 1;
-    EXPECT_EQ(qt.networkSettingTargetSelection(name, password, chosen, mode), 0);
-    EXPECT_EQ(mode, 4);
+    TQConnectionMode mode = TQConnectionMode::EasyConnection;
+    EXPECT_EQ(qt.networkSettingTargetSelection(name, password, chosen, mode), TQWindowAnswer::Ok);
+    EXPECT_EQ(mode, TQConnectionMode::Offline);
     EXPECT_FALSE(chosen);
 
     // The start-up's help opens the notice window, queued.

@@ -96,7 +96,7 @@ void save(QWidget *w, const QString &name)
     w->hide();
 }
 
-std::shared_ptr<TQMemberInfo> member(const QString &id, const QString &name, const QString &ip, int softType, int color)
+std::shared_ptr<TQMemberInfo> member(const QString &id, const QString &name, const QString &ip, TQSoftType softType, int color)
 {
     auto m = std::make_shared<TQMemberInfo>();
     m->setMemberId(id);
@@ -213,7 +213,7 @@ struct SampleMember
 void explorerWindows()
 {
     static SampleMember member;
-    TQGlobalData::sharedManager()->setSoftType(0);
+    TQGlobalData::sharedManager()->setSoftType(TQSoftType::Server);
     TQExplorerViewController pane(TQExplorerViewController::Member, member.ip, 1);
     pane.setMinimumSize(760, 420);
     pane.show();
@@ -305,15 +305,15 @@ void messageAndNetworkWindows(bool server)
     TQChatMsgManager::add(other, QStringLiteral("20240512"));
 
     TQMemberManager::removeAll();
-    TQMemberManager::add(*member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), 0, 1));
-    TQMemberManager::add(*member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("192.168.10.3"), 1, 4));
-    TQMemberManager::add(*member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("192.168.10.4"), 0, 6));
-    TQMemberManager::add(*member(QStringLiteral("5"), QStringLiteral("iPhone"), QStringLiteral("192.168.10.5"), 2, 2));
+    TQMemberManager::add(*member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), TQSoftType::Server, 1));
+    TQMemberManager::add(*member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("192.168.10.3"), TQSoftType::Client, 4));
+    TQMemberManager::add(*member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("192.168.10.4"), TQSoftType::Server, 6));
+    TQMemberManager::add(*member(QStringLiteral("5"), QStringLiteral("iPhone"), QStringLiteral("192.168.10.5"), TQSoftType::Mobile, 2));
 
     {
         TQVelmoraMessageWindowController start;
         save(&start, QStringLiteral("VelmoraMessageWindow-start"));
-        TQVelmoraMessageWindowController conversation({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), 0, 1)});
+        TQVelmoraMessageWindowController conversation({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), TQSoftType::Server, 1)});
         for (const TQChatMsg &m : talk)
             conversation.displayMessage(m);
         conversation.inputTextField()->setText(QStringLiteral("了解です"));
@@ -331,8 +331,8 @@ void messageAndNetworkWindows(bool server)
 
     if (server) {
         TQMulticastWindowController multicast;
-        multicast.setMemberList({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), 0, 1),
-                                 member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("192.168.10.4"), 0, 6)});
+        multicast.setMemberList({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), TQSoftType::Server, 1),
+                                 member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("192.168.10.4"), TQSoftType::Server, 6)});
         multicast.addFiles({QApplication::applicationFilePath(), data.path() + QStringLiteral("/Velmora.storedata")});
         save(&multicast, QStringLiteral("MulticastWindow"));
         TQMulticastMemberSelectionWindowController select;
@@ -355,14 +355,16 @@ void messageAndNetworkWindows(bool server)
         }
         return list;
     };
-    for (int mode : server ? QList<int>{1, 2, 3, 4} : QList<int>{1, 3, 4}) {
+    using M = TQConnectionMode;
+    for (M mode : server ? QList<M>{M::EasyConnection, M::OwnNetwork, M::OtherNetwork, M::Offline}
+                         : QList<M>{M::EasyConnection, M::OtherNetwork, M::Offline}) {
         TQNetworkSettingTargetSelectionWindowController target(server, mode, QStringLiteral("Yamada-net"), QStringLiteral("secret-pass"));
         target.setScanner(scan);
         target.show();
         settle();
-        if (mode == 3)
+        if (mode == M::OtherNetwork)
             target.tableView()->selectRow(1);
-        save(&target, QStringLiteral("NetworkSettingTargetSelectionWindow-mode%1").arg(mode));
+        save(&target, QStringLiteral("NetworkSettingTargetSelectionWindow-mode%1").arg(tqValue(mode)));
     }
     TQNetworkSettingMyNetWindowController mynet(QStringLiteral("Yamada-net"), QStringLiteral("secret-pass"));
     save(&mynet, QStringLiteral("NetworkSettingMyNetWindow"));
@@ -391,7 +393,7 @@ void windows(bool server)
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
     g->reset();
-    g->setSoftType(server ? 0 : 1);
+    g->setSoftType(server ? TQSoftType::Server : TQSoftType::Client);
     g->setInitialized(true);
 
     TQSplashWindowController splash;
@@ -404,9 +406,9 @@ void windows(bool server)
         main.initialize();
         save(&main, QStringLiteral("MainWindow"));
         if (server) {
-            main.onMemberUpdate({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("127.0.0.2"), 0, 1),
-                                 member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("127.0.0.3"), 0, 4),
-                                 member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("127.0.0.4"), 0, 6)});
+            main.onMemberUpdate({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("127.0.0.2"), TQSoftType::Server, 1),
+                                 member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("127.0.0.3"), TQSoftType::Server, 4),
+                                 member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("127.0.0.4"), TQSoftType::Server, 6)});
             main.changeTabCount(3);
             main.resize(1200, 620);
             save(&main, QStringLiteral("MainWindow-three-panes"));
@@ -456,9 +458,9 @@ void windows(bool server)
     save(&name, QStringLiteral("UserNameChangeWindow"));
 
     TQMemberManager::removeAll();
-    TQMemberManager::add(*member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), 0, 1));
-    TQMemberManager::add(*member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("192.168.10.3"), 1, 4));
-    TQMemberManager::add(*member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("192.168.10.4"), 2, 6));
+    TQMemberManager::add(*member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), TQSoftType::Server, 1));
+    TQMemberManager::add(*member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("192.168.10.3"), TQSoftType::Client, 4));
+    TQMemberManager::add(*member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("192.168.10.4"), TQSoftType::Mobile, 6));
     TQMemberListWindowController list(server);
     if (server)
         list.findChild<QCheckBox *>(QStringLiteral("allCheckButton"))->click();

@@ -201,7 +201,7 @@ protected:
         SandboxedTest::SetUp();
         TQGlobalData *g = TQGlobalData::sharedManager();
         g->reset();
-        g->setSoftType(0);
+        g->setSoftType(TQSoftType::Server);
         g->setInitialized(true);
         g->setConnecting(false);
         TQUserSetting::setUserName(QStringLiteral("山田"));

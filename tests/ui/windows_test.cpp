@@ -88,7 +88,7 @@ TEST_F(WindowsTest, AlertButtonsAnswerAsTheCoreExpects)
     r.defaultButton = QStringLiteral("そのまま待機");
     r.alternateButton = QStringLiteral("ネットワーク再構築");
     r.otherButton = QStringLiteral("キャンセル");
-    for (int answer : {1, 0, -1}) {
+    for (TQAlertAnswer answer : {TQAlertAnswer::Default, TQAlertAnswer::Alternate, TQAlertAnswer::Other}) {
         std::unique_ptr<QMessageBox> box(TQQtFrontEnd::makeAlert(r));
         EXPECT_EQ(box->windowTitle(), r.title);
         EXPECT_EQ(box->text(), r.message);
@@ -97,7 +97,7 @@ TEST_F(WindowsTest, AlertButtonsAnswerAsTheCoreExpects)
         EXPECT_EQ(box->defaultButton()->text(), r.defaultButton);
         EXPECT_EQ(box->escapeButton()->text(), r.otherButton) << "Escape presses Cancel";
         for (QAbstractButton *b : box->buttons())
-            if (b->property("velmoraAnswer").toInt() == answer)
+            if (b->property("velmoraAnswer").toInt() == tqValue(answer))
                 b->click();
         EXPECT_EQ(TQQtFrontEnd::answerOf(*box), answer);
     }
@@ -141,7 +141,7 @@ TEST_F(WindowsTest, UserNameWindowRefusesTooLongAndBlankNamesAndStaysOpen)
     dialog.userNameTextField()->setText(QString(20, QChar(0x6F22)));
     dialog.checkAndClose();
     EXPECT_TRUE(dialog.closed());
-    EXPECT_EQ(dialog.result(), TQModalDialog::OK);
+    EXPECT_EQ(dialog.answer(), TQWindowAnswer::Ok);
     EXPECT_EQ(dialog.userName(), QString(20, QChar(0x6F22)));
 }
 
@@ -166,14 +166,14 @@ TEST_F(WindowsTest, FirstStartAccountWindowTakesTheNameFromItsChangeButton)
         account->findChild<QPushButton *>(QStringLiteral("changeUserNameButton"))->click();
     });
     QString userName = QStringLiteral("user");
-    EXPECT_EQ(qt.accountSettingOnFirstStartUp(userName), 0);
+    EXPECT_EQ(qt.accountSettingOnFirstStartUp(userName), TQWindowAnswer::Ok);
     EXPECT_EQ(userName, QStringLiteral("花子"));
     EXPECT_EQ(shown, (QStringList{QStringLiteral("AccountSettingOnFirstStartUpWindow"), QStringLiteral("UserNameChangeWindow")}));
 
     // Closed: the name stays.
     whenModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
     userName = QStringLiteral("user");
-    EXPECT_EQ(qt.accountSettingOnFirstStartUp(userName), 1);
+    EXPECT_EQ(qt.accountSettingOnFirstStartUp(userName), TQWindowAnswer::Cancel);
     EXPECT_EQ(userName, QStringLiteral("user"));
     TQFrontEnd::setInstance(&frontEnd);
 }
@@ -188,14 +188,14 @@ TEST_F(WindowsTest, ClientNoticeRecordsTheBoxOnlyWithOK)
         w->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     });
     int ticked = -1;
-    EXPECT_EQ(qt.clientSoftStartUp(ticked), 0);
+    EXPECT_EQ(qt.clientSoftStartUp(ticked), TQWindowAnswer::Ok);
     EXPECT_EQ(ticked, 1);
     whenModal([](QWidget *w) {
         w->findChild<QCheckBox *>(QStringLiteral("notConfirmThisMessageCheckBox"))->setChecked(true);
         static_cast<QDialog *>(w)->reject();
     });
     ticked = -1;
-    EXPECT_EQ(qt.clientSoftStartUp(ticked), 1);
+    EXPECT_EQ(qt.clientSoftStartUp(ticked), TQWindowAnswer::Cancel);
     EXPECT_EQ(ticked, 0) << "closing is not OK: the box does not count";
 }
 
@@ -250,14 +250,14 @@ TEST_F(WindowsTest, BusyAndFormatWindowsEndWithTheirWork)
     EXPECT_EQ(busy.run([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         ran = true;
-    }), 0);
+    }), TQWindowAnswer::Ok);
     EXPECT_TRUE(ran);
     EXPECT_NE(busy.shownImage(), QStringLiteral("wait_anime_01.png")) << "the images turned while it worked";
 
     TQFormattingWindowController format;
-    EXPECT_EQ(format.run([] { return 4; }), 4);
+    EXPECT_EQ(format.run([] { return TQWindowAnswer::Failed; }), TQWindowAnswer::Failed);
     TQFormattingWindowController formatted;
-    EXPECT_EQ(formatted.run([] { return 0; }), 0);
+    EXPECT_EQ(formatted.run([] { return TQWindowAnswer::Ok; }), TQWindowAnswer::Ok);
 }
 
 TEST_F(WindowsTest, UpdateWindowOpensOnlyWithARowSelected)

@@ -18,7 +18,7 @@ namespace {
 class TQCliFrontEnd : public TQFrontEnd
 {
 public:
-    int alert(const TQAlertRequest &asked) override
+    TQAlertAnswer alert(const TQAlertRequest &asked) override
     {
         // The core's texts in the user's language, from the windows' catalogue.
         const TQAlertRequest request = TQTranslation::alert(asked);
@@ -26,16 +26,16 @@ public:
         if (!request.informativeText.isEmpty())
             text += u' ' + request.informativeText;
         TQCli::err(QStringLiteral("velmora-cli: %1").arg(text.replace(u'\n', u' ')));
-        return 1;
+        return TQAlertAnswer::Default;
     }
     // Sends again as often as --retry allows, then gives up.
-    int chatResendQuestion(const QStringList &memberNames) override
+    TQAlertAnswer chatResendQuestion(const QStringList &memberNames) override
     {
         const bool again = retries.fetch_sub(1) > 0;
         TQCli::err(QStringLiteral("velmora-cli: not confirmed by %1%2")
                        .arg(memberNames.join(QStringLiteral(", ")),
                             again ? QStringLiteral("; sending again") : QString()));
-        return again ? 1 : 0;
+        return again ? TQAlertAnswer::Default : TQAlertAnswer::Alternate;
     }
     std::atomic<int> retries{0};
 };

@@ -144,7 +144,7 @@ std::optional<QStringList> discoverThrough(const QString &device, bool serverRol
         return std::nullopt;
     TQGlobalData *global = TQGlobalData::sharedManager();
     global->setGatewayIp(gateway);
-    global->setSoftType(serverRole ? 0 : 1);
+    global->setSoftType(serverRole ? TQSoftType::Server : TQSoftType::Client);
     global->setListenIp(TQConfig::bindAddress() == QStringLiteral("0.0.0.0") ? QString() : TQConfig::bindAddress());
     TQNoRoutes noRoutes;
     const bool service = TQServerProxy::sharedManager()->isServerRunning();

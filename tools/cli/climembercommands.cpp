@@ -114,8 +114,8 @@ int TQCliCommands::info(const TQCliArgs &args)
     out(QStringLiteral("id\t%1").arg(m->memberId()));
     out(QStringLiteral("name\t%1").arg(m->memberName()));
     out(QStringLiteral("address\t%1").arg(address));
-    out(QStringLiteral("software\t%1").arg(m->softType() == 0   ? QStringLiteral("server")
-                                           : m->softType() == 1 ? QStringLiteral("client")
+    out(QStringLiteral("software\t%1").arg(m->softType() == TQSoftType::Server   ? QStringLiteral("server")
+                                           : m->softType() == TQSoftType::Client ? QStringLiteral("client")
                                                                 : QStringLiteral("mobile")));
     out(QStringLiteral("disk total\t%1").arg(size(m->diskTotalSize())));
     out(QStringLiteral("disk free\t%1").arg(size(m->diskFreeSize())));

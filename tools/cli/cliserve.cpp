@@ -32,7 +32,7 @@ void TQCliCommands::openDrive(const QString &drive)
     device->setMountPath(drive);
     TQGlobalData *global = TQGlobalData::sharedManager();
     global->setDeviceInfo(device);
-    global->setSoftType(0);
+    global->setSoftType(TQSoftType::Server);
     // Peers learn this member's address from its member information.
     if (TQConfig::bindAddress() != QStringLiteral("0.0.0.0"))
         global->setListenIp(TQConfig::bindAddress());

@@ -84,9 +84,9 @@ void TQCliCopyView::itemDone(const TQFileSystemItemPtr &item, const QString &tar
 TQCopyClashAnswer TQCliCopyView::askClash(TQCopyClash kind, const TQFileSystemItemPtr &item)
 {
     const bool file = kind == TQCopyClash::File;
-    const int settled = file ? m_policy.file : m_policy.folder;
-    if (settled > 0)
-        return {settled, false};
+    const std::optional<TQCopyClashAnswer::Code> settled = file ? m_policy.file : m_policy.folder;
+    if (settled)
+        return {*settled, false};
     const QString name = item->relativePath();
     if (!m_interactive) {
         clearLine();

@@ -6,12 +6,15 @@
 #include <QString>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 
 // How name clashes are settled without asking.
 struct TQCliClashPolicy
 {
-    int file = -1;   // -1 ask, TQCopyClashAnswer::Yes replace, ::No keep both, ::Skip skip
-    int folder = -1; // -1 ask, Yes merge, No keep both, Skip skip
+    // None: ask. TQCopyClashAnswer::Yes replace (merge a folder), No keep
+    // both, Skip skip.
+    std::optional<TQCopyClashAnswer::Code> file;
+    std::optional<TQCopyClashAnswer::Code> folder;
 };
 
 // A copy job on a terminal: a progress bar with bytes, rate and the time

@@ -5,10 +5,20 @@ TQModalDialog::TQModalDialog(QWidget *parent) : QDialog(parent)
     setWindowModality(Qt::ApplicationModal);
 }
 
-void TQModalDialog::finish(int code)
+TQWindowAnswer TQModalDialog::runModal()
+{
+    return tqFromValue<TQWindowAnswer>(exec());
+}
+
+TQWindowAnswer TQModalDialog::answer() const
+{
+    return tqFromValue<TQWindowAnswer>(result());
+}
+
+void TQModalDialog::finish(TQWindowAnswer answer)
 {
     if (m_closed)
         return;
     m_closed = true;
-    done(code);
+    done(tqValue(answer));
 }

@@ -1,29 +1,33 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QDialog>
 
 // A window run modally that answers as the windows of this application do:
-// 0 for OK, 1 for cancel or closing the window (Escape included). QDialog's
-// own Accepted/Rejected codes are the other way round, so nothing here
-// calls accept().
+// Ok, or Cancel for cancel or closing the window (Escape included). The
+// answer's number is QDialog's result code; QDialog's own Accepted/Rejected
+// codes are the other way round, so nothing here calls accept().
 class TQModalDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    static constexpr int OK = 0;
-    static constexpr int Closed = 1;
-
     explicit TQModalDialog(QWidget *parent = nullptr);
 
     bool closed() const { return m_closed; }
 
+    // Runs the window modally and answers how it ended.
+    TQWindowAnswer runModal();
+    // The answer the window ended with.
+    TQWindowAnswer answer() const;
+    // Ends the modal run once with this answer.
+    void finish(TQWindowAnswer answer);
+
 public slots:
-    void dialogOK() { finish(OK); }
-    void dialogCancel() { finish(Closed); }
-    void reject() override { finish(Closed); }
-    // Ends the modal run once with this code.
-    void finish(int code);
+    void dialogOK() { finish(TQWindowAnswer::Ok); }
+    void dialogCancel() { finish(TQWindowAnswer::Cancel); }
+    void reject() override { finish(TQWindowAnswer::Cancel); }
 
 private:
     bool m_closed = false;

@@ -43,9 +43,9 @@ TQOverwriteConfirmWindow::TQOverwriteConfirmWindow(Kind kind, const QString &nam
     buttons->addWidget(no);
     buttons->addWidget(yes);
     layout->addLayout(buttons);
-    connect(yes, &QPushButton::clicked, this, [this] { done(2); });
-    connect(no, &QPushButton::clicked, this, [this] { done(3); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(1); });
+    connect(yes, &QPushButton::clicked, this, [this] { answer(TQCopyClashAnswer::Yes); });
+    connect(no, &QPushButton::clicked, this, [this] { answer(TQCopyClashAnswer::No); });
+    connect(cancel, &QPushButton::clicked, this, [this] { answer(TQCopyClashAnswer::Cancel); });
 }
 
 bool TQOverwriteConfirmWindow::apllyAllCheckState() const { return m_applyAll->isChecked(); }
@@ -55,4 +55,9 @@ QString TQOverwriteConfirmWindow::messageFor(Kind kind, const QString &name)
     return kind == File
                ? tr("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？").arg(name)
                : tr("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？").arg(name);
+}
+
+TQCopyClashAnswer::Code TQOverwriteConfirmWindow::runModal()
+{
+    return tqFromValue<TQCopyClashAnswer::Code>(exec());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "members/copyjobobserver.h"
 #include "ui/controls/modaldialog.h"
 
 #include <QIcon>
@@ -8,9 +9,10 @@
 class QCheckBox;
 
 // The question asked when a copied item meets one of its name at the
-// target: Yes (2: replace a file, merge a folder), No (3: keep both),
-// Cancel or closing (1: stop the whole job), with a box that applies the
-// answer to every later clash of the same kind.
+// target: Yes (replace a file, merge a folder), No (keep both), Cancel or
+// closing (stop the whole job), with a box that applies the answer to
+// every later clash of the same kind. The answer's number is QDialog's
+// result code.
 class TQOverwriteConfirmWindow : public QDialog
 {
     Q_OBJECT
@@ -22,9 +24,13 @@ public:
     QString message() const { return m_message; }
     static QString messageFor(Kind kind, const QString &name);
 
-    void reject() override { done(1); }
+    // Runs the question modally and answers the button pressed.
+    TQCopyClashAnswer::Code runModal();
+    void reject() override { answer(TQCopyClashAnswer::Cancel); }
 
 private:
+    void answer(TQCopyClashAnswer::Code code) { done(tqValue(code)); }
+
     QString m_message;
     QCheckBox *m_applyAll;
 };

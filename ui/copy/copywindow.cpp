@@ -179,8 +179,8 @@ TQCopyClashAnswer TQCopyingWindowController::askClash(TQCopyClash kind, const TQ
         TQOverwriteConfirmWindow dialog(kind == TQCopyClash::File ? TQOverwriteConfirmWindow::File
                                                                   : TQOverwriteConfirmWindow::Folder,
                                         name, icon, this);
-        const int code = dialog.exec();
-        answer.code = code == 2 || code == 3 ? code : TQCopyClashAnswer::Cancel;
+        const TQCopyClashAnswer::Code code = dialog.runModal();
+        answer.code = code == TQCopyClashAnswer::Yes || code == TQCopyClashAnswer::No ? code : TQCopyClashAnswer::Cancel;
         answer.applyToAll = answer.code != TQCopyClashAnswer::Cancel && dialog.apllyAllCheckState();
     });
     m_pause = false;

@@ -28,15 +28,15 @@ TQFormattingWindowController::TQFormattingWindowController(QWidget *parent) : TQ
     layout->addWidget(progress);
 }
 
-int TQFormattingWindowController::run(const std::function<int()> &formatJob)
+TQWindowAnswer TQFormattingWindowController::run(const std::function<TQWindowAnswer()> &formatJob)
 {
     QPointer<TQFormattingWindowController> self(this);
     // The job's own result is the answer: the modal run can also end
     // because the application is ending (every event loop is left then),
     // and a format still running is waited for, not reported as done.
-    std::atomic<int> result{Closed};
+    std::atomic<TQWindowAnswer> result{TQWindowAnswer::Cancel};
     std::thread job([&formatJob, &result, self] {
-        const int r = formatJob ? formatJob() : Closed;
+        const TQWindowAnswer r = formatJob ? formatJob() : TQWindowAnswer::Cancel;
         result = r;
         QMetaObject::invokeMethod(self, [self, r] {
             if (self)

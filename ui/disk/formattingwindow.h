@@ -5,8 +5,8 @@
 #include <functional>
 
 // "FormattingWindow": an indeterminate bar while the format job runs on a
-// thread of its own; the job's answer ends the modal run (0 formatted,
-// 4 failed). The window cannot be closed while the disk is being erased.
+// thread of its own; the job's answer ends the modal run (Ok formatted,
+// or Failed). The window cannot be closed while the disk is being erased.
 class TQFormattingWindowController : public TQModalDialog
 {
     Q_OBJECT
@@ -14,7 +14,7 @@ class TQFormattingWindowController : public TQModalDialog
 public:
     explicit TQFormattingWindowController(QWidget *parent = nullptr);
 
-    int run(const std::function<int()> &formatJob);
+    TQWindowAnswer run(const std::function<TQWindowAnswer()> &formatJob);
     void reject() override {}
 };
 

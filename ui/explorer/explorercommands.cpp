@@ -80,7 +80,7 @@ QString TQExplorerViewController::fetchForOpening(const TQFileSystemItemPtr &ite
 void TQExplorerViewController::runChooser(const QString &file)
 {
     TQApplicationChooser chooser(file, window());
-    if (chooser.exec() == TQApplicationChooser::OK)
+    if (chooser.runModal() == TQWindowAnswer::Ok)
         chooser.openWithChosen();
 }
 
@@ -198,9 +198,9 @@ void TQExplorerViewController::moveToTrush()
     const QString question = items.size() == 1
                                  ? tr("\"%1\"を削除してもよろしいですか？").arg(items.first()->relativePath())
                                  : tr("%1 個の項目を削除してもよろしいですか？").arg(items.size());
-    const int answer = TQAlert::information(tr("データの削除"), question, tr("キャンセル"), tr("削除"), {},
-                                            tr("この項目はすぐに削除されます。この操作は取り消せません。"));
-    if (answer == 1)
+    const TQAlertAnswer answer = TQAlert::information(tr("データの削除"), question, tr("キャンセル"), tr("削除"), {},
+                                                      tr("この項目はすぐに削除されます。この操作は取り消せません。"));
+    if (answer == TQAlertAnswer::Default)
         return;
     TQFileOperationManager::removeFiles(items, memberIp());
     reloadFileSystem();
@@ -315,7 +315,7 @@ void TQExplorerViewController::deleteBox(int row)
     const TQBoxInfo box = m_boxModel->boxes().at(row);
     if (TQAlert::information(tr("ボックス削除の確認"), tr("選択されたボックスを削除してもよろしいですか？"), tr("キャンセル"),
                              tr("OK"))
-        == 1)
+        == TQAlertAnswer::Default)
         return;
     TQBoxManager::sharedManager()->deleteBox(box.name());
     auto folder = TQFileSystemItem::create(boxFolder(box));
@@ -329,7 +329,7 @@ void TQExplorerViewController::renameBox(int row)
         return;
     const TQBoxInfo box = m_boxModel->boxes().at(row);
     TQBoxNameChangeWindowController dialog(box.name(), window());
-    if (dialog.exec() != TQModalDialog::OK)
+    if (dialog.runModal() != TQWindowAnswer::Ok)
         return;
     const auto device = TQGlobalData::sharedManager()->deviceInfo();
     if (!device)

@@ -337,7 +337,7 @@ void TQExplorerViewController::applyBoxes(const QList<TQBoxInfo> &list, const QS
         s = again;
     else if (r >= 0 && r < n)
         s = r;
-    else if (n >= 2 && m_kind == Own && TQGlobalData::sharedManager()->softType() == 0)
+    else if (n >= 2 && m_kind == Own && TQGlobalData::sharedManager()->softType() == TQSoftType::Server)
         s = 1;
     if (n == 0) {
         // A member without published boxes: nothing to show.

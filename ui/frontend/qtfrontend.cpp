@@ -107,18 +107,20 @@ TQAlertRequest TQQtFrontEnd::chatResendAlert(const QStringList &memberNames)
     return r;
 }
 
-int TQQtFrontEnd::chatResendQuestion(const QStringList &memberNames)
+TQAlertAnswer TQQtFrontEnd::chatResendQuestion(const QStringList &memberNames)
 {
-    return alert(chatResendAlert(memberNames)) == 1 ? 1 : 0;
+    // Any button but "はい" gives up.
+    return alert(chatResendAlert(memberNames)) == TQAlertAnswer::Default ? TQAlertAnswer::Default
+                                                                         : TQAlertAnswer::Alternate;
 }
 
-int TQQtFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword)
+TQWindowAnswer TQQtFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword)
 {
     return blocking(
         [&] {
             TQNetworkSettingOnFirstStartUpWindowController window(dialogParent());
-            const int answer = window.exec();
-            if (answer == TQModalDialog::OK) {
+            const TQWindowAnswer answer = window.runModal();
+            if (answer == TQWindowAnswer::Ok) {
                 mynetSsid = window.mynetSsid();
                 mynetPassword = window.mynetPassword();
             }
@@ -127,29 +129,30 @@ int TQQtFrontEnd::networkSettingOnFirstStartUp(QString &mynetSsid, QString &myne
         [&] { return TQFrontEnd::closing()->networkSettingOnFirstStartUp(mynetSsid, mynetPassword); });
 }
 
-int TQQtFrontEnd::networkProperty(const TQSsidInfo &ssidInfo, QString &password)
+TQWindowAnswer TQQtFrontEnd::networkProperty(const TQSsidInfo &ssidInfo, QString &password)
 {
     return blocking(
         [&] {
             TQNetworkPropertyWindowController window(ssidInfo.ssidName(), password, dialogParent());
-            const int answer = window.exec();
-            if (answer == TQModalDialog::OK)
+            const TQWindowAnswer answer = window.runModal();
+            if (answer == TQWindowAnswer::Ok)
                 password = window.password();
             return answer;
         },
         [&] { return TQFrontEnd::closing()->networkProperty(ssidInfo, password); });
 }
 
-int TQQtFrontEnd::networkSettingTargetSelection(QString &networkName, QString &password,
-                                                std::shared_ptr<TQSsidInfo> &ssidInfo, int &connectionMode)
+TQWindowAnswer TQQtFrontEnd::networkSettingTargetSelection(QString &networkName, QString &password,
+                                                           std::shared_ptr<TQSsidInfo> &ssidInfo,
+                                                           TQConnectionMode &connectionMode)
 {
     return blocking(
         [&] {
-            const bool server = TQGlobalData::sharedManager()->softType() == 0;
+            const bool server = TQGlobalData::sharedManager()->softType() == TQSoftType::Server;
             TQNetworkSettingTargetSelectionWindowController window(server, connectionMode, networkName, password,
                                                                    dialogParent());
-            const int answer = window.exec();
-            if (answer == TQModalDialog::OK) {
+            const TQWindowAnswer answer = window.runModal();
+            if (answer == TQWindowAnswer::Ok) {
                 networkName = window.networkName();
                 password = window.password();
                 ssidInfo = window.ssidInfo();
@@ -202,17 +205,17 @@ QMessageBox *TQQtFrontEnd::makeAlert(const TQAlertRequest &r, QWidget *parent)
         box->setInformativeText(TQTranslation::core(r.informativeText));
     const QString defaultTitle = r.defaultButton.isEmpty() ? QStringLiteral("OK") : r.defaultButton;
     QPushButton *def = box->addButton(TQTranslation::core(defaultTitle), QMessageBox::AcceptRole);
-    def->setProperty(answerProperty, 1);
+    def->setProperty(answerProperty, tqValue(TQAlertAnswer::Default));
     box->setDefaultButton(def);
     QList<std::pair<QString, QPushButton *>> all{{defaultTitle, def}};
     if (!r.alternateButton.isEmpty()) {
         QPushButton *alt = box->addButton(TQTranslation::core(r.alternateButton), QMessageBox::RejectRole);
-        alt->setProperty(answerProperty, 0);
+        alt->setProperty(answerProperty, tqValue(TQAlertAnswer::Alternate));
         all.append({r.alternateButton, alt});
     }
     if (!r.otherButton.isEmpty()) {
         QPushButton *other = box->addButton(TQTranslation::core(r.otherButton), QMessageBox::DestructiveRole);
-        other->setProperty(answerProperty, -1);
+        other->setProperty(answerProperty, tqValue(TQAlertAnswer::Other));
         all.append({r.otherButton, other});
     }
     // Escape and the close box press the button that backs out: "キャンセル",
@@ -228,13 +231,13 @@ QMessageBox *TQQtFrontEnd::makeAlert(const TQAlertRequest &r, QWidget *parent)
     return box;
 }
 
-int TQQtFrontEnd::answerOf(const QMessageBox &box)
+TQAlertAnswer TQQtFrontEnd::answerOf(const QMessageBox &box)
 {
     const QAbstractButton *clicked = box.clickedButton();
-    return clicked ? clicked->property(answerProperty).toInt() : 1;
+    return clicked ? tqFromValue<TQAlertAnswer>(clicked->property(answerProperty).toInt()) : TQAlertAnswer::Default;
 }
 
-int TQQtFrontEnd::alert(const TQAlertRequest &request)
+TQAlertAnswer TQQtFrontEnd::alert(const TQAlertRequest &request)
 {
     TQLog::info(TQHeadlessFrontEnd::describe(request));
     return blocking(
@@ -284,26 +287,26 @@ void TQQtFrontEnd::closeSplash()
     });
 }
 
-int TQQtFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
+TQWindowAnswer TQQtFrontEnd::clientSoftStartUp(int &notConfirmThisMessage)
 {
     return blocking(
         [&] {
             TQClientSoftStartUpWindowController window(dialogParent());
-            const int answer = window.exec();
+            const TQWindowAnswer answer = window.runModal();
             notConfirmThisMessage = window.notConfirmThisMessage();
             return answer;
         },
         [&] { return TQFrontEnd::closing()->clientSoftStartUp(notConfirmThisMessage); });
 }
 
-int TQQtFrontEnd::accountSettingOnFirstStartUp(QString &userName)
+TQWindowAnswer TQQtFrontEnd::accountSettingOnFirstStartUp(QString &userName)
 {
     return blocking(
         [&] {
             TQAccountSettingWindowController window(TQAccountSettingWindowController::FirstStartUp, userName, 0,
                                                     dialogParent());
-            const int answer = window.exec();
-            if (answer == TQModalDialog::OK)
+            const TQWindowAnswer answer = window.runModal();
+            if (answer == TQWindowAnswer::Ok)
                 userName = window.userName();
             return answer;
         },
@@ -318,13 +321,13 @@ void TQQtFrontEnd::mainWindowInitialize()
     });
 }
 
-int TQQtFrontEnd::softwareUpdate(const TQVersionCheckData &record)
+TQWindowAnswer TQQtFrontEnd::softwareUpdate(const TQVersionCheckData &record)
 {
     return blocking(
         [&] {
             TQSoftwareUpdateWindowController window(dialogParent());
             window.setVersionCheckData(record);
-            return window.exec();
+            return window.runModal();
         },
         [&] { return TQFrontEnd::closing()->softwareUpdate(record); });
 }
@@ -418,7 +421,7 @@ TQConnectCutOffWindow *TQQtFrontEnd::cutOffWindow(TQConnectCutOffControllerWindo
     return m_cutOff.value(controller);
 }
 
-int TQQtFrontEnd::formattingWindow(const std::function<int()> &formatJob)
+TQWindowAnswer TQQtFrontEnd::formattingWindow(const std::function<TQWindowAnswer()> &formatJob)
 {
     return blocking(
         [&] {
@@ -428,12 +431,12 @@ int TQQtFrontEnd::formattingWindow(const std::function<int()> &formatJob)
         [&] { return TQFrontEnd::closing()->formattingWindow(formatJob); });
 }
 
-int TQQtFrontEnd::freeSpaceConfirmWindow(const TQFreeSpaceFigures &figures)
+TQWindowAnswer TQQtFrontEnd::freeSpaceConfirmWindow(const TQFreeSpaceFigures &figures)
 {
     return blocking(
         [&] {
             TQFreeSpaceConfirmWindowController window(figures, dialogParent());
-            return window.exec();
+            return window.runModal();
         },
         [&] { return TQFrontEnd::closing()->freeSpaceConfirmWindow(figures); });
 }
@@ -454,7 +457,7 @@ void TQQtFrontEnd::terminateApplication()
     });
 }
 
-int TQQtFrontEnd::processingWindow(const std::function<void()> &work)
+TQWindowAnswer TQQtFrontEnd::processingWindow(const std::function<void()> &work)
 {
     return blocking(
         [&] {

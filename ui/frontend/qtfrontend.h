@@ -29,22 +29,23 @@ public:
     ~TQQtFrontEnd() override;
 
     bool needsMainThread() const override { return true; }
-    int alert(const TQAlertRequest &request) override;
+    TQAlertAnswer alert(const TQAlertRequest &request) override;
     void setBadgeText(const QString &text) override;
     TQChatWindowController *newChatWindow(const QList<std::shared_ptr<TQMemberInfo>> &members,
                                           const QString &chatKey) override;
-    int chatResendQuestion(const QStringList &memberNames) override;
-    int networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword) override;
-    int networkProperty(const TQSsidInfo &ssidInfo, QString &password) override;
-    int networkSettingTargetSelection(QString &networkName, QString &password, std::shared_ptr<TQSsidInfo> &ssidInfo,
-                                      int &connectionMode) override;
+    TQAlertAnswer chatResendQuestion(const QStringList &memberNames) override;
+    TQWindowAnswer networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword) override;
+    TQWindowAnswer networkProperty(const TQSsidInfo &ssidInfo, QString &password) override;
+    TQWindowAnswer networkSettingTargetSelection(QString &networkName, QString &password,
+                                                 std::shared_ptr<TQSsidInfo> &ssidInfo,
+                                                 TQConnectionMode &connectionMode) override;
     void openHelpAndAboutNetwork() override;
     void setProgressMessage(const QString &text) override;
     void closeSplash() override;
-    int clientSoftStartUp(int &notConfirmThisMessage) override;
-    int accountSettingOnFirstStartUp(QString &userName) override;
+    TQWindowAnswer clientSoftStartUp(int &notConfirmThisMessage) override;
+    TQWindowAnswer accountSettingOnFirstStartUp(QString &userName) override;
     void mainWindowInitialize() override;
-    int softwareUpdate(const TQVersionCheckData &record) override;
+    TQWindowAnswer softwareUpdate(const TQVersionCheckData &record) override;
     void refreshToolBar() override;
     void changeConnectButtonCaption(const QString &title, const QString &toolTip) override;
     void changeConnectButtonImage(const QString &imageName) override;
@@ -52,11 +53,11 @@ public:
     void cutOffWindowShown(TQConnectCutOffControllerWindowController *window) override;
     void cutOffWindowChanged(TQConnectCutOffControllerWindowController *window) override;
     void cutOffWindowClosed(TQConnectCutOffControllerWindowController *window) override;
-    int formattingWindow(const std::function<int()> &formatJob) override;
-    int freeSpaceConfirmWindow(const TQFreeSpaceFigures &figures) override;
+    TQWindowAnswer formattingWindow(const std::function<TQWindowAnswer()> &formatJob) override;
+    TQWindowAnswer freeSpaceConfirmWindow(const TQFreeSpaceFigures &figures) override;
     void reloadBox() override;
     void terminateApplication() override;
-    int processingWindow(const std::function<void()> &work) override;
+    TQWindowAnswer processingWindow(const std::function<void()> &work) override;
 
     // What terminateApplication does (the application's quit).
     void setTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }
@@ -69,7 +70,7 @@ public:
     // The alert as a message box, not run (for tests and screenshots).
     static class QMessageBox *makeAlert(const TQAlertRequest &request, QWidget *parent = nullptr);
     // The answer of a box made by makeAlert after it ran.
-    static int answerOf(const QMessageBox &box);
+    static TQAlertAnswer answerOf(const QMessageBox &box);
     // The resend question of a message that did not reach these members.
     static TQAlertRequest chatResendAlert(const QStringList &memberNames);
     TQDesktopNotifier *desktopNotifier() const { return m_notifier.get(); }

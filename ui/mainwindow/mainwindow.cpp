@@ -62,7 +62,7 @@ TQGlobalData *global()
 
 bool isServer()
 {
-    return global()->softType() == 0;
+    return global()->softType() == TQSoftType::Server;
 }
 
 bool isTextEditor(const QWidget *w)
@@ -725,7 +725,7 @@ void TQMainWindowController::changeTabOrder()
     for (TQPaneWidget *p : list)
         names << p->headerText();
     TQTabOrderChangeWindowController dialog(names, this);
-    if (dialog.exec() != TQModalDialog::OK)
+    if (dialog.runModal() != TQWindowAnswer::Ok)
         return;
     if (panes() != list)
         return; // the panes changed while the dialog was open
@@ -839,7 +839,7 @@ void TQMainWindowController::refreshToolBar()
 {
     TQGlobalData *g = global();
     const int n = int(panes().size());
-    const int mode = TQCommonFunctions::getConnectionMode();
+    const TQConnectionMode mode = TQCommonFunctions::getConnectionMode();
     const TQToolBarState s = TQToolBarState::compute(g->connecting(), mode, n, g->softType(), g->softMode());
     m_toolButtons[QStringLiteral("memberListButton")]->setEnabled(s.memberList);
     m_toolButtons[QStringLiteral("dataMultiSendButton")]->setEnabled(s.dataMultiSend);
@@ -1009,13 +1009,13 @@ void TQMainWindowController::accountSetting()
 {
     if (!isServer()) {
         TQAccountSettingWindowController dialog(TQAccountSettingWindowController::Client, TQUserSetting::userName(), 0, this);
-        if (dialog.exec() == TQModalDialog::OK)
+        if (dialog.runModal() == TQWindowAnswer::Ok)
             TQUserSetting::setUserName(dialog.userName());
         return;
     }
     TQAccountSettingWindowController dialog(TQAccountSettingWindowController::Server, TQUserSetting::userName(),
                                             TQUserSetting::colorIndex(), this);
-    if (dialog.exec() != TQModalDialog::OK)
+    if (dialog.runModal() != TQWindowAnswer::Ok)
         return;
     TQUserSetting::setUserName(dialog.userName());
     TQUserSetting::setColorIndex(dialog.selectColor());
@@ -1028,7 +1028,7 @@ void TQMainWindowController::accountSetting()
 void TQMainWindowController::memberList()
 {
     TQMemberListWindowController dialog(isServer(), this);
-    if (dialog.exec() == TQModalDialog::OK)
+    if (dialog.runModal() == TQWindowAnswer::Ok)
         onMemberUpdate(dialog.selectedMemberList());
 }
 
@@ -1083,7 +1083,7 @@ bool TQMainWindowController::paneCommand(TQAction a)
 void TQMainWindowController::createNewBox()
 {
     TQNewBoxCreationWindowController dialog(this);
-    if (dialog.exec() != TQModalDialog::OK)
+    if (dialog.runModal() != TQWindowAnswer::Ok)
         return;
     const auto device = global()->deviceInfo();
     if (!device)
@@ -1097,14 +1097,14 @@ void TQMainWindowController::createNewBox()
 void TQMainWindowController::selectPublishBox()
 {
     TQPublishBoxSelectionWindowController dialog(this);
-    if (dialog.exec() == TQModalDialog::OK && !panes().isEmpty())
+    if (dialog.runModal() == TQWindowAnswer::Ok && !panes().isEmpty())
         panes().first()->reloadBox();
 }
 
 void TQMainWindowController::channelSetting()
 {
     TQChannelSettingWindowController dialog(TQUserSetting::channel(), this);
-    if (dialog.exec() == TQModalDialog::OK)
+    if (dialog.runModal() == TQWindowAnswer::Ok)
         TQUserSetting::setChannel(dialog.channelNumber());
 }
 

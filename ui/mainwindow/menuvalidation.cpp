@@ -42,7 +42,7 @@ bool TQMenuValidation::validateApp(TQAction a, const TQUiState &s)
     case TQAction::AboutVelmora:
         return !s.connecting && s.initialized;
     case TQAction::RejectDeviceAndQuitSoftware:
-        return s.initialized && s.softType == 0;
+        return s.initialized && s.softType == TQSoftType::Server;
     case TQAction::QuitSoftware:
         return s.initialized;
     default:
@@ -57,7 +57,7 @@ bool TQMenuValidation::validateFile(TQAction a, const TQUiState &s)
     case TQAction::CreateNewFolder:
         return s.focusedPane && !s.paneDisabled;
     case TQAction::CreateNewBox:
-        return s.softType == 0;
+        return s.softType == TQSoftType::Server;
     case TQAction::Rename:
         return acted && s.listMode;
     case TQAction::CreateNewAlias:
@@ -97,7 +97,7 @@ bool TQMenuValidation::validateEdit(TQAction a, const TQUiState &s)
 bool TQMenuValidation::validateView(TQAction a, const TQUiState &s)
 {
     const bool usablePane = s.focusedPane && !s.paneDisabled;
-    const bool server = s.softType == 0;
+    const bool server = s.softType == TQSoftType::Server;
     switch (a) {
     case TQAction::ChangeViewToIcon:
     case TQAction::ChangeViewToList:
@@ -130,9 +130,9 @@ bool TQMenuValidation::validateSetting(TQAction a, const TQUiState &s)
     case TQAction::AccountSetting:
         return true; // connecting is already excluded
     case TQAction::MemberList:
-        return s.connectionMode != 4;
+        return s.connectionMode != TQConnectionMode::Offline;
     case TQAction::ChannelSetting:
-        return s.softType == 0;
+        return s.softType == TQSoftType::Server;
     default:
         return true;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QString>
 
 // Every command of the menu bar, named as its action.
@@ -29,8 +31,8 @@ struct TQUiState
 {
     bool connecting = false;
     bool initialized = false;
-    int softType = 0;        // 0 server software, 1 client software
-    int connectionMode = 4;  // 1 easy, 2 own (access point), 3 own/other, 4 offline
+    TQSoftType softType = TQSoftType::Server;
+    TQConnectionMode connectionMode = TQConnectionMode::Offline;
     int paneCount = 1;
 
     bool focusedPane = false;

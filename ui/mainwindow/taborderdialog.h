@@ -9,9 +9,9 @@ class QListWidget;
 class QPushButton;
 
 // The tab order dialog: the panes by member name, the own pane first in
-// grey and fixed there; Up and Down move the selected row. OK answers 0
+// grey and fixed there; Up and Down move the selected row. OK answers Ok
 // and order() gives the panes' old positions in the new order; Cancel or
-// closing the window answers 1.
+// closing the window answers Cancel.
 class TQTabOrderChangeWindowController : public TQModalDialog
 {
     Q_OBJECT

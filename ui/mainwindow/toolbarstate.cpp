@@ -1,15 +1,15 @@
 #include "ui/mainwindow/toolbarstate.h"
 
-TQToolBarState TQToolBarState::compute(bool connecting, int m, int paneCount, int softType, int softMode)
+TQToolBarState TQToolBarState::compute(bool connecting, TQConnectionMode m, int paneCount, TQSoftType softType, int softMode)
 {
     TQToolBarState s;
     if (connecting)
         return s;
-    const bool client = softType != 0;
+    const bool client = softType != TQSoftType::Server;
     s.changeImages = true;
     s.publishBoxSelect = true;
     s.refreshAll = true;
-    if (m == 4) {
+    if (m == TQConnectionMode::Offline) {
         if (client)
             s.publishBoxSelect = s.refreshAll = false;
         s.normalImage = QStringLiteral("offline_normal");
@@ -21,11 +21,11 @@ TQToolBarState TQToolBarState::compute(bool connecting, int m, int paneCount, in
     if (client)
         s.dataMultiSend = s.publishBoxSelect = s.refreshAll = false;
     switch (m) {
-    case 1:
+    case TQConnectionMode::EasyConnection:
         s.normalImage = softMode == 1 ? QStringLiteral("easy_child_normal") : QStringLiteral("easy_parent_normal");
         s.hoverImage = softMode == 1 ? QStringLiteral("easy_child_on") : QStringLiteral("easy_parent_on");
         break;
-    case 2:
+    case TQConnectionMode::OwnNetwork:
         s.normalImage = QStringLiteral("mynet_parent_normal");
         s.hoverImage = QStringLiteral("mynet_parent_on");
         break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/kinds.h"
+
 #include <QString>
 
 // What the toolbar shows for a state: which buttons may be pressed and
@@ -18,8 +20,10 @@ struct TQToolBarState
     QString normalImage;
     QString hoverImage;
 
-    // connectionMode: 1 easy, 2 own network (access point), 3 own/other, 4 offline.
-    static TQToolBarState compute(bool connecting, int connectionMode, int paneCount, int softType, int softMode);
+    // connectionMode: the own network is the one this device runs as an
+    // access point; another network also stands for the own one reached
+    // as a client.
+    static TQToolBarState compute(bool connecting, TQConnectionMode connectionMode, int paneCount, TQSoftType softType, int softMode);
     // The status button's title before fitting: three ideographic spaces
     // and the mode text.
     static QString statusTitle(const QString &modeText);

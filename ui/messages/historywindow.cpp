@@ -82,7 +82,7 @@ void TQMessageHistoryWindowController::selectUser(int row)
         }
         window = TQMessageWindows::make(members, h.sendDate, h.chatKey);
     }
-    finish(OK);
+    finish(TQWindowAnswer::Ok);
     TQMessageWindows::raise(window);
     hide();
 }

@@ -10,7 +10,7 @@ class QTableWidget;
 // "MessageHistoryWindow": the past conversations, the latest first, with
 // the time of their latest message and the other members. A double click
 // on a row opens that conversation from the day of its latest message
-// (its open window if it has one) and answers 0.
+// (its open window if it has one) and answers Ok.
 class TQMessageHistoryWindowController : public TQModalDialog
 {
     Q_OBJECT

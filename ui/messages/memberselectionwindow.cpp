@@ -173,5 +173,5 @@ TQSendMemberSelectionWindowController::TQSendMemberSelectionWindowController(QWi
 
 bool TQSendMemberSelectionWindowController::offers(const TQMemberInfo &member) const
 {
-    return member.softType() != 2;
+    return member.softType() != TQSoftType::Mobile;
 }

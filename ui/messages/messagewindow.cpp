@@ -213,7 +213,7 @@ void TQVelmoraMessageWindowController::sendingDone(int result, const MemberList 
 void TQVelmoraMessageWindowController::selectMessageTarget()
 {
     TQSendMemberSelectionWindowController dialog(this);
-    if (dialog.exec() == TQModalDialog::OK && !dialog.selectedMemberList().isEmpty())
+    if (dialog.runModal() == TQWindowAnswer::Ok && !dialog.selectedMemberList().isEmpty())
         onSelectMember(dialog.selectedMemberList());
 }
 
@@ -229,7 +229,7 @@ void TQVelmoraMessageWindowController::onSelectMember(const MemberList &members)
 void TQVelmoraMessageWindowController::showMessageHistory()
 {
     TQMessageHistoryWindowController dialog(this);
-    if (dialog.exec() == TQModalDialog::OK && isStartingWindow())
+    if (dialog.runModal() == TQWindowAnswer::Ok && isStartingWindow())
         close();
 }
 

@@ -11,5 +11,5 @@ TQMulticastMemberSelectionWindowController::TQMulticastMemberSelectionWindowCont
 
 bool TQMulticastMemberSelectionWindowController::offers(const TQMemberInfo &member) const
 {
-    return member.softType() == 0;
+    return member.softType() == TQSoftType::Server;
 }

@@ -183,7 +183,7 @@ void TQMulticastWindowController::reloadFiles()
 void TQMulticastWindowController::selectMulticastTarget()
 {
     TQMulticastMemberSelectionWindowController dialog(this);
-    if (dialog.exec() == TQModalDialog::OK)
+    if (dialog.runModal() == TQWindowAnswer::Ok)
         setMemberList(dialog.selectedIdList());
 }
 

@@ -31,7 +31,7 @@ TQNetworkSettingTargetSelectionWindowController::scanBehindBusyWindow(bool serve
 }
 
 TQNetworkSettingTargetSelectionWindowController::TQNetworkSettingTargetSelectionWindowController(
-    bool isServerSoft, int connectionMode, const QString &networkName, const QString &password, QWidget *parent)
+    bool isServerSoft, TQConnectionMode connectionMode, const QString &networkName, const QString &password, QWidget *parent)
     : TQModalDialog(parent), m_isServerSoft(isServerSoft), m_connectionMode(connectionMode),
       m_networkName(networkName), m_password(password), m_scanner(&scanBehindBusyWindow)
 {
@@ -125,24 +125,24 @@ void TQNetworkSettingTargetSelectionWindowController::showEvent(QShowEvent *even
     if (m_loaded)
         return;
     m_loaded = true;
-    // In mode 3 the list is filled at once, once the window is up.
-    if (m_connectionMode == 3)
+    // With another network the list is filled at once, once the window is up.
+    if (m_connectionMode == TQConnectionMode::OtherNetwork)
         QTimer::singleShot(0, this, &TQNetworkSettingTargetSelectionWindowController::refreshOtherNetwork);
 }
 
-TQChoiceButton *TQNetworkSettingTargetSelectionWindowController::choiceButton(int mode) const
+TQChoiceButton *TQNetworkSettingTargetSelectionWindowController::choiceButton(TQConnectionMode mode) const
 {
     switch (mode) {
-    case 1: return m_connectEasyNetworkButton;
-    case 2: return m_connectSelfNetworkButton;
-    case 3: return m_connectOtherNetworkButton;
+    case TQConnectionMode::EasyConnection: return m_connectEasyNetworkButton;
+    case TQConnectionMode::OwnNetwork: return m_connectSelfNetworkButton;
+    case TQConnectionMode::OtherNetwork: return m_connectOtherNetworkButton;
     default: return m_connectOfflineButton;
     }
 }
 
-void TQNetworkSettingTargetSelectionWindowController::choose(int mode)
+void TQNetworkSettingTargetSelectionWindowController::choose(TQConnectionMode mode)
 {
-    if (mode == 2 && !m_isServerSoft)
+    if (mode == TQConnectionMode::OwnNetwork && !m_isServerSoft)
         return;
     m_connectionMode = mode;
     setControlPosition();
@@ -150,13 +150,14 @@ void TQNetworkSettingTargetSelectionWindowController::choose(int mode)
 
 void TQNetworkSettingTargetSelectionWindowController::otherNetworkChecked()
 {
-    choose(3);
+    choose(TQConnectionMode::OtherNetwork);
     refreshOtherNetwork();
 }
 
 void TQNetworkSettingTargetSelectionWindowController::setControlPosition()
 {
-    for (int mode : {1, 2, 3, 4}) {
+    for (TQConnectionMode mode : {TQConnectionMode::EasyConnection, TQConnectionMode::OwnNetwork,
+                                  TQConnectionMode::OtherNetwork, TQConnectionMode::Offline}) {
         const auto images = TQNetworkSetting::choiceImages(mode, m_connectionMode);
         TQChoiceButton *b = choiceButton(mode);
         b->setImages(images.normal, images.hover, images.pressed);
@@ -165,8 +166,8 @@ void TQNetworkSettingTargetSelectionWindowController::setControlPosition()
         b->setFont(f);
     }
     m_connectSelfNetworkButton->setVisible(m_isServerSoft);
-    m_mynetAreaGroup->setVisible(m_isServerSoft && m_connectionMode == 2);
-    m_otherNetworkScrollView->setVisible(m_connectionMode == 3);
+    m_mynetAreaGroup->setVisible(m_isServerSoft && m_connectionMode == TQConnectionMode::OwnNetwork);
+    m_otherNetworkScrollView->setVisible(m_connectionMode == TQConnectionMode::OtherNetwork);
     setFixedSize(Width, TQNetworkSetting::targetSelectionHeight(m_isServerSoft, m_connectionMode));
 }
 
@@ -179,7 +180,7 @@ void TQNetworkSettingTargetSelectionWindowController::showMyNet()
 void TQNetworkSettingTargetSelectionWindowController::changeMyNetwork()
 {
     TQNetworkSettingMyNetWindowController dialog(m_networkName, m_password, this);
-    if (dialog.exec() != TQModalDialog::OK)
+    if (dialog.runModal() != TQWindowAnswer::Ok)
         return;
     m_networkName = dialog.networkName();
     m_password = dialog.password();
@@ -210,6 +211,6 @@ void TQNetworkSettingTargetSelectionWindowController::dialogOK()
     const bool selected = m_tableView->selectionModel()->hasSelection() && row >= 0 && row < m_userList.size();
     if (TQNetworkSetting::refuse(TQNetworkSetting::checkTarget(m_connectionMode, selected)))
         return;
-    m_ssidInfo = m_connectionMode == 3 ? m_userList[row] : nullptr;
+    m_ssidInfo = m_connectionMode == TQConnectionMode::OtherNetwork ? m_userList[row] : nullptr;
     TQModalDialog::dialogOK();
 }

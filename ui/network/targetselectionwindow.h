@@ -17,8 +17,8 @@ class TQSsidInfo;
 // offline; the client software has no own network). The chosen one shows
 // its area: the own network's name and masked pass phrase with the change
 // button, or the list of other networks in reach with its refresh button;
-// the window takes the height of the role and target. OK in mode 3 needs a
-// row of the list.
+// the window takes the height of the role and target. OK with another
+// network needs a row of the list.
 class TQNetworkSettingTargetSelectionWindowController : public TQModalDialog
 {
     Q_OBJECT
@@ -29,8 +29,9 @@ public:
     // already filtered for the role.
     using Scanner = std::function<SsidList(bool serverSoft)>;
 
-    TQNetworkSettingTargetSelectionWindowController(bool isServerSoft, int connectionMode, const QString &networkName,
-                                                    const QString &password, QWidget *parent = nullptr);
+    TQNetworkSettingTargetSelectionWindowController(bool isServerSoft, TQConnectionMode connectionMode,
+                                                    const QString &networkName, const QString &password,
+                                                    QWidget *parent = nullptr);
 
     // The default scanner: the refresh of TQNetworkSetting, behind the busy
     // window so that this window keeps being drawn while the device scans.
@@ -40,20 +41,20 @@ public:
     QString networkName() const { return m_networkName; }
     QString password() const { return m_password; }
     std::shared_ptr<TQSsidInfo> ssidInfo() const { return m_ssidInfo; }
-    int connectionMode() const { return m_connectionMode; }
+    TQConnectionMode connectionMode() const { return m_connectionMode; }
     SsidList userList() const { return m_userList; }
     bool isServerSoft() const { return m_isServerSoft; }
 
-    void myNetowrkChecked() { choose(2); }
+    void myNetowrkChecked() { choose(TQConnectionMode::OwnNetwork); }
     void otherNetworkChecked();
-    void easyNetworkChecked() { choose(1); }
-    void offlineChecked() { choose(4); }
+    void easyNetworkChecked() { choose(TQConnectionMode::EasyConnection); }
+    void offlineChecked() { choose(TQConnectionMode::Offline); }
     void changeMyNetwork();
     void refreshOtherNetwork();
     void dialogOK();
     void setUserList(const SsidList &list);
 
-    TQChoiceButton *choiceButton(int mode) const;
+    TQChoiceButton *choiceButton(TQConnectionMode mode) const;
     QLabel *networkNameLabel() const { return m_networkNameLabel; }
     QLabel *passwordLabel() const { return m_passwordLabel; }
     QTableWidget *tableView() const { return m_tableView; }
@@ -64,12 +65,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void choose(int mode);
+    void choose(TQConnectionMode mode);
     void setControlPosition();
     void showMyNet();
 
     bool m_isServerSoft;
-    int m_connectionMode;
+    TQConnectionMode m_connectionMode;
     QString m_networkName;
     QString m_password;
     std::shared_ptr<TQSsidInfo> m_ssidInfo;

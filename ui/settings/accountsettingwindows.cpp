@@ -101,7 +101,7 @@ QString TQAccountSettingWindowController::currentUserNameText() const
 void TQAccountSettingWindowController::changeUserName()
 {
     TQUserNameChangeWindowController dialog(m_kind == Server ? m_currentUserNameLabel->text() : m_userName, this);
-    if (dialog.exec() != OK)
+    if (dialog.runModal() != TQWindowAnswer::Ok)
         return;
     m_userName = dialog.userName();
     m_currentUserNameLabel->setText(m_userName);

@@ -184,8 +184,8 @@ void TQMemberListWindowController::reloadTable()
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         name->setCheckState(m->checked() ? Qt::Checked : Qt::Unchecked);
         m_table->setItem(row, 0, name);
-        const QString kind = m->softType() == 0 ? tr("サーバーソフト")
-                             : m->softType() == 1 ? tr("クライアントソフト")
+        const QString kind = m->softType() == TQSoftType::Server ? tr("サーバーソフト")
+                             : m->softType() == TQSoftType::Client ? tr("クライアントソフト")
                                                   : tr("モバイル");
         m_table->setItem(row, 1, new QTableWidgetItem(kind));
         m_table->setItem(row, 2, new QTableWidgetItem(m->memberIp()));

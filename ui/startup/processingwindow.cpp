@@ -40,7 +40,7 @@ void TQProcessingWindow::reject()
         TQModalDialog::reject();
 }
 
-int TQProcessingWindow::run(const std::function<void()> &work)
+TQWindowAnswer TQProcessingWindow::run(const std::function<void()> &work)
 {
     m_working = true;
     m_timer->start();
@@ -53,7 +53,7 @@ int TQProcessingWindow::run(const std::function<void()> &work)
                 return;
             self->m_working = false;
             self->m_timer->stop();
-            self->finish(OK);
+            self->finish(TQWindowAnswer::Ok);
         }, Qt::QueuedConnection);
     });
     exec();
@@ -61,5 +61,5 @@ int TQProcessingWindow::run(const std::function<void()> &work)
     // asks is answered as a closed window would (core/mainthread.h): a
     // plain join would wait for work that waits for this thread.
     TQMainThread::join(worker);
-    return OK;
+    return TQWindowAnswer::Ok;
 }

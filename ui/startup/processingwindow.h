@@ -9,7 +9,7 @@ class QTimer;
 
 // "ProcessingWindow", the busy window: six images in turn, one every
 // 0.1 s, while work runs on a thread of its own. The window ends its modal
-// run (code 0) when the work has ended; it cannot be closed before, so the
+// run (Ok) when the work has ended; it cannot be closed before, so the
 // caller never goes on while the work still touches what it handed over.
 class TQProcessingWindow : public TQModalDialog
 {
@@ -18,8 +18,8 @@ class TQProcessingWindow : public TQModalDialog
 public:
     explicit TQProcessingWindow(QWidget *parent = nullptr);
 
-    // Runs the window modally around work; answers 0.
-    int run(const std::function<void()> &work);
+    // Runs the window modally around work; answers Ok.
+    TQWindowAnswer run(const std::function<void()> &work);
     QString shownImage() const { return m_shown; }
 
     void reject() override;
