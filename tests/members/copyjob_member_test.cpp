@@ -182,7 +182,9 @@ TEST_F(CopyWithMemberTest, MissingMemberFolderStopsTheJobWithItsMessage)
 
 TEST_F(CopyWithMemberTest, MemberThatVanishesMidCopyEndsInAnErrorAndNothingFalseIsReported)
 {
-    const QByteArray big = patternBytes(12 * 1024 * 1024);
+    // Twelve pieces: several travel at once, never all of them, so the
+    // member's going away always cuts the file.
+    const QByteArray big = patternBytes(48 * 1024 * 1024);
     put(onDrive("/Box/V/a.txt"), "first");
     put(onDrive("/Box/V/b.bin"), big);
     put(onDrive("/Box/V/c.txt"), "third");
