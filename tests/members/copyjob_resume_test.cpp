@@ -1,6 +1,8 @@
 #include "tests/members/copyjob_support.h"
 
 #include <QDir>
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
 
 // A copy cut off by a member that went away, and the next copy of the same
@@ -61,16 +63,34 @@ protected:
         return {};
     }
     // Cuts the first copy off once this many bytes are done: the member goes.
+    // Pieces travel several at once; the ones beyond the first two wait for
+    // those two, so that what the cut leaves always begins with them.
     void cutAfter(quint64 bytes)
     {
         observer.onProgress = [this, bytes](const TQCopyProgress &p) {
             if (server && quint64(p.completeSize) >= bytes)
                 server->stop();
         };
+        RecordingEndpoint::pieceGate = [this](quint64 offset, bool done) {
+            std::unique_lock l(m_gateLock);
+            if (done) {
+                m_firstTwoDone += offset < 2 * P ? 1 : 0;
+                m_gate.notify_all();
+            } else if (offset >= 2 * P) {
+                m_gate.wait_for(l, std::chrono::seconds(10), [this] { return m_firstTwoDone >= 2; });
+            }
+        };
+    }
+    void TearDown() override
+    {
+        RecordingEndpoint::pieceGate = nullptr;
+        MemberCopyTest::TearDown();
     }
     void memberBack()
     {
         observer.onProgress = nullptr;
+        RecordingEndpoint::pieceGate = nullptr;
+        m_firstTwoDone = 0;
         server = std::make_unique<TQServer>();
         server->startWithPort(0);
         TQConfig::set(TQConfig::SharingPort, QString::number(server->port()));
@@ -108,6 +128,9 @@ protected:
 
     RecordingObserver observer;
     QList<Piece> pieces;
+    std::mutex m_gateLock;
+    std::condition_variable m_gate;
+    int m_firstTwoDone = 0;
     const Direction directions[2] = {{"from the member", true}, {"to the member", false}};
     const QByteArray bytes = patternBytes(qsizetype(5 * P + 777), 7);
 };

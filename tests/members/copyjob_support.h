@@ -100,8 +100,18 @@ public:
                    quint32 length, const Progress &progress, quint32 *received) override
     {
         note({true, offset, length});
-        return TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, progress, received);
+        if (pieceGate)
+            pieceGate(offset, false);
+        const int code =
+            TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, progress, received);
+        if (pieceGate)
+            pieceGate(offset, true);
+        return code;
     }
+    // Called before (done false) and after (done true) each large file's
+    // piece is fetched: a test may hold pieces back to fix the order in
+    // which pieces travelling at once arrive.
+    inline static std::function<void(quint64 offset, bool done)> pieceGate;
     std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
                                             quint64 offset, quint32 length, bool mayEndEarly) override
     {
