@@ -5,6 +5,7 @@
 // the members' sharing servers; what arrives is checked on disk.
 #include "boxes/boxmanager.h"
 #include "boxes/fileoperationmanager.h"
+#include "members/membermanager.h"
 #include "core/config.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
@@ -16,6 +17,7 @@
 #include "ui/explorer/appchooser.h"
 #include "ui/explorer/boxbarmodel.h"
 #include "ui/explorer/explorerclipboard.h"
+#include "ui/explorer/explorermenus.h"
 #include "ui/explorer/explorerview.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
@@ -25,6 +27,7 @@
 #include <QClipboard>
 #include <QDragMoveEvent>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -709,4 +712,79 @@ TEST(ExplorerSearchResults, OnlyNamesWithinTheSearchedFolderBecomeItems)
         QStringLiteral("/Pub"), {});
     ASSERT_EQ(odd.size(), 1);
     EXPECT_EQ(odd[0]->relativePath(), QStringLiteral("<b>x &amp; y"));
+}
+
+TEST(ExplorerMenus, TheEntriesShownFollowThePanesState)
+{
+    using namespace TQExplorerMenus;
+    const QList<int> all10{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    struct BoxCase
+    {
+        const char *what;
+        BoxBarState state;
+        QList<int> shown;
+        int checked;
+    };
+    const BoxCase boxCases[] = {
+        {"disabled pane", {true, false, BoxClick::CatalogueBox, true}, {}, 0},
+        {"disabled member pane", {true, true, BoxClick::CatalogueBox, true}, {}, 0},
+        {"published catalogue box", {false, false, BoxClick::CatalogueBox, true}, all10, 1},
+        {"unpublished catalogue box", {false, false, BoxClick::CatalogueBox, false}, all10, 2},
+        {"receive-only box", {false, false, BoxClick::ReceiveBox, false}, {4, 7, 8, 9, 10}, 0},
+        {"no row", {false, false, BoxClick::NoRow, false}, {8, 9, 10}, 0},
+        // A member's box is never one of this computer's catalogue.
+        {"member's box", {false, true, BoxClick::CatalogueBox, true}, {4, 7, 9, 10}, 0},
+        {"member pane, no row", {false, true, BoxClick::NoRow, false}, {9, 10}, 0},
+    };
+    for (const BoxCase &c : boxCases) {
+        const Shown shown = boxBarMenu(c.state);
+        EXPECT_EQ(shown.entries, c.shown) << c.what;
+        EXPECT_EQ(shown.checked, c.checked) << c.what;
+        for (int n : shown.entries)
+            EXPECT_TRUE(n >= 1 && n <= BoxBarEntries) << c.what;
+    }
+    struct FolderCase
+    {
+        const char *what;
+        FolderState state;
+        QList<int> shown;
+    };
+    const FolderCase folderCases[] = {
+        {"disabled, on an item", {true, true}, {}},
+        {"disabled, empty space", {true, false}, {}},
+        {"on an item", {false, true}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"empty space", {false, false}, {12, 13, 14, 15, 16, 17}},
+    };
+    for (const FolderCase &c : folderCases)
+        EXPECT_EQ(folderMenu(c.state), c.shown) << c.what;
+}
+
+TEST_F(ExplorerTest, RefreshAsksTheRegistryForTheMemberAndDisablesThePaneWhenItIsGone)
+{
+    writeFile(b->path(QStringLiteral("Pub/a.txt")), "a");
+    auto pane = memberPane(*b, 3);
+    pane->refresh();
+    // The look-up runs meanwhile; the window goes on.
+    EXPECT_TRUE(pane->loading());
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_FALSE(pane->disabled());
+    EXPECT_TRUE(frontEnd.alerts().isEmpty());
+    EXPECT_EQ(shownNames(*pane), QStringList{QStringLiteral("a.txt")});
+    // The member's record, as it answered, is the pane's again.
+    EXPECT_FALSE(pane->accountName().isEmpty());
+
+    b->killNow();
+    pane->refresh();
+    ASSERT_TRUE(spin([&] { return pane->disabled(); }));
+    ASSERT_EQ(frontEnd.alerts().size(), 1);
+    EXPECT_EQ(frontEnd.alerts().last().title, QStringLiteral("エラー"));
+    EXPECT_EQ(frontEnd.alerts().last().message,
+              QStringLiteral("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"));
+    EXPECT_EQ(pane->colorIndex(), 7);
+    EXPECT_FALSE(pane->hasParent());
+    // A disabled pane stays so: no reload, no second question.
+    pane->refresh();
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_EQ(frontEnd.alerts().size(), 1);
+    EXPECT_TRUE(pane->disabled());
 }

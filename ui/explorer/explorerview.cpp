@@ -700,6 +700,8 @@ QString TQExplorerViewController::searchedFolderText() const
     return m_currentDir.size() > n ? m_currentDir.mid(n + 1) : QString();
 }
 
+QString TQExplorerViewController::accountName() const { return m_accountName->text(); }
+
 QString TQExplorerViewController::boxNameText() const { return m_boxName->text(); }
 
 TQFileSystemItemList TQExplorerViewController::searchResultItems(const QString &document,

@@ -52,6 +52,7 @@ public:
     bool disabled() const { return m_disable; }
     void setDisable(bool v);
     void setAccountName(const QString &name);
+    QString accountName() const;
     void setColorIndex(int index);
     int colorIndex() const { return m_colorIndex; }
 
