@@ -662,11 +662,11 @@ TEST_F(ExplorerTest, TheOwnPaneSearchesItsDiskAndNamesTheFolderFromTheDrive)
     QStringList found = shownNames(*own);
     found.sort();
     EXPECT_EQ(found, (QStringList{QStringLiteral("Holiday abc.jpg"), QStringLiteral("abc.png")}));
-    // An alias that leads back up ends the walk, not the program.
+    // An alias of a folder above is not entered: the walk ends.
     ASSERT_TRUE(QFile::link(drive + QStringLiteral("/Photos"), drive + QStringLiteral("/Photos/docs/loop")));
     own->beginSearch(QStringLiteral("abc"));
     ASSERT_TRUE(settle(*own));
-    EXPECT_GE(shownNames(*own).size(), 2);
+    EXPECT_EQ(shownNames(*own).size(), 2);
 }
 
 // What a member answers to a search is hostile: only a one-component name
