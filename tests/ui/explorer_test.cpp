@@ -21,6 +21,7 @@
 #include "ui/explorer/explorerview.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
+#include "ui/mainwindow/panewidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -762,7 +763,11 @@ TEST(ExplorerMenus, TheEntriesShownFollowThePanesState)
 TEST_F(ExplorerTest, RefreshAsksTheRegistryForTheMemberAndDisablesThePaneWhenItIsGone)
 {
     writeFile(b->path(QStringLiteral("Pub/a.txt")), "a");
-    auto pane = memberPane(*b, 3);
+    TQPaneWidget tab(TQPaneWidget::Member, QStringLiteral("B"), b->address(), 3);
+    tab.resize(700, 480);
+    tab.show();
+    TQExplorerViewController *pane = tab.explorer();
+    ASSERT_TRUE(spin([&] { return !pane->loading() && pane->currentDir() == u"/Pub"; }));
     pane->refresh();
     // The look-up runs meanwhile; the window goes on.
     EXPECT_TRUE(pane->loading());
@@ -782,6 +787,10 @@ TEST_F(ExplorerTest, RefreshAsksTheRegistryForTheMemberAndDisablesThePaneWhenItI
               QStringLiteral("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"));
     EXPECT_EQ(pane->colorIndex(), 7);
     EXPECT_FALSE(pane->hasParent());
+    // The tab says so as well.
+    EXPECT_TRUE(tab.isDisabled());
+    EXPECT_EQ(tab.colorIndex(), 7);
+    EXPECT_EQ(tab.headerText(), QStringLiteral("B（応答なし）"));
     // A disabled pane stays so: no reload, no second question.
     pane->refresh();
     ASSERT_TRUE(settle(*pane));
