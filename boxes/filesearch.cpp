@@ -37,7 +37,7 @@ TQFileSystemItemList TQFileSearch::execSearch(const QString &text, const QString
 }
 
 void TQFileSearch::searchText(const QStringList &terms, const TQFileSystemItemPtr &folder,
-                              TQFileSystemItemList &result, const Filter &filter)
+                              TQFileSystemItemList &result, const Filter &filter, int depth)
 {
     const TQFileSystemItemChildren children = folder->children();
     if (!children)
@@ -47,7 +47,7 @@ void TQFileSearch::searchText(const QStringList &terms, const TQFileSystemItemPt
             continue;
         if (matches(terms, child->relativePath()))
             result << child;
-        if (child->numberOfChildren() > 0)
-            searchText(terms, child, result);
+        if (depth < MaxDepth && child->numberOfChildren() > 0)
+            searchText(terms, child, result, {}, depth + 1);
     }
 }

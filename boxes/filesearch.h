@@ -27,6 +27,9 @@ public:
     // (the sharing server limits another member to published boxes).
     static TQFileSystemItemList execSearch(const QString &text, const QString &path,
                                            const QString &ipAddress = {}, const Filter &topFilter = {});
+    // Folders deeper than this below the searched one are not entered
+    // (the sharing server's search stops at the same depth).
+    static constexpr int MaxDepth = 255;
     static void searchText(const QStringList &terms, const TQFileSystemItemPtr &folder,
-                           TQFileSystemItemList &result, const Filter &filter = {});
+                           TQFileSystemItemList &result, const Filter &filter = {}, int depth = 1);
 };

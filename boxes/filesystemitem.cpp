@@ -229,15 +229,15 @@ void TQFileSystemItem::loadChildren()
     mergeChildren(TQFileOperationManager::listFolder(m_fullPath, QString()).items);
 }
 
-namespace {
-
 // One path component: what a listing may name inside a folder. A
 // member's paths also separate with a backslash, so its names may not hold one.
-bool isEntryName(const QString &name, bool remote)
+bool TQFileSystemItem::isEntryName(const QString &name, bool remote)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
            && !(remote && name.contains(u'\\')) && !name.contains(QChar(0));
 }
+
+namespace {
 
 QString folderPathOf(const QString &path, bool remote)
 {

@@ -98,6 +98,12 @@ public:
     TQFileSystemItemChildren children();
     // A listing has been merged in (a local folder: its children were read).
     bool listed() const { return m_listed; }
+    // Children set from elsewhere than a listing (search results) count
+    // as listed, so that a view shows them.
+    void markListed() { m_listed = true; }
+    // A name that may stand as one entry of a folder: one path component
+    // (for a member's folder also without "\\").
+    static bool isEntryName(const QString &name, bool remote);
 
     // What a change of the children did, each item once.
     struct ChildrenChange

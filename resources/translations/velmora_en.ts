@@ -394,6 +394,32 @@ Use Member List in the Settings menu.</translation>
             <source>ボックス名表示</source>
             <translation>Show box names</translation>
         </message>
+        <message>
+            <source>検索結果：（%1）</source>
+            <translation>Search Results: (%1)</translation>
+        </message>
+        <message>
+            <source>検索中...</source>
+            <translation>Searching...</translation>
+        </message>
+        <message>
+            <source>新規ボックス...</source>
+            <translation>New Box...</translation>
+        </message>
+        <message>
+            <source>タブの並び替え...</source>
+            <translation>Tab Order...</translation>
+        </message>
+        <message>
+            <source>エラー</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>通信エラーが発生しました。
+メンバーと応答が取れなくなっている可能性があります。</source>
+            <translation>A communication error occurred.
+The member may no longer be answering.</translation>
+        </message>
     </context>
     <context>
         <name>TQFileItemModel</name>

@@ -5,6 +5,7 @@
 // the members' sharing servers; what arrives is checked on disk.
 #include "boxes/boxmanager.h"
 #include "boxes/fileoperationmanager.h"
+#include "members/membermanager.h"
 #include "core/config.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
@@ -16,15 +17,18 @@
 #include "ui/explorer/appchooser.h"
 #include "ui/explorer/boxbarmodel.h"
 #include "ui/explorer/explorerclipboard.h"
+#include "ui/explorer/explorermenus.h"
 #include "ui/explorer/explorerview.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
+#include "ui/mainwindow/panewidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDragMoveEvent>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -586,3 +590,210 @@ TEST_F(ExplorerTest, TheApplicationChooserReadsTheDesktopFilesForTheType)
 }
 
 } // namespace
+
+TEST_F(ExplorerTest, SearchFindsAMembersNamesOffTheWindowThreadAndAnEmptyTextRestoresTheListing)
+{
+    writeFile(b->path(QStringLiteral("Pub/xABCy.txt")), "1");
+    writeFile(b->path(QStringLiteral("Pub/sub/abc deep.txt")), "2");
+    writeFile(b->path(QStringLiteral("Pub/sub/bat.txt")), "3");
+    writeFile(b->path(QStringLiteral("Priv/abc secret.txt")), "no");
+    auto pane = memberPane(*b);
+    const QStringList listing = shownNames(*pane);
+    struct Case
+    {
+        const char *text;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"abc", {QStringLiteral("abc deep.txt"), QStringLiteral("xABCy.txt")}},
+        {"a b", {QStringLiteral("abc deep.txt"), QStringLiteral("bat.txt"), QStringLiteral("xABCy.txt")}},
+        {"ABC\xe3\x80\x80" "deep", {QStringLiteral("abc deep.txt")}}, // the ideographic space separates too
+        {"abc ", {}},                                                   // a trailing space finds nothing
+        {"secret", {}},                                                 // never outside the shown folder
+    };
+    for (const Case &c : cases) {
+        pane->beginSearch(QString::fromUtf8(c.text));
+        // The answer arrives through the event loop: the call did not wait.
+        EXPECT_TRUE(pane->searching()) << c.text;
+        ASSERT_TRUE(settle(*pane)) << c.text;
+        QStringList found = shownNames(*pane);
+        found.sort();
+        EXPECT_EQ(found, c.found) << c.text;
+        EXPECT_EQ(pane->boxNameText(), QStringLiteral("検索結果：（/Pub）")) << c.text;
+        EXPECT_TRUE(pane->errorText().isEmpty()) << qPrintable(pane->errorText());
+    }
+    // A result opens at its own place on the member.
+    pane->beginSearch(QStringLiteral("deep"));
+    ASSERT_TRUE(settle(*pane));
+    pane->selectNames({QStringLiteral("abc deep.txt")});
+    ASSERT_TRUE(pane->selectedFileInfo());
+    EXPECT_EQ(pane->selectedFileInfo()->fullPath(), QStringLiteral("/Pub/sub/abc deep.txt"));
+
+    pane->beginSearch(QString());
+    ASSERT_TRUE(spin([&] { return !pane->loading() && shownNames(*pane) == listing; }));
+    EXPECT_EQ(pane->boxNameText(), QStringLiteral("Pub"));
+
+    // A search given up by opening a folder shows nothing afterwards.
+    pane->beginSearch(QStringLiteral("abc"));
+    pane->openDir(QStringLiteral("/Pub/sub"));
+    ASSERT_TRUE(settle(*pane));
+    QApplication::processEvents();
+    QStringList sub = shownNames(*pane);
+    sub.sort();
+    EXPECT_EQ(sub, (QStringList{QStringLiteral("abc deep.txt"), QStringLiteral("bat.txt")}));
+}
+
+TEST_F(ExplorerTest, TheOwnPaneSearchesItsDiskAndNamesTheFolderFromTheDrive)
+{
+    writeFile(drive + QStringLiteral("/Photos/docs/Holiday abc.jpg"), "j");
+    writeFile(drive + QStringLiteral("/Photos/abc.png"), "p");
+    writeFile(drive + QStringLiteral("/Work/abc.doc"), "w");
+    auto own = ownPane();
+    ASSERT_EQ(own->currentDir(), drive + QStringLiteral("/Photos"));
+    own->openDir(drive + QStringLiteral("/Photos/docs"));
+    ASSERT_TRUE(settle(*own));
+    own->beginSearch(QStringLiteral("ABC"));
+    ASSERT_TRUE(settle(*own));
+    EXPECT_EQ(shownNames(*own), QStringList{QStringLiteral("Holiday abc.jpg")});
+    EXPECT_EQ(own->boxNameText(), QStringLiteral("検索結果：（Photos/docs）"));
+    own->moveParent();
+    ASSERT_TRUE(settle(*own));
+    own->beginSearch(QStringLiteral("abc"));
+    ASSERT_TRUE(settle(*own));
+    QStringList found = shownNames(*own);
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("Holiday abc.jpg"), QStringLiteral("abc.png")}));
+    // An alias of a folder above is not entered: the walk ends.
+    ASSERT_TRUE(QFile::link(drive + QStringLiteral("/Photos"), drive + QStringLiteral("/Photos/docs/loop")));
+    own->beginSearch(QStringLiteral("abc"));
+    ASSERT_TRUE(settle(*own));
+    EXPECT_EQ(shownNames(*own).size(), 2);
+}
+
+// What a member answers to a search is hostile: only a one-component name
+// in a folder at or below the one searched becomes an item.
+TEST(ExplorerSearchResults, OnlyNamesWithinTheSearchedFolderBecomeItems)
+{
+    struct Case
+    {
+        const char *item;
+        const char *fullPath; // empty: refused
+    };
+    const Case cases[] = {
+        {R"(name="a.txt" type="2" size="3" dir="\Pub")", "/Pub/a.txt"},
+        {R"(name="b.txt" type="2" size="3" dir="\Pub\sub")", "/Pub/sub/b.txt"},
+        {R"(name="d" type="1" size="0" dir="\Pub\")", "/Pub/d"},
+        {R"(name=".." type="1" size="0" dir="\Pub")", ""},
+        {R"(name="." type="1" size="0" dir="\Pub")", ""},
+        {R"(name="x/y" type="2" size="0" dir="\Pub")", ""},
+        {R"(name="x\y" type="2" size="0" dir="\Pub")", ""},
+        {R"(name="" type="2" size="0" dir="\Pub")", ""},
+        {R"(name="e.txt" type="2" size="0" dir="\Pub\..\Priv")", ""},
+        {R"(name="f.txt" type="2" size="0" dir="\Priv")", ""},
+        {R"(name="g.txt" type="2" size="0" dir="\PubX")", ""},
+        {R"(name="h.txt" type="2" size="0" dir="\")", ""},
+        {R"(name="i.txt" type="2" size="0")", ""},
+    };
+    for (const Case &c : cases) {
+        const QString doc = QStringLiteral("<?xml version=\"1.0\" ?><search_result><item ")
+                            + QString::fromUtf8(c.item) + QStringLiteral("/></search_result>");
+        const TQFileSystemItemList items =
+            TQExplorerViewController::searchResultItems(doc, QStringLiteral("/Pub"), QStringLiteral("127.0.14.2"));
+        if (!*c.fullPath) {
+            EXPECT_TRUE(items.isEmpty()) << c.item;
+            continue;
+        }
+        ASSERT_EQ(items.size(), 1) << c.item;
+        EXPECT_EQ(items[0]->fullPath(), QString::fromUtf8(c.fullPath)) << c.item;
+        EXPECT_EQ(items[0]->ipAddress(), QStringLiteral("127.0.14.2"));
+    }
+    // Names show as they are: markup in a name is text, never a format.
+    const TQFileSystemItemList odd = TQExplorerViewController::searchResultItems(
+        QStringLiteral("<search_result><item name=\"&lt;b&gt;x &amp;amp; y\" type=\"2\" dir=\"\\Pub\"/></search_result>"),
+        QStringLiteral("/Pub"), {});
+    ASSERT_EQ(odd.size(), 1);
+    EXPECT_EQ(odd[0]->relativePath(), QStringLiteral("<b>x &amp; y"));
+}
+
+TEST(ExplorerMenus, TheEntriesShownFollowThePanesState)
+{
+    using namespace TQExplorerMenus;
+    const QList<int> all10{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    struct BoxCase
+    {
+        const char *what;
+        BoxBarState state;
+        QList<int> shown;
+        int checked;
+    };
+    const BoxCase boxCases[] = {
+        {"disabled pane", {true, false, BoxClick::CatalogueBox, true}, {}, 0},
+        {"disabled member pane", {true, true, BoxClick::CatalogueBox, true}, {}, 0},
+        {"published catalogue box", {false, false, BoxClick::CatalogueBox, true}, all10, 1},
+        {"unpublished catalogue box", {false, false, BoxClick::CatalogueBox, false}, all10, 2},
+        {"receive-only box", {false, false, BoxClick::ReceiveBox, false}, {4, 7, 8, 9, 10}, 0},
+        {"no row", {false, false, BoxClick::NoRow, false}, {8, 9, 10}, 0},
+        // A member's box is never one of this computer's catalogue.
+        {"member's box", {false, true, BoxClick::CatalogueBox, true}, {4, 7, 9, 10}, 0},
+        {"member pane, no row", {false, true, BoxClick::NoRow, false}, {9, 10}, 0},
+    };
+    for (const BoxCase &c : boxCases) {
+        const Shown shown = boxBarMenu(c.state);
+        EXPECT_EQ(shown.entries, c.shown) << c.what;
+        EXPECT_EQ(shown.checked, c.checked) << c.what;
+        for (int n : shown.entries)
+            EXPECT_TRUE(n >= 1 && n <= BoxBarEntries) << c.what;
+    }
+    struct FolderCase
+    {
+        const char *what;
+        FolderState state;
+        QList<int> shown;
+    };
+    const FolderCase folderCases[] = {
+        {"disabled, on an item", {true, true}, {}},
+        {"disabled, empty space", {true, false}, {}},
+        {"on an item", {false, true}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"empty space", {false, false}, {12, 13, 14, 15, 16, 17}},
+    };
+    for (const FolderCase &c : folderCases)
+        EXPECT_EQ(folderMenu(c.state), c.shown) << c.what;
+}
+
+TEST_F(ExplorerTest, RefreshAsksTheRegistryForTheMemberAndDisablesThePaneWhenItIsGone)
+{
+    writeFile(b->path(QStringLiteral("Pub/a.txt")), "a");
+    TQPaneWidget tab(TQPaneWidget::Member, QStringLiteral("B"), b->address(), 3);
+    tab.resize(700, 480);
+    tab.show();
+    TQExplorerViewController *pane = tab.explorer();
+    ASSERT_TRUE(spin([&] { return !pane->loading() && pane->currentDir() == u"/Pub"; }));
+    pane->refresh();
+    // The look-up runs meanwhile; the window goes on.
+    EXPECT_TRUE(pane->loading());
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_FALSE(pane->disabled());
+    EXPECT_TRUE(frontEnd.alerts().isEmpty());
+    EXPECT_EQ(shownNames(*pane), QStringList{QStringLiteral("a.txt")});
+    // The member's record, as it answered, is the pane's again.
+    EXPECT_FALSE(pane->accountName().isEmpty());
+
+    b->killNow();
+    pane->refresh();
+    ASSERT_TRUE(spin([&] { return pane->disabled(); }));
+    ASSERT_EQ(frontEnd.alerts().size(), 1);
+    EXPECT_EQ(frontEnd.alerts().last().title, QStringLiteral("エラー"));
+    EXPECT_EQ(frontEnd.alerts().last().message,
+              QStringLiteral("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"));
+    EXPECT_EQ(pane->colorIndex(), 7);
+    EXPECT_FALSE(pane->hasParent());
+    // The tab says so as well.
+    EXPECT_TRUE(tab.isDisabled());
+    EXPECT_EQ(tab.colorIndex(), 7);
+    EXPECT_EQ(tab.headerText(), QStringLiteral("B（応答なし）"));
+    // A disabled pane stays so: no reload, no second question.
+    pane->refresh();
+    ASSERT_TRUE(settle(*pane));
+    EXPECT_EQ(frontEnd.alerts().size(), 1);
+    EXPECT_TRUE(pane->disabled());
+}

@@ -14,6 +14,7 @@
 #include "ui/explorer/appchooser.h"
 #include "ui/explorer/boxbarmodel.h"
 #include "ui/explorer/explorerclipboard.h"
+#include "ui/explorer/explorermenus.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
 
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QUrl>
+#include <functional>
 
 namespace {
 QString lastComponent(const QString &path)
@@ -373,25 +375,51 @@ bool TQExplorerViewController::moveBox(int a, int b)
 
 void TQExplorerViewController::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (m_disable)
-        return;
+    using namespace TQExplorerMenus;
     QMenu menu(this);
+    // Every entry is made and then shown or hidden by the menus' rules, so
+    // an entry keeps its number whatever the situation.
+    auto entries = [&menu](const QList<std::pair<QString, std::function<void()>>> &list, const QList<int> &shown) {
+        QList<QAction *> actions;
+        for (const auto &[text, act] : list) {
+            QAction *a = text.isEmpty() ? menu.addSeparator() : menu.addAction(text, act);
+            a->setVisible(false);
+            actions << a;
+        }
+        for (int n : shown)
+            if (n >= 1 && n <= actions.size())
+                actions[n - 1]->setVisible(true);
+        return actions;
+    };
     const QPoint inBar = m_boxBar->viewport()->mapFromGlobal(event->globalPos());
     if (m_boxBar->viewport()->rect().contains(inBar)) {
         const int row = m_boxBar->indexAt(inBar).row();
-        if (m_kind != Own)
+        BoxBarState state{m_disable, isRemote(), BoxClick::NoRow, false};
+        if (row == 0 && m_kind == Own)
+            state.click = BoxClick::ReceiveBox;
+        else if (row >= 0 && row < m_boxModel->boxes().size()) {
+            state.click = BoxClick::CatalogueBox;
+            state.published = m_boxModel->boxes().at(row).open() == 1;
+        }
+        const Shown shown = boxBarMenu(state);
+        if (shown.entries.isEmpty())
             return;
-        if (row >= 1) {
-            const TQBoxInfo box = m_boxModel->boxes().at(row);
-            QAction *pub = menu.addAction(tr("公開する"), [this, row] { publishBox(row, true); });
-            pub->setCheckable(true);
-            pub->setChecked(box.open() == 1);
-            QAction *priv = menu.addAction(tr("公開しない"), [this, row] { publishBox(row, false); });
-            priv->setCheckable(true);
-            priv->setChecked(box.open() != 1);
-            menu.addSeparator();
-            menu.addAction(tr("名前を変更"), [this, row] { renameBox(row); });
-            menu.addAction(tr("削除"), [this, row] { deleteBox(row); });
+        const QList<QAction *> actions = entries(
+            {{tr("公開する"), [this, row] { publishBox(row, true); }},
+             {tr("公開しない"), [this, row] { publishBox(row, false); }},
+             {{}, {}},
+             {tr("開く"), [this, row] { m_boxBar->selectionModel()->setCurrentIndex(
+                                             m_boxModel->index(row), QItemSelectionModel::ClearAndSelect); }},
+             {tr("名前を変更"), [this, row] { renameBox(row); }},
+             {tr("削除"), [this, row] { deleteBox(row); }},
+             {{}, {}},
+             {tr("新規ボックス..."), [this] { Q_EMIT newBoxRequested(); }},
+             {tr("タブの並び替え..."), [this] { Q_EMIT focusRequested(); Q_EMIT tabOrderRequested(); }},
+             {tr("再読み込み"), [this] { refresh(); }}},
+            shown.entries);
+        for (int n : {1, 2}) {
+            actions[n - 1]->setCheckable(true);
+            actions[n - 1]->setChecked(shown.checked == n);
         }
         menu.exec(event->globalPos());
         return;
@@ -400,23 +428,31 @@ void TQExplorerViewController::contextMenuEvent(QContextMenuEvent *event)
     const QPoint inView = view->viewport()->mapFromGlobal(event->globalPos());
     const QModelIndex at = view->indexAt(inView);
     m_clicked = at.isValid() ? m_model->itemAt(m_sort->mapToSource(at.siblingAtColumn(0))) : nullptr;
-    if (m_clicked) {
-        menu.addAction(tr("開く"), this, &TQExplorerViewController::open);
-        menu.addAction(tr("このアプリケーションで開く..."), this, &TQExplorerViewController::openByApplication);
-        menu.addSeparator();
-        menu.addAction(tr("情報を見る"), this, &TQExplorerViewController::getInfo);
-        menu.addAction(tr("名前を変更"), this, &TQExplorerViewController::beginRename);
-        menu.addAction(tr("エイリアスを作成"), this, &TQExplorerViewController::createAlias);
-        menu.addSeparator();
-        menu.addAction(tr("コピー"), this, &TQExplorerViewController::doCopy);
-        menu.addAction(tr("削除"), this, &TQExplorerViewController::moveToTrush);
-    } else {
-        menu.addAction(tr("新規フォルダ"), this, &TQExplorerViewController::createFolder);
-        menu.addAction(tr("貼り付け"), this, &TQExplorerViewController::paste);
-        menu.addAction(tr("エイリアスとして貼り付け"), this, &TQExplorerViewController::pasteAsArias);
-        menu.addSeparator();
-        menu.addAction(tr("再読み込み"), this, &TQExplorerViewController::refresh);
+    // Icons: any selection counts as a click on an item.
+    const bool onItem = m_clicked || (!isListViewMode() && m_icons->selectionModel()->hasSelection());
+    const QList<int> shown = folderMenu({m_disable, onItem});
+    if (shown.isEmpty()) {
+        m_clicked.reset();
+        return;
     }
+    entries({{tr("開く"), [this] { open(); }},
+             {tr("このアプリケーションで開く..."), [this] { openByApplication(); }},
+             {{}, {}},
+             {tr("情報を見る"), [this] { getInfo(); }},
+             {{}, {}},
+             {tr("名前を変更"), [this] { beginRename(); }},
+             {tr("エイリアスを作成"), [this] { createAlias(); }},
+             {{}, {}},
+             {tr("コピー"), [this] { doCopy(); }},
+             {{}, {}},
+             {tr("削除"), [this] { moveToTrush(); }},
+             {tr("新規フォルダ"), [this] { createFolder(); }},
+             {{}, {}},
+             {tr("貼り付け"), [this] { paste(); }},
+             {tr("エイリアスとして貼り付け"), [this] { pasteAsArias(); }},
+             {{}, {}},
+             {tr("再読み込み"), [this] { refresh(); }}},
+            shown);
     menu.exec(event->globalPos());
     m_clicked.reset();
 }

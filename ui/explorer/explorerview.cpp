@@ -10,6 +10,15 @@
 #include "ui/explorer/boxbarmodel.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
+#include "ui/explorer/panework.h"
+#include "boxes/filesearch.h"
+#include "core/config.h"
+#include "core/alert.h"
+#include "members/membermanager.h"
+#include "core/memberinfo.h"
+#include "protocol/commands/searchfile.h"
+#include "protocol/errors.h"
+#include "members/memberfileoperations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +30,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
+#include <algorithm>
 
 namespace {
 QList<QPointer<TQExplorerViewController>> &livePanes()
@@ -69,6 +80,7 @@ TQExplorerViewController::TQExplorerViewController(Kind kind, const QString &mem
         endPathEditing(name, item);
         return false;
     };
+    m_work = new TQPaneWork(this);
     makeControls();
     connect(m_model, &TQFileItemModel::loadingChanged, this, &TQExplorerViewController::showState);
     connect(m_model, &TQFileItemModel::listed, this,
@@ -246,7 +258,10 @@ void TQExplorerViewController::setColorIndex(int index)
 
 QList<TQBoxInfo> TQExplorerViewController::boxes() const { return m_boxModel->boxes(); }
 
-bool TQExplorerViewController::loading() const { return m_boxesLoading || m_model->loading(); }
+bool TQExplorerViewController::loading() const
+{
+    return m_boxesLoading || m_searching || m_checkingMember || m_model->loading();
+}
 
 QString TQExplorerViewController::errorText() const { return m_error; }
 
@@ -258,6 +273,10 @@ void TQExplorerViewController::showState()
     } else if (!m_error.isEmpty()) {
         m_state->setText(TQTranslation::core(m_error));
         m_state->setStyleSheet(QStringLiteral("color: #b00020;"));
+        m_state->show();
+    } else if (m_searching) {
+        m_state->setText(tr("検索中..."));
+        m_state->setStyleSheet(QString());
         m_state->show();
     } else if (loading()) {
         m_state->setText(tr("読み込み中..."));
@@ -422,6 +441,11 @@ void TQExplorerViewController::openDir(const QString &folder)
         m_history.record({m_currentDir, {}});
     m_currentDir = folder;
     m_error.clear();
+    ++m_searchRun; // a search of the folder left behind answers nowhere
+    m_searching = false;
+    m_inResults = false;
+    if (m_hasSelectedBox)
+        m_boxName->setText(m_selectedBox.displayName());
     m_model->setRoot(folderItem(folder));
     setControlsEnabled();
     showState();
@@ -432,6 +456,13 @@ void TQExplorerViewController::reloadFileSystem()
 {
     if (m_disable)
         return;
+    if (m_inResults) {
+        // After a command on a result the folder's listing comes back.
+        leaveResults();
+        showState();
+        Q_EMIT statusChanged();
+        return;
+    }
     if (!m_model->root()) {
         openDir(m_currentDir);
         return;
@@ -446,6 +477,45 @@ void TQExplorerViewController::refresh()
     if (m_disable)
         return;
     reloadBox();
+    if (m_kind != Member || m_memberIp.isEmpty() || m_checkingMember)
+        return;
+    // The member is asked again who it is; it may take the registry's full
+    // time limits, so the window goes on meanwhile.
+    struct Checked
+    {
+        bool answered = false;
+        QString name;
+        int tabColor = 0;
+    };
+    m_checkingMember = true;
+    showState();
+    const QString ip = m_memberIp;
+    m_work->run<Checked>(
+        [ip] {
+            const auto member = TQMemberManager::getZuvoMember(ip);
+            return member ? Checked{true, member->memberName(), member->tabColor()} : Checked{};
+        },
+        [this](const Checked &checked) {
+            m_checkingMember = false;
+            memberChecked(checked.answered, checked.name, checked.tabColor);
+        });
+}
+
+void TQExplorerViewController::memberChecked(bool answered, const QString &name, int tabColor)
+{
+    showState();
+    if (m_disable)
+        return;
+    if (answered) {
+        setAccountName(name);
+        setColorIndex(tabColor);
+        Q_EMIT statusChanged();
+        return;
+    }
+    TQAlert::error(tr("エラー"), tr("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"), tr("OK"));
+    setDisable(true);
+    setColorIndex(7);
+    Q_EMIT statusChanged();
 }
 
 void TQExplorerViewController::apply(const TQExplorerHistory::Entry &entry)
@@ -553,13 +623,118 @@ int TQExplorerViewController::sortKey() const { return qMax(0, m_sort->sortColum
 
 bool TQExplorerViewController::sortAscending() const { return m_sort->sortOrder() == Qt::AscendingOrder; }
 
+namespace {
+struct SearchAnswer
+{
+    TQFileSystemItemList items;
+    QString error;
+};
+} // namespace
+
 void TQExplorerViewController::beginSearch(const QString &text)
 {
     Q_EMIT focusRequested();
-    // Searching walks the member's whole tree; until it runs in the
-    // background an empty text only brings the listing back.
-    if (text.isEmpty())
+    ++m_searchRun; // an answer still under way no longer counts
+    if (text.isEmpty()) {
+        m_searching = false;
+        leaveResults();
         reloadBox();
+        showState();
+        return;
+    }
+    if (m_disable || m_currentDir.isEmpty())
+        return;
+    const quint64 run = m_searchRun;
+    const QString folder = m_currentDir;
+    const QString ip = memberIp();
+    m_searching = true;
+    m_error.clear();
+    m_boxName->setText(tr("検索結果：（%1）").arg(searchedFolderText()));
+    showState();
+    m_work->run<SearchAnswer>(
+        [folder, ip, text] {
+            if (ip.isEmpty())
+                return SearchAnswer{TQFileSearch::execSearch(text, folder), {}};
+            // A member searches its own tree in one conversation.
+            TQSearchFileCommand command;
+            command.begin(ip, quint32(TQConfig::sharingPort()), QString(folder).replace(u'/', u'\\'), text);
+            if (command.lastError() != 0 || !command.result())
+                return SearchAnswer{{}, TQMemberFileOperations::listingErrorMessage(command.lastError() ? command.lastError() : TQError::Failed)};
+            return SearchAnswer{searchResultItems(*command.result(), folder, ip), {}};
+        },
+        [this, run](const SearchAnswer &answer) {
+            if (run != m_searchRun)
+                return;
+            showSearchResults(answer.items, answer.error);
+        });
+}
+
+void TQExplorerViewController::showSearchResults(const TQFileSystemItemList &items, const QString &error)
+{
+    m_searching = false;
+    m_inResults = true;
+    m_error = error;
+    m_model->showItems(folderItem(m_currentDir), items);
+    showState();
+    Q_EMIT statusChanged();
+}
+
+void TQExplorerViewController::leaveResults()
+{
+    if (!m_inResults)
+        return;
+    m_inResults = false;
+    m_boxName->setText(m_hasSelectedBox ? m_selectedBox.displayName() : QString());
+    // The results came from many folders: the listing starts afresh rather
+    // than merging into them.
+    if (!m_currentDir.isEmpty())
+        m_model->setRoot(folderItem(m_currentDir));
+}
+
+QString TQExplorerViewController::searchedFolderText() const
+{
+    if (isRemote())
+        return m_currentDir;
+    // The own disk's folders are named from the drive down.
+    const qsizetype n = zuvoDrivePath().size();
+    return m_currentDir.size() > n ? m_currentDir.mid(n + 1) : QString();
+}
+
+QString TQExplorerViewController::accountName() const { return m_accountName->text(); }
+
+QString TQExplorerViewController::boxNameText() const { return m_boxName->text(); }
+
+TQFileSystemItemList TQExplorerViewController::searchResultItems(const QString &document,
+                                                                 const QString &searchedFolder,
+                                                                 const QString &ipAddress)
+{
+    const QString top = standard(searchedFolder);
+    TQFileSystemItemList out;
+    QXmlStreamReader xml(document);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("item"))
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        const QString name = a.value(QStringLiteral("name")).toString();
+        const QString rawDir = a.value(QStringLiteral("dir")).toString().replace(u'\\', u'/');
+        // What the member names is taken only as asked for: a name that is
+        // one component, in a folder at or below the one searched (every
+        // step of it one component too), so no result leads elsewhere.
+        if (!TQFileSystemItem::isEntryName(name, true))
+            continue;
+        const QStringList steps = rawDir.split(u'/', Qt::SkipEmptyParts);
+        if (!std::all_of(steps.begin(), steps.end(),
+                         [](const QString &step) { return TQFileSystemItem::isEntryName(step, true); }))
+            continue;
+        const QString dir = u'/' + steps.join(u'/');
+        if (dir != top && !dir.startsWith(top == u"/" ? top : top + u'/'))
+            continue;
+        out << TQFileSystemItem::remoteItem(dir, ipAddress, name, a.value(QStringLiteral("type")).toInt(),
+                                            a.value(QStringLiteral("size")).toLongLong(),
+                                            a.value(QStringLiteral("utime")).toULongLong(),
+                                            a.value(QStringLiteral("ctime")).toULongLong());
+    }
+    return out;
 }
 
 void TQExplorerViewController::setIconSize(int v)

@@ -20,6 +20,7 @@ class TQExplorerListView;
 class TQExplorerSortModel;
 class TQFileItemModel;
 class TQFolderListing;
+class TQPaneWork;
 
 // One explorer pane: a member's boxes in the box bar, the selected box's
 // folders as an outline or as icons, the history, and the file commands.
@@ -51,6 +52,7 @@ public:
     bool disabled() const { return m_disable; }
     void setDisable(bool v);
     void setAccountName(const QString &name);
+    QString accountName() const;
     void setColorIndex(int index);
     int colorIndex() const { return m_colorIndex; }
 
@@ -74,7 +76,19 @@ public:
     Q_INVOKABLE void sortBy(int key, bool ascending);
     int sortKey() const;
     bool sortAscending() const;
+    // Searches the shown folder's tree (a member's through its search
+    // command) off the window's thread; the results then take the place of
+    // the listing until an empty text brings the listing back.
     void beginSearch(const QString &text);
+    bool searching() const { return m_searching; }
+    // The folder searched, as the header names it.
+    QString searchedFolderText() const;
+    // A member's search-result document read as items: only entries whose
+    // name is one path component and whose folder lies within the folder
+    // searched are taken (the rest were not asked for).
+    static TQFileSystemItemList searchResultItems(const QString &document, const QString &searchedFolder,
+                                                  const QString &ipAddress);
+    QString boxNameText() const;
     void setIconSize(int v);
     // The box bar narrowed to icons (on) or 140 wide with names (off).
     void toggleOutline(bool narrow);
@@ -142,6 +156,9 @@ public:
 Q_SIGNALS:
     void statusChanged();
     void focusRequested();
+    // Entries of the box bar's menu that the main window carries out.
+    void newBoxRequested();
+    void tabOrderRequested();
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -157,6 +174,9 @@ private:
     QString fetchForOpening(const TQFileSystemItemPtr &item);
     bool isFolderTarget(const TQFileSystemItemPtr &item, QString &target) const;
     void runChooser(const QString &file);
+    void leaveResults();
+    void showSearchResults(const TQFileSystemItemList &items, const QString &error);
+    void memberChecked(bool answered, const QString &name, int tabColor);
 
     Kind m_kind;
     QString m_memberIp;
@@ -176,6 +196,11 @@ private:
     bool m_boxesLoading = false;
     QString m_pendingKeep;
     bool m_narrow = false;
+    bool m_searching = false;
+    bool m_inResults = false;
+    bool m_checkingMember = false;
+    quint64 m_searchRun = 0; // a search's answer counts only while it is the last one started
+    TQPaneWork *m_work = nullptr;
 
     TQFileItemModel *m_model;
     TQExplorerSortModel *m_sort;

@@ -45,6 +45,18 @@ void TQFileItemModel::setRoot(const TQFileSystemItemPtr &folder)
         list(folder);
 }
 
+void TQFileItemModel::showItems(const TQFileSystemItemPtr &holder, const TQFileSystemItemList &items)
+{
+    beginResetModel();
+    qDeleteAll(m_listings);
+    m_listings.clear();
+    holder->setChildren(std::make_shared<TQFileSystemItemList>(items));
+    holder->markListed();
+    m_root = holder;
+    endResetModel();
+    Q_EMIT loadingChanged(false);
+}
+
 void TQFileItemModel::refresh()
 {
     if (!m_root)

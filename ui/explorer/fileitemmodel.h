@@ -32,6 +32,10 @@ public:
     // Shows this folder (its listing starts at once). Null: nothing.
     void setRoot(const TQFileSystemItemPtr &folder);
     TQFileSystemItemPtr root() const { return m_root; }
+    // Shows these items as the top rows without listing anything (search
+    // results, from any folders); holder stands for the folder they came
+    // from. Their sub-folders still open in place.
+    void showItems(const TQFileSystemItemPtr &holder, const TQFileSystemItemList &items);
     // Lists again the shown folder and every sub-folder already listed,
     // merging the fresh entries in place.
     void refresh();

@@ -46,6 +46,16 @@ TQPaneWidget::TQPaneWidget(Kind kind, const QString &memberName, const QString &
     m_explorer->setAccountName(memberName);
     m_explorer->setColorIndex(colorIndex);
     connect(m_explorer, &TQExplorerViewController::focusRequested, this, [this] { setFocus(); });
+    // A refresh that finds the member gone disables the explorer itself;
+    // the tab then says so too.
+    connect(m_explorer, &TQExplorerViewController::statusChanged, this, [this] {
+        if (!m_explorer->disabled() || m_disabled)
+            return;
+        m_disabled = true;
+        m_colorIndex = m_explorer->colorIndex();
+        restyle();
+        Q_EMIT tabChanged();
+    });
     setContent(m_explorer);
     setFocusProxy(m_explorer->listView());
     restyle();
