@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <sys/stat.h>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -192,7 +194,23 @@ TEST_F(CopyWithMemberTest, MemberThatVanishesMidCopyEndsInAnErrorAndNothingFalse
         if (server && p.completeSize > 5 + 4 * 1024 * 1024)
             server->stop(); // the member goes away in the middle of b.bin
     };
-    EXPECT_EQ(run(memberItems({"/Box/V"}), ip(), local(), {}, true), TQCopyJob::Failed);
+    // The pieces after the first wait for it, so that when the member goes
+    // the first piece is there whole, whichever travelled fastest.
+    std::mutex gateLock;
+    std::condition_variable gate;
+    bool firstDone = false;
+    RecordingEndpoint::pieceGate = [&](quint64 offset, bool done) {
+        std::unique_lock l(gateLock);
+        if (done && offset == 0) {
+            firstDone = true;
+            gate.notify_all();
+        } else if (!done && offset > 0) {
+            gate.wait_for(l, std::chrono::seconds(10), [&] { return firstDone; });
+        }
+    };
+    const int result = run(memberItems({"/Box/V"}), ip(), local(), {}, true);
+    RecordingEndpoint::pieceGate = nullptr;
+    EXPECT_EQ(result, TQCopyJob::Failed);
     ASSERT_EQ(observer.errors.size(), 1);
     EXPECT_EQ(observer.done, (QStringList{"/Box/V", "/Box/V/a.txt"}));
     EXPECT_EQ(readBytes(local("V/a.txt")), "first");

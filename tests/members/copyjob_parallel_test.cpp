@@ -337,7 +337,10 @@ TEST_F(SerialMemberTest, ConversationsWaitingTheirTurnNeitherFailNorTimeOut)
         EXPECT_EQ(treeOf(onDrive("/Other/up")), treeOf(local("up")));
     }
     EXPECT_GE(relay->mostAtOnce(), 2) << "several were in flight";
-    EXPECT_LE(relay->mostAtOnce(), TQCopyWindow::UntilConcurrent) << "never more waiting than a backlog holds";
+    // The window's transfers and, beside them, at most one conversation of
+    // the job's own (a folder's listing, a rename check): never more
+    // waiting than the backlog of five of earlier software holds.
+    EXPECT_LE(relay->mostAtOnce(), TQCopyWindow::UntilConcurrent + 1) << "never more waiting than a backlog holds";
 }
 
 // A member whose server accepts a connection only once the one before it
