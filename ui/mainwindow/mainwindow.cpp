@@ -530,6 +530,13 @@ TQPaneWidget *TQMainWindowController::addPane(int kind, const QString &name, con
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
     });
+    // The explorer's own menus ask the window for what is the window's.
+    if (TQExplorerViewController *e = pane->explorer()) {
+        connect(e, &TQExplorerViewController::newBoxRequested, this, &TQMainWindowController::createNewBox,
+                Qt::QueuedConnection);
+        connect(e, &TQExplorerViewController::tabOrderRequested, this, &TQMainWindowController::changeTabOrder,
+                Qt::QueuedConnection);
+    }
     m_panes.append(pane);
     global()->addExplorerPane(pane);
     return pane;
