@@ -5,6 +5,7 @@
 
 #include "protocol/commandbase.h"
 #include "protocol/errors.h"
+#include "tests/protocol/netns.h"
 #include "tests/support/sandbox.h"
 
 #include <QStandardPaths>
@@ -16,12 +17,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-bool run(const QString &command)
-{
-    const QByteArray c = (command + QStringLiteral(" >/dev/null 2>&1")).toLocal8Bit();
-    return std::system(c.constData()) == 0;
-}
 
 class ConnectTimeoutTest : public SandboxedTest
 {
@@ -65,21 +60,7 @@ protected:
     }
 
     // Runs fn on a thread that lives in the near namespace.
-    bool inNear(const std::function<void()> &fn)
-    {
-        bool entered = false;
-        std::thread t([&] {
-            const QByteArray path = (QStringLiteral("/run/netns/") + near).toLocal8Bit();
-            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-            entered = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
-            if (fd >= 0)
-                ::close(fd);
-            if (entered)
-                fn();
-        });
-        t.join();
-        return entered;
-    }
+    bool inNear(const std::function<void()> &fn) { return inNamespace(near, fn); }
 
     QString near, far;
 };

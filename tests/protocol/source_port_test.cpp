@@ -6,6 +6,7 @@
 
 #include "protocol/commandbase.h"
 #include "protocol/errors.h"
+#include "tests/protocol/netns.h"
 #include "tests/support/sandbox.h"
 
 #include <QStandardPaths>
@@ -19,12 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool run(const QString &command)
-{
-    const QByteArray c = (command + QStringLiteral(" >/dev/null 2>&1")).toLocal8Bit();
-    return std::system(c.constData()) == 0;
-}
 
 // A call that only connects: nothing is sent, and it closes its end first.
 class ConnectOnly : public TQCommandBase
@@ -104,21 +99,7 @@ protected:
     }
 
     // Runs fn on a thread that lives in the test's namespace.
-    bool inside(const std::function<void()> &fn)
-    {
-        bool entered = false;
-        std::thread t([&] {
-            const QByteArray path = (QStringLiteral("/run/netns/") + space).toLocal8Bit();
-            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-            entered = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
-            if (fd >= 0)
-                ::close(fd);
-            if (entered)
-                fn();
-        });
-        t.join();
-        return entered;
-    }
+    bool inside(const std::function<void()> &fn) { return inNamespace(space, fn); }
 
     QString space;
 };
