@@ -84,37 +84,9 @@ if [ -n "${SERIAL_SERVER:-}" ]; then
   SERIALPORT=$(awk '{print $3}' "$WORK/s.out")
 fi
 
-SMB=no
-if command -v smbd >/dev/null && command -v smbclient >/dev/null; then
-  SMBPORT=$(python3 -c "import socket; s=socket.socket(); s.bind(('127.0.0.1', 0)); print(s.getsockname()[1])")
-  mkdir -p "$WORK/smb"/{lock,state,cache,pid,private}
-  cat > "$WORK/smb/smb.conf" <<CONF
-[global]
-  interfaces = 127.0.0.1
-  bind interfaces only = yes
-  smb ports = $SMBPORT
-  lock directory = $WORK/smb/lock
-  state directory = $WORK/smb/state
-  cache directory = $WORK/smb/cache
-  pid directory = $WORK/smb/pid
-  private dir = $WORK/smb/private
-  disable netbios = yes
-  map to guest = Bad User
-  server role = standalone server
-  log file = $WORK/smb/log
-[pub]
-  path = $A/Pub
-  guest ok = yes
-  read only = no
-  force user = $(id -un)
-CONF
-  # In a session of its own: smbd signals its whole process group when it stops.
-  setsid smbd --foreground --no-process-group -s "$WORK/smb/smb.conf" --debug-stdout -d 1 </dev/null >"$WORK/smb/out" 2>&1 & PIDS+=($!)
-  for _ in $(seq 200); do
-    smbclient -s "$WORK/smb/smb.conf" -N -p "$SMBPORT" //127.0.0.1/pub -c ls >/dev/null 2>&1 && { SMB=yes; break; }
-    sleep 0.1
-  done
-fi
+. "$(dirname "$0")/lib/smbd.sh"
+start_smbd "$WORK" "$A/Pub" "  read only = no
+  force user = $(id -un)"
 [ $SMB = yes ] || echo "(no smbd/smbclient: scripts/setup --bench installs them)"
 
 # line NAME LISTEN TARGET [SOURCE]: a delay line for the round trip in
