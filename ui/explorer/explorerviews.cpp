@@ -34,6 +34,15 @@ TQFileSystemItemPtr itemOf(TQExplorerViewController *pane, const QModelIndex &pr
 
 // How many pixels at a row's top and bottom count as "between rows".
 constexpr int BetweenMargin = 4;
+
+// A drag enters a pane's file view when the pane would take it at all.
+void enterDrag(TQExplorerViewController *pane, QDragEnterEvent *event)
+{
+    if (pane->dropOperation(event->mimeData(), event->modifiers()) == TQDropRule::Refused)
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
 } // namespace
 
 TQIconedCellDelegate::TQIconedCellDelegate(int iconSize, int minTextRoom, QObject *parent)
@@ -120,10 +129,7 @@ bool TQExplorerListView::judge(QDropEvent *event)
 
 void TQExplorerListView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (m_pane->dropOperation(event->mimeData(), event->modifiers()) == TQDropRule::Refused)
-        event->ignore();
-    else
-        event->acceptProposedAction();
+    enterDrag(m_pane, event);
 }
 
 void TQExplorerListView::dragMoveEvent(QDragMoveEvent *event)
@@ -200,10 +206,7 @@ bool TQExplorerIconView::judge(QDropEvent *event)
 
 void TQExplorerIconView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (m_pane->dropOperation(event->mimeData(), event->modifiers()) == TQDropRule::Refused)
-        event->ignore();
-    else
-        event->acceptProposedAction();
+    enterDrag(m_pane, event);
 }
 
 void TQExplorerIconView::dragMoveEvent(QDragMoveEvent *event)
