@@ -41,6 +41,11 @@ public:
     static constexpr int Skipped = 5;
 
     static constexpr quint64 PieceSize = 4194304;
+    // No piece starts further than PieceLead bytes beyond the first byte
+    // not yet there: a part cut off (a computer switched off, a copy
+    // killed) holds every byte before its end less PieceLead, and the next
+    // copy checks the pieces after that one by one (TQCopyPart::verifiedBytes).
+    static constexpr quint64 PieceLead = quint64(TQCopyWindow::Max) * PieceSize;
     // A member's file up to this size is asked for while the files before it
     // still travel, several at once (the window of files in flight): a
     // member that serves one connection at a time serves it the moment it
@@ -211,11 +216,9 @@ private:
     int arrived(qsizetype index, TQCopyFetch &fetch, const QString &localPath, int localFd, bool halfWeight,
                 quint64 &size);
     int fetchBeyond(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size);
-    // from: the bytes already there (whole pieces kept by an earlier copy).
-    int transferPieces(quint64 size, bool halfWeight, bool secondLeg,
-                       const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece,
-                       quint64 from = 0);
-    // The pieces of one file fetched at once over several connections, at
+    // A file on this computer copied here, piece by piece.
+    int transferPieces(quint64 size, const std::function<int(quint64, quint32)> &piece);
+    // The pieces of one file fetched or sent at once over several connections, at
     // most as many as the window holds, each on a thread of its own that
     // runs piece (which reports the piece's bytes so far through its
     // progress, and answers 0, a member's result code or ShortPiece). Done,
@@ -229,8 +232,8 @@ private:
         quint64 reached = 0;
     };
     using PieceWork = std::function<int(quint64 offset, quint32 length, const TQCopyEndpoint::Progress &progress)>;
-    int runPieces(quint64 size, bool halfWeight, TQCopyWindow &window, const PieceWork &piece, quint64 from,
-                  PieceRun &run);
+    int runPieces(quint64 size, bool halfWeight, bool secondLeg, TQCopyWindow &window, const PieceWork &piece,
+                  quint64 from, PieceRun &run);
     qint64 nowMs() const;
     // 0 go on (replace or keepBoth set), 1 cancelled.
     int settleFileClash(const Entry &entry, bool &replace, bool &keepBoth);
@@ -270,6 +273,7 @@ private:
     QHash<QString, std::optional<QSet<QString>>> m_targetNames;
     std::deque<std::unique_ptr<UploadAhead>> m_uploadAheads; // in the order of their entries
     TQCopyWindow m_uploadWindow; // small files to the target member
+    TQCopyWindow m_sendWindow;   // pieces of a large file to the target member
     // The answer given for all later clashes of a kind (Yes, No or Skip);
     // none: ask.
     std::optional<TQCopyClashAnswer::Code> m_dirOverwriteState;

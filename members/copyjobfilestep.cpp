@@ -69,31 +69,16 @@ int TQCopyJob::fileStep(qsizetype index)
     return Done;
 }
 
-int TQCopyJob::transferPieces(quint64 size, bool halfWeight, bool secondLeg,
-                              const std::function<int(quint64, quint32, const TQCopyEndpoint::Progress &)> &piece,
-                              quint64 from)
+int TQCopyJob::transferPieces(quint64 size, const std::function<int(quint64, quint32)> &piece)
 {
-    // Where a file travels in two legs each leg counts half, so that the
-    // file counts its size in all.
-    const auto weigh = [&](quint64 all) { return !halfWeight ? all : secondLeg ? all - all / 2 : all / 2; };
-    // What an earlier copy left in place counts as done.
-    quint64 counted = weigh(qMin(from, size));
-    addDone(qint64(counted));
-    for (quint64 offset = from; offset < size; offset += PieceSize) {
+    for (quint64 offset = 0; offset < size; offset += PieceSize) {
         if (m_closed)
             return Cancelled;
         const quint32 length = quint32(qMin<quint64>(PieceSize, size - offset));
-        const auto account = [&](quint64 done) {
-            const quint64 value = weigh(offset + qMin<quint64>(done, length));
-            if (value > counted) {
-                addDone(qint64(value - counted));
-                counted = value;
-            }
-        };
-        const int r = piece(offset, length, account);
+        const int r = piece(offset, length);
         if (r != Done)
             return r;
-        account(length);
+        addDone(qint64(length));
     }
     return Done;
 }
@@ -178,7 +163,7 @@ int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localF
         return 0;
     };
     PieceRun run;
-    const int r = runPieces(listed, halfWeight, window, piece, from, run);
+    const int r = runPieces(listed, halfWeight, false, window, piece, from, run);
     if (trail) {
         trail->lastCode = run.code;
         trail->reached = run.reached;
@@ -348,21 +333,22 @@ quint64 TQCopyJob::keptLocally(qsizetype index, TQCopyPartFile &part, quint64 si
     // The last piece is always asked for again, with its one byte more:
     // whether the file still ends where it is listed to end.
     const quint64 lastPiece = size == 0 ? 0 : (size - 1) / PieceSize * PieceSize;
-    const quint64 kept = qMin(TQCopyPart::resumableBytes(part.size(), size, PieceSize), lastPiece);
-    if (kept > 0) {
-        // The name vouches for the source's size and time; the last piece
-        // kept must also hold the member's bytes, or the part starts again.
-        const quint64 at = (kept - 1) / PieceSize * PieceSize;
-        const auto length = quint32(kept - at);
-        QByteArray theirs;
-        QByteArray ours;
-        if (m_sourceMember->readPiece(memberPath, at, length, theirs) == 0 && part.readAt(at, length, ours)
-            && theirs == ours && part.truncate(kept)) {
-            TQLog::info(QStringLiteral("受信途中のファイルの続きから受信します。path=%1 , offset=%2").arg(part.path()).arg(kept));
-            return kept;
-        }
-        TQLog::info(QStringLiteral("受信途中のファイルを最初から受信します。path=%1").arg(part.path()));
+    const quint64 have = part.size();
+    // The name vouches for the source's size and time; the pieces must also
+    // hold the member's bytes, or the part starts again.
+    const quint64 kept = have == 0 ? 0
+        : TQCopyPart::verifiedBytes(
+              have, size, PieceSize, PieceLead, lastPiece,
+              [&](quint64 at, quint32 length, QByteArray &bytes) {
+                  return m_sourceMember->readPiece(memberPath, at, length, bytes) == 0;
+              },
+              [&](quint64 at, quint32 length, QByteArray &bytes) { return part.readAt(at, length, bytes); });
+    if (kept > 0 && part.truncate(kept)) {
+        TQLog::info(QStringLiteral("受信途中のファイルの続きから受信します。path=%1 , offset=%2").arg(part.path()).arg(kept));
+        return kept;
     }
+    if (have > 0)
+        TQLog::info(QStringLiteral("受信途中のファイルを最初から受信します。path=%1").arg(part.path()));
     part.truncate(0);
     return 0;
 }
@@ -440,7 +426,7 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
 
     int r = Done;
     if (!localSource.isEmpty() && input.fd() >= 0) {
-        r = transferPieces(size, false, false, [&](quint64 offset, quint32 length, const auto &) {
+        r = transferPieces(size, [&](quint64 offset, quint32 length) {
             if (part.copyPiece(input.fd(), offset, length, error))
                 return int(Done);
             TQLog::error(QStringLiteral("ファイルのコピーに失敗。path=%1 , toPath=%2 , error=%3")

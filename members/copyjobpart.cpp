@@ -69,3 +69,46 @@ quint64 TQCopyPart::resumableBytes(quint64 partSize, quint64 fileSize, quint64 p
         return fileSize;
     return partSize / pieceSize * pieceSize;
 }
+
+namespace {
+
+constexpr quint32 LastPacket = 64 * 1024;
+
+bool sameBytes(const TQCopyPart::ReadAt &source, const TQCopyPart::ReadAt &part, quint64 at, quint32 length, bool *zeros = nullptr)
+{
+    QByteArray ours;
+    QByteArray theirs;
+    if (!source(at, length, ours) || !part(at, length, theirs) || qsizetype(length) != ours.size())
+        return false;
+    if (zeros)
+        *zeros = ours.count('\0') == ours.size();
+    return ours == theirs;
+}
+
+} // namespace
+
+quint64 TQCopyPart::verifiedBytes(quint64 partSize, quint64 fileSize, quint64 pieceSize, quint64 lead, quint64 limit,
+                      const ReadAt &source, const ReadAt &part)
+{
+    quint64 kept = qMin(resumableBytes(partSize, fileSize, pieceSize), limit);
+    if (kept == 0)
+        return 0;
+    // Whole for certain: what lies at least lead bytes before the end.
+    const quint64 sure = kept > lead ? (kept - lead) / pieceSize * pieceSize : 0;
+    const quint64 last = (kept - 1) / pieceSize * pieceSize; // compared whole below
+    for (quint64 at = sure; at < last; at += pieceSize) {
+        const quint64 end = at + pieceSize;
+        const quint32 tail = quint32(qMin<quint64>(LastPacket, end - at));
+        bool zeros = false;
+        const bool held = sameBytes(source, part, end - tail, tail, &zeros)
+                          && (!zeros || sameBytes(source, part, at, quint32(end - at)));
+        if (!held) {
+            kept = at;
+            break;
+        }
+    }
+    if (kept == 0)
+        return 0;
+    const quint64 lastKept = (kept - 1) / pieceSize * pieceSize;
+    return sameBytes(source, part, lastKept, quint32(kept - lastKept)) ? kept : 0;
+}

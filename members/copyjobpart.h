@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 // The names of the files a copy writes before they take their target's
@@ -37,5 +39,21 @@ QString localSourceTag(const QString &path, quint64 size, qint64 modified);
 // A part holding the whole pieces up to the returned offset is worth going
 // on from; files of a single piece are simply sent again.
 quint64 resumableBytes(quint64 partSize, quint64 fileSize, quint64 pieceSize);
+
+// Reads length bytes at offset of one side (fewer only where it ends).
+using ReadAt = std::function<bool(quint64 offset, quint32 length, QByteArray &bytes)>;
+
+// How much of a part left by a copy cut off to go on from, checked
+// against its source. Pieces travel several at once and none starts more
+// than lead bytes beyond the first byte still missing, so a part holds
+// every byte before its end less lead; a piece after that may be a gap
+// that was never written. Each of those pieces counts when its last packet
+// holds the source's bytes (a piece arrives in order, so its end is there
+// only when all of it is), or, where the source's bytes there are zeros,
+// which a gap would hold too, when all of the piece does. The pieces end
+// at the first that does not hold up, at most at limit, and the last piece
+// kept must hold up whole, or nothing of the part counts.
+quint64 verifiedBytes(quint64 partSize, quint64 fileSize, quint64 pieceSize, quint64 lead, quint64 limit,
+                      const ReadAt &source, const ReadAt &part);
 
 } // namespace TQCopyPart

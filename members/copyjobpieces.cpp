@@ -26,12 +26,14 @@ qint64 TQCopyJob::nowMs() const
     return m_clock.elapsed();
 }
 
-int TQCopyJob::runPieces(quint64 size, bool halfWeight, TQCopyWindow &window, const PieceWork &piece, quint64 from,
-                         PieceRun &run)
+int TQCopyJob::runPieces(quint64 size, bool halfWeight, bool secondLeg, TQCopyWindow &window, const PieceWork &piece,
+                         quint64 from, PieceRun &run)
 {
     if (!m_clock.isValid())
         m_clock.start();
-    const auto weigh = [&](quint64 all) { return halfWeight ? all / 2 : all; };
+    // Where a file travels in two legs each leg counts half, so that the
+    // file counts its size in all.
+    const auto weigh = [&](quint64 all) { return !halfWeight ? all : secondLeg ? all - all / 2 : all / 2; };
     quint64 counted = weigh(qMin(from, size));
     addDone(qint64(counted));
 
@@ -78,7 +80,8 @@ int TQCopyJob::runPieces(quint64 size, bool halfWeight, TQCopyWindow &window, co
     for (;;) {
         // Never a piece more once one failed for good or the job is cancelled:
         // the ones in flight end, and nothing starts after them.
-        while (!failed && !m_closed && next < size && int(running.size()) < window.size()) {
+        while (!failed && !m_closed && next < size && int(running.size()) < window.size()
+               && next < prefix + PieceLead) {
             auto slot = std::make_unique<Slot>();
             slot->offset = next;
             slot->length = quint32(qMin<quint64>(PieceSize, size - next));
@@ -115,7 +118,6 @@ int TQCopyJob::runPieces(quint64 size, bool halfWeight, TQCopyWindow &window, co
                 arrived[s.offset] = s.offset + s.length;
                 for (auto a = arrived.begin(); a != arrived.end() && a->first == prefix; a = arrived.erase(a))
                     prefix = a->second;
-                window.completed(double(s.length), nowMs());
                 it = running.erase(it);
                 continue;
             }
@@ -149,6 +151,7 @@ int TQCopyJob::runPieces(quint64 size, bool halfWeight, TQCopyWindow &window, co
         quint64 showing = finished;
         for (const auto &s : running)
             showing += s->high;
+        window.progressed(showing, nowMs());
         const quint64 value = weigh(qMin(from, size) + showing);
         if (value > counted) {
             addDone(qint64(value - counted));

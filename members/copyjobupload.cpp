@@ -251,23 +251,18 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
         return fail(member.errorMessage(renames));
     }
 
-    int lastCode = 0;
-    quint64 reached = from;
-    const int r = transferPieces(size, bool(m_sourceMember), true,
-                                 [&](quint64 offset, quint32 length, const auto &progress) {
-                                     lastCode = member.sendPiece(localSource, u.partPath, offset, length, progress);
-                                     if (lastCode != 0)
-                                         return fail(member.errorMessage(lastCode));
-                                     reached = offset + length;
-                                     return int(Done);
-                                 },
-                                 from);
+    PieceRun run;
+    const int r = runPieces(size, bool(m_sourceMember), true, m_sendWindow,
+                            [&](quint64 offset, quint32 length, const TQCopyEndpoint::Progress &progress) {
+                                return member.sendPiece(localSource, u.partPath, offset, length, progress);
+                            },
+                            from, run);
     if (r != Done) {
         // Cut off, the whole pieces on the member wait for the next copy of
         // this file; cancelled or refused, nothing of it stays.
-        if (r != Failed || !connectionLost(lastCode) || TQCopyPart::resumableBytes(reached, size, PieceSize) == 0)
+        if (r != Failed || !connectionLost(run.code) || TQCopyPart::resumableBytes(run.reached, size, PieceSize) == 0)
             member.remove(u.partPath, false);
-        return r;
+        return r == Failed ? fail(member.errorMessage(run.code)) : r;
     }
     if (const int code = commitOnMember(e, u); code != Done)
         return code;
@@ -285,19 +280,17 @@ quint64 TQCopyJob::keptOnMember(const Upload &u, const TQCopySourceFile &input)
     quint64 have = 0;
     bool isFolder = false;
     // Members that let nobody read here (the receive-only box) say 3.
-    if (m_targetMember->fileSize(u.partPath, have, isFolder) != 0 || isFolder)
+    if (m_targetMember->fileSize(u.partPath, have, isFolder) != 0 || isFolder || have == 0)
         return 0;
-    const quint64 kept = TQCopyPart::resumableBytes(have, u.size, PieceSize);
-    if (kept == 0)
-        return 0;
-    // The name vouches for the source's size and time; the last piece kept
-    // must also hold the source's own bytes, or the part is sent again.
-    const quint64 at = (kept - 1) / PieceSize * PieceSize;
-    const auto length = quint32(kept - at);
-    QByteArray theirs;
-    QByteArray ours;
-    if (m_targetMember->readPiece(u.partPath, at, length, theirs) != 0 || !input.readAt(at, length, ours)
-        || theirs != ours) {
+    // The name vouches for the source's size and time; the pieces must also
+    // hold the source's own bytes, or the part is sent again.
+    const quint64 kept = TQCopyPart::verifiedBytes(
+        have, u.size, PieceSize, PieceLead, u.size,
+        [&](quint64 at, quint32 length, QByteArray &bytes) { return input.readAt(at, length, bytes); },
+        [&](quint64 at, quint32 length, QByteArray &bytes) {
+            return m_targetMember->readPiece(u.partPath, at, length, bytes) == 0;
+        });
+    if (kept == 0) {
         TQLog::info(QStringLiteral("送信途中のファイルを最初から送ります。path=%1").arg(u.partPath));
         return 0;
     }
@@ -420,13 +413,14 @@ int TQCopyJob::uploadInPlace(Entry &e, const QString &localSource, const Upload 
         return fail(member.errorMessage(TQError::Failed));
     e.target = made->fullPath();
     const QString target = e.target;
-    const int r = transferPieces(u.size, bool(m_sourceMember), true,
-                                 [&](quint64 offset, quint32 length, const auto &progress) {
-                                     const int c = member.sendPiece(localSource, target, offset, length, progress);
-                                     return c == 0 ? int(Done) : fail(member.errorMessage(c));
-                                 });
+    PieceRun run;
+    const int r = runPieces(u.size, bool(m_sourceMember), true, m_sendWindow,
+                            [&](quint64 offset, quint32 length, const TQCopyEndpoint::Progress &progress) {
+                                return member.sendPiece(localSource, target, offset, length, progress);
+                            },
+                            0, run);
     // A half file must not pass for the whole one under its name.
     if (r != Done)
         member.remove(target, false);
-    return r;
+    return r == Failed ? fail(member.errorMessage(run.code)) : r;
 }

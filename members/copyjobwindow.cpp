@@ -26,6 +26,21 @@ void TQCopyWindow::completed(double amount, qint64 nowMs)
     m_roundStart = nowMs;
 }
 
+void TQCopyWindow::progressed(quint64 total, qint64 nowMs)
+{
+    if (m_roundStart < 0 || total < m_roundBase) {
+        m_roundStart = nowMs;
+        m_roundBase = total;
+        return;
+    }
+    const qint64 elapsed = nowMs - m_roundStart;
+    if (elapsed < RoundMs)
+        return;
+    measured(double(total - m_roundBase) * 1000.0 / double(elapsed));
+    m_roundStart = nowMs;
+    m_roundBase = total;
+}
+
 void TQCopyWindow::measured(double rate)
 {
     if (rate > m_best * Growth) {
@@ -37,8 +52,13 @@ void TQCopyWindow::measured(double rate)
         m_size = std::min(m_size + 1, m_ceiling);
         return;
     }
-    if (m_grew && !m_settled && m_size > 1)
-        --m_size; // the last step up brought nothing: back to where it did
+    // The last step up brought nothing: back to where it did, unless the
+    // member serves several conversations at once. There the one more only
+    // shares the link with the others, and going back would trade a little
+    // throughput for nothing whenever a round happens to measure a little
+    // low.
+    if (m_grew && !m_settled && m_size > 1 && m_ceiling < m_max)
+        --m_size;
     m_grew = false;
     m_settled = true;
 }

@@ -4,7 +4,8 @@
 
 // How many conversations a copy keeps in flight with one member at once.
 // It starts small, grows by one while each step up brings more throughput,
-// steps back once a step up brought none, and halves on an error. A member
+// and halves on an error. Once a step up brought none it stays; against a
+// member not seen serving several conversations at once it steps back. A member
 // that serves one connection at a time gains nothing from a second one, so
 // against it the window settles low and the connections that wait their
 // turn at its door stay few, well within its backlog and its time limits.
@@ -20,6 +21,12 @@ public:
     static constexpr int UntilConcurrent = 4;
     // A round brings more only with this much more than the best one yet.
     static constexpr double Growth = 1.1;
+    // Pieces of large files are weighed by the bytes that moved in rounds
+    // of this length rather than by their ends: a 4 MiB piece takes half a
+    // second at a round trip of 5 ms, and rounds of ends would keep the
+    // window small for seconds. Long enough that the progress each piece
+    // tells every 20 ms does not blur a step of one conversation.
+    static constexpr qint64 RoundMs = 250;
 
     explicit TQCopyWindow(int start = Start, int max = Max);
 
@@ -29,6 +36,10 @@ public:
     // nowMs on a steady clock. Once as many have ended as the window is
     // wide, the round's throughput is weighed (measured()).
     void completed(double amount, qint64 nowMs);
+    // The bytes moved so far by every transfer of the window together, at
+    // nowMs: once RoundMs have passed since the round began, its throughput
+    // is weighed (measured()).
+    void progressed(quint64 total, qint64 nowMs);
     // The throughput of a round at the present size.
     void measured(double rate);
     // A transfer failed: half the window, and the throughput seen so far
@@ -49,4 +60,5 @@ private:
     int m_inRound = 0;
     double m_roundAmount = 0;
     qint64 m_roundStart = -1;
+    quint64 m_roundBase = 0; // progressed(): the total when the round began
 };

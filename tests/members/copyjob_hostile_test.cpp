@@ -338,11 +338,15 @@ TEST_F(HostileCopyTest, KeptPartIsGoneOnFromToTheFilesRealEnd)
         ASSERT_TRUE(writeBytes(part, bytes.left(c.kept)));
 
         EXPECT_EQ(get(QStringLiteral("/Pub/file.bin")), c.exitCode);
-        // The check of the last kept piece apart, nothing before the
-        // resumed offset travelled again.
+        // The checks of the kept pieces apart (the last 64 KiB of each but
+        // the last, which is compared whole), nothing before the resumed
+        // offset travelled again.
         const QString check = QStringLiteral("%1+%2").arg(c.resumed - P).arg(P);
+        QStringList checks{check};
+        for (qint64 at = 0; at + P < c.resumed; at += P)
+            checks << QStringLiteral("%1+%2").arg(at + P - 65536).arg(65536);
         for (const QString &a : asked())
-            EXPECT_TRUE(a == check || a.section(u'+', 0, 0).toLongLong() >= c.resumed) << a.toStdString();
+            EXPECT_TRUE(checks.contains(a) || a.section(u'+', 0, 0).toLongLong() >= c.resumed) << a.toStdString();
         EXPECT_EQ(asked().count(check), 1) << asked().join(u' ').toStdString();
         if (c.exitCode == TQCopyJob::Done) {
             EXPECT_EQ(readBytes(target(QStringLiteral("file.bin"))), served);

@@ -5,9 +5,12 @@
 #include "tests/helpers/relay.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 // Several conversations in flight with one member: the pieces of a large
 // file, and small files, at once; what arrives, what is told, what a
@@ -40,7 +43,9 @@ TEST(CopyWindow, GrowsWhileThroughputGrowsStepsBackAndHalvesOnErrors)
          {"m10", "m10", "m10", "m10"},
          {3, 2, 2, 2}},
         {"less than a tenth more is no gain", {"m10", "m10.9", "m10.5"}, {3, 2, 2}},
-        {"gain stops at 5: back to 4", {"c", "m10", "m20", "m30", "m31", "m31"}, {2, 3, 4, 5, 4, 4}},
+        {"serving several at once, a step that brought nothing stays",
+         {"c", "m10", "m20", "m30", "m31", "m31", "m40"},
+         {2, 3, 4, 5, 5, 5, 6}},
         {"settled, it tries one more once the throughput grows again", {"m10", "m10", "m20", "m20"}, {3, 2, 3, 2}},
         {"an error halves, never below 1", {"c", "m10", "m20", "m30", "m40", "f", "f", "f", "f"}, {2, 3, 4, 5, 6, 3, 1, 1, 1}},
         {"after an error it grows again from there", {"m10", "m20", "f", "m5", "m10"}, {3, 4, 2, 3, 4}},
@@ -89,6 +94,25 @@ TEST(CopyWindow, RoundsAreWeighedFromWhatEndsInThem)
     }
 }
 
+// Pieces are weighed by the bytes that moved in each round of RoundMs: a
+// link that four conversations fill takes the window to four within a few
+// rounds, and it stays there (one more brought nothing, so it steps back).
+TEST(CopyWindow, PiecesAreWeighedByTheBytesOfEachRound)
+{
+    TQCopyWindow w;
+    w.concurrentSeen();
+    quint64 total = 0;
+    QList<int> sizes; // at the end of each round
+    for (qint64 now = 0; now <= 12 * TQCopyWindow::RoundMs; now += 10) {
+        w.progressed(total, now);
+        if (now > 0 && now % TQCopyWindow::RoundMs == 0)
+            sizes << w.size();
+        total += quint64(qMin(w.size(), 4)) * 10000; // each conversation 10,000 bytes per 10 ms
+    }
+    EXPECT_EQ(sizes.mid(0, 5), (QList<int>{3, 4, 5, 5, 5})) << "one step per round, then it stays";
+    EXPECT_EQ(sizes.last(), 5);
+}
+
 // Passes calls on to a real member, fails the pieces a script names, holds
 // the pieces still at a gate while asked to, and counts pieces in flight.
 class FlakyEndpoint : public TQMemberCopyEndpoint
@@ -98,11 +122,12 @@ public:
     {
         std::mutex lock;
         std::condition_variable wake;
-        // How often a fetch of the piece at an offset fails, and how.
+        // How often a fetch or send of the piece at an offset fails, and how.
         QHash<quint64, int> failTimes;
         int failCode = TQError::Failed;
         QList<quint64> asked;
         bool gate = false; // hold every fetch until it opens
+        std::optional<quint64> hold; // hold the piece at this offset
         int inFlight = 0;
         int most = 0;
     };
@@ -111,32 +136,51 @@ public:
     int fetchPiece(const QString &memberPath, const QString &localPath, int localFd, quint64 offset,
                    quint32 length, const Progress &progress, quint32 *received) override
     {
-        bool failing = false;
-        {
-            std::unique_lock l(m.lock);
-            m.asked << offset;
-            m.most = qMax(m.most, ++m.inFlight);
-            m.wake.notify_all();
-            m.wake.wait(l, [&] { return !m.gate; });
-            if (m.failTimes.value(offset) > 0) {
-                --m.failTimes[offset];
-                failing = true;
-            }
-        }
         int code = 0;
-        if (failing) {
+        if (enter(offset)) {
             // Half of it arrives before the conversation breaks off.
             TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length / 2, progress, nullptr);
             code = m.failCode;
         } else {
             code = TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, progress, received);
         }
-        std::lock_guard l(m.lock);
-        --m.inFlight;
+        leave();
+        return code;
+    }
+    int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
+                  const Progress &progress) override
+    {
+        int code = 0;
+        if (enter(offset)) {
+            TQMemberCopyEndpoint::sendPiece(localPath, memberPath, offset, length / 2, progress);
+            code = m.failCode;
+        } else {
+            code = TQMemberCopyEndpoint::sendPiece(localPath, memberPath, offset, length, progress);
+        }
+        leave();
         return code;
     }
 
 private:
+    // Counts the piece in, holds it at the gate; whether it is to fail.
+    bool enter(quint64 offset)
+    {
+        std::unique_lock l(m.lock);
+        m.asked << offset;
+        m.most = qMax(m.most, ++m.inFlight);
+        m.wake.notify_all();
+        m.wake.wait(l, [&] { return !m.gate && m.hold != offset; });
+        if (m.failTimes.value(offset) <= 0)
+            return false;
+        --m.failTimes[offset];
+        return true;
+    }
+    void leave()
+    {
+        std::lock_guard l(m.lock);
+        --m.inFlight;
+    }
+
     Shared &m;
 };
 
@@ -162,6 +206,15 @@ protected:
             put(onDrive(QStringLiteral("/Box/T/s%1.txt").arg(i, 2, 10, QLatin1Char('0'))), patternBytes(100 + i * 311, i + 10));
         put(onDrive("/Box/T/z.bin"), patternBytes(qsizetype(2 * P + 1), 2));
     }
+    // The same files at another place.
+    void copyTree(const QString &from, const QString &to)
+    {
+        QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            put(to + path.mid(from.size()), readBytes(path));
+        }
+    }
     QStringList allNames(const QString &folder) const
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -179,31 +232,52 @@ protected:
     FlakyEndpoint::Shared shared;
 };
 
+// Both ways: from the member's /Box/T to this computer, and from this
+// computer's T to the member's /Other.
+struct Way
+{
+    const char *what;
+    bool fetch;
+};
+constexpr Way Ways[] = {{"from the member", true}, {"to the member", false}};
+
 TEST_F(ParallelCopyTest, PiecesInFlightTogetherArriveByteForByte)
 {
     tree();
-    auto j = job(memberItems({"/Box/T"}), ip(), local(), {});
-    EXPECT_EQ(j->run(), TQCopyJob::Done);
-    EXPECT_EQ(treeOf(local("T")), treeOf(onDrive("/Box/T")));
-    EXPECT_EQ(readBytes(local("T/a.bin")), readBytes(onDrive("/Box/T/a.bin")));
-    EXPECT_EQ(readBytes(local("T/z.bin")), readBytes(onDrive("/Box/T/z.bin")));
-    EXPECT_GE(shared.most, 2) << "pieces of one file travelled at once";
-    // Told once each, in their order, with counters that never go back.
-    QStringList expected{"/Box/T", "/Box/T/a.bin"};
-    for (int i = 0; i < 12; ++i)
-        expected << QStringLiteral("/Box/T/s%1.txt").arg(i, 2, 10, QLatin1Char('0'));
-    expected << "/Box/T/z.bin";
-    EXPECT_EQ(observer.done, expected);
-    EXPECT_FALSE(observer.wentBack);
-    EXPECT_EQ(observer.last.completeSize, observer.last.totalSize);
-    EXPECT_EQ(observer.last.completeCount, observer.last.totalCount);
-    EXPECT_TRUE(observer.errors.isEmpty());
+    copyTree(onDrive("/Box/T"), local("T"));
+    for (const Way &w : Ways) {
+        SCOPED_TRACE(w.what);
+        observer.reset();
+        shared.most = 0;
+        auto j = w.fetch ? job(memberItems({"/Box/T"}), ip(), local("in"), {})
+                         : job(localItems({local("T")}), {}, "/Other", ip());
+        ASSERT_TRUE(makeFolder(local("in")));
+        EXPECT_EQ(j->run(), TQCopyJob::Done);
+        const QString arrived = w.fetch ? local("in/T") : onDrive("/Other/T");
+        EXPECT_EQ(treeOf(arrived), treeOf(onDrive("/Box/T")));
+        EXPECT_EQ(readBytes(arrived + "/a.bin"), readBytes(onDrive("/Box/T/a.bin")));
+        EXPECT_EQ(readBytes(arrived + "/z.bin"), readBytes(onDrive("/Box/T/z.bin")));
+        EXPECT_EQ(allNames(arrived).filter(QRegularExpression("^\\.")), QStringList()) << "no part left";
+        EXPECT_GE(shared.most, 2) << "pieces of one file travelled at once";
+        // Told once each, in their order, with counters that never go back.
+        const QString from = w.fetch ? QStringLiteral("/Box/T") : local("T");
+        QStringList expected{from, from + "/a.bin"};
+        for (int i = 0; i < 12; ++i)
+            expected << from + QStringLiteral("/s%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        expected << from + "/z.bin";
+        EXPECT_EQ(observer.done, expected);
+        EXPECT_FALSE(observer.wentBack);
+        EXPECT_EQ(observer.last.completeSize, observer.last.totalSize);
+        EXPECT_EQ(observer.last.completeCount, observer.last.totalCount);
+        EXPECT_TRUE(observer.errors.isEmpty());
+    }
 }
 
 TEST_F(ParallelCopyTest, PieceThatFailsMidWayIsAskedOnceMoreOrReportedOnce)
 {
     const QByteArray bytes = patternBytes(qsizetype(4 * P + 99), 3);
     put(onDrive("/Box/T/big.bin"), bytes);
+    put(local("big.bin"), bytes);
     const struct
     {
         const char *what;
@@ -217,55 +291,108 @@ TEST_F(ParallelCopyTest, PieceThatFailsMidWayIsAskedOnceMoreOrReportedOnce)
         {"cut off twice: the file fails, once", 2, TQError::Failed, TQCopyJob::Failed, 2, true},
         {"refused: not asked again", 1, TQError::AccessFailed, TQCopyJob::Failed, 1, false},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        observer.reset();
-        QDir(local()).removeRecursively();
-        ASSERT_TRUE(makeFolder(local()));
+    for (const Way &w : Ways) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(w.what) + ": " + c.what);
+            observer.reset();
+            const QString into = w.fetch ? local("in") : onDrive("/Other");
+            QDir(into).removeRecursively();
+            ASSERT_TRUE(makeFolder(into));
+            shared.asked.clear();
+            shared.failTimes = {{2 * P, c.times}};
+            shared.failCode = c.code;
+            auto j = w.fetch ? job(memberItems({"/Box/T/big.bin"}), ip(), into, {})
+                             : job(localItems({local("big.bin")}), {}, "/Other", ip());
+            EXPECT_EQ(j->run(), c.exitCode);
+            EXPECT_EQ(shared.asked.count(2 * P), c.askedThere);
+            EXPECT_FALSE(observer.wentBack);
+            if (c.exitCode == TQCopyJob::Done) {
+                EXPECT_EQ(readBytes(into + "/big.bin"), bytes);
+                EXPECT_TRUE(observer.errors.isEmpty());
+                EXPECT_EQ(allNames(into), QStringList{"big.bin"});
+                continue;
+            }
+            EXPECT_EQ(observer.errors.size(), 1) << observer.errors.join(u'\n').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(into + "/big.bin")) << "nothing under the real name";
+            const QStringList names = allNames(into);
+            if (!c.partKept) {
+                EXPECT_TRUE(names.isEmpty()) << names.join(u',').toStdString();
+                continue;
+            }
+            ASSERT_EQ(names.size(), 1) << names.join(u',').toStdString();
+            // The pieces before the gap; here the part is cut back to them,
+            // on a member whatever arrived behind them stays for the next
+            // copy to check.
+            const QByteArray part = readBytes(into + u'/' + names.first());
+            if (w.fetch)
+                EXPECT_EQ(part, bytes.left(qsizetype(2 * P)));
+            else
+                EXPECT_EQ(part.left(qsizetype(2 * P)), bytes.left(qsizetype(2 * P)));
+        }
+    }
+}
+
+// A piece that does not move holds back the pieces far beyond it: a part
+// cut off then holds every byte before its end less that lead, which the
+// next copy relies on.
+TEST_F(ParallelCopyTest, NoPieceStartsFarBeyondOneThatHangs)
+{
+    const QByteArray bytes = patternBytes(qsizetype(TQCopyJob::PieceLead + 4 * P + 5), 8);
+    put(onDrive("/Box/T/big.bin"), bytes);
+    put(local("big.bin"), bytes);
+    for (const Way &w : Ways) {
+        SCOPED_TRACE(w.what);
+        const QString into = w.fetch ? local("in") : onDrive("/Other");
+        ASSERT_TRUE(makeFolder(into));
         shared.asked.clear();
-        shared.failTimes = {{2 * P, c.times}};
-        shared.failCode = c.code;
-        auto j = job(memberItems({"/Box/T/big.bin"}), ip(), local(), {});
-        EXPECT_EQ(j->run(), c.exitCode);
-        EXPECT_EQ(shared.asked.count(2 * P), c.askedThere);
-        EXPECT_FALSE(observer.wentBack);
-        if (c.exitCode == TQCopyJob::Done) {
-            EXPECT_EQ(readBytes(local("big.bin")), bytes);
-            EXPECT_TRUE(observer.errors.isEmpty());
-            EXPECT_EQ(allNames(local()), QStringList{"big.bin"});
-            continue;
+        shared.hold = 0;
+        auto j = w.fetch ? job(memberItems({"/Box/T/big.bin"}), ip(), into, {})
+                         : job(localItems({local("big.bin")}), {}, "/Other", ip());
+        j->start();
+        {
+            std::unique_lock l(shared.lock);
+            const auto beyond = [&] {
+                return std::any_of(shared.asked.begin(), shared.asked.end(),
+                                   [](quint64 o) { return o >= TQCopyJob::PieceLead; });
+            };
+            // The pieces up to the lead go by; then nothing more starts.
+            ASSERT_TRUE(shared.wake.wait_for(l, std::chrono::seconds(20),
+                                             [&] { return shared.asked.contains(TQCopyJob::PieceLead - P); }));
+            EXPECT_FALSE(shared.wake.wait_for(l, std::chrono::milliseconds(700), beyond));
+            shared.hold.reset();
         }
-        EXPECT_EQ(observer.errors.size(), 1) << observer.errors.join(u'\n').toStdString();
-        EXPECT_FALSE(QFileInfo::exists(local("big.bin"))) << "nothing under the real name";
-        const QStringList names = allNames(local());
-        if (!c.partKept) {
-            EXPECT_TRUE(names.isEmpty()) << names.join(u',').toStdString();
-            continue;
-        }
-        ASSERT_EQ(names.size(), 1) << names.join(u',').toStdString();
-        // Only the pieces before the gap: whatever arrived behind it goes.
-        EXPECT_EQ(readBytes(local(names.first())), bytes.left(qsizetype(2 * P)));
+        shared.wake.notify_all();
+        EXPECT_EQ(j->wait(), TQCopyJob::Done);
+        EXPECT_EQ(readBytes(into + "/big.bin"), bytes);
     }
 }
 
 TEST_F(ParallelCopyTest, CancelWithSeveralPiecesInFlightLeavesNothingUnderARealName)
 {
     tree();
-    shared.gate = true;
-    auto j = job(memberItems({"/Box/T/a.bin"}), ip(), local(), {});
-    j->start();
-    {
-        std::unique_lock l(shared.lock);
-        ASSERT_TRUE(shared.wake.wait_for(l, std::chrono::seconds(20), [&] { return shared.inFlight >= 2; }));
-        j->cancel();
-        shared.gate = false;
+    copyTree(onDrive("/Box/T"), local("T"));
+    for (const Way &w : Ways) {
+        SCOPED_TRACE(w.what);
+        observer.reset();
+        shared.gate = true;
+        const QString into = w.fetch ? local("in") : onDrive("/Other");
+        ASSERT_TRUE(makeFolder(into));
+        auto j = w.fetch ? job(memberItems({"/Box/T/a.bin"}), ip(), into, {})
+                         : job(localItems({local("T/a.bin")}), {}, "/Other", ip());
+        j->start();
+        {
+            std::unique_lock l(shared.lock);
+            ASSERT_TRUE(shared.wake.wait_for(l, std::chrono::seconds(20), [&] { return shared.inFlight >= 2; }));
+            j->cancel();
+            shared.gate = false;
+        }
+        shared.wake.notify_all();
+        EXPECT_EQ(j->wait(), TQCopyJob::Cancelled);
+        EXPECT_TRUE(allNames(into).isEmpty()) << "neither the file nor its part: "
+                                              << allNames(into).join(u',').toStdString();
+        EXPECT_TRUE(observer.done.isEmpty());
+        EXPECT_TRUE(observer.errors.isEmpty());
     }
-    shared.wake.notify_all();
-    EXPECT_EQ(j->wait(), TQCopyJob::Cancelled);
-    EXPECT_TRUE(allNames(local()).isEmpty()) << "neither the file nor its part: "
-                                             << allNames(local()).join(u',').toStdString();
-    EXPECT_TRUE(observer.done.isEmpty());
-    EXPECT_TRUE(observer.errors.isEmpty());
 }
 
 TEST_F(ParallelCopyTest, CancelWithSmallUploadsInFlightLeavesNoHalfFileOnTheMember)

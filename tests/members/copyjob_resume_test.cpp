@@ -123,6 +123,26 @@ protected:
                 out << p;
         return out;
     }
+    // The reads that compare a kept part with its source, as "offset+length".
+    static QStringList checkedAs(const QList<Piece> &reads)
+    {
+        QStringList out;
+        for (const Piece &p : reads)
+            out << QStringLiteral("%1+%2").arg(p.offset).arg(p.length);
+        out.sort();
+        return out;
+    }
+    // Of kept bytes (whole pieces): the last 64 KiB of each piece but the
+    // last, which is compared whole.
+    static QStringList expectedChecks(quint64 kept)
+    {
+        QStringList out;
+        for (quint64 at = 0; at + P < kept; at += P)
+            out << QStringLiteral("%1+%2").arg(at + P - 65536).arg(65536);
+        out << QStringLiteral("%1+%2").arg(kept - P).arg(P);
+        out.sort();
+        return out;
+    }
     QString ip() const { return QString::fromLatin1(memberIp); }
     QString arrived(const Direction &d) const { return d.fetch ? local("big.bin") : onDrive("/Other/big.bin"); }
 
@@ -163,8 +183,7 @@ TEST_F(CopyResumeTest, CopyCutOffGoesOnFromTheKeptPiecesInBothDirections)
         quint64 first = 0;
         EXPECT_EQ(moved(&first), quint64(bytes.size()) - kept) << "only what was missing travelled";
         EXPECT_EQ(first, kept);
-        ASSERT_EQ(checks().size(), 1);
-        EXPECT_EQ(checks().first().offset, kept - P) << "the last kept piece was compared";
+        EXPECT_EQ(checkedAs(checks()), expectedChecks(kept)) << "the last packet of each kept piece, the last one whole";
         EXPECT_EQ(observer.last.completeSize, bytes.size()) << "the kept bytes count as done";
         EXPECT_FALSE(observer.wentBack);
         if (d.fetch) {
@@ -175,6 +194,49 @@ TEST_F(CopyResumeTest, CopyCutOffGoesOnFromTheKeptPiecesInBothDirections)
             EXPECT_EQ(QFileInfo(arrived(d)).lastModified().toSecsSinceEpoch(), changed.toSecsSinceEpoch());
         }
         clearTarget(d);
+    }
+}
+
+// Pieces travel several at once, so a copy cut off may leave a later piece
+// on the disk and an earlier one never written: that gap reads as zeros. It
+// is found and sent again, also where the source's piece ends in zeros of
+// its own and only the whole piece tells.
+TEST_F(CopyResumeTest, GapLeftByPiecesInFlightIsFoundAndFilled)
+{
+    const struct
+    {
+        const char *what;
+        bool zeroEnd;
+    } cases[] = {
+        {"the missing piece ends in the source's own bytes", false},
+        {"the missing piece ends in zeros in the source too", true},
+    };
+    for (const Direction &d : directions) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(d.what) + ", " + c.what);
+            QByteArray src = bytes;
+            if (c.zeroEnd)
+                src.replace(qsizetype(3 * P - 100000), 100000, QByteArray(100000, '\0'));
+            source(d, src);
+            cutAfter(2 * P + P / 2);
+            EXPECT_EQ(run(d), TQCopyJob::Failed);
+            const QString part = partPath(d);
+            ASSERT_FALSE(part.isEmpty());
+            ASSERT_GE(QFileInfo(part).size(), qint64(2 * P));
+            // As if the fourth piece had arrived and the third had not.
+            QFile f(part);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(qint64(2 * P)) && f.seek(qint64(3 * P)));
+            ASSERT_EQ(f.write(src.mid(qsizetype(3 * P), qsizetype(P))), qint64(P));
+            f.close();
+
+            memberBack();
+            EXPECT_EQ(run(d), TQCopyJob::Done);
+            EXPECT_EQ(readBytes(arrived(d)), src);
+            quint64 first = 0;
+            moved(&first);
+            EXPECT_EQ(first, 2 * P) << "went on from the gap";
+            clearTarget(d);
+        }
     }
 }
 
