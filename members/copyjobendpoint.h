@@ -79,6 +79,11 @@ public:
 
     // The text shown for a result code.
     virtual QString errorMessage(int code) const = 0;
+
+    // Whether the member was seen serving several of this endpoint's
+    // conversations at once (a reply to one of them came between two
+    // replies of another). Base: never.
+    virtual bool servesSeveral() const { return false; }
 };
 
 using TQCopyEndpointFactory = std::function<std::unique_ptr<TQCopyEndpoint>(const QString &ipAddress)>;

@@ -230,6 +230,10 @@ void TQCopyJob::startAhead(qsizetype index)
 {
     if (m_closed || !m_sourceMember)
         return;
+    if (m_sourceMember->servesSeveral()) {
+        m_fileWindow.concurrentSeen();
+        m_fetchWindow.concurrentSeen();
+    }
     // The file whose turn it is counts as one in flight.
     qsizetype at = m_aheads.empty() ? index : qMax(index, m_aheads.back()->index + 1);
     for (; int(m_aheads.size()) < m_fileWindow.size() - 1 && at < m_entries.size(); ++at) {

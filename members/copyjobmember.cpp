@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -63,10 +64,86 @@ private:
     bool m_ended = false;
 };
 
+} // namespace
+
+// The replies of one member's conversations as they come. A member that
+// serves one connection at a time answers the next conversation only once
+// the one before has had its last reply; a reply to one conversation that
+// falls between two replies of another shows a member serving several at
+// once. Seen twice, for a thread that took its time over a reply that had
+// come in order.
+class TQMemberCopyEndpoint::Watch
+{
+public:
+    void replied(const void *conversation, bool last)
+    {
+        std::lock_guard locker(m_lock);
+        const auto it = m_midway.find(conversation);
+        if (it != m_midway.end() && it->second && ++m_seen >= 2)
+            m_several = true;
+        for (auto &[other, sawReply] : m_midway)
+            if (other != conversation)
+                sawReply = true;
+        if (last)
+            m_midway.erase(conversation);
+        else if (it == m_midway.end())
+            m_midway.emplace(conversation, false);
+        else
+            it->second = false;
+    }
+    void ended(const void *conversation)
+    {
+        std::lock_guard locker(m_lock);
+        m_midway.erase(conversation);
+    }
+    bool several() const { return m_several; }
+
+private:
+    std::mutex m_lock;
+    // Conversations between their first and last reply, and whether another
+    // conversation had a reply since their own last one.
+    std::map<const void *, bool> m_midway;
+    int m_seen = 0;
+    std::atomic<bool> m_several{false};
+};
+
+namespace {
+
+// A command whose replies a watch sees.
+template<class Command>
+class TQWatchedCommand : public Command
+{
+public:
+    void watchWith(TQMemberCopyEndpoint::Watch *watch) { m_watch = watch; }
+    void end() override
+    {
+        if (m_watch)
+            m_watch->ended(this);
+        Command::end();
+    }
+
+protected:
+    bool doSubJob2(const TQPacket &response, TQPacket &request) override
+    {
+        if (m_watch)
+            m_watch->replied(this, false);
+        return Command::doSubJob2(response, request);
+    }
+    bool doSubJob3(const TQPacket &response, TQPacket &request) override
+    {
+        if (m_watch)
+            m_watch->replied(this, true);
+        return Command::doSubJob3(response, request);
+    }
+
+private:
+    TQMemberCopyEndpoint::Watch *m_watch = nullptr;
+};
+
 // A get that knows whether the member's last reply came. A conversation
 // cut off before it ends without a code of its own, and must not pass for
 // a piece that ended early where the file does.
-class TQRepliedGetCommand : public TQGetFileCommand
+class TQRepliedGetCommand : public TQWatchedCommand<TQGetFileCommand>
 {
 public:
     bool replied() const { return m_replied; }
@@ -74,7 +151,7 @@ public:
 protected:
     bool doSubJob3(const TQPacket &response, TQPacket &request) override
     {
-        m_replied = TQGetFileCommand::doSubJob3(response, request);
+        m_replied = TQWatchedCommand<TQGetFileCommand>::doSubJob3(response, request);
         return m_replied;
     }
 
@@ -155,7 +232,7 @@ class TQMemberCopyEndpoint::Fetcher
 public:
     static constexpr int MaxThreads = 8;
 
-    Fetcher(QString ip, quint32 port) : m_ip(std::move(ip)), m_port(port) {}
+    Fetcher(QString ip, quint32 port, Watch *watch) : m_ip(std::move(ip)), m_port(port), m_watch(watch) {}
     ~Fetcher()
     {
         {
@@ -220,6 +297,7 @@ private:
             std::shared_ptr<FetchJob> job;
             TQRepliedGetCommand command;
             command.setWaitUntilDone(true);
+            command.watchWith(m_watch);
             {
                 std::unique_lock locker(m_lock);
                 ++m_idle;
@@ -253,6 +331,7 @@ private:
 
     QString m_ip;
     quint32 m_port;
+    Watch *m_watch;
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<FetchJob>> m_queue;
@@ -292,7 +371,7 @@ private:
 } // namespace
 
 TQMemberCopyEndpoint::TQMemberCopyEndpoint(const QString &ipAddress)
-    : m_ip(ipAddress), m_port(quint32(TQConfig::sharingPort()))
+    : m_ip(ipAddress), m_port(quint32(TQConfig::sharingPort())), m_watch(std::make_unique<Watch>())
 {
 }
 
@@ -348,6 +427,7 @@ int TQMemberCopyEndpoint::fetchPiece(const QString &memberPath, const QString &l
     return transfer<TQRepliedGetCommand>(
         length, progress,
         [&](TQRepliedGetCommand &command) {
+            command.watchWith(m_watch.get());
             command.begin(m_ip, m_port, memberPath, localPath, nullptr, opened ? &local : nullptr, offset, length);
         },
         received);
@@ -358,7 +438,7 @@ std::unique_ptr<TQCopyFetch> TQMemberCopyEndpoint::startFetch(const QString &mem
                                                               bool mayEndEarly)
 {
     if (!m_fetcher)
-        m_fetcher = std::make_unique<Fetcher>(m_ip, m_port);
+        m_fetcher = std::make_unique<Fetcher>(m_ip, m_port, m_watch.get());
     auto job = std::make_shared<FetchJob>();
     job->memberPath = memberPath;
     job->localPath = localPath;
@@ -373,7 +453,8 @@ std::unique_ptr<TQCopyFetch> TQMemberCopyEndpoint::startFetch(const QString &mem
 int TQMemberCopyEndpoint::sendPiece(const QString &localPath, const QString &memberPath, quint64 offset,
                                     quint32 length, const Progress &progress)
 {
-    return transfer<TQPutFileCommand>(length, progress, [&](TQPutFileCommand &command) {
+    return transfer<TQWatchedCommand<TQPutFileCommand>>(length, progress, [&](auto &command) {
+        command.watchWith(m_watch.get());
         command.begin(m_ip, m_port, localPath, memberPath, nullptr, nullptr, offset, length, true);
     });
 }
@@ -443,6 +524,8 @@ int TQMemberCopyEndpoint::readPiece(const QString &memberPath, quint64 offset, q
         bytes = command.fileData();
     return code;
 }
+
+bool TQMemberCopyEndpoint::servesSeveral() const { return m_watch->several(); }
 
 QString TQMemberCopyEndpoint::errorMessage(int code) const
 {

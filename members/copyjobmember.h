@@ -32,12 +32,15 @@ public:
     int capacity(const QString &path, quint64 &total, quint64 &free) override;
     int readPiece(const QString &memberPath, quint64 offset, quint32 length, QByteArray &bytes) override;
     QString errorMessage(int code) const override;
+    bool servesSeveral() const override;
 
     struct FetchJob;
+    class Watch;
     class Fetcher;
 
 private:
     QString m_ip;
     quint32 m_port;
+    std::unique_ptr<Watch> m_watch;
     std::unique_ptr<Fetcher> m_fetcher; // started with the first fetch started
 };

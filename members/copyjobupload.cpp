@@ -105,6 +105,10 @@ void TQCopyJob::startUploadAhead(qsizetype index)
     // scratch copy of its own turn.
     if (m_closed || m_sourceMember || !m_targetMember)
         return;
+    if (m_targetMember->servesSeveral()) {
+        m_uploadWindow.concurrentSeen();
+        m_sendWindow.concurrentSeen();
+    }
     qsizetype at = m_uploadAheads.empty() ? index : qMax(index, m_uploadAheads.back()->index + 1);
     for (; int(m_uploadAheads.size()) < m_uploadWindow.size() - 1 && at < m_entries.size(); ++at) {
         const Entry &e = m_entries[at];
