@@ -23,6 +23,16 @@
 // never as a refused connection. Every conversation has a time limit of its
 // own, so a peer that trickles bytes holds only its own worker, and only
 // for a bounded time.
+//
+// The defaults: a member copying over a Wi-Fi link keeps several
+// conversations in flight, each moving one 64 KiB packet per round trip; at
+// a 5 ms round trip 4 served at once carried a large fetch at about 0.88 of
+// the link, 8 at about 0.98. So one member has 8 served at once, and the 32
+// workers serve 4 such members in full: one member never takes them all.
+// A conversation holds at most one chunk of a piece it gets and 8 MiB of
+// one it puts (TQGetFileHandler, TQPutFileHandler): 32 at once hold at
+// most 256 MiB of pieces even when every peer is hostile (bench_servermemory:
+// 32 gets of 64 MiB pieces at once peak at 22 MiB).
 class TQServer
 {
 public:
@@ -32,8 +42,8 @@ public:
     // scaled by TQConfig::ProtocolTimeoutScale, when the server starts.
     struct Limits
     {
-        int workers = 16;         // conversations served at once
-        int perPeer = 4;          // of these, from one peer address
+        int workers = 32;         // conversations served at once
+        int perPeer = 8;          // of these, from one peer address
         int queuedPerPeer = 64;   // accepted connections of one peer waiting
         int queued = 512;         // all waiting; beyond, the kernel's backlog holds them
         int packetMs = 0;         // one whole packet, from its first byte awaited

@@ -9,11 +9,13 @@
 
 #include <QFile>
 #include <QThread>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TQFileHandlerBase::TQFileHandlerBase(const QString &fromIP, quint8 commandType)
     : TQCommandHandlerBase(fromIP)
@@ -84,6 +86,38 @@ void TQFileHandlerBase::replyNextChunk()
     reply(last ? TQPacket::PhaseFinish : TQPacket::PhaseContinue,
           QByteArray::fromRawData(m_pFileData.constData() + pos, qsizetype(n)));
     m_uPos = pos + n;
+}
+
+bool TQFileHandlerBase::readChunk(int fd)
+{
+    const quint64 left = m_uSize - qMin(m_uPos, m_uSize);
+    const auto want = qsizetype(qMin<quint64>(left, quint64(TQPacket::MaxDataSize) + 1));
+    // The buffer keeps its room from one chunk to the next.
+    m_pFileData.resize(want);
+    qsizetype got = 0;
+    while (got < want) {
+        const off_t at = off_t(m_uBegin + m_uPos + quint64(got));
+        const ssize_t n = ::pread(fd, m_pFileData.data() + got, size_t(want - got), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            m_pFileData.clear();
+            return false;
+        }
+        if (n == 0)
+            break; // the end of the file, or of one that shrank meanwhile
+        got += n;
+    }
+    m_pFileData.resize(got);
+    return true;
+}
+
+void TQFileHandlerBase::replyChunk()
+{
+    const qsizetype n = qMin(m_pFileData.size(), TQPacket::MaxDataSize);
+    const bool last = m_pFileData.size() <= TQPacket::MaxDataSize;
+    reply(last ? TQPacket::PhaseFinish : TQPacket::PhaseContinue, QByteArray::fromRawData(m_pFileData.constData(), n));
+    m_uPos += quint64(n);
 }
 
 quint64 TQFileHandlerBase::wireTime(const std::optional<QDateTime> &date)

@@ -86,4 +86,15 @@ protected:
     // Chunked reply of m_pFileData from m_uPos: 65,528 bytes with phase 2
     // while more follow, the rest with phase 3.
     void replyNextChunk();
+
+    // The same chunks for a piece read from a file as it is sent, so that a
+    // conversation holds one chunk, not the piece: the piece is m_uSize
+    // bytes of fd from m_uBegin, or fewer where the file ends, and m_uPos
+    // counts the bytes sent. readChunk() reads the chunk that follows them
+    // into m_pFileData, with one byte more when the piece goes on past it
+    // (that byte tells whether this chunk is the last); false when the
+    // read fails. replyChunk() answers with the chunk read: phase 3 when it
+    // is the last of the piece, otherwise phase 2.
+    bool readChunk(int fd);
+    void replyChunk();
 };

@@ -5,9 +5,7 @@
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <unistd.h>
 
 void TQGetFileCommand::begin(const QString &ip, quint32 port, const QString &sSrcFile, const QString &sTgtFile,
                              QFile *hSrcFile, QFile *hTgtFile, quint64 uBegin, quint64 uSize)
@@ -80,6 +78,9 @@ bool TQGetFileCommand::doSubJob3(const TQPacket &response, TQPacket &request)
 
 void TQGetFileHandler::execSub2()
 {
+    m_file.reset();
+    m_chunkRead = false;
+    m_pFileData.clear();
     const auto request = TQPieceRequest::decode(requestPayload());
     if (!request || request->path.isEmpty())
         return replyError(TQError::AccessFailed);
@@ -90,26 +91,32 @@ void TQGetFileHandler::execSub2()
     const auto file = target(request->path, TQAccessRules::Operation::Read);
     if (!file)
         return;
-    const TQFd fd = openWithRetries(*file, O_RDONLY, true);
+    TQFd fd = openWithRetries(*file, O_RDONLY, true);
     if (!fd)
         return replyError(TQError::AccessFailed);
-    m_pFileData = QByteArray(qsizetype(request->size), Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < m_pFileData.size()) {
-        const ssize_t n = ::pread(fd.get(), m_pFileData.data() + got, size_t(m_pFileData.size() - got),
-                                  off_t(request->begin + quint64(got)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return replyError(TQError::AccessFailed);
-        if (n == 0)
-            break;
-        got += n;
-    }
-    // Fewer bytes at the end of the file, or of one that shrank meanwhile.
-    m_pFileData.truncate(got);
+    m_uBegin = request->begin;
+    m_uSize = request->size;
     m_uPos = 0;
+    // The first chunk now, so that a file that cannot be read is answered
+    // with the error at once; the others as they are asked for.
+    if (!readChunk(fd.get()))
+        return replyError(TQError::AccessFailed);
+    m_file = std::move(fd);
+    m_chunkRead = true;
     reply(TQPacket::PhaseContinue);
 }
 
-void TQGetFileHandler::execSub3() { replyNextChunk(); }
+void TQGetFileHandler::execSub3()
+{
+    // The piece sent, or never begun: an empty last chunk.
+    if (!m_file)
+        return reply(TQPacket::PhaseFinish);
+    if (!m_chunkRead && !readChunk(m_file.get())) {
+        m_file.reset();
+        return replyError(TQError::AccessFailed);
+    }
+    m_chunkRead = false;
+    replyChunk();
+    if (m_ResponsePacket.uPhaseType() == TQPacket::PhaseFinish)
+        m_file.reset();
+}

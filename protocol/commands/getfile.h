@@ -30,6 +30,9 @@ private:
     QByteArray m_pFileData;
 };
 
+// Serves a piece chunk by chunk, each read from the file as it is sent: a
+// conversation holds one chunk (64 KiB), not the piece, however many are
+// served at once.
 class TQGetFileHandler : public TQFileHandlerBase
 {
 public:
@@ -38,4 +41,8 @@ public:
 protected:
     void execSub2() override;
     void execSub3() override;
+
+private:
+    TQFd m_file;             // open from the request to the last chunk
+    bool m_chunkRead = false; // the next chunk is in m_pFileData already
 };

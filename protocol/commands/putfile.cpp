@@ -6,7 +6,10 @@
 #include "protocol/errors.h"
 
 #include <cassert>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 
 void TQPutFileCommand::failBeforeStart()
 {
@@ -100,8 +103,28 @@ bool TQPutFileCommand::doSubJob3(const TQPacket &, TQPacket &request)
     return true;
 }
 
+namespace {
+
+// Writes all of bytes at offset; false when the file does not take them.
+bool writeAt(int fd, const char *bytes, qsizetype length, quint64 offset)
+{
+    qsizetype done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd, bytes + done, size_t(length - done), off_t(offset + quint64(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
 void TQPutFileHandler::execSub2()
 {
+    m_hWriteHandle.reset();
     const auto request = TQPieceRequest::decode(requestPayload());
     if (!request || request->path.isEmpty())
         return replyError(TQError::AccessFailed);
@@ -112,15 +135,18 @@ void TQPutFileHandler::execSub2()
     const auto file = target(request->path, TQAccessRules::Operation::Write);
     if (!file)
         return;
-    // Never created here: callers create the file first (command 6).
+    // Never created here: callers create the file first (command 6). The
+    // bytes go straight to the descriptor (pwrite), never through a buffer
+    // of the handle.
     TQFd fd = openWithRetries(*file, O_WRONLY, true);
     auto handle = std::make_unique<QFile>();
-    if (!fd || !handle->open(fd.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+    if (!fd || !handle->open(fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         return replyError(TQError::AccessFailed);
     fd.release();
     m_hWriteHandle = std::move(handle);
     m_uBegin = request->begin;
     m_uSize = request->size;
+    m_writeThrough = m_uSize > WholePieceLimit;
     // The buffer grows with the bytes that really come: several peers'
     // conversations served at once must not each hold a whole piece that
     // was only announced.
@@ -133,10 +159,16 @@ void TQPutFileHandler::execSub3()
 {
     if (!m_hWriteHandle)
         return replyError(TQError::AccessFailed);
+    const int fd = m_hWriteHandle->handle();
     const QByteArrayView chunk = requestPayload();
     const quint64 room = m_uSize - qMin(m_uPos, m_uSize);
     const auto n = qsizetype(qMin<quint64>(room, quint64(chunk.size())));
-    if (n > 0) {
+    if (n > 0 && m_writeThrough) {
+        if (!writeAt(fd, chunk.data(), n, m_uBegin + m_uPos)) {
+            m_hWriteHandle.reset();
+            return replyError(TQError::AccessFailed);
+        }
+    } else if (n > 0) {
         if (quint64(m_pFileData.size()) < m_uPos + quint64(n))
             m_pFileData.resize(qsizetype(m_uPos + quint64(n)));
         memcpy(m_pFileData.data() + m_uPos, chunk.data(), size_t(n));
@@ -144,11 +176,11 @@ void TQPutFileHandler::execSub3()
     m_uPos += quint64(chunk.size());
     if (m_uPos < m_uSize)
         return reply(TQPacket::PhaseContinue);
-    // The file is touched only once the whole piece is here, so a
-    // connection lost mid-piece leaves it as it was.
-    if (!m_hWriteHandle->seek(qint64(m_uBegin)) || m_hWriteHandle->write(m_pFileData) != m_pFileData.size()
-        || !m_hWriteHandle->flush())
-        return replyError(TQError::AccessFailed);
+    // A whole piece touches the file only now that all of it is here.
+    const bool written = m_writeThrough || writeAt(fd, m_pFileData.constData(), m_pFileData.size(), m_uBegin);
     m_hWriteHandle.reset();
+    m_pFileData.clear();
+    if (!written)
+        return replyError(TQError::AccessFailed);
     reply(TQPacket::PhaseFinish);
 }

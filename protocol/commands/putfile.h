@@ -41,7 +41,16 @@ class TQPutFileHandler : public TQFileHandlerBase
 public:
     explicit TQPutFileHandler(const QString &fromIP) : TQFileHandlerBase(fromIP, 2) {}
 
+    // A piece up to this size is kept until it has all come and only then
+    // written, so that a connection lost mid-piece leaves the file as it
+    // was (this system sends 4 MiB pieces). A larger one is written chunk
+    // by chunk as it comes: no conversation holds more than this.
+    static constexpr quint32 WholePieceLimit = 8u * 1024 * 1024;
+
 protected:
     void execSub2() override;
     void execSub3() override;
+
+private:
+    bool m_writeThrough = false;
 };

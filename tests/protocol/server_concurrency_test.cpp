@@ -319,23 +319,24 @@ TEST_F(ConcurrentServerTest, SlotsAskedForAtOnceAreDistinct)
     EXPECT_EQ(none, 3);
 }
 
-// Sixteen workers, four of them for one peer: further connections are
-// accepted and wait (never refused), and are served as soon as room is made.
+// The default limits: 32 workers, 8 of them for one peer. Further
+// connections are accepted and wait (never refused), and are served as soon
+// as room is made; one member cannot take every worker, four members can.
 TEST_F(ConcurrentServerTest, PerPeerAndOverallLimitsHoldAndWaitingConnectionsAreServedLater)
 {
     scripted();
     server.startWithPort(0);
-    ASSERT_EQ(server.limits().workers, 16);
-    ASSERT_EQ(server.limits().perPeer, 4);
+    ASSERT_EQ(server.limits().workers, 32);
+    ASSERT_EQ(server.limits().perPeer, 8);
 
-    // Six conversations from one member: four are served at once.
+    // Ten conversations from one member: eight are served at once.
     std::vector<std::unique_ptr<RawClient>> greedy;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
         greedy.push_back(std::make_unique<RawClient>(server.port(), "127.0.0.1", "127.0.0.31"));
         ASSERT_TRUE(greedy.back()->send(packet(1, 1, "hold")));
     }
-    ASSERT_TRUE(gate.waitInside(4));
-    EXPECT_FALSE(gate.waitInside(5, 200ms)) << "a fifth conversation of the same member was served";
+    ASSERT_TRUE(gate.waitInside(8));
+    EXPECT_FALSE(gate.waitInside(9, 200ms)) << "a ninth conversation of the same member was served";
     for (auto &c : greedy)
         EXPECT_TRUE(c->connected());
 
@@ -344,21 +345,22 @@ TEST_F(ConcurrentServerTest, PerPeerAndOverallLimitsHoldAndWaitingConnectionsAre
 
     // One ends: the member's next conversation takes its place.
     gate.release(1);
-    ASSERT_TRUE(gate.waitInside(4));
+    ASSERT_TRUE(gate.waitInside(8));
     EXPECT_TRUE(waitFor([&] {
         std::lock_guard l(gate.lock);
-        return gate.inside == 4 && gate.released == 0;
+        return gate.inside == 8 && gate.released == 0;
     }));
 
-    // Three more members with four each: sixteen at once, no more.
+    // Four more members with eight each: with the first one's eight that
+    // makes forty asking, thirty-two served at once, no more.
     std::vector<std::unique_ptr<RawClient>> others;
     for (const char *from : {"127.0.0.33", "127.0.0.34", "127.0.0.35", "127.0.0.36"})
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 8; ++i) {
             others.push_back(std::make_unique<RawClient>(server.port(), "127.0.0.1", from));
             ASSERT_TRUE(others.back()->send(packet(1, 1, "hold")));
         }
-    ASSERT_TRUE(gate.waitInside(16));
-    EXPECT_FALSE(gate.waitInside(17, 200ms));
+    ASSERT_TRUE(gate.waitInside(32));
+    EXPECT_FALSE(gate.waitInside(33, 200ms));
 
     // Everything waiting is answered once the gate opens.
     gate.openAll();
@@ -370,15 +372,21 @@ TEST_F(ConcurrentServerTest, PerPeerAndOverallLimitsHoldAndWaitingConnectionsAre
             ASSERT_TRUE(c->send(packet(1, 3)));
             EXPECT_TRUE(c->waitClosed());
         }
-    EXPECT_EQ(gate.most, 16);
+    EXPECT_EQ(gate.most, 32);
 }
 
 // A peer that trickles its packets, or keeps one conversation going, holds
 // only its own workers: another member's request is answered within a
-// second meanwhile.
+// second meanwhile. Eight workers, three for one peer: the two slow peers'
+// twelve connections would hold every worker if their share did not bound
+// them.
 TEST_F(ConcurrentServerTest, SlowPeersHoldNoOtherMembersRequest)
 {
     scripted();
+    TQServer::Limits limits;
+    limits.workers = 8;
+    limits.perPeer = 3;
+    server.setLimits(limits);
     server.startWithPort(0);
     std::atomic<bool> going{true};
     std::vector<std::thread> slow;
@@ -493,6 +501,10 @@ TEST_F(ConcurrentServerTest, ThisComputerIsJudgedPerConnection)
 TEST_F(ConcurrentServerTest, StopWithWorkersBusyEndsPromptly)
 {
     scripted();
+    TQServer::Limits limits;
+    limits.workers = 16;
+    limits.perPeer = 4;
+    server.setLimits(limits);
     server.startWithPort(0);
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int m = 0; m < 6; ++m)
