@@ -470,6 +470,39 @@ TEST_F(SerialMemberTest, ConversationsWaitingTheirTurnNeitherFailNorTimeOut)
     EXPECT_LE(relay->mostAtOnce(), TQCopyWindow::UntilConcurrent + 1) << "never more waiting than a backlog holds";
 }
 
+// Two pieces sent at once, a few times over: the member that serves both
+// at the same time is told apart from one that serves one connection at a
+// time, whose replies to the second come only after the first's last.
+TEST_F(SerialMemberTest, AMemberServingSeveralAtOnceIsToldFromOneServingOneAtATime)
+{
+    put(local("piece.bin"), patternBytes(qsizetype(P), 6));
+    const struct
+    {
+        const char *what;
+        bool serial;
+    } cases[] = {{"the member itself", false}, {"one connection at a time", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.serial)
+            viaRelay();
+        TQMemberCopyEndpoint member(c.serial ? relay->address() : ip());
+        for (int round = 0; round < 3; ++round) {
+            std::thread pieces[2];
+            int codes[2] = {-1, -1};
+            for (int i = 0; i < 2; ++i) {
+                const QString target = QStringLiteral("/Box/T/p%1").arg(i);
+                ASSERT_EQ(member.createOver(target, P), 0);
+                pieces[i] = std::thread([&, i, target] { codes[i] = member.sendPiece(local("piece.bin"), target, 0, quint32(P), {}); });
+            }
+            for (auto &t : pieces)
+                t.join();
+            EXPECT_EQ(codes[0], 0);
+            EXPECT_EQ(codes[1], 0);
+        }
+        EXPECT_EQ(member.servesSeveral(), !c.serial);
+    }
+}
+
 // A member whose server accepts a connection only once the one before it
 // is over, with a listen backlog of 5 as in earlier software: what waits
 // beyond the backlog is dropped by the kernel and tried again a second

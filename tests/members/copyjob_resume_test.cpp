@@ -62,20 +62,18 @@ protected:
                 return targetFolder(d) + u'/' + n;
         return {};
     }
-    // Cuts the first copy off once this many bytes are done: the member goes.
-    // Pieces travel several at once; the ones beyond the first two wait for
-    // those two, so that what the cut leaves always begins with them.
-    void cutAfter(quint64 bytes)
+    // Cuts the first copy off once its first two pieces are there: the
+    // member goes before any later piece starts, so that what the cut
+    // leaves is those two pieces and nothing behind them.
+    void cutAfterTwoPieces()
     {
-        observer.onProgress = [this, bytes](const TQCopyProgress &p) {
-            if (server && quint64(p.completeSize) >= bytes)
-                server->stop();
-        };
         RecordingEndpoint::pieceGate = [this](quint64 offset, bool done) {
             std::unique_lock l(m_gateLock);
             if (done) {
-                m_firstTwoDone += offset < 2 * P ? 1 : 0;
-                m_gate.notify_all();
+                if (offset < 2 * P && ++m_firstTwoDone == 2) {
+                    server->stop();
+                    m_gate.notify_all();
+                }
             } else if (offset >= 2 * P) {
                 m_gate.wait_for(l, std::chrono::seconds(10), [this] { return m_firstTwoDone >= 2; });
             }
@@ -166,7 +164,7 @@ TEST_F(CopyResumeTest, CopyCutOffGoesOnFromTheKeptPiecesInBothDirections)
             QFile f(d.fetch ? onDrive("/Box/big.bin") : local("big.bin"));
             ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(changed, QFileDevice::FileModificationTime));
         }
-        cutAfter(2 * P + P / 2);
+        cutAfterTwoPieces();
         EXPECT_EQ(run(d), TQCopyJob::Failed);
         EXPECT_FALSE(QFileInfo::exists(arrived(d))) << "nothing under the real name";
         const QString part = partPath(d);
@@ -218,7 +216,7 @@ TEST_F(CopyResumeTest, GapLeftByPiecesInFlightIsFoundAndFilled)
             if (c.zeroEnd)
                 src.replace(qsizetype(3 * P - 100000), 100000, QByteArray(100000, '\0'));
             source(d, src);
-            cutAfter(2 * P + P / 2);
+            cutAfterTwoPieces();
             EXPECT_EQ(run(d), TQCopyJob::Failed);
             const QString part = partPath(d);
             ASSERT_FALSE(part.isEmpty());
@@ -259,7 +257,7 @@ TEST_F(CopyResumeTest, PartThatDoesNotMatchTheSourceIsStartedOver)
         for (const auto &s : spoils) {
             SCOPED_TRACE(std::string(d.what) + ", " + s.what);
             source(d, bytes);
-            cutAfter(2 * P + P / 2);
+            cutAfterTwoPieces();
             EXPECT_EQ(run(d), TQCopyJob::Failed);
             const QString part = partPath(d);
             ASSERT_FALSE(part.isEmpty());
@@ -282,7 +280,7 @@ TEST_F(CopyResumeTest, ChangedSourceIsNotMixedWithThePartOfItsEarlierVersion)
     for (const Direction &d : directions) {
         SCOPED_TRACE(d.what);
         source(d, bytes);
-        cutAfter(2 * P + P / 2);
+        cutAfterTwoPieces();
         EXPECT_EQ(run(d), TQCopyJob::Failed);
         ASSERT_FALSE(partPath(d).isEmpty());
         // Same size, new bytes in the first pieces and a later time; the

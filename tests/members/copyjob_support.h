@@ -109,7 +109,7 @@ public:
         return code;
     }
     // Called before (done false) and after (done true) each large file's
-    // piece is fetched: a test may hold pieces back to fix the order in
+    // piece is fetched or sent: a test may hold pieces back to fix the order in
     // which pieces travelling at once arrive.
     inline static std::function<void(quint64 offset, bool done)> pieceGate;
     std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
@@ -122,7 +122,12 @@ public:
                   const Progress &progress) override
     {
         note({false, offset, length});
-        return TQMemberCopyEndpoint::sendPiece(localPath, memberPath, offset, length, progress);
+        if (pieceGate)
+            pieceGate(offset, false);
+        const int code = TQMemberCopyEndpoint::sendPiece(localPath, memberPath, offset, length, progress);
+        if (pieceGate)
+            pieceGate(offset, true);
+        return code;
     }
 
     int readPiece(const QString &memberPath, quint64 offset, quint32 length, QByteArray &bytes) override

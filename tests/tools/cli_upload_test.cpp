@@ -105,13 +105,24 @@ TEST_F(CliUploadTest, KillNineOfEitherSideMidUploadLosesNothingAndTheNextPutGoes
         else
             EXPECT_FALSE(QFileInfo::exists(a->path("Pub/f.bin"))) << "no half file under the real name";
         // Besides, only the hidden part with the whole pieces that arrived.
+        // They travel several at once, so one may have arrived while one
+        // before it had not: that one is a gap of zeros.
         const QStringList parts = hidden(".part");
         ASSERT_EQ(parts.size(), 1) << pub().join(u',').toStdString();
         EXPECT_EQ(pub().size(), c.replacing ? 2 : 1) << pub().join(u',').toStdString();
-        const qint64 kept = QFileInfo(a->path("Pub/" + parts.first())).size();
-        EXPECT_GE(kept, 2 * Piece);
-        EXPECT_EQ(kept % Piece, 0);
-        EXPECT_EQ(fileBytes(a->path("Pub/" + parts.first())), fresh.left(kept));
+        const QByteArray part = fileBytes(a->path("Pub/" + parts.first()));
+        EXPECT_EQ(part.size() % Piece, 0);
+        qint64 kept = 0; // the whole pieces before the first gap
+        int whole = 0;
+        for (qint64 at = 0; at < part.size(); at += Piece) {
+            const QByteArray piece = part.mid(at, Piece);
+            const bool same = piece == fresh.mid(at, Piece);
+            EXPECT_TRUE(same || piece.count('\0') == piece.size()) << "piece at " << at << " is whole or a gap";
+            whole += same ? 1 : 0;
+            if (same && kept == at)
+                kept = at + Piece;
+        }
+        EXPECT_GE(whole, 1);
 
         if (c.killMember)
             ASSERT_TRUE(a->start(a->port()));
@@ -120,7 +131,7 @@ TEST_F(CliUploadTest, KillNineOfEitherSideMidUploadLosesNothingAndTheNextPutGoes
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(fileBytes(a->path("Pub/f.bin")), fresh);
         EXPECT_EQ(pub(), QStringList{"f.bin"}) << "neither part nor old file is left";
-        EXPECT_LT(again->clientBytes(), fresh.size() - kept + MiB) << "the kept pieces were not sent again";
+        EXPECT_LT(again->clientBytes(), fresh.size() - kept + MiB) << "the kept pieces before the gap were not sent again";
     }
 }
 
