@@ -25,10 +25,12 @@
 // for a bounded time.
 //
 // The defaults: a member copying over a Wi-Fi link keeps several
-// conversations in flight, each moving one 64 KiB packet per round trip; at
-// a 5 ms round trip 4 served at once carried a large fetch at about 0.88 of
-// the link, 8 at about 0.98. So one member has 8 served at once, and the 32
-// workers serve 4 such members in full: one member never takes them all.
+// conversations in flight, each moving one 64 KiB packet per round trip. A
+// 256 MiB fetch through bench/wifi.sh's delay line at a 5 ms round trip,
+// eight conversations in flight, came at 32.9 MB/s with 4 served at once
+// and 34.2 MB/s with 8 (a plain stream: 37.5 MB/s). So one member has 8
+// served at once, and the 32 workers serve 4 such members in full: one
+// member never takes them all.
 // A conversation holds at most one chunk of a piece it gets and 8 MiB of
 // one it puts (TQGetFileHandler, TQPutFileHandler): 32 at once hold at
 // most 256 MiB of pieces even when every peer is hostile (bench_servermemory:
