@@ -37,6 +37,35 @@ int TQCopyJob::runPieces(quint64 size, bool halfWeight, bool secondLeg, TQCopyWi
     quint64 counted = weigh(qMin(from, size));
     addDone(qint64(counted));
 
+    if (from < size && size - from <= PieceSize) {
+        // One piece to go travels on the job's own thread: there is nothing
+        // to overlap it with, and a thread per file would cost more than a
+        // small file's conversation on a fast link.
+        if (m_closed)
+            return Cancelled;
+        const auto length = quint32(size - from);
+        const auto account = [&](quint64 done) {
+            const quint64 value = weigh(from + qMin<quint64>(done, length));
+            if (value > counted) {
+                addDone(qint64(value - counted));
+                counted = value;
+            }
+        };
+        run = {};
+        int code = piece(from, length, account);
+        if (connectionLost(code) && !m_closed)
+            code = piece(from, length, account); // asked once more on a new connection
+        if (code != 0) {
+            window.failed();
+            run.code = code;
+            run.reached = from;
+            return Failed;
+        }
+        account(length);
+        run.reached = size;
+        return Done;
+    }
+
     struct Slot
     {
         quint64 offset = 0;
