@@ -4,6 +4,7 @@
 // the caller gets the closing answer, the format and busy windows serve the
 // events while their work ends; the toolbar and the member list follow the
 // services' change notifications; the window run is the lifecycle's run.
+#include "tests/ui/uitest_support.h"
 #include "core/connectionstate.h"
 #include "core/frontendcall.h"
 #include "core/globaldata.h"
@@ -40,13 +41,7 @@
 using namespace std::chrono_literals;
 
 namespace {
-void pump(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using TQUiTest::pump;
 
 // A deadlock fails the test within seconds instead of hanging the suite.
 class Watchdog

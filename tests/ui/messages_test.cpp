@@ -4,6 +4,7 @@
 // in processes of their own, and bob answers with velmora-cli chat. The
 // desktop notification goes to a listener this test registers on the
 // private session bus.
+#include "tests/ui/uitest_support.h"
 #include "core/chatmsgmanager.h"
 #include "core/config.h"
 #include "core/globaldata.h"
@@ -45,28 +46,11 @@
 #include <QUrl>
 
 namespace {
+using TQUiTest::whenModal;
 
-void pump(const std::function<bool()> &done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+// Members in processes of their own take longer than the windows' own work.
+void pump(const std::function<bool()> &done, int ms = 15000) { TQUiTest::pump(done, ms); }
 
-void whenModal(std::function<void(QWidget *)> f)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            f(w);
-        }
-    });
-    timer->start();
-}
 
 // The notification service as the desktop's would be: answers Notify with
 // a fresh id and remembers what it was shown.

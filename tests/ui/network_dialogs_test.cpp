@@ -2,6 +2,7 @@
 // the target selection's layout for each role and target, the pass phrase
 // mask, the channel list, the notice page, and the front end running them
 // modally with their answers.
+#include "tests/ui/uitest_support.h"
 #include "core/globaldata.h"
 #include "device/ssidinfo.h"
 #include "network/networksetting.h"
@@ -30,19 +31,7 @@
 #include <QTimer>
 
 namespace {
-void whenModal(std::function<void(QWidget *)> f)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            f(w);
-        }
-    });
-    timer->start();
-}
+using TQUiTest::whenModal;
 
 std::shared_ptr<TQSsidInfo> ssid(const QString &name, int rssi = 60)
 {

@@ -2,6 +2,7 @@
 // start-up windows, the user name check, the busy, format and update
 // windows, and the cut-off window driven from a thread of its own as the
 // monitor drives it.
+#include "tests/ui/uitest_support.h"
 #include "core/globaldata.h"
 #include "device/versioncheckdata.h"
 #include "network/connectcutoffcontroller.h"
@@ -31,28 +32,9 @@
 #include <thread>
 
 namespace {
-// Runs f on the next turns of the event loop, once a modal window is up.
-void whenModal(std::function<void(QWidget *)> f)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, f] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            f(w);
-        }
-    });
-    timer->start();
-}
+using TQUiTest::pump;
+using TQUiTest::whenModal;
 
-void pump(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 class WindowsTest : public SandboxedTest
 {

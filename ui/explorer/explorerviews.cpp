@@ -43,6 +43,21 @@ void enterDrag(TQExplorerViewController *pane, QDragEnterEvent *event)
     else
         event->acceptProposedAction();
 }
+
+// The dropped items pasted into target once the drag's own loop has ended.
+// The items' own record stands in for their file addresses where it is there.
+void pasteDropped(TQExplorerViewController *pane, const QDropEvent *event, const QString &target)
+{
+    const bool move = event->dropAction() == Qt::MoveAction;
+    auto *mime = new QMimeData;
+    for (const QString &f : event->mimeData()->formats())
+        if (f != QLatin1String("text/uri-list") || !event->mimeData()->hasFormat(TQFileSystemItem::pasteboardType()))
+            mime->setData(f, event->mimeData()->data(f));
+    QMetaObject::invokeMethod(pane, [pane, mime, target, move] {
+        pane->doPaste(mime, target, move);
+        delete mime;
+    }, Qt::QueuedConnection);
+}
 } // namespace
 
 TQIconedCellDelegate::TQIconedCellDelegate(int iconSize, int minTextRoom, QObject *parent)
@@ -147,16 +162,7 @@ void TQExplorerListView::dropEvent(QDropEvent *event)
     if (at.isValid())
         if (const auto up = itemOf(m_pane, at)->parent(); up && up != m_pane->model()->root())
             target = up->fullPath();
-    const bool move = event->dropAction() == Qt::MoveAction;
-    // The copy runs after the drag's own loop has ended.
-    auto *mime = new QMimeData;
-    for (const QString &f : event->mimeData()->formats())
-        if (f != QLatin1String("text/uri-list") || !event->mimeData()->hasFormat(TQFileSystemItem::pasteboardType()))
-            mime->setData(f, event->mimeData()->data(f));
-    QMetaObject::invokeMethod(m_pane, [pane = m_pane, mime, target, move] {
-        pane->doPaste(mime, target, move);
-        delete mime;
-    }, Qt::QueuedConnection);
+    pasteDropped(m_pane, event, target);
 }
 
 void TQExplorerListView::keyReleaseEvent(QKeyEvent *event)
@@ -220,15 +226,7 @@ void TQExplorerIconView::dropEvent(QDropEvent *event)
         return;
     const QModelIndex at = indexAt(event->position().toPoint());
     const QString target = at.isValid() ? itemOf(m_pane, at)->fullPath() : m_pane->currentDir();
-    const bool move = event->dropAction() == Qt::MoveAction;
-    auto *mime = new QMimeData;
-    for (const QString &f : event->mimeData()->formats())
-        if (f != QLatin1String("text/uri-list") || !event->mimeData()->hasFormat(TQFileSystemItem::pasteboardType()))
-            mime->setData(f, event->mimeData()->data(f));
-    QMetaObject::invokeMethod(m_pane, [pane = m_pane, mime, target, move] {
-        pane->doPaste(mime, target, move);
-        delete mime;
-    }, Qt::QueuedConnection);
+    pasteDropped(m_pane, event, target);
 }
 
 void TQExplorerIconView::keyReleaseEvent(QKeyEvent *event)
@@ -327,15 +325,7 @@ void TQBoxBarView::dropEvent(QDropEvent *event)
     }
     auto *boxes = static_cast<TQBoxBarModel *>(model());
     const QString target = m_pane->boxFolder(boxes->boxes().at(indexAt(pos).row()));
-    const bool move = event->dropAction() == Qt::MoveAction;
-    auto *mime = new QMimeData;
-    for (const QString &f : event->mimeData()->formats())
-        if (f != QLatin1String("text/uri-list") || !event->mimeData()->hasFormat(TQFileSystemItem::pasteboardType()))
-            mime->setData(f, event->mimeData()->data(f));
-    QMetaObject::invokeMethod(m_pane, [pane = m_pane, mime, target, move] {
-        pane->doPaste(mime, target, move);
-        delete mime;
-    }, Qt::QueuedConnection);
+    pasteDropped(m_pane, event, target);
 }
 
 void TQBoxBarView::startDrag(Qt::DropActions)

@@ -60,13 +60,8 @@ QStringList TQMulticastDropArea::pathsOf(const QMimeData *mime)
 
 void TQMulticastDropArea::dragEnterEvent(QDragEnterEvent *event)
 {
-    const QStringList paths = pathsOf(event->mimeData());
-    if (!paths.isEmpty() && TQMulticastSender::acceptsDrop(paths)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    // Judged as every move of the drag is.
+    dragMoveEvent(event);
 }
 
 void TQMulticastDropArea::dragMoveEvent(QDragMoveEvent *event)
