@@ -6,6 +6,7 @@
 #include "boxes/scratchfolder.h"
 #include "core/alert.h"
 #include "runtime/appmonitor.h"
+#include "members/deliveryretrier.h"
 #include "core/config.h"
 #include "core/connectmonitor2.h"
 #include "core/constants.h"
@@ -424,6 +425,12 @@ void TQApp::startMonitor()
     if (m_finishing)
         throw Finishing{};
     m_monitorThread = std::thread([this] { appMonitor(); });
+    // Messages and multicasts waiting for members that are away are tried
+    // again while the run lasts, whichever front end it has.
+    if (global()->managedObjectContext()) {
+        m_retrier = std::make_unique<TQDeliveryRetrier>();
+        m_retrier->start();
+    }
 }
 
 namespace {
@@ -488,6 +495,13 @@ bool TQApp::finish()
             monitor = std::move(m_monitorThread);
     }
     TQMainThread::join(monitor);
+    std::unique_ptr<TQDeliveryRetrier> retrier;
+    {
+        QMutexLocker l(&m_lock);
+        retrier = std::move(m_retrier);
+    }
+    if (retrier)
+        retrier->stop();
     return true;
 }
 
