@@ -308,9 +308,14 @@ TEST_F(StoreTest, AStoreOfTheFirstLayoutOpensUpgradedWithItsMessagesKept)
     ASSERT_EQ(settings.size(), 1);
 
     // The new tables work in the upgraded file, and survive a reopen.
-    TQOutboxObject entry{0, QStringLiteral("chat"), messages[0].id};
-    QList<TQDeliveryObject> rows{{0, 0, QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("127.0.0.2"), {},
-                                  QStringLiteral("waiting")}};
+    TQOutboxObject entry;
+    entry.kind = QStringLiteral("chat");
+    entry.chatMsgId = messages[0].id;
+    TQDeliveryObject row;
+    row.memberId = QStringLiteral("b");
+    row.memberName = QStringLiteral("B");
+    row.state = QStringLiteral("waiting");
+    QList<TQDeliveryObject> rows{row};
     ASSERT_TRUE(store->insertOutbox(entry, rows));
     store.reset();
     store = TQStore::open(storePath(), error);
@@ -328,7 +333,8 @@ TEST_F(StoreTest, AnOutboxEntryIsWrittenWholeOrNotAtAll)
     auto store = TQStore::open(storePath(), (QDir().mkpath(dataDir()), error));
     ASSERT_TRUE(store);
     store->failWritesForTesting(true);
-    TQOutboxObject entry{0, QStringLiteral("multicast")};
+    TQOutboxObject entry;
+    entry.kind = QStringLiteral("multicast");
     QList<TQDeliveryObject> rows(3);
     for (auto &r : rows)
         r.state = QStringLiteral("waiting");

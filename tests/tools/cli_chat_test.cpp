@@ -381,3 +381,63 @@ TEST_F(ChatSendTest, CommandLineChatMulticastAndMessages)
     EXPECT_EQ(cliRun({"messages", "--data", aliceData, "alice;bob;dave", "--day", "2014-12-31"}).exitCode, 2);
     EXPECT_EQ(cliRun({"chat", members[0]->address(), "\u3000 "}).exitCode, 2);
 }
+
+TEST_F(ChatSendTest, AMulticastToAMemberAwayReachesItWithTheNoticeWhenItIsBack)
+{
+    writeFile(pathIn(QStringLiteral("out/a.txt")), "first file");
+    writeFile(pathIn(QStringLiteral("out/b.bin")), noise(100000, 3));
+    const QStringList files{pathIn(QStringLiteral("out/a.txt")), pathIn(QStringLiteral("out/b.bin"))};
+    members[1]->stop();
+    {
+        // No view: the alert of the failed copy goes to the scripted front end.
+        TQMulticastSender sender(files, TQMulticastSender::MemberList{member(0), member(1)});
+        sender.start();
+        sender.wait();
+        using R = TQMulticastSender::MemberResult;
+        EXPECT_EQ(sender.results(), (QList<R>{R::Delivered, R::CopyFailed}));
+        ASSERT_NE(sender.outboxId(), 0);
+        QStringList states;
+        for (const TQDeliveryObject &d : TQDeliveryLedger::deliveries(sender.outboxId()))
+            states << d.memberId + u':' + QFileInfo(d.item).fileName() + u'=' + d.state;
+        EXPECT_EQ(states, (QStringList{"bob:a.txt=delivered", "bob:b.bin=delivered", "bob:=delivered",
+                                       "carol:a.txt=waiting", "carol:b.bin=waiting", "carol:=waiting"}));
+    }
+    EXPECT_EQ(TQDeliveryLedger::pending().size(), 3);
+    // What waits, as the command line tells it of this store.
+    const CliResult pendingNow = cliRun({"messages", "--pending", "--data", pathIn(QStringLiteral("data"))});
+    ASSERT_EQ(pendingNow.exitCode, 0) << pendingNow.err.toStdString();
+    QStringList waits;
+    for (const QString &line : pendingNow.out.split(u'\n', Qt::SkipEmptyParts))
+        waits << line.section(u'\t', 1, 2) + u'|' + QFileInfo(line.section(u'\t', 3, 3)).fileName() + u'|'
+                     + line.section(u'\t', 4, 4);
+    EXPECT_EQ(waits, (QStringList{"carol\tcarol-|a.txt|waiting", "carol\tcarol-|b.bin|waiting",
+                                  "carol\tcarol-|notice|waiting"}));
+
+    ASSERT_TRUE(members[1]->start(port));
+    TQMemberManager::add(*member(1));
+    EXPECT_EQ(TQDeliveryLedger::retryWaiting(QStringLiteral("carol")), 3);
+    EXPECT_TRUE(TQDeliveryLedger::pending().isEmpty());
+    EXPECT_EQ(fileBytes(members[1]->path(QStringLiteral("_RECVBOX/a.txt"))), "first file");
+    EXPECT_EQ(fileBytes(members[1]->path(QStringLiteral("_RECVBOX/b.bin"))), fileBytes(files[1]));
+    const QString notice = QStringLiteral("アリス からデータの一斉送信が行われました。受信専用ボックスを確認してください。");
+    EXPECT_TRUE(waitFor([&] { return keptBy(1, key({QStringLiteral("carol")})) == QStringList{notice}; }));
+    EXPECT_EQ(keptHere(key({QStringLiteral("carol")})), QStringList{notice});
+    // bob had everything already: nothing went to him twice.
+    EXPECT_EQ(QDir(members[0]->path(QStringLiteral("_RECVBOX"))).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(keptBy(0, key({QStringLiteral("bob")})), QStringList{notice});
+}
+
+TEST_F(ChatSendTest, AFailedDeliveryWaitsForTheUsersRetry)
+{
+    // A member that answers and refuses (the message is for somebody else
+    // there) is failed, not waiting: the backoff leaves it alone.
+    auto wrong = record(QStringLiteral("erin"), QStringLiteral("erin-"), members[0]->address());
+    const auto outcome = TQChatSender::send({wrong}, QStringLiteral("人違い"));
+    ASSERT_EQ(outcome.result, TQChatSender::Result::Queued);
+    ASSERT_EQ(outcome.deliveries.size(), 1);
+    EXPECT_EQ(outcome.deliveries[0].state, TQDeliveryLedger::Failed);
+    EXPECT_FALSE(outcome.deliveries[0].error.isEmpty());
+    EXPECT_EQ(TQDeliveryLedger::retryWaiting(), 0);
+    EXPECT_EQ(TQDeliveryLedger::retryFailed(), 0);
+    EXPECT_EQ(TQDeliveryLedger::deliveries(outcome.deliveries[0].outboxId)[0].tries, 2);
+}
