@@ -26,6 +26,7 @@
 #include "ui/mainwindow/taborderdialog.h"
 #include "ui/mainwindow/tabstrip.h"
 #include "ui/mainwindow/toolbarstate.h"
+#include "ui/messages/deliverywindow.h"
 #include "ui/messages/toolwindows.h"
 #include "ui/network/channelsettingwindow.h"
 #include "ui/settings/accountsettingwindows.h"
@@ -343,6 +344,8 @@ void TQMainWindowController::makeMenus()
     addAction(tool, A::MessageOn, tr("メッセージ オン"))->setCheckable(true);
     addAction(tool, A::MessageOff, tr("メッセージ オフ"))->setCheckable(true);
     addAction(tool, A::DataMulticast, tr("データ一斉送信..."));
+    QAction *deliveries = tool->addAction(tr("配信状況..."), this, [] { TQDeliveryWindow::showShared(); });
+    deliveries->setObjectName(QStringLiteral("showDeliveries"));
     tool->addSeparator();
     addAction(tool, A::ConfirmFreeSpace, tr("空き容量の確認..."));
     addAction(tool, A::FormatDisk, tr("フォーマット..."));
