@@ -18,6 +18,7 @@
 #include "tests/tools/cli_support.h"
 #include "tests/ui/uitest_support.h"
 #include "ui/controls/fileicons.h"
+#include "ui/explorer/boxbarmodel.h"
 #include "ui/explorer/explorerview.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
@@ -250,6 +251,10 @@ TEST_F(LocationTest, TheLocationBarNamesMemberBoxAndFoldersAsPlainTextAndEachPar
     ASSERT_TRUE(settle(*pane));
     EXPECT_EQ(pane->currentDir(), QStringLiteral("/Pub"));
     EXPECT_FALSE(pane->hasParent());
+    // A box's tooltip shows its name as text too.
+    TQBoxBarModel boxes;
+    boxes.setBoxes({TQBoxInfo(QStringLiteral("<b>Big</b> & co"), 1)});
+    EXPECT_TRUE(readInToolTip(boxes.index(0).data(Qt::ToolTipRole).toString()).contains(QStringLiteral("<b>Big</b> & co")));
     // The member's place is the list of its boxes.
     QApplication::setActiveWindow(pane.get());
     QTest::mouseClick(part(bar, member), Qt::LeftButton);
