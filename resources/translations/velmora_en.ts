@@ -1791,6 +1791,14 @@ to run it as the server software.</translation>
             <translation>Velmora</translation>
         </message>
         <message>
+            <source>ヴェルモラデバイスを取り出せませんでした。</source>
+            <translation>The Velmora device could not be removed.</translation>
+        </message>
+        <message>
+            <source>「ヴェルモラ」はコンピュータから安全に取り外すことができます。</source>
+            <translation>The Velmora device can now be safely removed from the computer.</translation>
+        </message>
+        <message>
             <source>ネットワーク切断</source>
             <translation>Network Lost</translation>
         </message>

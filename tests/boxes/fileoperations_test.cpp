@@ -206,7 +206,7 @@ TEST_F(FileOpsTest, MadeFilesAndFoldersFollowTheUmask)
     EXPECT_EQ(modeOf(nested), 0750u);
     const QString file = nested + QStringLiteral("/f");
     EXPECT_EQ(FM::makeFile(file, "one"), file);
-    EXPECT_EQ(modeOf(file), 0750u);
+    EXPECT_EQ(modeOf(file), 0640u) << "a data file is never executable";
     EXPECT_EQ(FM::makeFile(file, "two"), file);
     EXPECT_EQ(readBytes(file), "two");
     EXPECT_EQ(QDir(nested).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left

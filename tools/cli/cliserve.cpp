@@ -164,13 +164,12 @@ int TQCliCommands::serve(const TQCliArgs &args)
         // here says what the system answered.
         const QString cause = bindProblem(bind, port);
         TQCli::err(QStringLiteral("velmora-cli serve: cannot listen on %1:%2: %3")
-                       .arg(bind)
-                       .arg(port)
-                       .arg(cause.isEmpty() ? QString(e.reason()).replace(u'\n', u' ') : cause));
+                       .arg(bind, QString::number(port),
+                            cause.isEmpty() ? QString(e.reason()).replace(u'\n', u' ') : cause));
         return TQCli::Failed;
     }
     TQConfig::set(TQConfig::SharingPort, QString::number(server.port()));
-    TQCli::out(QStringLiteral("listening %1 %2").arg(bind).arg(server.port()));
+    TQCli::out(QStringLiteral("listening %1 %2").arg(bind, QString::number(server.port())));
     int received = 0;
     sigwait(&stopSignals, &received);
     server.stop();
