@@ -151,6 +151,10 @@ You can change it later in the Settings menu.</translation>
             <translation>A box with this name already exists.</translation>
         </message>
         <message>
+            <source>ボックス名に使えない文字（%1）が含まれています。</source>
+            <translation>A box name cannot contain these characters: %1</translation>
+        </message>
+        <message>
             <source>OK</source>
             <translation>OK</translation>
         </message>
@@ -1132,6 +1136,10 @@ The other members join the network with this name and password.</translation>
         <message>
             <source>既に同じボックス名が存在します</source>
             <translation>A box with this name already exists</translation>
+        </message>
+        <message>
+            <source>ボックス名に使えない文字（%1）が含まれています。</source>
+            <translation>A box name cannot contain these characters: %1</translation>
         </message>
         <message>
             <source>OK</source>

@@ -87,6 +87,9 @@ QString TQCliCommands::boxNameProblem(const QString &name)
         return QStringLiteral("a box name is one folder name, without \"/\" or \"\\\"");
     if (name.startsWith(u'.'))
         return QStringLiteral("a box name does not begin with \".\" (such folders are hidden)");
+    if (const QString unusable = TQBoxInfo::unusableCharacters(name); !unusable.isEmpty())
+        return QStringLiteral("a box name cannot hold %1 (the catalogue and other members could not carry it)")
+            .arg(unusable);
     if (name == QLatin1String("Velmora System") || name == TQBoxInfo::recvBoxName())
         return QStringLiteral("\"%1\" is the software's own folder").arg(name);
     return {};
