@@ -294,6 +294,47 @@ TEST_F(FileOpsTest, AliasesAreNumberedSymbolicLinks)
     EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("\"report.pdf\" のエイリアスが作成できません。")});
 }
 
+// Placeholders in a name are characters of the name in every name made
+// from it: free names, alias names, the alerts that name it.
+TEST_F(FileOpsTest, NamesHoldingPlaceholdersKeepThemInEveryNameMadeFromThem)
+{
+    const struct
+    {
+        QString name;
+        QString numbered;          // the free name, keeping the extension
+        QString numberedWhole;     // the free name, after the whole name
+    } cases[] = {
+        {QStringLiteral("50%1off"), QStringLiteral("50%1off 2"), QStringLiteral("50%1off 2")},
+        {QStringLiteral("r%1.txt"), QStringLiteral("r%1 2.txt"), QStringLiteral("r%1.txt 2")},
+        {QStringLiteral("%2%1.%3"), QStringLiteral("%2%1 2.%3"), QStringLiteral("%2%1.%3 2")},
+        {QStringLiteral("%L1 %1.%L2"), QStringLiteral("%L1 %1 2.%L2"), QStringLiteral("%L1 %1.%L2 2")},
+    };
+    const QString blocked = touch(QStringLiteral("blocked"));
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString folder = pathIn(QStringLiteral("case%1").arg(++n));
+        ASSERT_TRUE(makeFolder(folder));
+        const QString path = folder + u'/' + c.name;
+        ASSERT_TRUE(writeBytes(path, "x"));
+        EXPECT_EQ(FM::autoname(path, true), folder + u'/' + c.numbered);
+        EXPECT_EQ(FM::autoname(path, false), folder + u'/' + c.numberedWhole);
+
+        const auto alias = FM::makeAlias(path, folder, QString());
+        EXPECT_EQ(alias, path + QStringLiteral(" のエイリアス"));
+        EXPECT_EQ(FM::makeAlias(path, folder, QString()), path + QStringLiteral(" のエイリアス 2"));
+
+        const QString untitled = folder + u'/' + c.name + QStringLiteral(" folder");
+        ASSERT_TRUE(FM::makeDirectory(untitled, true, false, QString()));
+        const auto second = FM::makeDirectory(untitled, true, false, QString());
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->fullPath(), untitled + QStringLiteral(" 2"));
+
+        EXPECT_EQ(FM::makeDirectory(blocked + u'/' + c.name, false, false, QString()), nullptr);
+        EXPECT_EQ(alertMessages().last(), u'"' + c.name + QStringLiteral("\" フォルダが作成できません。"));
+    }
+}
+
 TEST_F(FileOpsTest, ListingIncludesHiddenEntriesAndDanglingLinks)
 {
     const QString dir = pathIn(QStringLiteral("dir"));
