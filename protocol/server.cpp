@@ -50,9 +50,7 @@ qsizetype readPacket(int fd, QByteArray &buffer, const std::atomic<bool> *stopFl
     const auto size = qFromLittleEndian<quint32>(p + 4);
     if (size > TQPacket::MaxDataSize) {
         TQLog::error(QStringLiteral("packet too large, connection closed: fromIP=%1 cmd=%2 size=%3")
-                         .arg(fromIP)
-                         .arg(quint8(p[2]))
-                         .arg(size));
+                         .arg(fromIP, QString::number(quint8(p[2])), QString::number(size)));
         return 0;
     }
     if (!TQSocketIO::readExactly(fd, p + TQPacket::HeaderSize, size, stopFlag, limits))
@@ -284,8 +282,7 @@ void TQServer::serveConnection(int fd, const QString &fromIP, const std::atomic<
                 return;
             if (!TQSocketIO::sendPacket(fd, *reply)) {
                 TQLog::error(QStringLiteral("socket send error:fromIP=%1 cmd=%2")
-                                 .arg(fromIP)
-                                 .arg(handler->commandType()));
+                                 .arg(fromIP, QString::number(handler->commandType())));
                 return;
             }
         }

@@ -42,7 +42,7 @@ bool TQGetFileListCommand::doSubJob2(const TQPacket &response, TQPacket &request
             return false;
         m_uDataLen = quint32(*total);
         if (m_uDataLen > MaxListBytes) {
-            TQLog::error(QStringLiteral("file list too large. ip=%1 size=%2").arg(m_szIP).arg(m_uDataLen));
+            TQLog::error(QStringLiteral("file list too large. ip=%1 size=%2").arg(m_szIP, QString::number(m_uDataLen)));
             setLastError(TQError::Failed);
             return false;
         }

@@ -151,6 +151,10 @@ You can change it later in the Settings menu.</translation>
             <translation>A box with this name already exists.</translation>
         </message>
         <message>
+            <source>ボックス名に使えない文字（%1）が含まれています。</source>
+            <translation>A box name cannot contain these characters: %1</translation>
+        </message>
+        <message>
             <source>OK</source>
             <translation>OK</translation>
         </message>
@@ -1263,6 +1267,10 @@ The other members join the network with this name and password.</translation>
             <translation>A box with this name already exists</translation>
         </message>
         <message>
+            <source>ボックス名に使えない文字（%1）が含まれています。</source>
+            <translation>A box name cannot contain these characters: %1</translation>
+        </message>
+        <message>
             <source>OK</source>
             <translation>OK</translation>
         </message>
@@ -1928,6 +1936,14 @@ to run it as the server software.</translation>
         <message>
             <source>ヴェルモラ</source>
             <translation>Velmora</translation>
+        </message>
+        <message>
+            <source>ヴェルモラデバイスを取り出せませんでした。</source>
+            <translation>The Velmora device could not be removed.</translation>
+        </message>
+        <message>
+            <source>「ヴェルモラ」はコンピュータから安全に取り外すことができます。</source>
+            <translation>The Velmora device can now be safely removed from the computer.</translation>
         </message>
         <message>
             <source>ネットワーク切断</source>

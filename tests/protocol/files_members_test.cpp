@@ -314,6 +314,32 @@ TEST_F(TwoMembersTest, CreateChoosesFreeNamesAndGuardsSpace)
     }
 }
 
+// A member names free names and aliases from names holding placeholders
+// with the placeholders kept.
+TEST_F(TwoMembersTest, FreeNamesOnAMemberKeepPlaceholdersOfTheName)
+{
+    for (const QString &name : {u"r%1.txt"_qs, u"50%1off"_qs, u"%2 %L1"_qs}) {
+        SCOPED_TRACE(name.toStdString());
+        write(b(u"Pub/"_qs + name), "keep me");
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString numbered = dot > 0 ? QString(name.left(dot) + u" 2"_qs + name.mid(dot)) : QString(name + u" 2"_qs);
+        TQCreateFileCommand create;
+        create.begin(memberB, port, true, false, 1, 0, u"/Pub/"_qs + name);
+        ASSERT_EQ(create.lastError(), 0);
+        EXPECT_EQ(create.makeResultItem()->relativePath(), numbered);
+
+        EXPECT_TRUE(TQFileOperationManager::makeAlias(u"/Pub/"_qs + name, u"/Pub"_qs, memberB));
+        EXPECT_TRUE(TQFileOperationManager::makeAlias(u"/Pub/"_qs + name, u"/Pub"_qs, memberB));
+        EXPECT_TRUE(QFileInfo(b(u"Pub/"_qs + name + u" のエイリアス 2"_qs)).isSymLink());
+
+        const QString folder = QString(name).replace(u'.', u'_') + u"_dir"_qs;
+        ASSERT_TRUE(TQFileOperationManager::makeDirectory(u"/Pub/"_qs + folder, false, false, memberB));
+        const auto second = TQFileOperationManager::makeDirectory(u"/Pub/"_qs + folder, true, false, memberB);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->relativePath(), folder + u" 2"_qs);
+    }
+}
+
 TEST_F(TwoMembersTest, SearchSeesOnlyWhatTheCallerMayReach)
 {
     QDir().mkpath(b(u"Pub/sub"_qs));

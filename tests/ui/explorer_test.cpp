@@ -7,6 +7,7 @@
 #include "boxes/fileoperationmanager.h"
 #include "members/membermanager.h"
 #include "core/config.h"
+#include "core/translation.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
 #include "tests/tools/cli_support.h"
@@ -33,6 +34,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -569,6 +571,37 @@ TEST_F(ExplorerTest, BoxDialogsCheckTheirNamesAndTheAllBoxIsTriState)
     rename.checkAndClose();
     EXPECT_TRUE(rename.closed());
     EXPECT_EQ(rename.answer(), TQWindowAnswer::Cancel) << "the same name is a cancel";
+}
+
+// What the catalogue, its order file or another member could not carry is
+// refused when the dialog's OK is pressed, saying which characters.
+TEST_F(ExplorerTest, BoxDialogsRefuseNamesTheCatalogueCannotCarry)
+{
+    const auto okOf = [](QWidget *dialog) {
+        return dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
+    };
+    for (const auto &[locale, message] :
+         {std::pair{QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("ボックス名に使えない文字（;）が含まれています。")},
+          std::pair{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("A box name cannot contain these characters: ;")}}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        TQTranslation::install(locale);
+        TQNewBoxCreationWindowController make;
+        QTest::keyClicks(make.field(), QStringLiteral("x;y"));
+        okOf(&make)->click();
+        EXPECT_FALSE(make.closed());
+        EXPECT_EQ(frontEnd.alerts().last().message, message);
+
+        TQBoxNameChangeWindowController rename(QStringLiteral("Photos"));
+        QTest::keyClicks(rename.field(), QStringLiteral("a;b"));
+        EXPECT_EQ(rename.field()->text(), QStringLiteral("a;b"));
+        okOf(&rename)->click();
+        EXPECT_FALSE(rename.closed());
+        EXPECT_EQ(frontEnd.alerts().last().message, message);
+    }
+    TQTranslation::install(QLocale(QLocale::Japanese, QLocale::Japan));
+    EXPECT_EQ(TQNewBoxCreationWindowController::refusal(QStringLiteral("a;b\tc")),
+              QStringLiteral("ボックス名に使えない文字（; U+0009）が含まれています。"));
+    EXPECT_FALSE(TQBoxManager::sharedManager()->searchBox(QStringLiteral("x;y")));
 }
 
 TEST_F(ExplorerTest, TheApplicationChooserReadsTheDesktopFilesForTheType)

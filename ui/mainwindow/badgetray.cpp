@@ -59,7 +59,7 @@ QString TQBadgeTray::toolTip(int count)
     const QString name = QCoreApplication::translate("TQBadgeTray", "ヴェルモラ");
     if (count <= 0)
         return name;
-    return QCoreApplication::translate("TQBadgeTray", "%1（未読メッセージ %2 件）").arg(name).arg(count);
+    return QCoreApplication::translate("TQBadgeTray", "%1（未読メッセージ %2 件）").arg(name, QString::number(count));
 }
 
 QIcon TQBadgeTray::badgeIcon(int count)

@@ -1007,24 +1007,8 @@ void TQMainWindowController::quitSoftware()
 
 void TQMainWindowController::rejectDeviceAndQuitSoftware()
 {
-    global()->setTerminating(true);
-    const auto device = global()->deviceInfo();
-    if (isServer() && device && !device->bsdName().isEmpty()) {
-        int status = -1;
-        QString reason;
-        try {
-            status = TQServerProxy::sharedManager()->ejectDevice(device->bsdName());
-            reason = QStringLiteral("error code:%1").arg(status);
-        } catch (const TQException &e) {
-            reason = e.reason();
-        }
-        if (status != 0) {
-            TQAlert::error(tr("エラー"), tr("ヴェルモラデバイスを取り出せませんでした。"), tr("OK"), {}, {}, reason);
-            return;
-        }
-        TQAlert::information(tr("ヴェルモラ"), tr("「ヴェルモラ」はコンピュータから安全に取り外すことができます。"), tr("OK"));
-    }
-    finishAndTerminate();
+    if (TQApp::ejectDeviceToQuit())
+        finishAndTerminate();
 }
 
 void TQMainWindowController::accountSetting()
