@@ -1,6 +1,7 @@
 #include "ui/explorer/fileitemmodel.h"
 
 #include "boxes/folderlisting.h"
+#include "ui/controls/plaintext.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -238,7 +239,9 @@ QVariant TQFileItemModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == ItemRole)
         return QVariant::fromValue(static_cast<void *>(item));
-    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole) {
+    if (role == Qt::ToolTipRole)
+        return TQPlainText::toolTip(data(index, Qt::DisplayRole).toString());
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
         switch (index.column()) {
         case NameColumn:
             return item->relativePath();

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/tabstrip.h"
 
 #include "ui/controls/images.h"
+#include "ui/controls/plaintext.h"
 #include "ui/controls/shortentext.h"
 #include "ui/mainwindow/tablogic.h"
 
@@ -214,8 +215,9 @@ bool TQTabStrip::event(QEvent *event)
             event->ignore();
             return true;
         }
-        QToolTip::showText(help->globalPos(), closeRect(i).contains(help->pos()) ? tr("閉じる") : m_tabs[i].name, this,
-                           tabRect(i));
+        QToolTip::showText(help->globalPos(),
+                           TQPlainText::toolTip(closeRect(i).contains(help->pos()) ? tr("閉じる") : m_tabs[i].name),
+                           this, tabRect(i));
         return true;
     }
     return QWidget::event(event);
