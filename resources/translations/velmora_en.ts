@@ -108,6 +108,18 @@ You can change it later in the Settings menu.</translation>
             <source>%1（未読メッセージ %2 件）</source>
             <translation>%1 (%2 unread messages)</translation>
         </message>
+        <message>
+            <source>%1（未読 %2 件）</source>
+            <translation>%1 (%2 unread)</translation>
+        </message>
+        <message>
+            <source>ほかに %1 件の会話</source>
+            <translation>%1 more conversations</translation>
+        </message>
+        <message>
+            <source>ヴェルモラを表示</source>
+            <translation>Show Velmora</translation>
+        </message>
     </context>
     <context>
         <name>TQBoxBarModel</name>
@@ -869,6 +881,10 @@ The member may no longer be answering.</translation>
         <message>
             <source>モバイル</source>
             <translation>Mobile</translation>
+        </message>
+        <message>
+            <source>未読</source>
+            <translation>Unread</translation>
         </message>
     </context>
     <context>
