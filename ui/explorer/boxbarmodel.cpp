@@ -83,6 +83,7 @@ QVariant TQBoxBarModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return box.isRecvBox() ? tr("受信専用ボックス") : box.displayName();
     case Qt::ToolTipRole:
+        // A member names its boxes: shown as they are, never as markup.
         return TQPlainText::toolTip(toolTip(box));
     case Qt::DecorationRole:
         return TQImages::icon(imageName(box, m_colorIndex));
