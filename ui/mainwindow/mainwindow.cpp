@@ -20,6 +20,7 @@
 #include "ui/explorer/explorerview.h"
 #include "ui/controls/hoverbutton.h"
 #include "ui/controls/images.h"
+#include "ui/controls/plaintext.h"
 #include "ui/frontend/translation.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/mainwindow/tablogic.h"
@@ -889,7 +890,7 @@ void TQMainWindowController::refreshToolBar()
 void TQMainWindowController::changeConnectButtonCaption(const QString &title, const QString &toolTip)
 {
     m_connectStatusButton->setText(title);
-    m_connectStatusButton->setToolTip(toolTip);
+    m_connectStatusButton->setToolTip(TQPlainText::toolTip(toolTip)); // a network name from the air
     m_connectStatusButton->update();
 }
 
