@@ -319,15 +319,17 @@ TEST_F(ConcurrentServerTest, SlotsAskedForAtOnceAreDistinct)
     EXPECT_EQ(none, 3);
 }
 
-// The default limits: 32 workers, 8 of them for one peer. Further
-// connections are accepted and wait (never refused), and are served as soon
-// as room is made; one member cannot take every worker, four members can.
+// The default limits: 32 workers, 8 of them for one peer, and 8 more kept
+// for peers with nothing served. Further connections are accepted and wait
+// (never refused), and are served as soon as room is made; one member
+// cannot take every worker, four members can.
 TEST_F(ConcurrentServerTest, PerPeerAndOverallLimitsHoldAndWaitingConnectionsAreServedLater)
 {
     scripted();
     server.startWithPort(0);
     ASSERT_EQ(server.limits().workers, 32);
     ASSERT_EQ(server.limits().perPeer, 8);
+    ASSERT_EQ(server.limits().reserved, 8);
 
     // Ten conversations from one member: eight are served at once.
     std::vector<std::unique_ptr<RawClient>> greedy;
@@ -352,15 +354,17 @@ TEST_F(ConcurrentServerTest, PerPeerAndOverallLimitsHoldAndWaitingConnectionsAre
     }));
 
     // Four more members with eight each: with the first one's eight that
-    // makes forty asking, thirty-two served at once, no more.
+    // makes forty asking. The first three fill the thirty-two workers; the
+    // last one, with nothing served when they are full, gets one worker of
+    // the reserve, and no more.
     std::vector<std::unique_ptr<RawClient>> others;
     for (const char *from : {"127.0.0.33", "127.0.0.34", "127.0.0.35", "127.0.0.36"})
         for (int i = 0; i < 8; ++i) {
             others.push_back(std::make_unique<RawClient>(server.port(), "127.0.0.1", from));
             ASSERT_TRUE(others.back()->send(packet(1, 1, "hold")));
         }
-    ASSERT_TRUE(gate.waitInside(32));
-    EXPECT_FALSE(gate.waitInside(33, 200ms));
+    ASSERT_TRUE(gate.waitInside(33));
+    EXPECT_FALSE(gate.waitInside(34, 200ms));
 
     // Everything waiting is answered once the gate opens.
     gate.openAll();
@@ -372,7 +376,7 @@ TEST_F(ConcurrentServerTest, PerPeerAndOverallLimitsHoldAndWaitingConnectionsAre
             ASSERT_TRUE(c->send(packet(1, 3)));
             EXPECT_TRUE(c->waitClosed());
         }
-    EXPECT_EQ(gate.most, 32);
+    EXPECT_EQ(gate.most, 33);
 }
 
 // A peer that trickles its packets, or keeps one conversation going, holds
@@ -426,8 +430,13 @@ TEST_F(ConcurrentServerTest, SlowPeersHoldNoOtherMembersRequest)
 TEST_F(ConcurrentServerTest, ConversationsEndAtTheirTimeLimits)
 {
     scripted();
-    // Receive time-out 200 ms, packet limit 1 s, conversation limit 120 s.
+    // Receive time-out 200 ms, packet limit 1 s, conversation limit 120 s;
+    // the first-packet limit and the pace (tested below) out of the way.
     TQConfig::set(TQConfig::ProtocolTimeoutScale, QStringLiteral("0.2"));
+    TQServer::Limits loose;
+    loose.firstPacketMs = 60000;
+    loose.windowMs = 60000;
+    server.setLimits(loose);
     server.startWithPort(0);
     ASSERT_EQ(server.limits().packetMs, 1000);
     {
