@@ -32,7 +32,9 @@ public:
         std::chrono::milliseconds packetGap{900};
     };
 
-    Attack(int port, const Plan &plan) : m_port(port), m_plan(plan)
+    // target: the address the member listens on.
+    Attack(int port, const Plan &plan, const QByteArray &target = "127.0.0.1")
+        : m_port(port), m_target(target), m_plan(plan)
     {
         for (int a = 0; a < plan.addresses; ++a) {
             const QByteArray from = "127.0.0." + QByteArray::number(101 + a);
@@ -58,7 +60,7 @@ public:
 private:
     std::unique_ptr<RawClient> open(const QByteArray &from)
     {
-        auto c = std::make_unique<RawClient>(m_port, "127.0.0.1", from.constData());
+        auto c = std::make_unique<RawClient>(m_port, m_target.constData(), from.constData());
         if (!c->connected()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return nullptr;
@@ -112,6 +114,7 @@ private:
     }
 
     const int m_port;
+    const QByteArray m_target;
     const Plan m_plan;
     std::atomic<bool> m_going{true};
     std::atomic<int> m_connections{0};
