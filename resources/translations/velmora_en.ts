@@ -439,6 +439,10 @@ The member may no longer be answering.</translation>
             <source>種類</source>
             <translation>Kind</translation>
         </message>
+        <message>
+            <source>場所</source>
+            <translation>Folder</translation>
+        </message>
     </context>
     <context>
         <name>TQFormattingWindowController</name>
@@ -634,6 +638,10 @@ The member may no longer be answering.</translation>
         <message>
             <source>降順</source>
             <translation>Descending</translation>
+        </message>
+        <message>
+            <source>フォルダを先に表示</source>
+            <translation>Folders First</translation>
         </message>
         <message>
             <source>戻る</source>
@@ -1206,13 +1214,19 @@ The other members join the network with this name and password.</translation>
             <source>、%1 %2 空き</source>
             <translation>, %1 %2 free</translation>
         </message>
-        <message>
-            <source>%1 項目%2</source>
-            <translation>%1 items%2</translation>
+        <message numerus="yes">
+            <source>%n 項目%1</source>
+            <translation>
+                <numerusform>%n item%1</numerusform>
+                <numerusform>%n items%1</numerusform>
+            </translation>
         </message>
-        <message>
-            <source>%1 項目中の %2 項目を選択%3</source>
-            <translation>%2 of %1 items selected%3</translation>
+        <message numerus="yes">
+            <source>%n 項目中の %1 項目を選択%2</source>
+            <translation>
+                <numerusform>%1 of %n item selected%2</numerusform>
+                <numerusform>%1 of %n items selected%2</numerusform>
+            </translation>
         </message>
     </context>
     <context>
