@@ -132,7 +132,9 @@ void TQGetFileListHandler::execSub2()
     if (acc.allowed()) {
         if (!acc.exists())
             return replyError(TQError::NotFound);
-        if (!acc.isDir())
+        // An alias is not a folder, whatever it leads to: its listing is
+        // asked of its target's own path.
+        if (!acc.isDir() || acc.throughLink)
             return replyError(TQError::NotFolder);
     }
     m_list = std::make_unique<TQFileListStream>();
