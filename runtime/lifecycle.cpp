@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/mainthread.h"
 #include "core/store.h"
+#include "core/taskpool.h"
 #include "core/wait.h"
 #include "runtime/app.h"
 
@@ -30,12 +31,16 @@ void onSignal(int signal)
 } // namespace
 
 TQLifecycle::TQLifecycle(TQFrontEnd *frontEnd, QObject *parent)
-    : QObject(parent), m_frontEnd(frontEnd), m_core(std::make_unique<TQApp>())
+    : QObject(parent), m_frontEnd(frontEnd), m_tasks(std::make_unique<TQTaskPool>()), m_core(std::make_unique<TQApp>())
 {
+    TQTaskPool::setCurrent(m_tasks.get());
 }
 
 TQLifecycle::~TQLifecycle()
 {
+    m_tasks->shutDown();
+    if (TQTaskPool::current() == m_tasks.get())
+        TQTaskPool::setCurrent(nullptr);
     if (m_startup.joinable()) {
         TQWait::setFinished();
         TQMainThread::join(m_startup);
@@ -103,8 +108,10 @@ int TQLifecycle::run()
     });
     QCoreApplication::exec();
 
-    // The end, outside every event.
+    // The end, outside every event. The windows' tasks go first: they may
+    // wait on the core, never the other way round.
     TQWait::setFinished();
+    m_tasks->shutDown();
     TQMainThread::join(m_startup);
     m_core->finish();
     m_core.reset();

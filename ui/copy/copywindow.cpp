@@ -4,7 +4,7 @@
 #include "core/alert.h"
 #include "core/config.h"
 #include "core/mainthread.h"
-#include "protocol/commands/getdiskcapacity.h"
+#include "members/memberfileoperations.h"
 #include "ui/copy/clashdialogs.h"
 #include "ui/explorer/fileitemmodel.h"
 
@@ -142,10 +142,7 @@ quint64 TQCopyingWindowController::freeSpaceAt(const QString &toDir, const QStri
 {
     if (toIP.isEmpty())
         return TQFileOperationManager::diskFreeSpace(toDir);
-    TQGetDiskCapacityCommand command;
-    command.setWaitUntilDone(true);
-    command.begin(toIP, quint32(TQConfig::sharingPort()), boxOf(toDir));
-    return command.lastError() == 0 && command.totalSize() > 0 ? command.freeSize() : 0;
+    return TQMemberFileOperations::freeSpace(boxOf(toDir), toIP).value_or(0);
 }
 
 void TQCopyingWindowController::progress(const TQCopyProgress &p)

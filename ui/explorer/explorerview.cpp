@@ -12,16 +12,14 @@
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
 #include "ui/explorer/locationbar.h"
-#include "ui/explorer/panework.h"
+#include "ui/controls/tasks.h"
 #include "core/usersetting.h"
-#include "protocol/commands/getdiskcapacity.h"
 #include "boxes/filesearch.h"
 #include "core/config.h"
 #include "core/alert.h"
 #include "members/membermanager.h"
 #include "core/memberinfo.h"
-#include "protocol/commands/searchfile.h"
-#include "protocol/errors.h"
+#include "members/memberfoldersearch.h"
 #include "members/memberfileoperations.h"
 
 #include <QApplication>
@@ -84,7 +82,6 @@ TQExplorerViewController::TQExplorerViewController(Kind kind, const QString &mem
         endPathEditing(name, item);
         return false;
     };
-    m_work = new TQPaneWork(this);
     makeControls();
     connect(m_model, &TQFileItemModel::loadingChanged, this, &TQExplorerViewController::showState);
     connect(m_model, &TQFileItemModel::listed, this,
@@ -469,6 +466,7 @@ void TQExplorerViewController::openDir(const QString &folder)
     m_currentDir = folder;
     m_error.clear();
     ++m_searchRun; // a search of the folder left behind answers nowhere
+    m_searchTask.cancel();
     m_searching = false;
     m_inResults = false;
     m_model->setShowsFolders(false);
@@ -519,7 +517,7 @@ void TQExplorerViewController::refresh()
     m_checkingMember = true;
     showState();
     const QString ip = m_memberIp;
-    m_work->run<Checked>(
+    TQTasks::run(this,
         [ip] {
             const auto member = TQMemberManager::getZuvoMember(ip);
             return member ? Checked{true, member->memberName(), member->tabColor()} : Checked{};
@@ -664,6 +662,7 @@ void TQExplorerViewController::beginSearch(const QString &text)
 {
     Q_EMIT focusRequested();
     ++m_searchRun; // an answer still under way no longer counts
+    m_searchTask.cancel();
     if (text.isEmpty()) {
         m_searching = false;
         leaveResults();
@@ -680,16 +679,13 @@ void TQExplorerViewController::beginSearch(const QString &text)
     m_error.clear();
     m_boxName->setText(tr("検索結果：（%1）").arg(searchedFolderText()));
     showState();
-    m_work->run<SearchAnswer>(
-        [folder, ip, text] {
+    m_searchTask = TQTasks::run(this,
+        [folder, ip, text](const std::atomic<bool> &cancel) {
             if (ip.isEmpty())
                 return SearchAnswer{TQFileSearch::execSearch(text, folder), {}};
             // A member searches its own tree in one conversation.
-            TQSearchFileCommand command;
-            command.begin(ip, quint32(TQConfig::sharingPort()), QString(folder).replace(u'/', u'\\'), text);
-            if (command.lastError() != 0 || !command.result())
-                return SearchAnswer{{}, TQMemberFileOperations::listingErrorMessage(command.lastError() ? command.lastError() : TQError::Failed)};
-            return SearchAnswer{searchResultItems(*command.result(), folder, ip), {}};
+            const TQFolderListResult found = TQMemberFolderSearch::searchFolder(folder, text, ip, &cancel);
+            return SearchAnswer{found.items, found.message};
         },
         [this, run](const SearchAnswer &answer) {
             if (run != m_searchRun)
@@ -743,33 +739,7 @@ TQFileSystemItemList TQExplorerViewController::searchResultItems(const QString &
                                                                  const QString &searchedFolder,
                                                                  const QString &ipAddress)
 {
-    const QString top = standard(searchedFolder);
-    TQFileSystemItemList out;
-    QXmlStreamReader xml(document);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("item"))
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        const QString name = a.value(QStringLiteral("name")).toString();
-        const QString rawDir = a.value(QStringLiteral("dir")).toString().replace(u'\\', u'/');
-        // What the member names is taken only as asked for: a name that is
-        // one component, in a folder at or below the one searched (every
-        // step of it one component too), so no result leads elsewhere.
-        if (!TQFileSystemItem::isEntryName(name, true))
-            continue;
-        const QStringList steps = rawDir.split(u'/', Qt::SkipEmptyParts);
-        if (!std::all_of(steps.begin(), steps.end(),
-                         [](const QString &step) { return TQFileSystemItem::isEntryName(step, true); }))
-            continue;
-        const QString dir = u'/' + steps.join(u'/');
-        if (dir != top && !dir.startsWith(top == u"/" ? top : top + u'/'))
-            continue;
-        out << TQFileSystemItem::remoteItem(dir, ipAddress, name, a.value(QStringLiteral("type")).toInt(),
-                                            a.value(QStringLiteral("size")).toLongLong(),
-                                            a.value(QStringLiteral("utime")).toULongLong(),
-                                            a.value(QStringLiteral("ctime")).toULongLong());
-    }
-    return out;
+    return TQMemberFolderSearch::resultItems(document, searchedFolder, ipAddress);
 }
 
 void TQExplorerViewController::setIconSize(int v)
@@ -892,6 +862,7 @@ void TQExplorerViewController::locationClicked(int index)
         m_search->clear();
         if (standard(part.path) == standard(m_currentDir)) {
             ++m_searchRun;
+            m_searchTask.cancel();
             m_searching = false;
             leaveResults();
             showState();
@@ -945,17 +916,11 @@ void TQExplorerViewController::refreshFreeSpace()
     }
     m_freeSpaceAsked = true;
     const QString ip = memberIp();
-    m_work->run<std::optional<quint64>>(
+    TQTasks::run(this,
         [ip, path]() -> std::optional<quint64> {
             if (ip.isEmpty())
                 return TQFileOperationManager::diskFreeSpace(path);
-            TQGetDiskCapacityCommand command;
-            command.setWaitUntilDone(true);
-            command.begin(ip, quint32(TQConfig::sharingPort()), path);
-            // A member without a drive answers no sizes at all.
-            if (command.lastError() != 0 || command.totalSize() == 0)
-                return std::nullopt;
-            return command.freeSize();
+            return TQMemberFileOperations::freeSpace(path, ip);
         },
         [this](const std::optional<quint64> &free) {
             m_freeSpaceAsked = false;

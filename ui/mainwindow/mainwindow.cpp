@@ -21,6 +21,7 @@
 #include "ui/controls/hoverbutton.h"
 #include "ui/controls/images.h"
 #include "ui/controls/plaintext.h"
+#include "ui/controls/tasks.h"
 #include "ui/frontend/translation.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/mainwindow/tablogic.h"
@@ -550,6 +551,7 @@ TQPaneWidget *TQMainWindowController::addPane(int kind, const QString &name, con
         // What the pane shows changed: its listing, selection, expanded
         // rows or the free space of its disk.
         connect(e, &TQExplorerViewController::statusChanged, this, &TQMainWindowController::refreshStatusBar);
+        connect(e, &TQExplorerViewController::fileCommandChanged, this, &TQMainWindowController::validateAll);
         connect(e, &TQExplorerViewController::newBoxRequested, this, &TQMainWindowController::createNewBox,
                 Qt::QueuedConnection);
         connect(e, &TQExplorerViewController::tabOrderRequested, this, &TQMainWindowController::changeTabOrder,
@@ -942,6 +944,7 @@ TQUiState TQMainWindowController::uiState() const
     s.softType = g->softType();
     s.connectionMode = TQCommonFunctions::getConnectionMode();
     s.paneCount = int(panes().size());
+    s.ejecting = m_ejecting;
     if (TQPaneWidget *pane = focusedPane()) {
         s.focusedPane = true;
         s.paneDisabled = pane->isDisabled();
@@ -952,6 +955,7 @@ TQUiState TQMainWindowController::uiState() const
             s.canBack = e->canBack();
             s.canNext = e->canNext();
             s.hasParent = e->hasParent();
+            s.fileCommandRunning = e->fileCommandRunning();
             s.pasteAliasMatches = e->canPasteAlias();
         } else {
             s.listMode = pane->isListViewMode();
@@ -1008,8 +1012,18 @@ void TQMainWindowController::quitSoftware()
 
 void TQMainWindowController::rejectDeviceAndQuitSoftware()
 {
-    if (TQApp::ejectDeviceToQuit())
-        finishAndTerminate();
+    if (m_ejecting || m_quitting)
+        return;
+    // velmorad may take minutes to unmount a busy disk: the window goes on
+    // meanwhile, with this entry off until the answer.
+    m_ejecting = true;
+    validateAll();
+    TQTasks::run(this, [] { return TQApp::ejectDevice(); }, [this](const TQApp::EjectResult &result) {
+        m_ejecting = false;
+        validateAll();
+        if (TQApp::ejectAnswered(result))
+            finishAndTerminate();
+    });
 }
 
 void TQMainWindowController::accountSetting()

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/taskpool.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+// The one way the windows hand work off their thread: run(guard, work,
+// done). The work runs on the run's task pool (core/taskpool.h) and may
+// block on a member, a service or the disk; done gets its result on the
+// window thread, and only while the guard object lives and the task has
+// not been cancelled. Cancelling sets the flag the work is handed (when it
+// takes one), so a member's conversation can stop early; a guard that goes
+// cancels its tasks too.
+//
+// work: R() or R(const std::atomic<bool> &cancel); done: void(R) (or
+// void() for a work without result).
+class TQTask
+{
+public:
+    TQTask() = default;
+    void cancel()
+    {
+        if (m_state)
+            m_state->cancel->store(true);
+    }
+    // Neither delivered nor cancelled yet.
+    bool pending() const { return m_state && !m_state->ended && !*m_state->cancel; }
+
+    struct State
+    {
+        TQTaskPool::Cancel cancel = std::make_shared<std::atomic<bool>>(false);
+        std::atomic<bool> ended{false};
+        QMetaObject::Connection guardGone;
+    };
+    explicit TQTask(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+namespace TQTasks {
+
+namespace detail {
+template <typename Work, bool takesFlag>
+struct Result
+{
+    using type = std::invoke_result_t<Work &, const std::atomic<bool> &>;
+};
+template <typename Work>
+struct Result<Work, false>
+{
+    using type = std::invoke_result_t<Work &>;
+};
+} // namespace detail
+
+// The pool of the run; outside one (tests, tools) a pool that goes with
+// the application object.
+TQTaskPool &pool();
+
+// Hands f to the window thread while guard lives: the figures a work
+// reports on its way (guard made on the window thread).
+inline void deliver(const QPointer<QObject> &guard, std::function<void()> f)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, f = std::move(f)] {
+            if (guard)
+                f();
+        },
+        Qt::QueuedConnection);
+}
+
+template <typename Work, typename Done>
+TQTask run(QObject *guard, Work work, Done done)
+{
+    constexpr bool takesFlag = std::is_invocable_v<Work &, const std::atomic<bool> &>;
+    using R = typename detail::Result<Work, takesFlag>::type;
+    auto state = std::make_shared<TQTask::State>();
+    QPointer<QObject> watched(guard);
+    state->guardGone = QObject::connect(guard, &QObject::destroyed, [cancel = state->cancel] { *cancel = true; });
+    // Delivered through the application object, which outlives the pool:
+    // the guard itself is looked at only here, on the window thread.
+    auto deliver = [state, watched, done = std::move(done)](auto &&...result) mutable {
+        QObject::disconnect(state->guardGone);
+        state->ended = true;
+        if (!watched || *state->cancel)
+            return;
+        done(std::forward<decltype(result)>(result)...);
+    };
+    auto job = [state, work = std::move(work), deliver = std::move(deliver)]() mutable {
+        const std::atomic<bool> &cancel = *state->cancel;
+        if (cancel)
+            return;
+        if constexpr (std::is_void_v<R>) {
+            if constexpr (takesFlag)
+                work(cancel);
+            else
+                work();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [deliver = std::move(deliver)]() mutable { deliver(); },
+                                      Qt::QueuedConnection);
+        } else {
+            std::optional<R> result;
+            if constexpr (takesFlag)
+                result.emplace(work(cancel));
+            else
+                result.emplace(work());
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [deliver = std::move(deliver), result = std::move(*result)]() mutable { deliver(std::move(result)); },
+                Qt::QueuedConnection);
+        }
+    };
+    if (!pool().start(std::move(job), state->cancel)) {
+        QObject::disconnect(state->guardGone);
+        *state->cancel = true;
+    }
+    return TQTask(state);
+}
+
+} // namespace TQTasks
