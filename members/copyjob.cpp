@@ -1,5 +1,7 @@
 #include "members/copyjob.h"
 
+#include <QThread>
+
 #include "members/copyjobnotifier.h"
 
 #include "members/copyjoblocal.h"
@@ -108,8 +110,20 @@ void TQCopyJob::start()
 
 int TQCopyJob::wait()
 {
+    if (m_thread.joinable() && TQMainThread::isMainThread() && QThread::currentThread()->loopLevel() > 0) {
+        TQLog::error(QStringLiteral("a copy job is not waited for inside an event of the window thread"));
+        return Running;
+    }
     if (m_thread.joinable())
         m_thread.join();
+    return m_exitCode;
+}
+
+int TQCopyJob::end()
+{
+    if (m_processing)
+        cancel();
+    TQMainThread::join(m_thread);
     return m_exitCode;
 }
 

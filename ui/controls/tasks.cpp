@@ -21,3 +21,11 @@ TQTaskPool &TQTasks::pool()
         fallback = new TQFallbackPool(QCoreApplication::instance());
     return fallback->pool;
 }
+
+void TQTasks::serveEventsUntil(const std::atomic<bool> &ended, const TQTask &task)
+{
+    // The work's answer is posted right after it sets ended, which wakes
+    // the wait below.
+    while (!ended && !task.cancelled())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}

@@ -18,8 +18,10 @@
 // block on a member, a service or the disk; done gets its result on the
 // window thread, and only while the guard object lives and the task has
 // not been cancelled. Cancelling sets the flag the work is handed (when it
-// takes one), so a member's conversation can stop early; a guard that goes
-// cancels its tasks too.
+// takes one), so a member's conversation can stop early, and drops work not
+// yet begun. A guard that goes only drops the answer: work that must be
+// done whoever waits for it (a message sent) is not called off with its
+// window. The pool's end cancels every task.
 //
 // work: R() or R(const std::atomic<bool> &cancel); done: void(R) (or
 // void() for a work without result).
@@ -34,12 +36,12 @@ public:
     }
     // Neither delivered nor cancelled yet.
     bool pending() const { return m_state && !m_state->ended && !*m_state->cancel; }
+    bool cancelled() const { return m_state && *m_state->cancel; }
 
     struct State
     {
         TQTaskPool::Cancel cancel = std::make_shared<std::atomic<bool>>(false);
         std::atomic<bool> ended{false};
-        QMetaObject::Connection guardGone;
     };
     explicit TQTask(std::shared_ptr<State> state) : m_state(std::move(state)) {}
 
@@ -79,6 +81,12 @@ inline void deliver(const QPointer<QObject> &guard, std::function<void()> f)
         Qt::QueuedConnection);
 }
 
+// For a modal window that shows while its caller's work runs and must not
+// return before that work has ended (a busy window): serves the window
+// thread's events until ended is set or the task was called off before it
+// began. The work sets ended as its last step.
+void serveEventsUntil(const std::atomic<bool> &ended, const TQTask &task);
+
 template <typename Work, typename Done>
 TQTask run(QObject *guard, Work work, Done done)
 {
@@ -86,11 +94,9 @@ TQTask run(QObject *guard, Work work, Done done)
     using R = typename detail::Result<Work, takesFlag>::type;
     auto state = std::make_shared<TQTask::State>();
     QPointer<QObject> watched(guard);
-    state->guardGone = QObject::connect(guard, &QObject::destroyed, [cancel = state->cancel] { *cancel = true; });
     // Delivered through the application object, which outlives the pool:
     // the guard itself is looked at only here, on the window thread.
     auto deliver = [state, watched, done = std::move(done)](auto &&...result) mutable {
-        QObject::disconnect(state->guardGone);
         state->ended = true;
         if (!watched || *state->cancel)
             return;
@@ -119,10 +125,8 @@ TQTask run(QObject *guard, Work work, Done done)
                 Qt::QueuedConnection);
         }
     };
-    if (!pool().start(std::move(job), state->cancel)) {
-        QObject::disconnect(state->guardGone);
+    if (!pool().start(std::move(job), state->cancel))
         *state->cancel = true;
-    }
     return TQTask(state);
 }
 

@@ -77,10 +77,8 @@ TQCopyingWindowController::TQCopyingWindowController(const TQFileSystemItemList 
 TQCopyingWindowController::~TQCopyingWindowController()
 {
     // The job's thread still calls this observer until it has ended.
-    if (m_job) {
-        m_job->cancel();
-        m_job->wait();
-    }
+    if (m_job)
+        m_job->end();
 }
 
 void TQCopyingWindowController::setOpenedHook(std::function<void(TQCopyingWindowController *)> hook)
@@ -112,9 +110,12 @@ int TQCopyingWindowController::exec()
     m_job->start();
     QDialog::exec();
     m_timer.stop();
-    // The job has ended (finished() ends the modal run); its thread is joined.
-    m_job->wait();
-    m_exitCode = m_job->exitCode();
+    // Mostly the job has ended (finished() ends the modal run) and its
+    // thread is only joined. The run also ends when the application does
+    // (every event loop is left then, a clash question's too): the job is
+    // stopped, its question answered "cancel", and the end is not held up
+    // by the rest of the copy.
+    m_exitCode = m_job->end();
     if (!refusal().isEmpty())
         m_exitCode = TQCopyJob::Failed;
     return m_exitCode;

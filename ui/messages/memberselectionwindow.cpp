@@ -1,5 +1,7 @@
 #include "ui/messages/memberselectionwindow.h"
 
+#include "core/wait.h"
+
 #include "core/memberinfo.h"
 #include "core/translation.h"
 #include "members/membermanager.h"
@@ -11,14 +13,13 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 // The search waits this long first, so that members that have just come
 // up answer it.
-constexpr int SearchPauseMs = 1000;
+constexpr std::chrono::milliseconds SearchPause{1000};
 } // namespace
 
 TQMemberSelectionWindow::TQMemberSelectionWindow(const QString &objectName, const QString &title, QWidget *parent)
@@ -101,8 +102,9 @@ void TQMemberSelectionWindow::refreshView()
 
 void TQMemberSelectionWindow::searchMember()
 {
-    QThread::msleep(SearchPauseMs);
-    TQMemberManager::getAllZuvoMembers();
+    // Scaled, and over at once when the application ends.
+    if (TQWait::sleep(SearchPause))
+        TQMemberManager::getAllZuvoMembers();
 }
 
 Qt::CheckState TQMemberSelectionWindow::summary(const Members &members)

@@ -1,5 +1,7 @@
 #include "ui/settings/memberlistwindow.h"
 
+#include "core/wait.h"
+
 #include "core/chatmsgmanager.h"
 #include "core/chatnotifier.h"
 #include "core/memberinfo.h"
@@ -15,7 +17,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QCoreApplication>
@@ -148,8 +149,10 @@ void TQMemberListWindowController::refreshView()
 {
     m_searching = true;
     TQProcessingWindowController::run([] {
-        QThread::msleep(1000);
-        TQMemberManager::getAllZuvoMembers();
+        // The pause the search begins with is the core's: scaled, and over
+        // at once when the application ends.
+        if (TQWait::sleep(std::chrono::milliseconds(1000)))
+            TQMemberManager::getAllZuvoMembers();
     });
     // The search's end came through the registry's discoveryFinished,
     // served while the busy window waited.
