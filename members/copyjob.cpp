@@ -28,6 +28,8 @@ void TQCopyJobObserver::showError(const QString &message)
 
 TQCopyEndpoint::~TQCopyEndpoint() = default;
 
+void TQCopyEndpoint::setStopFlag(const std::atomic<bool> *) {}
+
 TQCopyFetch::~TQCopyFetch() = default;
 
 namespace {
@@ -127,6 +129,12 @@ int TQCopyJob::end()
     return m_exitCode;
 }
 
+void TQCopyJob::abort()
+{
+    m_abort = true;
+    m_closed = true;
+}
+
 int TQCopyJob::run()
 {
     if (!m_thread.joinable() && m_exitCode == Running)
@@ -205,10 +213,15 @@ int TQCopyJob::copyEntries()
 {
     const TQCopyEndpointFactory factory =
         m_factory ? m_factory : [](const QString &ip) { return TQMemberCopyEndpoint::make(ip); };
-    if (!m_fromIP.isEmpty())
+    if (!m_fromIP.isEmpty()) {
         m_sourceMember = factory(m_fromIP);
+        if (m_sourceMember)
+            m_sourceMember->setStopFlag(&m_abort);
+    }
     if (!m_toIP.isEmpty()) {
         m_targetMember = factory(m_toIP);
+        if (m_targetMember)
+            m_targetMember->setStopFlag(&m_abort);
     } else {
         m_targetFolder = std::make_unique<TQCopyTargetFolder>();
         QString error;

@@ -92,6 +92,11 @@ public:
     // Runs the job on the calling thread; its exit code.
     int run();
     void cancel() { m_closed = true; }
+    // Cancels at once: the conversations under way with members are cut
+    // off too (a piece half there stays in its part file for the next
+    // copy). For the end of the application, which must not wait for a
+    // member that takes its time.
+    void abort();
 
     int exitCode() const { return m_exitCode; }
     bool processing() const { return m_processing; }
@@ -288,6 +293,7 @@ private:
     std::optional<TQCopyClashAnswer::Code> m_fileOverwriteState;
 
     std::atomic<bool> m_closed{false};
+    std::atomic<bool> m_abort{false}; // abort(): the endpoints' stop flag
     std::atomic<bool> m_processing{false};
     std::atomic<int> m_exitCode{Running};
     std::atomic<qint64> m_totalSize{-1};

@@ -212,7 +212,7 @@ bool TQCommandBase::readReply(QByteArray &buffer)
         return false;
     }
     if (!ok || !readData(p + TQPacket::HeaderSize, size, &m_cancel)) {
-        if (m_cancel)
+        if (m_cancel || (m_stop && *m_stop))
             m_lastError = TQError::Cancelled;
         return false;
     }
@@ -286,7 +286,8 @@ bool TQCommandBase::readData(char *buffer, qsizetype length, const std::atomic<b
         std::lock_guard locker(m_sockLock);
         fd = sock;
     }
-    return TQSocketIO::readExactly(fd, buffer, length, cancel, {socketTimeoutMs(), 30});
+    return TQSocketIO::readExactly(fd, buffer, length, cancel,
+                                   {socketTimeoutMs(), 30, std::chrono::steady_clock::time_point::max(), m_stop});
 }
 
 void TQCommandBase::redo() { begin(m_szIP, m_uPort); }

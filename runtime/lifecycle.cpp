@@ -106,7 +106,11 @@ int TQLifecycle::run()
         m_startupOk = ok;
         QMetaObject::invokeMethod(this, [this, ok] { startupEnded(ok); }, Qt::QueuedConnection);
     });
-    QCoreApplication::exec();
+    // An end asked for while events were served before the loop began
+    // (its exit finds no loop to leave) is not waited out in a loop that
+    // nothing ends.
+    if (!m_finishRequested)
+        QCoreApplication::exec();
 
     // The end, outside every event. The windows' tasks go first: they may
     // wait on the core, never the other way round.

@@ -8,6 +8,7 @@
 #include "members/membermanager.h"
 #include "core/config.h"
 #include "core/translation.h"
+#include "tests/helpers/relay.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
 #include "tests/tools/cli_support.h"
@@ -598,6 +599,120 @@ TEST_F(ExplorerTest, GetInfoCountsAMembersFolderInTheBackground)
     EXPECT_EQ(info.itemCount(), 3);
     EXPECT_EQ(info.totalSize(), 2000);
     EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KB）、3 項目の合計"));
+}
+
+// A member that takes its time over its answers (a relay holds each
+// command's conversation before it reaches the member): the pane's file
+// commands wait for it off the window thread. While the answer is held the
+// command has returned, the window's events are served, the pane refuses a
+// second file command, and the answer shows once it comes.
+TEST_F(ExplorerTest, FileCommandsWaitForASlowMemberWhileTheWindowGoesOn)
+{
+    writeFile(b->path(QStringLiteral("Pub/one.txt")), "1");
+    writeFile(b->path(QStringLiteral("Pub/two.txt")), "2");
+    TestRelay relay(b->address(), b->port());
+    ASSERT_TRUE(relay.listen(QStringLiteral("127.0.14.9"), b->port()));
+    TQExplorerViewController pane(TQExplorerViewController::Member, relay.address(), 1);
+    pane.resize(700, 480);
+    pane.show();
+    ASSERT_TRUE(spin([&] { return !pane.loading() && pane.currentDir() == u"/Pub"; })) << qPrintable(pane.errorText());
+
+    struct Case
+    {
+        const char *what;
+        quint8 command; // the conversation held
+        std::function<void()> act;
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {
+        {"new folder", 6, [&] { pane.createFolder(); },
+         [&] {
+             return QFileInfo(b->path(QStringLiteral("Pub/名称未設定フォルダ"))).isDir()
+                    && shownNames(pane).contains(QStringLiteral("名称未設定フォルダ"));
+         }},
+        {"rename", 9,
+         [&] {
+             pane.selectNames({QStringLiteral("one.txt")});
+             pane.endPathEditing(QStringLiteral("uno.txt"));
+         },
+         [&] { return QFile::exists(b->path(QStringLiteral("Pub/uno.txt"))) && shownNames(pane).contains(QStringLiteral("uno.txt")); }},
+        {"new alias", 12,
+         [&] {
+             pane.selectNames({QStringLiteral("two.txt")});
+             pane.createAlias();
+         },
+         [&] { return shownNames(pane).contains(QStringLiteral("two.txt のエイリアス")); }},
+        {"delete", 8,
+         [&] {
+             pane.selectNames({QStringLiteral("two.txt")});
+             frontEnd.answerAlerts({TQAlertAnswer::Alternate});
+             pane.moveToTrush();
+         },
+         [&] { return !QFile::exists(b->path(QStringLiteral("Pub/two.txt"))) && !shownNames(pane).contains(QStringLiteral("two.txt")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        relay.holdAtConversation(c.command, 1);
+        c.act(); // returns with the member's answer still to come
+        ASSERT_TRUE(relay.waitHeld());
+        EXPECT_TRUE(pane.fileCommandRunning());
+        bool served = false;
+        QTimer::singleShot(0, [&] { served = true; });
+        EXPECT_TRUE(spin([&] { return served; })) << "the window's events are served meanwhile";
+        // The next command waits for the answer: nothing else is asked.
+        const qsizetype asked = relay.conversations().size();
+        pane.createFolder();
+        spin([] { return false; }, 50);
+        EXPECT_EQ(relay.conversations().size(), asked);
+        EXPECT_FALSE(c.shown());
+        relay.release();
+        EXPECT_TRUE(spin([&] { return !pane.fileCommandRunning() && c.shown(); }));
+        ASSERT_TRUE(settle(pane));
+    }
+}
+
+// The information window counts a slow member's folder with the window up;
+// closed while the member still holds its listing, the count is called off
+// and its answer goes nowhere.
+TEST_F(ExplorerTest, GetInfoCountsASlowMembersFolderAndAClosedWindowDropsTheCount)
+{
+    writeFile(b->path(QStringLiteral("Pub/docs/a.bin")), QByteArray(1000, 'a'));
+    writeFile(b->path(QStringLiteral("Pub/docs/b.bin")), QByteArray(1000, 'b'));
+    TestRelay relay(b->address(), b->port());
+    ASSERT_TRUE(relay.listen(QStringLiteral("127.0.14.9"), b->port()));
+    TQExplorerViewController pane(TQExplorerViewController::Member, relay.address(), 1);
+    pane.show();
+    ASSERT_TRUE(spin([&] { return !pane.loading() && pane.currentDir() == u"/Pub"; })) << qPrintable(pane.errorText());
+    pane.selectNames({QStringLiteral("docs")});
+    const TQFileSystemItemPtr docs = pane.selectedFileInfo();
+    ASSERT_TRUE(docs);
+
+    relay.holdAtConversation(3, 1);
+    {
+        TQGetInfoWindowController info(docs, relay.address());
+        info.show();
+        ASSERT_TRUE(relay.waitHeld());
+        bool served = false;
+        QTimer::singleShot(0, [&] { served = true; });
+        EXPECT_TRUE(spin([&] { return served; }));
+        EXPECT_TRUE(info.counting());
+        EXPECT_EQ(info.itemCount(), 0);
+        info.close();
+        EXPECT_FALSE(info.counting());
+    }
+    relay.release();
+    // The called-off count ends without reaching the window that is gone.
+    spin([] { return false; }, 200);
+
+    relay.holdAtConversation(3, 1);
+    TQGetInfoWindowController info(docs, relay.address());
+    info.show();
+    ASSERT_TRUE(relay.waitHeld());
+    EXPECT_TRUE(info.counting());
+    relay.release();
+    ASSERT_TRUE(spin([&] { return !info.counting(); }));
+    EXPECT_EQ(info.itemCount(), 2);
+    EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KB）、2 項目の合計"));
 }
 
 TEST_F(ExplorerTest, BoxDialogsCheckTheirNamesAndTheAllBoxIsTriState)

@@ -113,8 +113,11 @@ int TQCopyingWindowController::exec()
     // Mostly the job has ended (finished() ends the modal run) and its
     // thread is only joined. The run also ends when the application does
     // (every event loop is left then, a clash question's too): the job is
-    // stopped, its question answered "cancel", and the end is not held up
-    // by the rest of the copy.
+    // called off with its conversations under way, its question answered
+    // "cancel", and the end is not held up by the rest of the copy nor by
+    // a member that takes its time.
+    if (m_job->processing())
+        m_job->abort();
     m_exitCode = m_job->end();
     if (!refusal().isEmpty())
         m_exitCode = TQCopyJob::Failed;
