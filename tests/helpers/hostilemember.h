@@ -5,7 +5,8 @@
 // so that its listings may name anything and its files may hold anything.
 // It serves the file list (3) and get file (1), one connection after the
 // other as the real server does, from scripts the test gives; a listing is
-// made when it is asked for, so a tree may be endless.
+// made when it is asked for, so a tree may be endless. With a searcher it
+// also answers the search (11) with whatever document the test writes.
 
 #include <QByteArray>
 #include <QList>
@@ -39,6 +40,11 @@ public:
     // The bytes of a file from offset, at most length; none for error 4.
     using Reader = std::function<std::optional<QByteArray>(const QString &path, quint64 offset, quint32 length)>;
 
+    // The search-result document for a folder and condition ("/"
+    // separators), or none for error 3. It runs on the member's thread: a
+    // searcher that sleeps makes a slow member.
+    using Searcher = std::function<std::optional<QString>(const QString &folder, const QString &condition)>;
+
     HostileMember(const char *address, Lister lister, Reader reader)
         : m_address(QString::fromLatin1(address)), m_lister(std::move(lister)), m_reader(std::move(reader))
     {
@@ -60,6 +66,13 @@ public:
         if (m_thread.joinable())
             m_thread.join();
         ::close(m_listen);
+    }
+
+    // Before the first search arrives.
+    void setSearcher(Searcher searcher)
+    {
+        std::lock_guard locker(m_lock);
+        m_searcher = std::move(searcher);
     }
 
     QString address() const { return m_address; }
@@ -192,6 +205,20 @@ private:
             qToLittleEndian<quint64>(quint64(doc.size()), total.data());
             send(fd, packet(cmd, 2, total));
             sendChunks(fd, cmd, doc);
+        } else if (cmd == 11 && searcher()) {
+            QString request(payload.size() / 2, Qt::Uninitialized);
+            qFromLittleEndian<char16_t>(payload.constData(), request.size(), request.data());
+            const QStringList fields = request.split(QChar(0));
+            const auto doc = searcher()(QString(fields.value(0)).replace(u'\\', u'/'), fields.value(1));
+            if (!doc) {
+                send(fd, packet(cmd, 9, QByteArray(1, char(3))));
+                return;
+            }
+            const QByteArray bytes = utf16(*doc);
+            QByteArray total(8, '\0');
+            qToLittleEndian<quint64>(quint64(bytes.size()), total.data());
+            send(fd, packet(cmd, 2, total));
+            sendChunks(fd, cmd, bytes);
         } else if (cmd == 1 && payload.size() >= 20) {
             const quint64 offset = qFromLittleEndian<quint64>(payload.constData());
             const quint32 length = qFromLittleEndian<quint32>(payload.constData() + 8);
@@ -212,8 +239,15 @@ private:
         }
     }
 
+    Searcher searcher() const
+    {
+        std::lock_guard locker(m_lock);
+        return m_searcher;
+    }
+
     QString m_address;
     Lister m_lister;
+    Searcher m_searcher;
     Reader m_reader;
     int m_listen = -1;
     int m_port = 0;
