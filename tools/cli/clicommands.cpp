@@ -174,6 +174,8 @@ std::optional<QStringList> discoverThrough(const QString &device, bool serverRol
 
 } // namespace
 
+std::optional<QStringList> TQCliCommands::membersOfDevice(const QString &device) { return discoverThrough(device, false); }
+
 int TQCliCommands::members(const TQCliArgs &args)
 {
     QStringList addresses = args.values.value(QStringLiteral("--member")) + args.positional;
@@ -353,6 +355,8 @@ int TQCliCommands::ln(const TQCliArgs &args)
 
 int TQCliCommands::find(const TQCliArgs &args)
 {
+    if (args.has(QStringLiteral("--all")))
+        return findAll(args);
     if (!wantPositional(QStringLiteral("find"), args, 2, 2))
         return TQCli::Usage;
     TQCliLocation where;
@@ -433,8 +437,16 @@ const QList<TQCliCommand> &TQCliCommands::all()
          "Makes an alias of the item, named \"<name> のエイリアス\", in its own folder or in FOLDER\n"
          "(a free name when that one is taken). Prints the alias's path.",
          &ln, "velmora-cli ln 192.168.100.2:/Shared/report.pdf"},
-        {"find", {}, {}, "find MEMBER:PATH TEXT", "Searches below a member's folder; prints what matches.", &find,
-         "velmora-cli find 192.168.100.2:/ invoice"},
+        {"find", {"--all", "--json"}, {"--member", "--device", "--timeout"},
+         "find MEMBER:PATH TEXT | find --all [--device ADDRESS[:PORT]] [--member MEMBER]... [--json] [--timeout S] TEXT",
+         "Searches below a member's folder; prints what matches.\n"
+         "With --all: searches every member named with --member and every member the device at\n"
+         "--device knows of (found as 'members --device' finds them), all at once, and prints each hit\n"
+         "as MEMBER:PATH as its member's answer brings it (a folder ends in \"/\"). --json prints one\n"
+         "document at the end instead: the members with their state and count, and the hits.\n"
+         "--timeout S: how long one member may take (default 60). Exit status 0 when every member\n"
+         "answered, 1 when one did not (named on standard error).",
+         &find, "velmora-cli find --all --device 192.168.100.1 invoice"},
         {"info", {"-h"}, {}, "info [-h] MEMBER",
          "Shows the member's information; -h gives the disk sizes in K, M, G (1024-based).", &info,
          "velmora-cli info -h 192.168.100.2"},
