@@ -80,11 +80,11 @@ TQSearchWindow::TQSearchWindow(QWidget *parent)
     m_view->setAllColumnsShowFocus(true);
     m_view->setExpandsOnDoubleClick(false);
     m_view->header()->setStretchLastSection(false);
-    m_view->header()->setSectionResizeMode(TQSearchResultsModel::Name, QHeaderView::Stretch);
-    m_view->header()->setSectionResizeMode(TQSearchResultsModel::Folder, QHeaderView::Interactive);
-    m_view->header()->resizeSection(TQSearchResultsModel::Folder, 220);
-    m_view->header()->resizeSection(TQSearchResultsModel::Size, 80);
-    m_view->header()->resizeSection(TQSearchResultsModel::Modified, 140);
+    // The names first and wide; the folder takes what is left.
+    m_view->header()->setSectionResizeMode(TQSearchResultsModel::Folder, QHeaderView::Stretch);
+    m_view->header()->resizeSection(TQSearchResultsModel::Name, 200);
+    m_view->header()->resizeSection(TQSearchResultsModel::Size, 70);
+    m_view->header()->resizeSection(TQSearchResultsModel::Modified, 130);
     m_view->dragData = [this](const QModelIndexList &rows) { return mimeDataFor(hitsOf(rows)); };
     connect(m_view, &QAbstractItemView::doubleClicked, this, &TQSearchWindow::openIndex);
     connect(m_view, &TQSearchResultsView::openPressed, this, &TQSearchWindow::openIndex);
@@ -117,7 +117,7 @@ TQSearchWindow::TQSearchWindow(QWidget *parent)
     connect(m_model, &TQSearchResultsModel::countsChanged, this, &TQSearchWindow::refreshCounts);
     auto *copy = new QShortcut(QKeySequence::Copy, m_view, nullptr, nullptr, Qt::WidgetShortcut);
     connect(copy, &QShortcut::activated, this, &TQSearchWindow::copySelection);
-    resize(760, 480);
+    resize(sizeHint());
     refreshCounts();
 }
 
@@ -148,13 +148,15 @@ void TQSearchWindow::stopSearch()
         m_search->cancel();
 }
 
+QSize TQSearchWindow::sizeHint() const { return {820, 460}; }
+
 bool TQSearchWindow::searching() const { return m_search && !m_search->isFinished(); }
 
 QString TQSearchWindow::countsText() const { return m_counts->text(); }
 
 void TQSearchWindow::refreshCounts()
 {
-    m_counts->setText(m_search ? m_model->countsText() : QString());
+    m_counts->setText(m_model->memberCount() > 0 ? m_model->countsText() : QString());
     m_stop->setEnabled(m_model->searchingCount() > 0 && searching());
 }
 

@@ -61,6 +61,7 @@ public:
     TQSearchResultsProxy *proxy() const { return m_proxy; }
     TQSearchResultsView *view() const { return m_view; }
     QString countsText() const;
+    QSize sizeHint() const override;
 
     // The hits of these rows of the view, all of the first one's member
     // (a drag or a copy comes from one member).
