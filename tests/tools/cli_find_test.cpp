@@ -143,3 +143,34 @@ TEST_F(CliFindTest, WithoutMembersOrTextItIsAUsageError)
 }
 
 } // namespace
+
+namespace {
+
+// --device: the members the device's tables list and that answer, found
+// as 'members --device' finds them, are the ones searched.
+TEST_F(CliFindTest, TheDevicesTablesNameTheMembersSearched)
+{
+    const QString scenario = pathIn(QStringLiteral("device.json"));
+    writeFile(scenario, R"({"name": "dev", "address": "127.0.0.1", "dhcp": ["127.0.0.2", "127.0.0.9"]})");
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QStringLiteral(VELMORA_BINARY_DIR "/tools/device-sim/velmora-device-sim"),
+              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--scenario"), scenario});
+    while (!sim.canReadLine())
+        ASSERT_TRUE(sim.waitForReadyRead(10000)) << "the emulator did not come up";
+    const QString device = QStringLiteral("127.0.0.1:%1").arg(sim.readLine().trimmed().toInt());
+
+    const CliResult r = cli({QStringLiteral("find"), QStringLiteral("--all"), QStringLiteral("--json"),
+                             QStringLiteral("--device"), device, QStringLiteral("plan")});
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    const QJsonObject doc = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonArray members = doc.value(QStringLiteral("members")).toArray();
+    ASSERT_EQ(members.size(), 1) << qPrintable(r.out);
+    EXPECT_EQ(members[0].toObject().value(QStringLiteral("member")).toString(), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(members[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("alice-"));
+    EXPECT_EQ(doc.value(QStringLiteral("hits")).toArray().size(), 3);
+    sim.terminate();
+    sim.waitForFinished(5000);
+}
+
+} // namespace
