@@ -120,6 +120,7 @@ const int kRegistered = [] {
 TQMemberSearch::TQMemberSearch(QString text, QList<TQSearchTarget> targets, Options options, QObject *parent)
     : QObject(parent), m_text(std::move(text)), m_targets(std::move(targets)), m_inFlight(qMax(1, options.inFlight)),
       m_limitMs(options.memberLimitMs > 0 ? options.memberLimitMs : TQConfig::protocolTimeoutMs(60000)),
+      m_maxHits(qMax(1, options.maxHitsPerMember)),
       m_slots(size_t(m_targets.size()))
 {
     // The workers read the list at once: it must not be shared with the
@@ -203,6 +204,12 @@ int TQMemberSearch::errorCode(int target) const
     return target >= 0 && target < int(m_slots.size()) ? m_slots[size_t(target)].code : 0;
 }
 
+bool TQMemberSearch::truncated(int target) const
+{
+    std::lock_guard locker(m_lock);
+    return target >= 0 && target < int(m_slots.size()) && m_slots[size_t(target)].truncated;
+}
+
 int TQMemberSearch::found(int target) const
 {
     std::lock_guard locker(m_lock);
@@ -259,11 +266,17 @@ void TQMemberSearch::searchMember(int target)
 {
     const TQSearchTarget &t = m_targets.at(target);
     TQSearchResultReader reader(t.folder, t.ip);
+    int taken = 0;
     TQStreamingSearchCommand command(t.folder, m_text, [&](QByteArrayView bytes) {
         TQSearchHitList hits;
         for (const auto &item : reader.feed(bytes)) {
-            QString folder = QFileInfo(item->fullPath()).path();
-            hits << TQSearchHit{target, item, folder};
+            if (taken == m_maxHits) {
+                std::lock_guard locker(m_lock);
+                m_slots[size_t(target)].truncated = true;
+                break;
+            }
+            ++taken;
+            hits << TQSearchHit{target, item, QFileInfo(item->fullPath()).path()};
         }
         if (!hits.isEmpty())
             deliver(target, std::move(hits));

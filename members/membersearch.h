@@ -49,6 +49,9 @@ struct TQMemberSearchOptions
     // How long one member may take; 0: 60 s, scaled as the protocol's own
     // limits are.
     int memberLimitMs = 0;
+    // The hits taken from one member; the rest of its answer is read and
+    // left out (a member may name millions).
+    int maxHitsPerMember = 100000;
 };
 
 // A search for a text across many members at once: this computer's boxes
@@ -100,6 +103,8 @@ public:
     // The member's result code when it ended other than Done (0 otherwise).
     int errorCode(int target) const;
     int found(int target) const;
+    // Whether the member named more hits than are taken from one member.
+    bool truncated(int target) const;
     bool isFinished() const;
     int memberLimitMs() const { return m_limitMs; }
 
@@ -115,6 +120,7 @@ private:
         End end = End::Pending;
         int code = 0;
         int found = 0;
+        bool truncated = false;
     };
     struct Running
     {
@@ -134,6 +140,7 @@ private:
     QList<TQSearchTarget> m_targets;
     int m_inFlight;
     int m_limitMs;
+    int m_maxHits;
     std::atomic<bool> m_cancel{false};
     std::atomic<int> m_next{0};
     mutable std::mutex m_lock;

@@ -1296,6 +1296,10 @@ Use Member List in the Settings menu.</translation>
             <translation>%1 found</translation>
         </message>
         <message>
+            <source>%1 件（以降は省略）</source>
+            <translation>%1 found (more left out)</translation>
+        </message>
+        <message>
             <source>検索できませんでした</source>
             <translation>Could not search</translation>
         </message>

@@ -347,6 +347,29 @@ TEST_F(MemberSearchTest, ConversationsInFlightStayWithinTheBound)
         EXPECT_EQ(search.found(i), 1) << i;
 }
 
+// A member that names more hits than are taken: the first ones are kept,
+// the member is marked as having named more, and the search goes on.
+TEST_F(MemberSearchTest, AMemberNamingEndlessHitsIsCutAtTheBound)
+{
+    HostileMember many("127.0.31.80", noListing(), noFiles());
+    many.setSearcher([](const QString &, const QString &) {
+        QStringList items;
+        for (int i = 0; i < 500; ++i)
+            items << hitItem(QStringLiteral("x %1").arg(i), QStringLiteral("\\B"));
+        return std::optional<QString>(searchDocument(items));
+    });
+    TQMemberSearch search(QStringLiteral("x"), {at("127.0.31.80", many.port())}, {1, 20000, 120});
+    Seen seen;
+    QObject receiver;
+    collect(search, seen, receiver);
+    ASSERT_TRUE(runToEnd(search, seen));
+    EXPECT_EQ(seen.paths[0].size(), 120);
+    EXPECT_EQ(seen.paths[0].first(), QStringLiteral("/B/x 0"));
+    EXPECT_EQ(search.found(0), 120);
+    EXPECT_TRUE(search.truncated(0));
+    EXPECT_EQ(search.end(0), End::Done);
+}
+
 TEST_F(MemberSearchTest, CancelStopsConversationsThatWouldRunForAMinute)
 {
     SilentMember a("127.0.31.70"), b("127.0.31.71");

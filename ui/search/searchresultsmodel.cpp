@@ -7,6 +7,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 
 namespace {
 
@@ -51,10 +52,14 @@ void TQSearchResultsModel::reset(TQMemberSearch *search)
             if (run == m_run)
                 addHits(hits);
         });
-        connect(search, &TQMemberSearch::memberEnded, this, [this, run](int target, TQMemberSearch::End end, int) {
-            if (run == m_run)
-                setEnd(target, end);
-        });
+        connect(search, &TQMemberSearch::memberEnded, this,
+                [this, run, search = QPointer<TQMemberSearch>(search)](int target, TQMemberSearch::End end, int) {
+                    if (run != m_run)
+                        return;
+                    if (search && target >= 0 && target < m_groups.size())
+                        m_groups[target].truncated = search->truncated(target);
+                    setEnd(target, end);
+                });
     }
     Q_EMIT countsChanged();
 }
@@ -125,7 +130,7 @@ QString TQSearchResultsModel::stateText(const Group &g) const
     case TQMemberSearch::End::Pending:
         return tr("検索中...（%1 件）").arg(g.hits.size());
     case TQMemberSearch::End::Done:
-        return tr("%1 件").arg(g.hits.size());
+        return g.truncated ? tr("%1 件（以降は省略）").arg(g.hits.size()) : tr("%1 件").arg(g.hits.size());
     case TQMemberSearch::End::Failed:
         return tr("検索できませんでした");
     case TQMemberSearch::End::Silent:

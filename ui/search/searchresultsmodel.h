@@ -60,6 +60,7 @@ private:
         TQMemberSearch::End end = TQMemberSearch::End::Pending;
         QList<TQSearchHit> hits;
         QList<int> kinds;
+        bool truncated = false;
     };
     QString stateText(const Group &g) const;
 
