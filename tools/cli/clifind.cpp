@@ -3,6 +3,7 @@
 #include "tools/cli/clicommands.h"
 
 #include "core/memberinfo.h"
+#include "core/printable.h"
 #include "members/membermanager.h"
 #include "members/membersearch.h"
 #include "protocol/errors.h"
@@ -27,27 +28,6 @@ using TQCli::out;
 std::atomic<bool> interrupted{false};
 
 void onInterrupt(int) { interrupted = true; }
-
-// A name as a member wrote it, on one line of a terminal: control
-// characters shown escaped, so that no name can start a line of its own.
-QString printable(const QString &text)
-{
-    QString s;
-    s.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'\n')
-            s += QStringLiteral("\\n");
-        else if (c == u'\t')
-            s += QStringLiteral("\\t");
-        else if (c == u'\r')
-            s += QStringLiteral("\\r");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format)
-            s += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            s += c;
-    }
-    return s;
-}
 
 QString hitPath(const TQSearchHit &hit)
 {
@@ -172,7 +152,7 @@ int TQCliCommands::findAll(const TQCliArgs &args)
             if (json)
                 hits.append(hitJson(hit, t));
             else
-                out(QStringLiteral("%1:%2").arg(t.ip, printable(hitPath(hit))));
+                out(QStringLiteral("%1:%2").arg(t.ip, tqPrintableLine(hitPath(hit))));
         }
     }, Qt::DirectConnection);
     QObject::connect(&search, &TQMemberSearch::memberEnded, &receiver, [&](int i, TQMemberSearch::End end, int code) {
