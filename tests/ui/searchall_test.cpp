@@ -32,6 +32,8 @@
 #include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -56,6 +58,41 @@ public:
 private:
     int m_fd = -1;
     bool m_ok = false;
+};
+
+// A port whose accept queue is full: the connections after the first are
+// never taken (their SYNs dropped), as with a member that left the network.
+class FullPort
+{
+public:
+    explicit FullPort(const char *address)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, address, &a.sin_addr);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(m_fd, 0);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        for (int &c : m_fill) {
+            c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        }
+    }
+    ~FullPort()
+    {
+        for (int c : m_fill)
+            ::close(c);
+        ::close(m_fd);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    int m_fill[3] = {-1, -1, -1};
 };
 
 TQMemberInfo member(const QString &id, const QString &name, const QString &ip, int color)
@@ -358,6 +395,32 @@ TEST_F(SearchAllTest, HitsCopiedOrDraggedFromTheResultsArriveThroughTheOrdinaryC
     EXPECT_EQ(fileBytes(drive + QStringLiteral("/Work/plan big.txt")), QByteArray(50, 'x'));
     // Copied, not moved.
     EXPECT_EQ(fileBytes(b->path(QStringLiteral("Pub/plan b.txt"))), QByteArray("12345"));
+}
+
+// A new search while the last one still waits on a member that does not
+// take the connection: the window goes on at once, and the old search is let
+// go of when its wait ends.
+TEST_F(SearchAllTest, ANewSearchDoesNotWaitForTheOneItReplaces)
+{
+    FullPort gone("127.0.32.20");
+    TQSearchWindow *w = search->window();
+    w->setTargetSource([&] {
+        return QList<TQSearchTarget>{{QStringLiteral("g"), QStringLiteral("Gone"), 5, QStringLiteral("127.0.32.20"),
+                                      quint32(gone.port()), QStringLiteral("/")}};
+    });
+    w->setOptions({1, 60000});
+    w->startSearch(QStringLiteral("plan"));
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(w->search(), &QObject::destroyed, [released] { *released = true; });
+    // Its member is being connected to: it cannot finish yet.
+    pump([] { return false; }, 300);
+    ASSERT_TRUE(w->searching());
+    w->startSearch(QStringLiteral("other"));
+    EXPECT_FALSE(*released) << "the window waited for the search it replaced";
+    EXPECT_EQ(w->model()->memberCount(), 1);
+    EXPECT_EQ(w->model()->hitCount(), 0);
+    pump([&] { return released->load(); }, 30000);
+    EXPECT_TRUE(*released);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 void TQSearchResultsView::keyPressEvent(QKeyEvent *event)
@@ -121,10 +122,23 @@ TQSearchWindow::TQSearchWindow(QWidget *parent)
     refreshCounts();
 }
 
-TQSearchWindow::~TQSearchWindow()
+TQSearchWindow::~TQSearchWindow() { retire(std::move(m_search)); }
+
+// A search given up is stopped and let go of off this thread: a member
+// still being connected to holds its thread until the connection's time
+// limit, and the window must not wait for that. What it still sends
+// reaches nobody (the model counts only its own search's answers).
+void TQSearchWindow::retire(std::unique_ptr<TQMemberSearch> search)
 {
-    // The search's threads end before the model they would feed.
-    m_search.reset();
+    if (!search)
+        return;
+    disconnect(search.get(), &TQMemberSearch::hitsArrived, nullptr, nullptr);
+    disconnect(search.get(), &TQMemberSearch::memberEnded, nullptr, nullptr);
+    disconnect(search.get(), &TQMemberSearch::finished, nullptr, nullptr);
+    search->cancel();
+    search->moveToThread(nullptr);
+    TQMemberSearch *old = search.release();
+    QThreadPool::globalInstance()->start([old] { delete old; });
 }
 
 void TQSearchWindow::startSearch(const QString &text)
@@ -133,7 +147,7 @@ void TQSearchWindow::startSearch(const QString &text)
         return;
     if (m_text->text() != text)
         m_text->setText(text);
-    m_search.reset();
+    retire(std::move(m_search));
     m_search = std::make_unique<TQMemberSearch>(text, m_targets ? m_targets() : QList<TQSearchTarget>{}, m_options);
     m_model->reset(m_search.get());
     connect(m_search.get(), &TQMemberSearch::finished, this, &TQSearchWindow::refreshCounts);

@@ -76,6 +76,7 @@ Q_SIGNALS:
 
 private:
     void refreshCounts();
+    static void retire(std::unique_ptr<TQMemberSearch> search);
 
     TargetSource m_targets;
     TQMemberSearchOptions m_options;
