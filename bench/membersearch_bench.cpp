@@ -5,7 +5,9 @@
 //
 //   one after the other: each member's own search time (the fastest and
 //   the slowest), when the first hit arrives and when the last member is done;
-//   all at once (8 and 20 conversations in flight): the first hit and all done.
+//   all at once (8 and 20 conversations in flight): the first hit and all done;
+//   both on loopback and with each member behind a Wi-Fi-like link of 2 ms
+//   round trip (velmora-delayline, "wifi:1").
 //
 //   bench_membersearch [--benchmark_filter=...]
 //
@@ -95,12 +97,43 @@ public:
         return out;
     }
 
+    // The members behind a Wi-Fi-like link of 2 ms round trip each
+    // (velmora-delayline), started on first use.
+    QList<TQSearchTarget> linkedTargets()
+    {
+        if (m_linked.isEmpty() && up()) {
+            for (int i = 0; i < Members; ++i) {
+                auto p = std::make_unique<QProcess>();
+                p->setProgram(QStringLiteral(VELMORA_BINARY_DIR "/bench/velmora-delayline"));
+                p->setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.79.%1:0").arg(10 + i),
+                                 QStringLiteral("--target"), QStringLiteral("%1:%2").arg(memberAddress(i)).arg(m_port),
+                                 QStringLiteral("--source"), QStringLiteral("127.0.78.2"), QStringLiteral("--delay-us"),
+                                 QStringLiteral("1000")});
+                p->setProcessChannelMode(QProcess::SeparateChannels);
+                p->start();
+                int port = 0;
+                while (port == 0 && p->waitForReadyRead(10000)) {
+                    const QList<QByteArray> words = p->readAllStandardOutput().trimmed().split(' ');
+                    if (words.value(0) == "listening")
+                        port = words.value(2).toInt();
+                }
+                if (port == 0)
+                    return {};
+                m_linked << TQSearchTarget{QString::number(i), QString::number(i), i % 7,
+                                           QStringLiteral("127.0.79.%1").arg(10 + i), quint32(port), QStringLiteral("/")};
+                m_processes.push_back(std::move(p));
+            }
+        }
+        return m_linked;
+    }
+
     // CPU time the members spent so far, in milliseconds (user and system).
     double cpuMs() const
     {
         double ms = 0;
         const long tick = ::sysconf(_SC_CLK_TCK);
-        for (const auto &p : m_processes) {
+        for (size_t i = 0; i < m_processes.size() && i < size_t(Members); ++i) {
+            const auto &p = m_processes[i];
             QFile f(QStringLiteral("/proc/%1/stat").arg(p->processId()));
             if (!f.open(QIODevice::ReadOnly))
                 continue;
@@ -149,6 +182,7 @@ private:
 
     int m_port = 0;
     std::vector<std::unique_ptr<QProcess>> m_processes;
+    QList<TQSearchTarget> m_linked;
 };
 
 struct Run
@@ -190,25 +224,31 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Filled by the one-after-the-other case, read by the others.
-double slowestSingleMs = 0;
-double fastestSingleMs = 0;
-
 void setUp()
 {
     TQLog::setLogFile(QString());
     TQConfig::set(TQConfig::BindAddress, callerAddress);
 }
 
+// state.range(0): 0 on loopback, 1 behind the Wi-Fi-like links.
+QList<TQSearchTarget> targetsFor(benchmark::State &state, Network &net)
+{
+    return state.range(0) == 0 ? net.targets() : net.linkedTargets();
+}
+
+// Per setting (loopback, linked): the one-after-the-other figures.
+double slowestSingle[2] = {0, 0};
+double fastestSingle[2] = {0, 0};
+
 void BM_SearchMembersOneAfterTheOther(benchmark::State &state)
 {
     setUp();
     Network &net = Network::instance();
-    if (!net.up()) {
+    const QList<TQSearchTarget> targets = net.up() ? targetsFor(state, net) : QList<TQSearchTarget>{};
+    if (targets.size() != Members) {
         state.SkipWithError("the members did not start");
         return;
     }
-    const QList<TQSearchTarget> targets = net.targets();
     std::vector<std::vector<double>> single(Members);
     std::vector<double> firsts, totals;
     for (auto _ : state) {
@@ -231,27 +271,29 @@ void BM_SearchMembersOneAfterTheOther(benchmark::State &state)
     std::vector<double> perMember;
     for (const auto &s : single)
         perMember.push_back(median(s));
-    slowestSingleMs = *std::max_element(perMember.begin(), perMember.end());
-    fastestSingleMs = *std::min_element(perMember.begin(), perMember.end());
-    state.counters["fastest_single_ms"] = fastestSingleMs;
-    state.counters["slowest_single_ms"] = slowestSingleMs;
+    const int k = int(state.range(0));
+    slowestSingle[k] = *std::max_element(perMember.begin(), perMember.end());
+    fastestSingle[k] = *std::min_element(perMember.begin(), perMember.end());
+    state.counters["fastest_single_ms"] = fastestSingle[k];
+    state.counters["slowest_single_ms"] = slowestSingle[k];
     state.counters["first_hit_ms"] = median(firsts);
     state.counters["all_done_ms"] = median(totals);
 }
 
+// state.range(0) as above; state.range(1): conversations in flight.
 void BM_SearchMembersAllAtOnce(benchmark::State &state)
 {
     setUp();
     Network &net = Network::instance();
-    if (!net.up()) {
+    const QList<TQSearchTarget> targets = net.up() ? targetsFor(state, net) : QList<TQSearchTarget>{};
+    if (targets.size() != Members) {
         state.SkipWithError("the members did not start");
         return;
     }
-    const QList<TQSearchTarget> targets = net.targets();
     std::vector<double> firsts, totals;
     const double cpuBefore = net.cpuMs();
     for (auto _ : state) {
-        const Run r = searchOnce(targets, int(state.range(0)));
+        const Run r = searchOnce(targets, int(state.range(1)));
         if (!r.ok || r.hits != 3) {
             state.SkipWithError("the search failed");
             return;
@@ -265,14 +307,19 @@ void BM_SearchMembersAllAtOnce(benchmark::State &state)
     // What the 20 members together spend on one search: the floor of the
     // all-done time is this over the cores free for them.
     state.counters["members_cpu_ms"] = (net.cpuMs() - cpuBefore) / double(state.iterations());
-    if (slowestSingleMs > 0) {
-        state.counters["done_vs_slowest_single"] = median(totals) / slowestSingleMs;
-        state.counters["first_vs_fastest_single"] = median(firsts) / fastestSingleMs;
+    const int k = int(state.range(0));
+    if (slowestSingle[k] > 0) {
+        state.counters["done_vs_slowest_single"] = median(totals) / slowestSingle[k];
+        state.counters["first_vs_fastest_single"] = median(firsts) / fastestSingle[k];
     }
 }
 
-BENCHMARK(BM_SearchMembersOneAfterTheOther)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_SearchMembersAllAtOnce)->Arg(8)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_SearchMembersOneAfterTheOther)->ArgName("wifi")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SearchMembersAllAtOnce)->ArgNames({"wifi", "inflight"})->Args({0, 8})->Args({0, 20})->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_SearchMembersOneAfterTheOther)->ArgName("wifi")->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchMembersAllAtOnce)->ArgNames({"wifi", "inflight"})->Args({1, 8})->Args({1, 20})->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
 
