@@ -233,6 +233,7 @@ TEST_F(SearchAllTest, TheToolbarEntryFillsTheResultsMemberByMemberWithLiveCounts
         return std::optional<QString>(QStringLiteral(
             "<?xml version=\"1.0\" ?><search_result>"
             "<item name=\"plan ok.doc\" type=\"2\" size=\"7\" ctime=\"0\" utime=\"0\" atime=\"0\" dir=\"\\Pub\"/>"
+            "<item name=\"&lt;img src=x&gt;plan\" type=\"2\" size=\"1\" ctime=\"0\" utime=\"0\" atime=\"0\" dir=\"\\Pub\"/>"
             "<item name=\"..\\plan.txt\" type=\"2\" size=\"1\" ctime=\"0\" utime=\"0\" atime=\"0\" dir=\"\\Pub\"/>"
             "<item name=\"plan.txt\" type=\"2\" size=\"1\" ctime=\"0\" utime=\"0\" atime=\"0\" dir=\"\\Pub\\..\\..\"/>"
             "</search_result>"));
@@ -262,11 +263,11 @@ TEST_F(SearchAllTest, TheToolbarEntryFillsTheResultsMemberByMemberWithLiveCounts
     pump([&] { return model->answeredCount() == 4; }, 20000);
     ASSERT_EQ(model->answeredCount(), 4);
     EXPECT_TRUE(w->searching());
-    EXPECT_EQ(w->countsText(), QStringLiteral("6 件（5 メンバー中 4 メンバーで検索済み）、1 メンバーが検索中"));
+    EXPECT_EQ(w->countsText(), QStringLiteral("7 件（5 メンバー中 4 メンバーで検索済み）、1 メンバーが検索中"));
     ASSERT_TRUE(pumpDone());
-    EXPECT_EQ(w->countsText(), QStringLiteral("6 件（5 メンバー中 4 メンバーで検索済み）、1 メンバーが応答なし"));
+    EXPECT_EQ(w->countsText(), QStringLiteral("7 件（5 メンバー中 4 メンバーで検索済み）、1 メンバーが応答なし"));
     TQTranslation::install(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(model->countsText(), QStringLiteral("6 found on 4 of 5 members; 1 did not answer"));
+    EXPECT_EQ(model->countsText(), QStringLiteral("7 found on 4 of 5 members; 1 did not answer"));
     TQTranslation::install(QLocale(QLocale::Japanese, QLocale::Japan));
 
     // Grouped by member, each with its own hits only.
@@ -277,7 +278,11 @@ TEST_F(SearchAllTest, TheToolbarEntryFillsTheResultsMemberByMemberWithLiveCounts
     EXPECT_EQ(sorted(hitNames(ownName())), (QStringList{QStringLiteral("plan photo.png"), QStringLiteral("plan.txt")}));
     EXPECT_EQ(sorted(hitNames(QStringLiteral("佐藤"))), (QStringList{QStringLiteral("plan b.txt"), QStringLiteral("plan big.txt")}));
     EXPECT_EQ(hitNames(QStringLiteral("Suzuki")), QStringList{QStringLiteral("plan c.png")});
-    EXPECT_EQ(hitNames(QStringLiteral("Hostile")), QStringList{QStringLiteral("plan ok.doc")});
+    EXPECT_EQ(sorted(hitNames(QStringLiteral("Hostile"))),
+              (QStringList{QStringLiteral("<img src=x>plan"), QStringLiteral("plan ok.doc")}));
+    // Shown as the text it is, in the tooltip too.
+    EXPECT_EQ(hitRow(QStringLiteral("Hostile"), QStringLiteral("<img src=x>plan")).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("<p style='white-space:pre'>&lt;img src=x&gt;plan</p>"));
     EXPECT_TRUE(hitNames(QStringLiteral("Ito")).isEmpty());
     EXPECT_EQ(group(QStringLiteral("Ito")).siblingAtColumn(TQSearchResultsModel::Folder).data().toString(),
               QStringLiteral("応答がありません"));

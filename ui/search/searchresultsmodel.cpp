@@ -1,6 +1,7 @@
 #include "ui/search/searchresultsmodel.h"
 
 #include "ui/controls/fileicons.h"
+#include "ui/controls/plaintext.h"
 #include "ui/mainwindow/panewidget.h"
 
 #include <QLocale>
@@ -197,8 +198,10 @@ QVariant TQSearchResultsModel::data(const QModelIndex &index, int role) const
         if (role == SortRole)
             return index.row();
         if (index.column() == Name) {
-            if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            if (role == Qt::DisplayRole)
                 return groupName(g.target);
+            if (role == Qt::ToolTipRole)
+                return TQPlainText::toolTip(groupName(g.target));
             if (role == Qt::DecorationRole)
                 return swatch(g.target.colorIndex);
             if (role == Qt::ForegroundRole)
@@ -231,7 +234,8 @@ QVariant TQSearchResultsModel::data(const QModelIndex &index, int role) const
         }
         break;
     case Qt::ToolTipRole:
-        return index.column() == Folder ? h->folder : item->relativePath();
+        // A member's names are text, never markup a tooltip would render.
+        return TQPlainText::toolTip(index.column() == Folder ? h->folder : item->relativePath());
     case Qt::DecorationRole:
         if (index.column() == Name)
             return TQFileIcons::icon(item->relativePath(), item->isDir());
