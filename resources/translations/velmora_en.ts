@@ -1456,6 +1456,10 @@ Use Member List in the Settings menu.</translation>
     <context>
         <name>TQSearchResultsModel</name>
         <message>
+            <source>検索するメンバーがいません</source>
+            <translation>No member to search</translation>
+        </message>
+        <message>
             <source>このコンピュータ</source>
             <translation>This Computer</translation>
         </message>

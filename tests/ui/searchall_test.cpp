@@ -249,6 +249,15 @@ TEST_F(SearchAllTest, TheToolbarEntryFillsTheResultsMemberByMemberWithLiveCounts
     QAbstractItemModelTester modelTester(search->window()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester proxyTester(search->window()->proxy(), QAbstractItemModelTester::FailureReportingMode::Fatal);
 
+    // While the network changes, the search waits with the other buttons.
+    TQGlobalData::sharedManager()->setConnecting(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(search->entry()->isEnabled());
+    EXPECT_FALSE(search->action()->isEnabled());
+    TQGlobalData::sharedManager()->setConnecting(false);
+    QApplication::processEvents();
+    ASSERT_TRUE(search->entry()->isEnabled());
+
     // Ctrl+Shift+F takes the keys to the toolbar's entry.
     QTest::keyClick(main.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     pump([&] { return search->entry()->hasFocus(); }, 2000);

@@ -1,5 +1,6 @@
 #include "ui/search/searcheverywhere.h"
 
+#include "core/connectionstate.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/search/hitreveal.h"
@@ -30,12 +31,20 @@ TQSearchEverywhere::TQSearchEverywhere(TQMainWindowController *main) : QObject(m
         else
             bar->insertWidget(actions.last(), m_entry);
     }
+    // While the network changes no member answers: the search waits for it,
+    // as the toolbar's other buttons do.
+    auto follow = [this](bool connecting) {
+        m_entry->setEnabled(!connecting);
+        m_action->setEnabled(!connecting);
+    };
     m_action = new QAction(tr("すべてのメンバーから検索..."), main);
     m_action->setObjectName(QStringLiteral("searchAll"));
     m_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
     m_action->setShortcutContext(Qt::WindowShortcut);
     connect(m_action, &QAction::triggered, this, &TQSearchEverywhere::focusEntry);
     static_cast<QWidget *>(main)->addAction(m_action);
+    connect(TQConnectionState::instance(), &TQConnectionState::connectingChanged, this, follow);
+    follow(TQConnectionState::instance()->connecting());
 }
 
 void TQSearchEverywhere::focusEntry()

@@ -110,6 +110,8 @@ int TQSearchResultsModel::silentCount() const { return memberCount() - answeredC
 
 QString TQSearchResultsModel::countsText() const
 {
+    if (m_groups.isEmpty())
+        return tr("検索するメンバーがいません");
     QString text = tr("%1 件（%3 メンバー中 %2 メンバーで検索済み）").arg(m_hits).arg(answeredCount()).arg(memberCount());
     if (const int n = searchingCount())
         text += tr("、%1 メンバーが検索中").arg(n);

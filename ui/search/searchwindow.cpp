@@ -170,7 +170,7 @@ QString TQSearchWindow::countsText() const { return m_counts->text(); }
 
 void TQSearchWindow::refreshCounts()
 {
-    m_counts->setText(m_model->memberCount() > 0 ? m_model->countsText() : QString());
+    m_counts->setText(m_search || m_model->memberCount() > 0 ? m_model->countsText() : QString());
     m_stop->setEnabled(m_model->searchingCount() > 0 && searching());
 }
 
