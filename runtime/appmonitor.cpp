@@ -208,9 +208,15 @@ void TQAppMonitor::accessPointMonitor()
     }
     TQLog::error(QStringLiteral("access point monitor: the link to the access point is lost"));
     for (;;) {
-        const TQAlertAnswer choice = TQAlert::error(QStringLiteral("ネットワーク切断"), QStringLiteral("ネットワークが切断されました。"),
-                                          QStringLiteral("そのまま待機"), QStringLiteral("ネットワーク再構築"),
-                                          QStringLiteral("キャンセル"));
+        TQAlertRequest ask;
+        ask.style = TQAlertRequest::Critical;
+        ask.title = QStringLiteral("ネットワーク切断");
+        ask.message = QStringLiteral("ネットワークが切断されました。");
+        ask.defaultButton = QStringLiteral("そのまま待機");
+        ask.alternateButton = QStringLiteral("ネットワーク再構築");
+        ask.alternateRole = TQAlertRequest::Accept;
+        ask.otherButton = QStringLiteral("キャンセル"); // Escape and closing press it
+        const TQAlertAnswer choice = TQAlert::ask(ask);
         bool cancelled = false;
         if (choice == TQAlertAnswer::Default)
             waitRecoverNetwork(cancelled);

@@ -200,9 +200,16 @@ void TQExplorerViewController::moveToTrush()
     const QString question = items.size() == 1
                                  ? tr("\"%1\"を削除してもよろしいですか？").arg(items.first()->relativePath())
                                  : tr("%1 個の項目を削除してもよろしいですか？").arg(items.size());
-    const TQAlertAnswer answer = TQAlert::information(tr("データの削除"), question, tr("キャンセル"), tr("削除"), {},
-                                                      tr("この項目はすぐに削除されます。この操作は取り消せません。"));
-    if (answer == TQAlertAnswer::Default)
+    TQAlertRequest ask;
+    ask.style = TQAlertRequest::Informational;
+    ask.title = tr("データの削除");
+    ask.message = question;
+    ask.informativeText = tr("この項目はすぐに削除されます。この操作は取り消せません。");
+    ask.defaultButton = tr("キャンセル");
+    ask.defaultRole = TQAlertRequest::Reject;
+    ask.alternateButton = tr("削除");
+    ask.alternateRole = TQAlertRequest::Destructive;
+    if (TQAlert::ask(ask) != TQAlertAnswer::Alternate)
         return;
     TQFileOperationManager::removeFiles(items, memberIp());
     reloadFileSystem();
@@ -315,9 +322,15 @@ void TQExplorerViewController::deleteBox(int row)
     if (m_kind != Own || row < 1 || row >= m_boxModel->boxes().size())
         return;
     const TQBoxInfo box = m_boxModel->boxes().at(row);
-    if (TQAlert::information(tr("ボックス削除の確認"), tr("選択されたボックスを削除してもよろしいですか？"), tr("キャンセル"),
-                             tr("OK"))
-        == TQAlertAnswer::Default)
+    TQAlertRequest ask;
+    ask.style = TQAlertRequest::Informational;
+    ask.title = tr("ボックス削除の確認");
+    ask.message = tr("選択されたボックスを削除してもよろしいですか？");
+    ask.defaultButton = tr("キャンセル");
+    ask.defaultRole = TQAlertRequest::Reject;
+    ask.alternateButton = tr("OK");
+    ask.alternateRole = TQAlertRequest::Destructive;
+    if (TQAlert::ask(ask) != TQAlertAnswer::Alternate)
         return;
     TQBoxManager::sharedManager()->deleteBox(box.name());
     auto folder = TQFileSystemItem::create(boxFolder(box));

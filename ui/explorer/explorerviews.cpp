@@ -22,9 +22,28 @@ Qt::DropAction actionOf(int operation)
     return operation == TQDropRule::Copy ? Qt::CopyAction : operation == TQDropRule::Move ? Qt::MoveAction : Qt::IgnoreAction;
 }
 
-bool isDeleteKey(const QKeyEvent *event)
+// The keys a file view answers itself, as the file managers people use
+// do: Backspace goes back in the pane's history, Delete and Shift+Delete
+// ask to delete. True when the key was the pane's.
+bool paneKey(TQExplorerViewController *pane, bool editing, const QKeyEvent *event)
 {
-    return event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    if (editing)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+        if (mods != Qt::NoModifier)
+            return false;
+        pane->moveBack();
+        return true;
+    case Qt::Key_Delete:
+        if (mods != Qt::NoModifier && mods != Qt::ShiftModifier)
+            return false;
+        pane->moveToTrush();
+        return true;
+    default:
+        return false;
+    }
 }
 
 TQFileSystemItemPtr itemOf(TQExplorerViewController *pane, const QModelIndex &proxyIndex)
@@ -165,13 +184,11 @@ void TQExplorerListView::dropEvent(QDropEvent *event)
     pasteDropped(m_pane, event, target);
 }
 
-void TQExplorerListView::keyReleaseEvent(QKeyEvent *event)
+void TQExplorerListView::keyPressEvent(QKeyEvent *event)
 {
-    if (isDeleteKey(event) && state() != QAbstractItemView::EditingState) {
-        m_pane->moveToTrush();
+    if (paneKey(m_pane, state() == QAbstractItemView::EditingState, event))
         return;
-    }
-    QTreeView::keyReleaseEvent(event);
+    QTreeView::keyPressEvent(event);
 }
 
 void TQExplorerListView::startDrag(Qt::DropActions)
@@ -229,13 +246,11 @@ void TQExplorerIconView::dropEvent(QDropEvent *event)
     pasteDropped(m_pane, event, target);
 }
 
-void TQExplorerIconView::keyReleaseEvent(QKeyEvent *event)
+void TQExplorerIconView::keyPressEvent(QKeyEvent *event)
 {
-    if (isDeleteKey(event) && state() != QAbstractItemView::EditingState) {
-        m_pane->moveToTrush();
+    if (paneKey(m_pane, state() == QAbstractItemView::EditingState, event))
         return;
-    }
-    QListView::keyReleaseEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 void TQExplorerIconView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -277,7 +277,10 @@ void TQMainWindowController::makeMenus()
     addAction(file, A::Open, tr("開く"), QKeySequence(QStringLiteral("Ctrl+O")));
     addAction(file, A::OpenByApplication, tr("このアプリケーションで開く..."));
     file->addSeparator();
-    addAction(file, A::MoveToTrush, tr("削除"), QKeySequence(QKeySequence::Delete));
+    // Delete and Shift+Delete both ask to delete (never Cut, which some
+    // desktops bind to Shift+Delete as well).
+    addAction(file, A::MoveToTrush, tr("削除"), QKeySequence(Qt::Key_Delete))
+        ->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
     addAction(file, A::Rename, tr("名前を変更"), QKeySequence(QStringLiteral("F2")));
     addAction(file, A::GetInfo, tr("情報を見る"), QKeySequence(QStringLiteral("Alt+Return")));
     file->addSeparator();
@@ -289,7 +292,7 @@ void TQMainWindowController::makeMenus()
     });
 
     QMenu *edit = menuBar()->addMenu(tr("編集"));
-    addAction(edit, A::Cut, tr("切り取り"), QKeySequence(QKeySequence::Cut));
+    addAction(edit, A::Cut, tr("切り取り"), QKeySequence(QStringLiteral("Ctrl+X")));
     addAction(edit, A::Copy, tr("コピー"), QKeySequence(QKeySequence::Copy));
     addAction(edit, A::Paste, tr("貼り付け"), QKeySequence(QKeySequence::Paste));
     addAction(edit, A::PasteAlias, tr("エイリアスとして貼り付け"), QKeySequence(QStringLiteral("Ctrl+Shift+V")));
