@@ -7,17 +7,29 @@
 #include "boxes/boxmanager.h"
 #include "boxes/fileoperationmanager.h"
 #include "core/config.h"
+#include "core/globaldata.h"
+#include "core/memberinfo.h"
+#include "core/usersetting.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
 #include "tests/tools/cli_support.h"
 #include "ui/copy/copywindow.h"
+#include "ui/explorer/explorerclipboard.h"
 #include "ui/explorer/explorerview.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
 #include "ui/frontend/qtfrontend.h"
 #include "ui/frontend/translation.h"
+#include "ui/mainwindow/mainwindow.h"
+#include "ui/mainwindow/panewidget.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -295,5 +307,219 @@ TEST_F(KeysTest, AlertsBackOutByRoleInEveryLanguage)
             whenModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); });
             EXPECT_EQ(qt.alert(c.request), c.onReturn);
         }
+    }
+}
+
+namespace {
+std::shared_ptr<TQMemberInfo> memberInfo(const QString &name, const QString &ip)
+{
+    auto m = std::make_shared<TQMemberInfo>();
+    m->setMemberId(ip);
+    m->setMemberName(name);
+    m->setMemberIp(ip);
+    m->setTabColor(1);
+    m->setOnline(true);
+    return m;
+}
+
+// The main window with the own pane and the member's side by side.
+class WindowKeysTest : public KeysTest
+{
+protected:
+    void SetUp() override
+    {
+        KeysTest::SetUp();
+        TQGlobalData *g = TQGlobalData::sharedManager();
+        g->setSoftType(TQSoftType::Server);
+        g->setInitialized(true);
+        g->setConnecting(false);
+        TQUserSetting::setUserName(QStringLiteral("山田"));
+    }
+    void TearDown() override
+    {
+        main.reset();
+        KeysTest::TearDown();
+    }
+    void openWindow()
+    {
+        main = std::make_unique<TQMainWindowController>();
+        main->resize(1200, 700);
+        main->initialize();
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        main->onMemberUpdate({memberInfo(QStringLiteral("Suzuki"), member->address())});
+        main->changeTabCount(2);
+        pump([&] { return main->panes().size() == 2 && ready(own()) && ready(theirs()); }, 20000);
+        ASSERT_EQ(main->panes().size(), 2);
+        ASSERT_TRUE(ready(own()) && ready(theirs()));
+    }
+    static bool ready(TQExplorerViewController *p) { return p && !p->loading() && !p->currentDir().isEmpty(); }
+    TQExplorerViewController *own() const { return main->panes().value(0)->explorer(); }
+    TQExplorerViewController *theirs() const
+    {
+        return main->panes().size() > 1 ? main->panes()[1]->explorer() : nullptr;
+    }
+    // Keys go where a user's would: to the focused view of the window.
+    QAbstractItemView *focusView(TQExplorerViewController *p)
+    {
+        QAbstractItemView *view = p->isListViewMode() ? static_cast<QAbstractItemView *>(p->listView())
+                                                      : static_cast<QAbstractItemView *>(p->iconView());
+        // As a click would: the window comes to the front (a copy window
+        // that closed may have taken it), the view takes the focus.
+        QApplication::setActiveWindow(main.get());
+        view->setFocus(Qt::MouseFocusReason);
+        pump([&] { return main->focusedExplorer() == p; }, 2000);
+        EXPECT_EQ(main->focusedExplorer(), p);
+        return view;
+    }
+    void press(TQExplorerViewController *p, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(focusView(p), Qt::Key(key), mods);
+    }
+    std::unique_ptr<TQMainWindowController> main;
+};
+} // namespace
+
+// Ctrl+C, Ctrl+X and Ctrl+V in a view do what the Edit menu does: the
+// records (with the desktop's formats for this computer's files) go on the
+// clipboard, a paste copies them, a paste of cut items moves them.
+TEST_F(WindowKeysTest, ClipboardKeysInTheViewsCopyCutAndPasteFiles)
+{
+    for (const Language &language : languages) {
+        TQTranslation::install(language.locale);
+        SCOPED_TRACE(language.name);
+        const QString name = QStringLiteral("copied-%1.txt").arg(QLatin1String(language.name));
+        const QString moved = QStringLiteral("moved-%1.txt").arg(QLatin1String(language.name));
+        writeFile(drive + QStringLiteral("/Photos/") + name, "local bytes");
+        writeFile(member->path(QStringLiteral("Pub/") + moved), "member bytes");
+        openWindow();
+
+        // Copy in the own pane's list view: records, URLs and the GNOME list.
+        own()->selectNames({name});
+        press(own(), Qt::Key_C, Qt::ControlModifier);
+        const QMimeData *clip = QApplication::clipboard()->mimeData();
+        ASSERT_TRUE(clip->hasFormat(TQFileSystemItem::pasteboardType()));
+        const QUrl url = QUrl::fromLocalFile(drive + QStringLiteral("/Photos/") + name);
+        EXPECT_EQ(clip->urls(), QList<QUrl>{url});
+        EXPECT_EQ(clip->data(QStringLiteral("x-special/gnome-copied-files")), "copy\n" + url.toEncoded());
+        EXPECT_FALSE(clip->hasText() && clip->text() == name) << "the name alone as text";
+        // Paste in the member's icon view.
+        theirs()->changeViewToIcon();
+        press(theirs(), Qt::Key_V, Qt::ControlModifier);
+        pump([&] { return QFile::exists(member->path(QStringLiteral("Pub/") + name)); }, 20000);
+        EXPECT_EQ(fileBytes(member->path(QStringLiteral("Pub/") + name)), QByteArray("local bytes"));
+        EXPECT_TRUE(QFile::exists(drive + QStringLiteral("/Photos/") + name)) << "a copy leaves the original";
+
+        // Cut in the member's view, paste in the own pane: the file moves.
+        pump([&] { return !theirs()->loading(); });
+        theirs()->selectNames({moved});
+        press(theirs(), Qt::Key_X, Qt::ControlModifier);
+        ASSERT_TRUE(TQExplorerClipboard::isCut(QApplication::clipboard()->mimeData()));
+        EXPECT_TRUE(QFile::exists(member->path(QStringLiteral("Pub/") + moved))) << "cut alone moves nothing";
+        press(own(), Qt::Key_V, Qt::ControlModifier);
+        pump([&] { return !QFile::exists(member->path(QStringLiteral("Pub/") + moved)); }, 20000);
+        EXPECT_EQ(fileBytes(drive + QStringLiteral("/Photos/") + moved), QByteArray("member bytes"));
+        EXPECT_FALSE(QFile::exists(member->path(QStringLiteral("Pub/") + moved)));
+        const QMimeData *after = QApplication::clipboard()->mimeData();
+        EXPECT_FALSE(after && after->hasFormat(TQFileSystemItem::pasteboardType()))
+            << "moved items are no longer on the clipboard";
+        // The Edit menu's Cut does the same in a view.
+        pump([&] { return ready(own()) && shownNames(*own()).contains(moved); });
+        own()->selectNames({moved});
+        focusView(own());
+        main->validateAll();
+        main->action(TQAction::Cut)->trigger();
+        const QMimeData *cut = QApplication::clipboard()->mimeData();
+        ASSERT_TRUE(cut && TQExplorerClipboard::isCut(cut));
+        EXPECT_TRUE(cut->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("cut\n"));
+        main.reset();
+    }
+}
+
+// Return opens (a folder here), Alt+Left/Right/Up go back, forward and up,
+// F5 shows what changed, Ctrl+F goes to the search field, Ctrl+A and
+// Invert selection select in both views.
+TEST_F(WindowKeysTest, NavigationAndSelectionKeysInBothViews)
+{
+    writeFile(member->path(QStringLiteral("Pub/Inner/deep.txt")), "d");
+    writeFile(member->path(QStringLiteral("Pub/one.txt")), "1");
+    writeFile(member->path(QStringLiteral("Pub/two.txt")), "2");
+    for (const Language &language : languages) {
+        TQTranslation::install(language.locale);
+        openWindow();
+        TQExplorerViewController *p = theirs();
+        for (bool icons : {false, true}) {
+            SCOPED_TRACE(std::string(language.name) + (icons ? " icons" : " list"));
+            icons ? p->changeViewToIcon() : p->changeViewToList();
+            const QString top = p->currentDir();
+            p->selectNames({QStringLiteral("Inner")});
+            press(p, Qt::Key_Return);
+            pump([&] { return ready(p) && p->currentDir() == top + QStringLiteral("/Inner"); });
+            EXPECT_EQ(p->currentDir(), top + QStringLiteral("/Inner"));
+            press(p, Qt::Key_Left, Qt::AltModifier);
+            pump([&] { return ready(p) && p->currentDir() == top; });
+            EXPECT_EQ(p->currentDir(), top);
+            press(p, Qt::Key_Right, Qt::AltModifier);
+            pump([&] { return ready(p) && p->currentDir() == top + QStringLiteral("/Inner"); });
+            EXPECT_EQ(p->currentDir(), top + QStringLiteral("/Inner"));
+            press(p, Qt::Key_Up, Qt::AltModifier);
+            pump([&] { return ready(p) && p->currentDir() == top; });
+            ASSERT_EQ(p->currentDir(), top);
+
+            const QString fresh = QStringLiteral("fresh-%1-%2.txt").arg(QLatin1String(language.name)).arg(icons);
+            writeFile(member->path(QStringLiteral("Pub/") + fresh), "f");
+            press(p, Qt::Key_F5);
+            pump([&] { return ready(p) && shownNames(*p).contains(fresh); });
+            EXPECT_TRUE(shownNames(*p).contains(fresh));
+
+            const int rows = int(shownNames(*p).size());
+            press(p, Qt::Key_A, Qt::ControlModifier);
+            EXPECT_EQ(p->selectedFileList().size(), rows);
+            p->selectNames({QStringLiteral("one.txt")});
+            main->action(TQAction::SwitchSelection)->trigger();
+            QStringList inverted;
+            for (const auto &item : p->selectedFileList())
+                inverted << item->relativePath();
+            EXPECT_EQ(inverted.size(), rows - 1);
+            EXPECT_FALSE(inverted.contains(QStringLiteral("one.txt")));
+            EXPECT_TRUE(inverted.contains(QStringLiteral("two.txt")));
+
+            press(p, Qt::Key_F, Qt::ControlModifier);
+            EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(p->searchField()));
+        }
+        main.reset();
+    }
+}
+
+// Ctrl+PgDown and Ctrl+PgUp, and the last and first tab entries, move the
+// focus between the tabs; the box bar's New button asks for a new box.
+TEST_F(WindowKeysTest, TabKeysMoveBetweenPanesAndTheNewButtonAsksForABox)
+{
+    for (const Language &language : languages) {
+        TQTranslation::install(language.locale);
+        SCOPED_TRACE(language.name);
+        openWindow();
+        press(own(), Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(main->focusedExplorer(), theirs());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+        EXPECT_EQ(main->focusedExplorer(), own());
+        main->action(TQAction::NaviToLast)->trigger();
+        EXPECT_EQ(main->focusedExplorer(), theirs());
+        main->action(TQAction::NaviToFirst)->trigger();
+        EXPECT_EQ(main->focusedExplorer(), own());
+
+        auto *newBox = own()->findChild<QToolButton *>(QStringLiteral("createNewBoxButton"));
+        ASSERT_NE(newBox, nullptr);
+        EXPECT_EQ(newBox->text(), TQTranslation::language() == u"en" ? QStringLiteral("New") : QStringLiteral("新規作成"));
+        QString shown;
+        whenModal([&](QWidget *w) {
+            shown = w->objectName();
+            if (auto *cancel = w->findChild<QPushButton *>(QStringLiteral("cancelButton")))
+                cancel->click();
+        });
+        newBox->click();
+        pump([&] { return !shown.isEmpty(); });
+        EXPECT_EQ(shown, QStringLiteral("NewBoxCreationWindow"));
+        main.reset();
     }
 }

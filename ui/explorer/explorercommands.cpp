@@ -247,9 +247,28 @@ void TQExplorerViewController::doCopy()
     QApplication::clipboard()->setMimeData(TQExplorerClipboard::mimeData(items, !isRemote()));
 }
 
+void TQExplorerViewController::doCut()
+{
+    const TQFileSystemItemList items = selectedFileList();
+    if (m_disable || items.isEmpty())
+        return;
+    QApplication::clipboard()->setMimeData(TQExplorerClipboard::mimeData(items, !isRemote(), true));
+}
+
 void TQExplorerViewController::paste()
 {
-    doPaste(QApplication::clipboard()->mimeData(), m_currentDir, false);
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    if (!clip)
+        return;
+    // The clipboard may change while the copy window runs: a copy of it.
+    QMimeData mime;
+    for (const QString &f : clip->formats())
+        mime.setData(f, clip->data(f));
+    const bool cut = TQExplorerClipboard::isCut(&mime);
+    // Cut items move once; then they are gone from where the clipboard
+    // names them, so it is emptied, as file managers do.
+    if (doPaste(&mime, m_currentDir, cut) && cut)
+        QApplication::clipboard()->clear();
 }
 
 void TQExplorerViewController::refreshPanesOf(const QString &sourceIp)

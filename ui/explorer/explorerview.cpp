@@ -27,11 +27,13 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <functional>
 
 namespace {
 QList<QPointer<TQExplorerViewController>> &livePanes()
@@ -172,6 +174,10 @@ void TQExplorerViewController::makeControls()
     connect(m_search, &QLineEdit::returnPressed, this, [this] { beginSearch(m_search->text()); });
     bar->addWidget(m_search);
     layout->addLayout(bar);
+    // Ctrl+F anywhere in the pane goes to its search field.
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &TQExplorerViewController::focusSearch);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -186,6 +192,10 @@ void TQExplorerViewController::makeControls()
     m_newBox->setObjectName(QStringLiteral("createNewBoxButton"));
     m_newBox->setText(tr("新規作成"));
     m_newBox->setVisible(m_kind == Own);
+    connect(m_newBox, &QToolButton::clicked, this, [this] {
+        Q_EMIT focusRequested();
+        Q_EMIT newBoxRequested();
+    });
     boxColumn->addWidget(m_newBox);
     body->addLayout(boxColumn);
     connect(m_boxBar->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -772,6 +782,34 @@ void TQExplorerViewController::selectNames(const QStringList &names)
 void TQExplorerViewController::selectAll()
 {
     (isListViewMode() ? static_cast<QAbstractItemView *>(m_list) : m_icons)->selectAll();
+}
+
+void TQExplorerViewController::invertSelection()
+{
+    QAbstractItemView *view = isListViewMode() ? static_cast<QAbstractItemView *>(m_list) : m_icons;
+    QItemSelection rows;
+    // The rows shown: the top level, and in the list those of expanded folders.
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        const int n = m_sort->rowCount(parent);
+        if (n == 0)
+            return;
+        rows.select(m_sort->index(0, 0, parent), m_sort->index(n - 1, m_sort->columnCount(parent) - 1, parent));
+        if (view != m_list)
+            return;
+        for (int row = 0; row < n; ++row) {
+            const QModelIndex i = m_sort->index(row, 0, parent);
+            if (m_list->isExpanded(i))
+                walk(i);
+        }
+    };
+    walk({});
+    view->selectionModel()->select(rows, QItemSelectionModel::Toggle);
+}
+
+void TQExplorerViewController::focusSearch()
+{
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
 }
 
 TQFileSystemItemPtr TQExplorerViewController::selectedFileInfo() const

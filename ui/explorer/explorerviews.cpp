@@ -23,27 +23,66 @@ Qt::DropAction actionOf(int operation)
 }
 
 // The keys a file view answers itself, as the file managers people use
-// do: Backspace goes back in the pane's history, Delete and Shift+Delete
-// ask to delete. True when the key was the pane's.
+// do, each with the pane command the menus run for it: Backspace goes back
+// in the pane's history, Delete and Shift+Delete ask to delete, Return
+// opens, the clipboard keys copy, cut and paste the selected files.
+// taken: the view takes the key before the window's shortcuts (they would
+// run the same command, or in a view's own handling copy a name as text).
+struct PaneKey
+{
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool taken;
+    void (*run)(TQExplorerViewController *);
+};
+
+const PaneKey paneKeys[] = {
+    {Qt::Key_Backspace, Qt::NoModifier, true, [](TQExplorerViewController *p) { p->moveBack(); }},
+    {Qt::Key_Delete, Qt::NoModifier, true, [](TQExplorerViewController *p) { p->moveToTrush(); }},
+    {Qt::Key_Delete, Qt::ShiftModifier, true, [](TQExplorerViewController *p) { p->moveToTrush(); }},
+    {Qt::Key_Return, Qt::NoModifier, true, [](TQExplorerViewController *p) { p->open(); }},
+    {Qt::Key_Enter, Qt::NoModifier, true, [](TQExplorerViewController *p) { p->open(); }},
+    {Qt::Key_C, Qt::ControlModifier, true, [](TQExplorerViewController *p) { p->doCopy(); }},
+    {Qt::Key_Insert, Qt::ControlModifier, true, [](TQExplorerViewController *p) { p->doCopy(); }},
+    {Qt::Key_X, Qt::ControlModifier, true, [](TQExplorerViewController *p) { p->doCut(); }},
+    {Qt::Key_V, Qt::ControlModifier, true, [](TQExplorerViewController *p) { p->paste(); }},
+    {Qt::Key_Insert, Qt::ShiftModifier, true, [](TQExplorerViewController *p) { p->paste(); }},
+    {Qt::Key_A, Qt::ControlModifier, false, [](TQExplorerViewController *p) { p->selectAll(); }},
+    {Qt::Key_Left, Qt::AltModifier, false, [](TQExplorerViewController *p) { p->moveBack(); }},
+    {Qt::Key_Right, Qt::AltModifier, false, [](TQExplorerViewController *p) { p->moveNext(); }},
+    {Qt::Key_Up, Qt::AltModifier, false, [](TQExplorerViewController *p) { p->moveParent(); }},
+    {Qt::Key_F5, Qt::NoModifier, false, [](TQExplorerViewController *p) { p->refresh(); }},
+};
+
+const PaneKey *paneKeyOf(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    for (const PaneKey &k : paneKeys)
+        if (k.key == event->key() && k.modifiers == mods)
+            return &k;
+    return nullptr;
+}
+
+// True when the key was the pane's.
 bool paneKey(TQExplorerViewController *pane, bool editing, const QKeyEvent *event)
 {
-    if (editing)
+    const PaneKey *k = editing ? nullptr : paneKeyOf(event);
+    if (!k)
         return false;
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    switch (event->key()) {
-    case Qt::Key_Backspace:
-        if (mods != Qt::NoModifier)
-            return false;
-        pane->moveBack();
-        return true;
-    case Qt::Key_Delete:
-        if (mods != Qt::NoModifier && mods != Qt::ShiftModifier)
-            return false;
-        pane->moveToTrush();
-        return true;
-    default:
+    k->run(pane);
+    return true;
+}
+
+// A shortcut the view takes for itself.
+bool takesShortcut(bool editing, QEvent *event)
+{
+    if (editing || event->type() != QEvent::ShortcutOverride)
         return false;
-    }
+    const PaneKey *k = paneKeyOf(static_cast<QKeyEvent *>(event));
+    if (!k || !k->taken)
+        return false;
+    event->accept();
+    return true;
 }
 
 TQFileSystemItemPtr itemOf(TQExplorerViewController *pane, const QModelIndex &proxyIndex)
@@ -184,6 +223,13 @@ void TQExplorerListView::dropEvent(QDropEvent *event)
     pasteDropped(m_pane, event, target);
 }
 
+bool TQExplorerListView::event(QEvent *event)
+{
+    if (takesShortcut(state() == QAbstractItemView::EditingState, event))
+        return true;
+    return QTreeView::event(event);
+}
+
 void TQExplorerListView::keyPressEvent(QKeyEvent *event)
 {
     if (paneKey(m_pane, state() == QAbstractItemView::EditingState, event))
@@ -244,6 +290,13 @@ void TQExplorerIconView::dropEvent(QDropEvent *event)
     const QModelIndex at = indexAt(event->position().toPoint());
     const QString target = at.isValid() ? itemOf(m_pane, at)->fullPath() : m_pane->currentDir();
     pasteDropped(m_pane, event, target);
+}
+
+bool TQExplorerIconView::event(QEvent *event)
+{
+    if (takesShortcut(state() == QAbstractItemView::EditingState, event))
+        return true;
+    return QListView::event(event);
 }
 
 void TQExplorerIconView::keyPressEvent(QKeyEvent *event)

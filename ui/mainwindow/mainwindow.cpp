@@ -186,6 +186,12 @@ void TQMenuItemController::perform(TQAction a)
     case TQAction::SelectPublishBox:
         m_main->selectPublishBox();
         break;
+    case TQAction::NaviToFirst:
+    case TQAction::NaviToPrev:
+    case TQAction::NaviToNext:
+    case TQAction::NaviToLast:
+        m_main->naviToTab(a);
+        break;
     default:
         if (m_main->paneCommand(a))
             break;
@@ -313,11 +319,13 @@ void TQMainWindowController::makeMenus()
     addAction(order, A::OrderByAsc, tr("昇順"))->setCheckable(true);
     addAction(order, A::OrderByDesc, tr("降順"))->setCheckable(true);
     view->addSeparator();
-    addAction(view, A::MoveToPrev, tr("戻る"), QKeySequence(QKeySequence::Back));
-    addAction(view, A::MoveToNext, tr("進む"), QKeySequence(QKeySequence::Forward));
+    addAction(view, A::MoveToPrev, tr("戻る"), QKeySequence(QStringLiteral("Alt+Left")))
+        ->setShortcuts({QKeySequence(QStringLiteral("Alt+Left")), QKeySequence(Qt::Key_Back)});
+    addAction(view, A::MoveToNext, tr("進む"), QKeySequence(QStringLiteral("Alt+Right")))
+        ->setShortcuts({QKeySequence(QStringLiteral("Alt+Right")), QKeySequence(Qt::Key_Forward)});
     addAction(view, A::MoveToParent, tr("上の階層へ"), QKeySequence(QStringLiteral("Alt+Up")));
     view->addSeparator();
-    addAction(view, A::RefreshSelectedTab, tr("再読み込み"), QKeySequence(QKeySequence::Refresh));
+    addAction(view, A::RefreshSelectedTab, tr("再読み込み"), QKeySequence(QStringLiteral("F5")));
     addAction(view, A::RefreshAllTab, tr("すべてのタブを再読み込み"), QKeySequence(QStringLiteral("Ctrl+F5")));
     view->addSeparator();
     QMenu *tabs = view->addMenu(tr("タブの表示数"));
@@ -666,6 +674,31 @@ void TQMainWindowController::closeTab(TQPaneWidget *pane)
     if (m > 0 && !focusedPane())
         panes().first()->setFocus();
     changeTabCount(TQTabLogic::layoutAfterClose(isServer(), m));
+}
+
+void TQMainWindowController::naviToTab(TQAction a)
+{
+    const QList<TQPaneWidget *> list = panes();
+    const int n = int(list.size());
+    if (n == 0)
+        return;
+    const int at = qBound(0, global()->focusedExplorerIndex(), n - 1);
+    int target = at;
+    switch (a) {
+    case TQAction::NaviToFirst:
+        target = 0;
+        break;
+    case TQAction::NaviToPrev:
+        target = qMax(0, at - 1);
+        break;
+    case TQAction::NaviToNext:
+        target = qMin(n - 1, at + 1);
+        break;
+    default:
+        target = n - 1;
+        break;
+    }
+    naviToController(list[target]);
 }
 
 void TQMainWindowController::naviToController(TQPaneWidget *pane)
@@ -1065,8 +1098,9 @@ bool TQMainWindowController::paneCommand(TQAction a)
     case A::Copy: e->doCopy(); break;
     case A::Paste: e->paste(); break;
     case A::PasteAlias: e->pasteAsArias(); break;
-    case A::Cut: break; // only text fields cut
+    case A::Cut: e->doCut(); break;
     case A::SelectAll: e->selectAll(); break;
+    case A::SwitchSelection: e->invertSelection(); break;
     case A::MoveToPrev: e->moveBack(); break;
     case A::MoveToNext: e->moveNext(); break;
     case A::MoveToParent: e->moveParent(); break;
