@@ -168,8 +168,8 @@ void TQAppMonitor::memberMonitor()
     if (pane.remote && !pane.memberIp.isEmpty() && !pane.disabled) {
         if (!TQMemberManager::getZuvoMember(pane.memberIp)) {
             TQLog::error(QStringLiteral("member monitor: %1 does not answer").arg(pane.memberIp));
-            TQAlert::error(errorTitle, QStringLiteral("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"),
-                           QStringLiteral("OK"));
+            // Told once per member, whoever notices first (the pane's refresh may too).
+            TQMemberManager::tellNotAnswering(pane.memberIp);
             TQMainThread::post([id = pane.id] {
                 if (TQExplorerPane *open = global()->explorerPane(id)) {
                     open->setDisabled(true);

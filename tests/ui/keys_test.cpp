@@ -10,6 +10,7 @@
 #include "core/globaldata.h"
 #include "core/memberinfo.h"
 #include "core/usersetting.h"
+#include "members/membermanager.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
 #include "tests/tools/cli_support.h"
@@ -26,6 +27,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QDragMoveEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QToolButton>
@@ -120,6 +124,22 @@ protected:
     std::unique_ptr<CliMember> member;
     TQQtFrontEnd qt{nullptr, nullptr};
 };
+
+// Runs f once a modal window whose name starts with prefix is up (the copy
+// window, modal too, is passed over).
+void whenModalNamed(const QString &prefix, std::function<void(QWidget *)> f)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, prefix, f] {
+        if (QWidget *w = QApplication::activeModalWidget(); w && w->objectName().startsWith(prefix)) {
+            timer->stop();
+            timer->deleteLater();
+            f(w);
+        }
+    });
+    timer->start();
+}
 
 // Presses Escape on every modal window that comes up while it lives.
 class EscapeEveryQuestion
@@ -521,5 +541,216 @@ TEST_F(WindowKeysTest, TabKeysMoveBetweenPanesAndTheNewButtonAsksForABox)
         pump([&] { return !shown.isEmpty(); });
         EXPECT_EQ(shown, QStringLiteral("NewBoxCreationWindow"));
         main.reset();
+    }
+}
+
+// A drop onto a folder's row (list) or icon goes into that folder, on this
+// computer and on a member, with the row highlighted while the drag
+// hovers; onto a file it is refused; onto empty space it goes into the
+// folder shown.
+TEST_F(KeysTest, DropsGoIntoTheFolderUnderThePointerWithItHighlighted)
+{
+    TQFrontEnd::setInstance(&frontEnd); // no questions expected
+    int n = 0;
+    for (const auto kind : {TQExplorerViewController::Own, TQExplorerViewController::Member}) {
+        writeFile(onDisk(kind, QStringLiteral("Into/inside.txt")), "i");
+        writeFile(onDisk(kind, QStringLiteral("a.txt")), "a");
+        auto p = pane(kind);
+        for (bool icons : {false, true}) {
+            SCOPED_TRACE(std::string(kind == TQExplorerViewController::Own ? "own" : "member") + (icons ? " icons" : " list"));
+            icons ? p->changeViewToIcon() : p->changeViewToList();
+            QAbstractItemView *view = icons ? static_cast<QAbstractItemView *>(p->iconView())
+                                            : static_cast<QAbstractItemView *>(p->listView());
+            pump([&] { return false; }, 50); // laid out
+            auto indexOf = [&](const QString &name) {
+                for (int row = 0; row < p->sortModel()->rowCount(); ++row)
+                    if (p->sortModel()->index(row, 0).data().toString() == name)
+                        return p->sortModel()->index(row, 0);
+                return QModelIndex();
+            };
+            auto dropTarget = [&] { return icons ? p->iconView()->dropTarget() : p->listView()->dropTarget(); };
+            // Another application's file, dragged in.
+            const QString name = QStringLiteral("dropped-%1.txt").arg(++n);
+            const QString source = pathIn(QStringLiteral("outside/") + name);
+            writeFile(source, "dropped");
+            QMimeData mime;
+            mime.setUrls({QUrl::fromLocalFile(source)});
+            auto hover = [&](const QPoint &at) {
+                QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(view->viewport(), &enter);
+                QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(view->viewport(), &move);
+                return move.isAccepted();
+            };
+            auto drop = [&](const QPoint &at) {
+                QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                event.setDropAction(Qt::CopyAction);
+                QApplication::sendEvent(view->viewport(), &event);
+            };
+            const QPoint onFolder = view->visualRect(indexOf(QStringLiteral("Into"))).center();
+            const QPoint onFile = view->visualRect(indexOf(QStringLiteral("a.txt"))).center();
+            EXPECT_FALSE(hover(onFile)) << "onto a file";
+            EXPECT_FALSE(dropTarget().isValid());
+            ASSERT_TRUE(hover(onFolder)) << "onto a folder";
+            EXPECT_EQ(dropTarget().data().toString(), QStringLiteral("Into")) << "the folder is highlighted";
+            drop(onFolder);
+            EXPECT_FALSE(dropTarget().isValid()) << "the highlight goes with the drop";
+            pump([&] { return QFile::exists(onDisk(kind, QStringLiteral("Into/") + name)); }, 20000);
+            EXPECT_EQ(fileBytes(onDisk(kind, QStringLiteral("Into/") + name)), QByteArray("dropped"));
+            EXPECT_FALSE(QFile::exists(onDisk(kind, name)));
+            ASSERT_TRUE(settle(*p));
+
+            // Empty space: the folder shown.
+            const QPoint empty(view->viewport()->width() - 5, view->viewport()->height() - 5);
+            ASSERT_FALSE(view->indexAt(empty).isValid());
+            ASSERT_TRUE(hover(empty));
+            EXPECT_FALSE(dropTarget().isValid());
+            drop(empty);
+            pump([&] { return QFile::exists(onDisk(kind, name)); }, 20000);
+            EXPECT_EQ(fileBytes(onDisk(kind, name)), QByteArray("dropped"));
+            ASSERT_TRUE(settle(*p));
+        }
+    }
+    EXPECT_TRUE(frontEnd.alerts().isEmpty());
+}
+
+// The clash question names what is running and offers Skip beside Replace,
+// Keep both and Cancel; Skip leaves both files as they were, Escape stops
+// the move with nothing moved.
+TEST_F(KeysTest, ClashQuestionsNameTheOperationAndSkipKeepsBoth)
+{
+    const struct
+    {
+        const char *language;
+        QString copying;
+        QString moving;
+        QStringList buttons; // Cancel, Skip, Keep both, Replace
+    } texts[] = {
+        {"ja", QStringLiteral("現在コピー中の項目"), QStringLiteral("現在移動中の項目"),
+         {QStringLiteral("キャンセル"), QStringLiteral("スキップ"), QStringLiteral("両方とも残す"), QStringLiteral("置き換える")}},
+        {"en", QStringLiteral("the one you are copying"), QStringLiteral("the one you are moving"),
+         {QStringLiteral("Cancel"), QStringLiteral("Skip"), QStringLiteral("Keep Both"), QStringLiteral("Replace")}},
+    };
+    for (int i = 0; i < 2; ++i) {
+        TQTranslation::install(languages[i].locale);
+        SCOPED_TRACE(texts[i].language);
+        const QString name = QStringLiteral("clash-%1.txt").arg(i);
+        writeFile(drive + QStringLiteral("/Photos/") + name, "ours");
+        writeFile(member->path(QStringLiteral("Pub/") + name), "theirs");
+        auto own = pane(TQExplorerViewController::Own);
+        auto theirs = pane(TQExplorerViewController::Member);
+
+        QString message;
+        QStringList titles;
+        bool returnIsSkip = false;
+        whenModalNamed(QStringLiteral("CopyFileOverwrite"), [&](QWidget *w) {
+            message = w->findChild<QLabel *>(QStringLiteral("messageLabel"))->text();
+            for (const char *b : {"cancelButton", "skipButton", "noButton", "yesButton"})
+                titles << w->findChild<QPushButton *>(QLatin1String(b))->text();
+            returnIsSkip = w->findChild<QPushButton *>(QStringLiteral("skipButton"))->isDefault();
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        theirs->selectNames({name});
+        theirs->doCopy();
+        own->paste();
+        EXPECT_TRUE(message.contains(texts[i].copying)) << qPrintable(message);
+        EXPECT_EQ(titles, texts[i].buttons);
+        EXPECT_TRUE(returnIsSkip);
+        EXPECT_EQ(fileBytes(drive + QStringLiteral("/Photos/") + name), QByteArray("ours")) << "skipped";
+        EXPECT_EQ(QDir(drive + QStringLiteral("/Photos")).entryList({QStringLiteral("clash-*")}).size(), i + 1)
+            << "no second copy kept";
+
+        message.clear();
+        whenModalNamed(QStringLiteral("CopyFileOverwrite"), [&](QWidget *w) {
+            message = w->findChild<QLabel *>(QStringLiteral("messageLabel"))->text();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        theirs->doCut();
+        own->paste();
+        EXPECT_TRUE(message.contains(texts[i].moving)) << qPrintable(message);
+        EXPECT_EQ(fileBytes(member->path(QStringLiteral("Pub/") + name)), QByteArray("theirs")) << "nothing moved";
+        EXPECT_EQ(fileBytes(drive + QStringLiteral("/Photos/") + name), QByteArray("ours"));
+    }
+}
+
+// A member that stops answering is told once, by name, however many checks
+// find it quiet (the pane's refresh and the window's monitor); once it
+// answers again a refresh makes its pane usable, and a later silence is
+// told again.
+TEST_F(KeysTest, AQuietMemberIsToldOnceByNameAndItsPaneComesBack)
+{
+    TQFrontEnd::setInstance(&frontEnd);
+    writeFile(member->path(QStringLiteral("Pub/here.txt")), "h");
+    TQPaneWidget tab(TQPaneWidget::Member, QStringLiteral("Suzuki"), member->address(), 3);
+    tab.resize(700, 480);
+    tab.show();
+    TQExplorerViewController *p = tab.explorer();
+    ASSERT_TRUE(settle(*p) && !p->currentDir().isEmpty());
+    const int port = member->port();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QString name = p->accountName();
+        ASSERT_FALSE(name.isEmpty());
+        member->killNow();
+        p->refresh();
+        pump([&] { return p->disabled(); }, 30000);
+        ASSERT_TRUE(p->disabled());
+        // The monitor finds the same member quiet, and a refresh again.
+        EXPECT_FALSE(TQMemberManager::tellNotAnswering(member->address()));
+        p->refresh();
+        ASSERT_TRUE(settle(*p));
+        ASSERT_EQ(frontEnd.alerts().size(), round + 1) << "one alert per silence";
+        const TQAlertRequest told = frontEnd.alerts().last();
+        EXPECT_EQ(told.informativeText, QStringLiteral("応答しないメンバー：") + name) << "named as the pane names it";
+        EXPECT_EQ(tab.headerText(), QStringLiteral("Suzuki（応答なし）"));
+
+        // It answers again: a refresh brings the pane back.
+        ASSERT_TRUE(member->start(port));
+        p->refresh();
+        pump([&] { return !p->disabled() && !p->loading() && shownNames(*p).contains(QStringLiteral("here.txt")); },
+             30000);
+        EXPECT_FALSE(p->disabled());
+        EXPECT_TRUE(shownNames(*p).contains(QStringLiteral("here.txt")));
+        EXPECT_FALSE(tab.isDisabled());
+        EXPECT_EQ(tab.headerText(), QStringLiteral("Suzuki"));
+    }
+}
+
+// The copy window names the item being copied and shows the speed so far
+// beside the time left, in both languages.
+TEST_F(KeysTest, TheCopyWindowNamesTheItemAndShowsTheSpeed)
+{
+    const QString speedUnit[] = {QStringLiteral("/秒"), QStringLiteral("/s")};
+    const QString copying[] = {QStringLiteral("コピー中："), QStringLiteral("Copying: ")};
+    const QByteArray big = noise(48 * 1024 * 1024, 7);
+    writeFile(member->path(QStringLiteral("Pub/big.bin")), big);
+    for (int i = 0; i < 2; ++i) {
+        TQTranslation::install(languages[i].locale);
+        SCOPED_TRACE(languages[i].name);
+        auto theirs = pane(TQExplorerViewController::Member);
+        auto own = pane(TQExplorerViewController::Own);
+        QString current;
+        QString detail;
+        TQCopyingWindowController::setOpenedHook([&](TQCopyingWindowController *window) {
+            auto *poll = new QTimer(window);
+            poll->setInterval(2);
+            QObject::connect(poll, &QTimer::timeout, window, [&, window] {
+                window->updateProgress();
+                if (detail.contains(speedUnit[i]))
+                    return;
+                current = window->currentItemText();
+                detail = window->detailMessage();
+            });
+            poll->start();
+        });
+        theirs->selectNames({QStringLiteral("big.bin")});
+        theirs->doCopy();
+        QFile::remove(drive + QStringLiteral("/Photos/big.bin"));
+        own->paste();
+        TQCopyingWindowController::setOpenedHook({});
+        EXPECT_EQ(fileBytes(drive + QStringLiteral("/Photos/big.bin")).size(), big.size());
+        EXPECT_EQ(current, copying[i] + QStringLiteral("big.bin"));
+        EXPECT_TRUE(detail.contains(speedUnit[i])) << qPrintable(detail);
     }
 }

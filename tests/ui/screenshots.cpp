@@ -257,7 +257,7 @@ void explorerWindows()
                                        TQFileItemModel::iconOf(*pane.model()->root()->children()->first()));
     save(&fileClash, QStringLiteral("CopyFileOverwriteConfirmWindow"));
     TQOverwriteConfirmWindow folderClash(TQOverwriteConfirmWindow::Folder, QStringLiteral("アルバム"),
-                                         TQFileItemModel::iconOf(*folder));
+                                         TQFileItemModel::iconOf(*folder), true);
     save(&folderClash, QStringLiteral("CopyFolderOverwriteConfirmWindow"));
     TQPublishBoxSelectionWindowController publish;
     save(&publish, QStringLiteral("PublishBoxSelectionWindow"));

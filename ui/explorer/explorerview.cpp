@@ -484,9 +484,13 @@ void TQExplorerViewController::reloadFileSystem()
 
 void TQExplorerViewController::refresh()
 {
-    if (m_disable)
+    // A member's pane disabled because the member stopped answering asks
+    // it again: once it answers the pane is usable again.
+    const bool quiet = m_disable && m_kind == Member;
+    if (m_disable && !quiet)
         return;
-    reloadBox();
+    if (!quiet)
+        reloadBox();
     if (m_kind != Member || m_memberIp.isEmpty() || m_checkingMember)
         return;
     // The member is asked again who it is; it may take the registry's full
@@ -514,15 +518,21 @@ void TQExplorerViewController::refresh()
 void TQExplorerViewController::memberChecked(bool answered, const QString &name, int tabColor)
 {
     showState();
-    if (m_disable)
-        return;
     if (answered) {
+        TQMemberManager::answeredAgain(m_memberIp);
         setAccountName(name);
         setColorIndex(tabColor);
+        if (m_disable) {
+            setDisable(false);
+            reloadBox();
+        }
         Q_EMIT statusChanged();
         return;
     }
-    TQAlert::error(tr("エラー"), tr("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"), tr("OK"));
+    if (m_disable)
+        return;
+    // Told once, naming the member, whoever finds it quiet first.
+    TQMemberManager::tellNotAnswering(m_memberIp, accountName());
     setDisable(true);
     setColorIndex(7);
     Q_EMIT statusChanged();

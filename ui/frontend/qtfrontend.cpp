@@ -30,6 +30,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
@@ -204,8 +205,12 @@ QMessageBox *TQQtFrontEnd::makeAlert(const TQAlertRequest &r, QWidget *parent)
     box->setWindowTitle(TQTranslation::core(r.title));
     box->setText(TQTranslation::core(r.message));
     box->setTextFormat(Qt::PlainText);
-    if (!r.informativeText.isEmpty())
+    if (!r.informativeText.isEmpty()) {
         box->setInformativeText(TQTranslation::core(r.informativeText));
+        // Names from other members may be in it: plain text, as the message.
+        for (QLabel *label : box->findChildren<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     const QString defaultTitle = r.defaultButton.isEmpty() ? QStringLiteral("OK") : r.defaultButton;
     const auto roleOf = [&](TQAlertAnswer answer) {
         switch (r.roleOf(answer)) {
