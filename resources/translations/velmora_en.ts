@@ -422,16 +422,6 @@ Use Member List in the Settings menu.</translation>
             <source>タブの並び替え...</source>
             <translation>Tab Order...</translation>
         </message>
-        <message>
-            <source>エラー</source>
-            <translation>Error</translation>
-        </message>
-        <message>
-            <source>通信エラーが発生しました。
-メンバーと応答が取れなくなっている可能性があります。</source>
-            <translation>A communication error occurred.
-The member may no longer be answering.</translation>
-        </message>
     </context>
     <context>
         <name>TQFileItemModel</name>

@@ -1,8 +1,8 @@
-// The keys of the file views and the questions they lead to, driven as a
-// user drives them: key presses on the real views and on the real alert
-// boxes of the Qt front end, in Japanese and in English, against this
-// computer's own device folder and a member serving on loopback. What is
-// kept or lost is checked on disk.
+// What people who live in a file manager expect of the panes, driven as
+// they drive them: key presses on the real views and on the real alert and
+// clash boxes, drags onto the views, the copy window, in Japanese and in
+// English, against this computer's own device folder and a member serving
+// on loopback. What is kept, moved or lost is checked on disk.
 #include "tests/ui/uitest_support.h"
 #include "boxes/boxmanager.h"
 #include "boxes/fileoperationmanager.h"
