@@ -8,6 +8,7 @@
 #include "core/alert.h"
 #include "core/deviceinfo.h"
 #include "core/globaldata.h"
+#include "ui/boxes/boxdeletion.h"
 #include "ui/boxes/boxdialogs.h"
 #include "ui/boxes/getinfowindow.h"
 #include "ui/copy/copywindow.h"
@@ -344,7 +345,7 @@ void TQExplorerViewController::deleteBox(int row)
     TQAlertRequest ask;
     ask.style = TQAlertRequest::Informational;
     ask.title = tr("ボックス削除の確認");
-    ask.message = tr("選択されたボックスを削除してもよろしいですか？");
+    ask.message = TQBoxDeletion::question(box.displayName(), TQBoxDeletion::countItems(boxFolder(box)));
     ask.defaultButton = tr("キャンセル");
     ask.defaultRole = TQAlertRequest::Reject;
     ask.alternateButton = tr("OK");
