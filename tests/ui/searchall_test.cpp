@@ -17,6 +17,7 @@
 #include "tests/ui/uitest_support.h"
 #include "ui/explorer/explorerclipboard.h"
 #include "ui/explorer/explorerview.h"
+#include "ui/explorer/explorerviews.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/search/searcheverywhere.h"
@@ -258,8 +259,11 @@ TEST_F(SearchAllTest, TheToolbarEntryFillsTheResultsMemberByMemberWithLiveCounts
     QApplication::processEvents();
     ASSERT_TRUE(search->entry()->isEnabled());
 
-    // Ctrl+Shift+F takes the keys to the toolbar's entry.
-    QTest::keyClick(main.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    // Ctrl+Shift+F takes the keys to the toolbar's entry, also from a pane's list.
+    QWidget *list = main->panes().first()->explorer()->listView();
+    list->setFocus();
+    pump([&] { return list->hasFocus(); }, 2000);
+    QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     pump([&] { return search->entry()->hasFocus(); }, 2000);
     ASSERT_TRUE(search->entry()->hasFocus());
     QTest::keyClicks(search->entry(), QStringLiteral("plan"));
