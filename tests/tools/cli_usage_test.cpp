@@ -54,9 +54,9 @@ TEST_F(CliTest, CommandLineFormsAndExitStatus)
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.inOut))) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
     }
-    // Human sizes are sizes with a unit, as df -h prints them.
+    // Human sizes are sizes labelled as what they are: 1024-based units.
     const CliResult human = runCli({"--port", port, "df", "-h", a->address()});
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^total [0-9.]+[KMGTPE]?\tused [0-9.]+[KMGTPE]?\tfree [0-9.]+[KMGTPE]?\n$)"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^total [0-9.]+ [KMGTPE]?i?B\tused [0-9.]+ [KMGTPE]?i?B\tfree [0-9.]+ [KMGTPE]?i?B\n$)"))
                     .match(human.out)
                     .hasMatch())
         << human.out.toStdString();

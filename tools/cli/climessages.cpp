@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QMap>
 #include <algorithm>
 
@@ -33,19 +34,23 @@ bool isDayKey(const QString &day)
 }
 
 // The past conversations, latest first.
-int listConversations()
+int listConversations(bool json)
 {
     QList<TQChatHistory> history = TQChatMsgManager::findHistory();
     std::stable_sort(history.begin(), history.end(), [](const TQChatHistory &a, const TQChatHistory &b) {
         return a.sendDate.compare(b.sendDate, Qt::CaseSensitive) > 0;
     });
     for (const TQChatHistory &h : history)
-        out(QStringLiteral("%1\t%2\t%3").arg(tqPrintableLine(h.chatKey), h.sendDateText(), tqPrintableLine(h.toNames)));
+        if (json)
+            TQCli::json({{QStringLiteral("key"), h.chatKey}, {QStringLiteral("time"), h.sendDateText()},
+                         {QStringLiteral("members"), h.toNames}});
+        else
+            out(QStringLiteral("%1\t%2\t%3").arg(tqPrintableLine(h.chatKey), h.sendDateText(), tqPrintableLine(h.toNames)));
     return TQCli::Ok;
 }
 
 // One conversation's messages, day by day (one day with `only`).
-int listMessages(const QString &chatKey, const QString &only)
+int listMessages(const QString &chatKey, const QString &only, bool json)
 {
     QMap<QString, QList<TQChatMsg>> byDay;
     const QString suffix = u'-' + chatKey;
@@ -64,6 +69,15 @@ int listMessages(const QString &chatKey, const QString &only)
             continue;
         TQChatMsgManager::sortMessages(messages);
         const QDate day = QDate::fromString(it.key(), QStringLiteral("yyyyMMdd"));
+        if (json) {
+            for (const TQChatMsg &m : messages)
+                TQCli::json({{QStringLiteral("day"), day.toString(Qt::ISODate)},
+                             {QStringLiteral("time"), timeText(m.sendDate, QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
+                             {QStringLiteral("sender_id"), m.fromPersonId},
+                             {QStringLiteral("sender_name"), m.fromPersonName},
+                             {QStringLiteral("text"), m.text}});
+            continue;
+        }
         out(QStringLiteral("== %1").arg(day.toString(QStringLiteral("yyyy/MM/dd"))));
         for (const TQChatMsg &m : messages)
             out(QStringLiteral("%1\t%2\t%3\t%4")
@@ -100,7 +114,8 @@ int TQCliCommands::messages(const TQCliArgs &args)
         return TQCli::Failed;
     }
     try {
-        return args.positional.isEmpty() ? listConversations() : listMessages(args.positional.first(), day);
+        const bool json = args.has(QStringLiteral("--json"));
+        return args.positional.isEmpty() ? listConversations(json) : listMessages(args.positional.first(), day, json);
     } catch (const TQException &e) {
         err(QStringLiteral("velmora-cli messages: %1").arg(e.reason()));
         return TQCli::Failed;
