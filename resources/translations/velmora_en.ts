@@ -1445,6 +1445,10 @@ Use Member List in the Settings menu.</translation>
             <translation>Cannot connect to the data-sharing service (Velmorad).</translation>
         </message>
         <message>
+            <source>データ共有サービス(velmorad)を使う権限がありません。ユーザー %2 をグループ %1 に加えて (sudo usermod -a -G %1 %2)、ログインし直してください。</source>
+            <translation>You lack access to the data-sharing service (velmorad): add the user %2 to the group %1 (sudo usermod -a -G %1 %2), then log in again.</translation>
+        </message>
+        <message>
             <source>公開</source>
             <translation>Published</translation>
         </message>

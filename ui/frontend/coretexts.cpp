@@ -13,6 +13,7 @@ namespace {
     QT_TRANSLATE_NOOP("core", "クライアント"),
     QT_TRANSLATE_NOOP("core", "モバイル"),
     QT_TRANSLATE_NOOP("core", "データ共有サービス(Velmorad)に接続できません。"),
+    QT_TRANSLATE_NOOP("core", "データ共有サービス(velmorad)を使う権限がありません。ユーザー %2 をグループ %1 に加えて (sudo usermod -a -G %1 %2)、ログインし直してください。"),
     QT_TRANSLATE_NOOP("core", "公開"),
     QT_TRANSLATE_NOOP("core", "非公開"),
     QT_TRANSLATE_NOOP("core", "フォーマット"),
