@@ -1869,6 +1869,14 @@ Please wait</translation>
             <translation>Enable the wireless LAN device.</translation>
         </message>
         <message>
+            <source>NetworkManager が起動していません。</source>
+            <translation>NetworkManager is not running.</translation>
+        </message>
+        <message>
+            <source>無線LANを使うには NetworkManager を起動してから、アプリを起動してください。</source>
+            <translation>Start NetworkManager, which runs the Wi-Fi, then start the application.</translation>
+        </message>
+        <message>
             <source>ヴェルモラデバイスを認識することができません。</source>
             <translation>The Velmora device cannot be recognised.</translation>
         </message>

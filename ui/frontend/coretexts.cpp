@@ -112,6 +112,8 @@ namespace {
     QT_TRANSLATE_NOOP("core", "複数のヴェルモラデバイスが挿入されているため起動できません。"),
     QT_TRANSLATE_NOOP("core", "不要なヴェルモラデバイスを取り外してから、アプリを起動してください。"),
     QT_TRANSLATE_NOOP("core", "無線LANデバイスを有効にしてください。"),
+    QT_TRANSLATE_NOOP("core", "NetworkManager が起動していません。"),
+    QT_TRANSLATE_NOOP("core", "無線LANを使うには NetworkManager を起動してから、アプリを起動してください。"),
     QT_TRANSLATE_NOOP("core", "ヴェルモラデバイスを認識することができません。"),
     QT_TRANSLATE_NOOP("core", "ドライバが正常にインストールされていない可能性があります。\nセキュリティソフトがインストールされている場合は、設定をご確認の上で再度お試しください。"),
     QT_TRANSLATE_NOOP("core", "アプリの初期化中にエラーが発生しました。"),
