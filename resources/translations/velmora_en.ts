@@ -38,6 +38,10 @@
             <translation>Shares the Velmora device's disk with the members of its wireless LAN.</translation>
         </message>
         <message>
+            <source>GNU 一般公衆利用許諾書 バージョン 3 以降 (GPL-3.0-or-later) の下で配布されます。無保証です。</source>
+            <translation>Distributed under the GNU General Public License, version 3 or later (GPL-3.0-or-later), without any warranty.</translation>
+        </message>
+        <message>
             <source>アップデートの確認</source>
             <translation>Check for Updates</translation>
         </message>
