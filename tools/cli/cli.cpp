@@ -71,7 +71,7 @@ void printOverview()
     for (const TQCliCommand &c : TQCliCommands::all())
         TQCli::out(QStringLiteral("  %1").arg(QString::fromUtf8(c.usage)));
     TQCli::out(QStringLiteral("\n'velmora-cli COMMAND --help' tells more about one command.\n"
-                              "Exit status: 0 done, 1 failed or cancelled, 2 bad command line, 130 Ctrl-C."));
+                              "Exit status: 0 done, 1 failed or cancelled, 2 bad command line; Ctrl-C: killed by SIGINT (130)."));
 }
 
 void printHelp(const TQCliCommand &c)
