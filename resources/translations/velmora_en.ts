@@ -112,6 +112,47 @@ You can change it later in the Settings menu.</translation>
             <source>%1（未読メッセージ %2 件）</source>
             <translation>%1 (%2 unread messages)</translation>
         </message>
+        <message>
+            <source>%1（未読 %2 件）</source>
+            <translation>%1 (%2 unread)</translation>
+        </message>
+        <message>
+            <source>ほかに %1 件の会話</source>
+            <translation>%1 more conversations</translation>
+        </message>
+        <message>
+            <source>ヴェルモラを表示</source>
+            <translation>Show Velmora</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQBoxDeletion</name>
+        <message>
+            <source>ボックス「%1」を削除すると、そのフォルダも削除されます。
+削除してもよろしいですか？</source>
+            <translation>Deleting the box &quot;%1&quot; also deletes its folder.
+Are you sure you want to delete it?</translation>
+        </message>
+        <message numerus="yes">
+            <source>ボックス「%1」を削除すると、そのフォルダと中にある %n 個以上の項目もすべて削除されます。
+削除してもよろしいですか？</source>
+            <translation>
+                <numerusform>Deleting the box &quot;%1&quot; also deletes its folder and the %n or more items in it.
+Are you sure you want to delete it?</numerusform>
+                <numerusform>Deleting the box &quot;%1&quot; also deletes its folder and the %n or more items in it.
+Are you sure you want to delete it?</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>ボックス「%1」を削除すると、そのフォルダと中にある %n 個の項目もすべて削除されます。
+削除してもよろしいですか？</source>
+            <translation>
+                <numerusform>Deleting the box &quot;%1&quot; also deletes its folder and the %n item in it.
+Are you sure you want to delete it?</numerusform>
+                <numerusform>Deleting the box &quot;%1&quot; also deletes its folder and the %n items in it.
+Are you sure you want to delete it?</numerusform>
+            </translation>
+        </message>
     </context>
     <context>
         <name>TQBoxBarModel</name>
@@ -153,6 +194,10 @@ You can change it later in the Settings menu.</translation>
         <message>
             <source>既に同じボックス名が存在します。</source>
             <translation>A box with this name already exists.</translation>
+        </message>
+        <message>
+            <source>ボックス名に使えない文字（%1）が含まれています。</source>
+            <translation>A box name cannot contain these characters: %1</translation>
         </message>
         <message>
             <source>OK</source>
@@ -252,6 +297,112 @@ and start the application again.</translation>
         </message>
     </context>
     <context>
+        <name>TQDeliveryLedger</name>
+        <message>
+            <source>%1 / %2 人に配信済み</source>
+            <translation>delivered to %1 of %2</translation>
+        </message>
+        <message>
+            <source>%1 を待っています</source>
+            <translation>waiting for %1</translation>
+        </message>
+        <message>
+            <source>%1 に届けられませんでした</source>
+            <translation>refused by %1</translation>
+        </message>
+        <message>
+            <source>%1 への配信を中止しました</source>
+            <translation>given up for %1</translation>
+        </message>
+        <message>
+            <source>、</source>
+            <translation>, </translation>
+        </message>
+        <message>
+            <source>；</source>
+            <translation>; </translation>
+        </message>
+        <message>
+            <source>メッセージ</source>
+            <translation>message</translation>
+        </message>
+        <message>
+            <source>一斉送信の通知</source>
+            <translation>multicast notice</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQDeliveryWindow</name>
+        <message>
+            <source>配信済み</source>
+            <translation>Delivered</translation>
+        </message>
+        <message>
+            <source>待機中</source>
+            <translation>Waiting</translation>
+        </message>
+        <message>
+            <source>失敗</source>
+            <translation>Failed</translation>
+        </message>
+        <message>
+            <source>中止</source>
+            <translation>Given up</translation>
+        </message>
+        <message>
+            <source>配信状況</source>
+            <translation>Deliveries</translation>
+        </message>
+        <message>
+            <source>宛先</source>
+            <translation>To</translation>
+        </message>
+        <message>
+            <source>内容</source>
+            <translation>Content</translation>
+        </message>
+        <message>
+            <source>状態</source>
+            <translation>State</translation>
+        </message>
+        <message>
+            <source>日時</source>
+            <translation>Date</translation>
+        </message>
+        <message>
+            <source>理由</source>
+            <translation>Reason</translation>
+        </message>
+        <message>
+            <source>再試行</source>
+            <translation>Retry</translation>
+        </message>
+        <message>
+            <source>閉じる</source>
+            <translation>Close</translation>
+        </message>
+        <message>
+            <source>一斉送信: %1 ファイル</source>
+            <translation>Multicast: %1 file(s)</translation>
+        </message>
+        <message>
+            <source>メッセージ</source>
+            <translation>Message</translation>
+        </message>
+        <message>
+            <source>通知</source>
+            <translation>Notice</translation>
+        </message>
+        <message>
+            <source>すべて配信済みです。</source>
+            <translation>Everything has been delivered.</translation>
+        </message>
+        <message>
+            <source>%1 件の配信が残っています。</source>
+            <translation>Deliveries still pending: %1.</translation>
+        </message>
+    </context>
+    <context>
         <name>TQDesktopNotifier</name>
         <message>
             <source>%1 からのメッセージ</source>
@@ -295,10 +446,6 @@ and start the application again.</translation>
         <message>
             <source>ボックス削除の確認</source>
             <translation>Delete Box</translation>
-        </message>
-        <message>
-            <source>選択されたボックスを削除してもよろしいですか？</source>
-            <translation>Are you sure you want to delete the selected box?</translation>
         </message>
         <message>
             <source>OK</source>
@@ -442,6 +589,10 @@ The member may no longer be answering.</translation>
         <message>
             <source>種類</source>
             <translation>Kind</translation>
+        </message>
+        <message>
+            <source>場所</source>
+            <translation>Folder</translation>
         </message>
     </context>
     <context>
@@ -640,6 +791,10 @@ The member may no longer be answering.</translation>
             <translation>Descending</translation>
         </message>
         <message>
+            <source>フォルダを先に表示</source>
+            <translation>Folders First</translation>
+        </message>
+        <message>
             <source>戻る</source>
             <translation>Back</translation>
         </message>
@@ -827,6 +982,10 @@ The member may no longer be answering.</translation>
             <source>メッセージ オフ</source>
             <translation>Messages Off</translation>
         </message>
+        <message>
+            <source>配信状況...</source>
+            <translation>Deliveries...</translation>
+        </message>
     </context>
     <context>
         <name>TQMemberListWindowController</name>
@@ -873,6 +1032,10 @@ The member may no longer be answering.</translation>
         <message>
             <source>モバイル</source>
             <translation>Mobile</translation>
+        </message>
+        <message>
+            <source>未読</source>
+            <translation>Unread</translation>
         </message>
     </context>
     <context>
@@ -940,6 +1103,13 @@ The member may no longer be answering.</translation>
         </message>
     </context>
     <context>
+        <name>TQMulticastSender</name>
+        <message>
+            <source>受信専用ボックスがありません</source>
+            <translation>has no receive-only box</translation>
+        </message>
+    </context>
+    <context>
         <name>TQMulticastWindowController</name>
         <message>
             <source>データ一斉送信</source>
@@ -972,6 +1142,10 @@ The member may no longer be answering.</translation>
         <message>
             <source>送信</source>
             <translation>Send</translation>
+        </message>
+        <message>
+            <source>配信状況...</source>
+            <translation>Deliveries...</translation>
         </message>
     </context>
     <context>
@@ -1138,6 +1312,10 @@ The other members join the network with this name and password.</translation>
             <translation>A box with this name already exists</translation>
         </message>
         <message>
+            <source>ボックス名に使えない文字（%1）が含まれています。</source>
+            <translation>A box name cannot contain these characters: %1</translation>
+        </message>
+        <message>
             <source>OK</source>
             <translation>OK</translation>
         </message>
@@ -1210,13 +1388,19 @@ The other members join the network with this name and password.</translation>
             <source>、%1 %2 空き</source>
             <translation>, %1 %2 free</translation>
         </message>
-        <message>
-            <source>%1 項目%2</source>
-            <translation>%1 items%2</translation>
+        <message numerus="yes">
+            <source>%n 項目%1</source>
+            <translation>
+                <numerusform>%n item%1</numerusform>
+                <numerusform>%n items%1</numerusform>
+            </translation>
         </message>
-        <message>
-            <source>%1 項目中の %2 項目を選択%3</source>
-            <translation>%2 of %1 items selected%3</translation>
+        <message numerus="yes">
+            <source>%n 項目中の %1 項目を選択%2</source>
+            <translation>
+                <numerusform>%1 of %n item selected%2</numerusform>
+                <numerusform>%1 of %n items selected%2</numerusform>
+            </translation>
         </message>
     </context>
     <context>
@@ -1416,6 +1600,10 @@ Use Member List in the Settings menu.</translation>
         <message>
             <source>送信</source>
             <translation>Send</translation>
+        </message>
+        <message>
+            <source>配信状況...</source>
+            <translation>Deliveries...</translation>
         </message>
     </context>
     <context>
@@ -1799,6 +1987,14 @@ to run it as the server software.</translation>
             <translation>Velmora</translation>
         </message>
         <message>
+            <source>ヴェルモラデバイスを取り出せませんでした。</source>
+            <translation>The Velmora device could not be removed.</translation>
+        </message>
+        <message>
+            <source>「ヴェルモラ」はコンピュータから安全に取り外すことができます。</source>
+            <translation>The Velmora device can now be safely removed from the computer.</translation>
+        </message>
+        <message>
             <source>ネットワーク切断</source>
             <translation>Network Lost</translation>
         </message>
@@ -1939,6 +2135,14 @@ Send it again?</translation>
         <message>
             <source>fail insert 'chat msg'.</source>
             <translation>The message could not be saved.</translation>
+        </message>
+        <message>
+            <source>メッセージ</source>
+            <translation>Messages</translation>
+        </message>
+        <message>
+            <source>次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。</source>
+            <translation>These deliveries were given up: the members were not seen again within the waiting time.</translation>
         </message>
     </context>
 </TS>

@@ -7,6 +7,18 @@
 namespace {
 [[maybe_unused]] const char *const coreTexts[] = {
     QT_TRANSLATE_NOOP("core", "エラー"),
+    QT_TRANSLATE_NOOP("core", "メッセージ"),
+    QT_TRANSLATE_NOOP("core", "次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。"),
+    // How far a message got, made by the delivery ledger.
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "%1 / %2 人に配信済み"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "%1 を待っています"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "%1 に届けられませんでした"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "%1 への配信を中止しました"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "、"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "；"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "メッセージ"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "一斉送信の通知"),
+    QT_TRANSLATE_NOOP("TQMulticastSender", "受信専用ボックスがありません"),
     QT_TRANSLATE_NOOP("core", "パスワードを安全に保存できるキーリングが見つかりません。"),
     QT_TRANSLATE_NOOP("core", "パスワードはこのソフトウェアを終了するまでの間だけ記憶され、ファイルには保存されません。(%1)"),
     QT_TRANSLATE_NOOP("core", "サーバー"),
@@ -94,6 +106,8 @@ namespace {
     QT_TRANSLATE_NOOP("core", "複数の「ヴェルモラ」が接続されました。\n「サーバーソフト」は複数のヴェルモラを同時に管理することはできません。\n「サーバーソフト」を終了します。"),
     QT_TRANSLATE_NOOP("core", "「ヴェルモラ」の接続を確認しました。「クライアントソフト」を終了します。\n「クライアントソフト」終了後、「ヴェルモラ」本体をさしたまま再起動すると、\n「サーバソフト」として起動することができます。"),
     QT_TRANSLATE_NOOP("core", "ヴェルモラ"),
+    QT_TRANSLATE_NOOP("core", "ヴェルモラデバイスを取り出せませんでした。"),
+    QT_TRANSLATE_NOOP("core", "「ヴェルモラ」はコンピュータから安全に取り外すことができます。"),
     QT_TRANSLATE_NOOP("core", "ネットワーク切断"),
     QT_TRANSLATE_NOOP("core", "ネットワークが切断されました。"),
     QT_TRANSLATE_NOOP("core", "そのまま待機"),
