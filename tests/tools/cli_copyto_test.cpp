@@ -40,6 +40,7 @@ protected:
 // target's name, as cp and scp do, and nothing else appears.
 TEST_F(CliCopyToTest, OneSourceIsCopiedToANewName)
 {
+    writeFile(b->path(QStringLiteral("Pub/g.bin")), mine);
     const QString localBefore = treeOf(local()).join(u',');
     const QStringList pubBefore = pub();
     const struct
@@ -53,6 +54,7 @@ TEST_F(CliCopyToTest, OneSourceIsCopiedToANewName)
         {"get a folder", {"get", onA("/Pub/d"), local("nd")}, "nd/,nd/in.txt=" + digest("inside"), {}},
         {"put a file", {"put", local("mine.bin"), onA("/Pub/b.bin")}, {}, "b.bin=" + digest(mine)},
         {"put a folder", {"put", local("ld"), onA("/Pub/e")}, {}, "e/,e/x.txt=" + digest("x")},
+        {"cp between members", {"cp", onB("/Pub/g.bin"), onA("/Pub/b.bin")}, {}, "b.bin=" + digest(mine)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -359,10 +359,10 @@ int copyToName(const Request &request, const TQFileSystemItemPtr &source, const 
         }
         return TQCli::Ok;
     }
-    // To a member. A file (or standard input) goes through a local staging
-    // folder that holds it under the new name, so that it arrives as every
-    // upload does: a part file renamed in at the end.
-    if (request.fromStdin || !source->isDir()) {
+    // To a member. A local file (or standard input) goes through a local
+    // staging folder that holds it under the new name, so that it arrives
+    // as every upload does: a part file renamed in at the end.
+    if (request.fromStdin || (!from.isMember() && !source->isDir())) {
         Staging staging;
         QString error;
         const QString besideSource = request.fromStdin ? QString() : parentOf(source->fullPath());
@@ -387,15 +387,16 @@ int copyToName(const Request &request, const TQFileSystemItemPtr &source, const 
         }
         return result;
     }
-    // A folder is copied under its own name beside the target, then renamed
-    // there; its own name must be free in that folder.
+    // A folder, or an item of another member, is copied under its own name
+    // beside the target, then renamed there; its own name must be free in
+    // that folder.
     const QString staged = joinPath(parent, source->relativePath());
     int code = 0;
     TQCliLocation stagedAt = request.target;
     stagedAt.path = staged;
     if (TQCliMember::item(stagedAt, code) || code != TQError::NotFound) {
-        err(QStringLiteral("velmora-cli %1: %2 is taken on %3: a folder is copied under a new name only where its "
-                           "own name is free").arg(request.command, staged, request.target.member));
+        err(QStringLiteral("velmora-cli %1: %2 is taken on %3: this copies under a new name only where the "
+                           "source's own name is free").arg(request.command, tqPrintableLine(staged), request.target.member));
         return TQCli::Failed;
     }
     const int result = runJob(request, {source}, fromIP, parent, Renamed{staged, targetPath});
