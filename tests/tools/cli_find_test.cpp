@@ -98,6 +98,7 @@ TEST_F(CliFindTest, EveryMemberAtOnceOneLinePerHitAndTheSilentOnesNamed)
     }
 }
 
+// One object a line: each hit as it comes, then each member's state.
 TEST_F(CliFindTest, JsonTellsEachMembersStateAndEveryHit)
 {
     const CliResult r = cli({QStringLiteral("find"), QStringLiteral("--all"), QStringLiteral("--json"),
@@ -106,27 +107,28 @@ TEST_F(CliFindTest, JsonTellsEachMembersStateAndEveryHit)
                              QStringLiteral("PLAN")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("127.0.33.11"));
-    QJsonParseError error;
-    const QJsonObject doc = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
-    ASSERT_EQ(error.error, QJsonParseError::NoError) << qPrintable(r.out);
-    EXPECT_EQ(doc.value(QStringLiteral("text")).toString(), QStringLiteral("PLAN"));
-    const QJsonArray members = doc.value(QStringLiteral("members")).toArray();
-    ASSERT_EQ(members.size(), 2);
-    EXPECT_EQ(members[0].toObject().value(QStringLiteral("state")).toString(), QStringLiteral("done"));
-    EXPECT_EQ(members[0].toObject().value(QStringLiteral("found")).toInt(), 1);
-    EXPECT_EQ(members[1].toObject().value(QStringLiteral("member")).toString(), QStringLiteral("127.0.33.11"));
-    EXPECT_EQ(members[1].toObject().value(QStringLiteral("state")).toString(), QStringLiteral("silent"));
-    EXPECT_FALSE(members[1].toObject().value(QStringLiteral("error")).toString().isEmpty());
-    const QJsonArray hits = doc.value(QStringLiteral("hits")).toArray();
+    QList<QJsonObject> hits, members;
+    for (const QString &line : r.out.split(u'\n', Qt::SkipEmptyParts)) {
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << qPrintable(line);
+        (o.contains(QStringLiteral("state")) ? members : hits) << o;
+    }
+    ASSERT_EQ(members.size(), 2) << qPrintable(r.out);
+    EXPECT_EQ(members[0].value(QStringLiteral("state")).toString(), QStringLiteral("done"));
+    EXPECT_EQ(members[0].value(QStringLiteral("found")).toInt(), 1);
+    EXPECT_EQ(members[1].value(QStringLiteral("member")).toString(), QStringLiteral("127.0.33.11"));
+    EXPECT_EQ(members[1].value(QStringLiteral("state")).toString(), QStringLiteral("silent"));
+    EXPECT_FALSE(members[1].value(QStringLiteral("error")).toString().isEmpty());
     ASSERT_EQ(hits.size(), 1);
-    const QJsonObject hit = hits[0].toObject();
+    const QJsonObject hit = hits[0];
     EXPECT_EQ(hit.value(QStringLiteral("member")).toString(), QStringLiteral("127.0.0.3"));
     EXPECT_EQ(hit.value(QStringLiteral("path")).toString(), QStringLiteral("/Pub/deep/a/b/PLAN.odt"));
     EXPECT_EQ(hit.value(QStringLiteral("folder")).toString(), QStringLiteral("/Pub/deep/a/b"));
     EXPECT_EQ(hit.value(QStringLiteral("name")).toString(), QStringLiteral("PLAN.odt"));
     EXPECT_EQ(hit.value(QStringLiteral("type")).toString(), QStringLiteral("file"));
     EXPECT_EQ(hit.value(QStringLiteral("size")).toInt(), 1);
-    EXPECT_TRUE(hit.contains(QStringLiteral("modified")));
+    EXPECT_TRUE(hit.value(QStringLiteral("modified")).isString());
 }
 
 TEST_F(CliFindTest, WithoutMembersOrTextItIsAUsageError)
@@ -163,12 +165,19 @@ TEST_F(CliFindTest, TheDevicesTablesNameTheMembersSearched)
     const CliResult r = cli({QStringLiteral("find"), QStringLiteral("--all"), QStringLiteral("--json"),
                              QStringLiteral("--device"), device, QStringLiteral("plan")});
     EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
-    const QJsonObject doc = QJsonDocument::fromJson(r.out.toUtf8()).object();
-    const QJsonArray members = doc.value(QStringLiteral("members")).toArray();
+    int hits = 0;
+    QList<QJsonObject> members;
+    for (const QString &line : r.out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (o.contains(QStringLiteral("state")))
+            members << o;
+        else if (o.value(QStringLiteral("member")).toString() == u"127.0.0.2")
+            ++hits;
+    }
     ASSERT_EQ(members.size(), 1) << qPrintable(r.out);
-    EXPECT_EQ(members[0].toObject().value(QStringLiteral("member")).toString(), QStringLiteral("127.0.0.2"));
-    EXPECT_EQ(members[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("alice-"));
-    EXPECT_EQ(doc.value(QStringLiteral("hits")).toArray().size(), 3);
+    EXPECT_EQ(members[0].value(QStringLiteral("member")).toString(), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(members[0].value(QStringLiteral("name")).toString(), QStringLiteral("alice-"));
+    EXPECT_EQ(hits, 3);
     sim.terminate();
     sim.waitForFinished(5000);
 }

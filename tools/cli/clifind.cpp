@@ -3,7 +3,6 @@
 #include "tools/cli/clicommands.h"
 
 #include "core/memberinfo.h"
-#include "core/printable.h"
 #include "members/membermanager.h"
 #include "members/membersearch.h"
 #include "protocol/errors.h"
@@ -11,8 +10,6 @@
 #include "tools/cli/climember.h"
 #include "tools/cli/clilocation.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
 #include <chrono>
@@ -72,6 +69,7 @@ QString whyNot(const TQSearchTarget &t, TQMemberSearch::End end, int code, int l
     }
 }
 
+// The fields of find's own objects (member, path, type) and the rest.
 QJsonObject hitJson(const TQSearchHit &hit, const TQSearchTarget &t)
 {
     QJsonObject o{{QStringLiteral("member"), t.ip},
@@ -80,8 +78,9 @@ QJsonObject hitJson(const TQSearchHit &hit, const TQSearchTarget &t)
                   {QStringLiteral("folder"), hit.folder},
                   {QStringLiteral("type"), hit.item->isDir() ? QStringLiteral("folder") : QStringLiteral("file")},
                   {QStringLiteral("size"), double(hit.item->fileSizeInt())}};
-    if (hit.item->modifiedDateDate())
-        o.insert(QStringLiteral("modified"), hit.item->modifiedDateDate()->toUTC().toString(Qt::ISODate));
+    o.insert(QStringLiteral("modified"), hit.item->modifiedDateDate()
+                                             ? QJsonValue(hit.item->modifiedDateDate()->toUTC().toString(Qt::ISODate))
+                                             : QJsonValue());
     return o;
 }
 
@@ -141,7 +140,6 @@ int TQCliCommands::findAll(const TQCliArgs &args)
     const bool json = args.has(QStringLiteral("--json"));
     TQMemberSearch search(text, targets, {8, int(seconds * 1000)});
     std::mutex printing;
-    QJsonArray hits;
     QMap<int, QString> whys;
     QObject receiver;
     // Printed on the search's threads as they come, one whole line at a time.
@@ -150,9 +148,9 @@ int TQCliCommands::findAll(const TQCliArgs &args)
         for (const TQSearchHit &hit : batch) {
             const TQSearchTarget &t = targets.at(hit.target);
             if (json)
-                hits.append(hitJson(hit, t));
+                TQCli::json(hitJson(hit, t));
             else
-                out(QStringLiteral("%1:%2").arg(t.ip, tqPrintableLine(hitPath(hit))));
+                out(QStringLiteral("%1:%2").arg(t.ip, TQCli::shown(hitPath(hit))));
         }
     }, Qt::DirectConnection);
     QObject::connect(&search, &TQMemberSearch::memberEnded, &receiver, [&](int i, TQMemberSearch::End end, int code) {
@@ -179,25 +177,19 @@ int TQCliCommands::findAll(const TQCliArgs &args)
     search.wait();
 
     int silent = 0;
-    QJsonArray members;
     for (int i = 0; i < targets.size(); ++i) {
         const TQMemberSearch::End end = search.end(i);
         if (!TQMemberSearch::answered(end))
             ++silent;
         QJsonObject m{{QStringLiteral("member"), targets[i].ip},
+                      {QStringLiteral("name"), targets[i].name.isEmpty() ? QJsonValue() : QJsonValue(targets[i].name)},
                       {QStringLiteral("state"), stateName(end)},
                       {QStringLiteral("found"), search.found(i)}};
-        if (!targets[i].name.isEmpty())
-            m.insert(QStringLiteral("name"), targets[i].name);
         if (!TQMemberSearch::answered(end))
             m.insert(QStringLiteral("error"), whys.value(i));
-        members.append(m);
+        if (json)
+            TQCli::json(m);
     }
-    if (json)
-        out(QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("text"), text},
-                                                        {QStringLiteral("members"), members},
-                                                        {QStringLiteral("hits"), hits}})
-                                  .toJson(QJsonDocument::Compact)));
     if (interrupted)
         return TQCli::Interrupted;
     if (silent > 0) {
