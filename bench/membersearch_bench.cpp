@@ -15,14 +15,19 @@
 // the first hit within the fastest member's.
 //
 // Measured on a 15-core machine shared with other builds (load average
-// 12 to 18): one member's search 5.0 to 7.2 ms, one after the other 105 to
-// 137 ms to the end and 21 to 27 ms to the first hit; all at once 18 to 30 ms
-// to the end (3.2 to 4.3 x the slowest single) and 7.2 to 10 ms to the first
-// hit (1.4 to 1.6 x the fastest single). members_cpu_ms shows why: the 20
-// servers spend about 118 ms of CPU on one search, all of it on this one
-// machine, so the end cannot come before 118 ms over the cores left free
-// (8 ms with all 15 idle); on a network each member searches on its own
-// computer and only the caller's share (cpu_time, about 1 ms) is here.
+// 23 to 36), medians:
+//
+//                         single member   one after the other   all at once (8 / 20 in flight)
+//   loopback              4.8 to 5.2 ms   first 19.7, all 99.6  first 7.1 / 7.4, all 21.2 / 17.3 ms
+//   Wi-Fi link, 2 ms RTT  10.0 to 10.4    first 40.8, all 204.7 first 11.1 / 13.4, all 32.9 / 21.6 ms
+//
+// All done: 2.1 x the slowest single member behind the links (20 in flight),
+// 3.4 x on loopback; first hit 1.1 to 1.5 x the fastest single member.
+// members_cpu_ms shows what holds loopback back: the 20 servers spend about
+// 92 to 130 ms of CPU on one search (2,000 entries each), all on this one
+// machine, so the end cannot come before that over the cores left free; on a
+// network each member searches on its own computer and only the caller's
+// share (cpu_time, about 1 ms) is here.
 #include "core/config.h"
 #include "core/log.h"
 #include "members/membersearch.h"

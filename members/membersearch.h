@@ -44,8 +44,11 @@ using TQSearchHitList = QList<TQSearchHit>;
 // How a search across members runs.
 struct TQMemberSearchOptions
 {
-    // Conversations at the same time.
-    int inFlight = 8;
+    // Conversations at the same time. Behind a Wi-Fi-like link of 2 ms round
+    // trip, 20 members were all done in 21.6 ms with 20 in flight and in
+    // 32.9 ms with 8 (bench_membersearch): a member's search waits mostly on
+    // the link, not on this computer.
+    int inFlight = 20;
     // How long one member may take; 0: 60 s, scaled as the protocol's own
     // limits are.
     int memberLimitMs = 0;

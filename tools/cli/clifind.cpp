@@ -138,7 +138,9 @@ int TQCliCommands::findAll(const TQCliArgs &args)
     }
 
     const bool json = args.has(QStringLiteral("--json"));
-    TQMemberSearch search(text, targets, {8, int(seconds * 1000)});
+    TQMemberSearchOptions options;
+    options.memberLimitMs = int(seconds * 1000);
+    TQMemberSearch search(text, targets, options);
     std::mutex printing;
     QMap<int, QString> whys;
     QObject receiver;
