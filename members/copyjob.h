@@ -18,6 +18,7 @@
 #include <thread>
 
 class TQCopyJobNotifier;
+class TQCopyJournal;
 class TQCopyPartFile;
 class TQCopySourceFile;
 class TQCopyTargetFolder;
@@ -42,9 +43,9 @@ public:
 
     static constexpr quint64 PieceSize = 4194304;
     // No piece starts further than PieceLead bytes beyond the first byte
-    // not yet there: a part cut off (a computer switched off, a copy
-    // killed) holds every byte before its end less PieceLead, and the next
-    // copy checks the pieces after that one by one (TQCopyPart::verifiedBytes).
+    // not yet there, so that what a piece that hangs holds back stays
+    // bounded. Which pieces of a part cut off are whole is written down as
+    // they arrive (TQCopyJournal); nothing else of a part is trusted.
     static constexpr quint64 PieceLead = quint64(TQCopyWindow::Max) * PieceSize;
     // A member's file up to this size is asked for while the files before it
     // still travel, several at once (the window of files in flight): a
@@ -172,6 +173,10 @@ private:
         int existingKind = 0; // what the target was: 0 nothing, 1 a file, 2 a folder
         // Not asked of the member: its folder's listing had no such name.
         bool probeSkipped = false;
+        // What the part is of (TQCopyPart::sourceIdentity), and the journal
+        // of its pieces that the member took whole, kept on this computer.
+        QByteArray identity;
+        std::shared_ptr<TQCopyJournal> journal;
     };
     // A small file sent to a member while the files before it still
     // travel: the part made, its bytes put and renamed to the target's
@@ -196,7 +201,11 @@ private:
     // member's file system may take for name.
     bool knownFree(const QString &folder, const QString &name);
     void noteTargetName(const QString &folder, const QString &name);
-    quint64 keptOnMember(const Upload &upload, const TQCopySourceFile &input);
+    quint64 keptOnMember(Upload &upload, const TQCopySourceFile &input);
+    // The journal of an upload's part, in this user's scratch folder; none
+    // when it cannot be had (the part is then never gone on from).
+    std::shared_ptr<TQCopyJournal> uploadJournal(const Upload &upload) const;
+    void dropUploadJournal(Upload &upload) const;
     int renameAnswer(const Upload &upload);
     int commitOnMember(Entry &entry, const Upload &upload);
     int uploadInPlace(Entry &entry, const QString &localSource, const Upload &upload);
@@ -209,6 +218,9 @@ private:
     {
         int lastCode = 0;
         quint64 reached = 0;
+        // Told of each piece within the listed size once it is there whole
+        // (from the piece's own thread).
+        std::function<void(quint64 offset, quint32 length)> whole;
     };
     // from: the bytes already there (whole pieces kept by an earlier copy).
     int fetchPieces(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size,

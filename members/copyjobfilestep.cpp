@@ -160,6 +160,8 @@ int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localF
             return ShortPiece;
         if (last && received > length)
             beyond = true;
+        if (trail && trail->whole)
+            trail->whole(offset, length);
         return 0;
     };
     PieceRun run;
@@ -319,6 +321,7 @@ int TQCopyJob::fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size)
     const quint64 listed = size;
     const quint64 from = keptLocally(index, part, listed);
     FetchTrail trail;
+    trail.whole = [&part](quint64 offset, quint32 length) { part.notePiece(offset, length); };
     // An empty file of a member arrives without asking the member for bytes.
     const int r = fetchPieces(index, part.path(), part.fd(), false, size, from, &trail);
     // Cut off, the whole pieces that arrived wait for the next copy of this
@@ -333,20 +336,15 @@ int TQCopyJob::fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size)
 
 quint64 TQCopyJob::keptLocally(qsizetype index, TQCopyPartFile &part, quint64 size)
 {
-    const QString memberPath = m_entries[index].item->fullPath();
+    Q_UNUSED(index);
     // The last piece is always asked for again, with its one byte more:
     // whether the file still ends where it is listed to end.
     const quint64 lastPiece = size == 0 ? 0 : (size - 1) / PieceSize * PieceSize;
     const quint64 have = part.size();
-    // The name vouches for the source's size and time; the pieces must also
-    // hold the member's bytes, or the part starts again.
-    const quint64 kept = have == 0 ? 0
-        : TQCopyPart::verifiedBytes(
-              have, size, PieceSize, PieceLead, lastPiece,
-              [&](quint64 at, quint32 length, QByteArray &bytes) {
-                  return m_sourceMember->readPiece(memberPath, at, length, bytes) == 0;
-              },
-              [&](quint64 at, quint32 length, QByteArray &bytes) { return part.readAt(at, length, bytes); });
+    // The name and the journal vouch for the member and the source's size
+    // and time; the journal's digests for the pieces that arrived whole.
+    // A part longer than its source is no part this copy wrote.
+    const quint64 kept = have == 0 || have > size ? 0 : part.wholePieces(PieceSize, size, lastPiece);
     if (kept > 0 && part.truncate(kept)) {
         TQLog::info(QStringLiteral("受信途中のファイルの続きから受信します。path=%1 , offset=%2").arg(part.path()).arg(kept));
         return kept;
@@ -354,6 +352,7 @@ quint64 TQCopyJob::keptLocally(qsizetype index, TQCopyPartFile &part, quint64 si
     if (have > 0)
         TQLog::info(QStringLiteral("受信途中のファイルを最初から受信します。path=%1").arg(part.path()));
     part.truncate(0);
+    part.wholePieces(PieceSize, size, 0); // the journal begun afresh
     return 0;
 }
 
@@ -419,7 +418,9 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
         // A file of several pieces goes into the part of its source's
         // version, which an earlier copy cut off may have begun.
         made = size > PieceSize
-            ? part.openResumable(TQCopyPart::memberSourceTag(source->fullPath(), size, modified), error)
+            ? part.openResumable(TQCopyPart::memberSourceIdentity(TQCopyPart::memberPlace(m_fromIP),
+                                                                  source->fullPath(), size, modified),
+                                 error)
             : part.create(error);
     }
     if (!made) {

@@ -1,6 +1,7 @@
 #include "tests/members/copyjob_support.h"
 
 #include "members/copyjoblocal.h"
+#include "members/copyjobjournal.h"
 #include "members/copyjobpart.h"
 #include "tests/helpers/hostilemember.h"
 
@@ -74,9 +75,29 @@ protected:
         const auto item = itemOf(path);
         if (!item)
             return {};
-        const QString tag = TQCopyPart::memberSourceTag(path, quint64(item->fileSizeInt()),
+        const QString tag = TQCopyPart::memberSourceTag(TQCopyPart::memberPlace(QString::fromLatin1(hostileIp)), path, quint64(item->fileSizeInt()),
                                                         TQCopyLocal::nanoseconds(item->modifiedDateDate()));
         return target(TQCopyPart::partName(QFileInfo(path).fileName(), tag));
+    }
+    // The journal a cut-off copy of the member's file leaves beside its
+    // part, vouching for the whole pieces of bytes (as listed).
+    void keepJournal(const QString &path, const QByteArray &bytes)
+    {
+        const auto item = itemOf(path);
+        ASSERT_TRUE(item);
+        const quint64 size = quint64(item->fileSizeInt());
+        const QByteArray identity =
+            TQCopyPart::memberSourceIdentity(TQCopyPart::memberPlace(QString::fromLatin1(hostileIp)), path, size,
+                                             TQCopyLocal::nanoseconds(item->modifiedDateDate()));
+        const auto journal = TQCopyLocal::openJournal(
+            target(TQCopyPart::journalName(QFileInfo(path).fileName(), TQCopyPart::tagOf(identity))), identity,
+            TQCopyJob::PieceSize);
+        ASSERT_TRUE(journal && journal->restart());
+        for (quint64 at = 0; at < size && at < quint64(bytes.size()); at += TQCopyJob::PieceSize) {
+            const quint64 length = qMin<quint64>(TQCopyJob::PieceSize, size - at);
+            if (at + length <= quint64(bytes.size()))
+                ASSERT_TRUE(journal->note(at, quint32(length), QByteArrayView(bytes).sliced(qsizetype(at), qsizetype(length))));
+        }
     }
     // The offsets the member was asked for, as "offset+length".
     QStringList asked() const
@@ -336,18 +357,15 @@ TEST_F(HostileCopyTest, KeptPartIsGoneOnFromToTheFilesRealEnd)
             });
         const QString part = keptPart(QStringLiteral("/Pub/file.bin"));
         ASSERT_TRUE(writeBytes(part, bytes.left(c.kept)));
+        keepJournal(QStringLiteral("/Pub/file.bin"), bytes.left(c.kept));
 
         EXPECT_EQ(get(QStringLiteral("/Pub/file.bin")), c.exitCode);
-        // The checks of the kept pieces apart (the last 64 KiB of each but
-        // the last, which is compared whole), nothing before the resumed
-        // offset travelled again.
-        const QString check = QStringLiteral("%1+%2").arg(c.resumed - P).arg(P);
-        QStringList checks{check};
-        for (qint64 at = 0; at + P < c.resumed; at += P)
-            checks << QStringLiteral("%1+%2").arg(at + P - 65536).arg(65536);
+        // The journal vouches for the kept pieces: nothing of them is asked
+        // again, not even to compare, and the fetch goes on where they end.
+        ASSERT_FALSE(asked().isEmpty());
         for (const QString &a : asked())
-            EXPECT_TRUE(checks.contains(a) || a.section(u'+', 0, 0).toLongLong() >= c.resumed) << a.toStdString();
-        EXPECT_EQ(asked().count(check), 1) << asked().join(u' ').toStdString();
+            EXPECT_GE(a.section(u'+', 0, 0).toLongLong(), c.resumed) << asked().join(u' ').toStdString();
+        EXPECT_EQ(asked().first().section(u'+', 0, 0).toLongLong(), c.resumed) << asked().join(u' ').toStdString();
         if (c.exitCode == TQCopyJob::Done) {
             EXPECT_EQ(readBytes(target(QStringLiteral("file.bin"))), served);
             EXPECT_EQ(QDir(target()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -359,6 +377,59 @@ TEST_F(HostileCopyTest, KeptPartIsGoneOnFromToTheFilesRealEnd)
             EXPECT_TRUE(QDir(target()).isEmpty()) << "neither the file nor its part";
         }
     }
+}
+
+// A copy from a hostile member cut off, then a copy of a file of the same
+// path, size and time from an honest one: nothing the first left is taken
+// for the second's bytes, even where it holds the honest file's bytes at
+// the end of every piece.
+TEST_F(HostileCopyTest, PartLeftByAnotherMemberIsNeverGoneOnFrom)
+{
+    constexpr qint64 P = qint64(TQCopyJob::PieceSize);
+    const qint64 size = 3 * P + 5;
+    const quint64 utime = 130000000000000000ull;
+    const QByteArray honest = patternBytes(size, 21);
+    QByteArray forged = honest;
+    forged.replace(0, 1000, QByteArray(1000, 'H'));
+    const auto lister = [size, utime](const QString &) -> std::optional<QList<Entry>> {
+        return QList<Entry>{{QStringLiteral("file.bin"), false, size, utime}};
+    };
+    const auto copyFrom = [&](const char *ip) {
+        TQMemberCopyEndpoint endpoint(QString::fromLatin1(ip));
+        TQFileSystemItemList entries;
+        EXPECT_EQ(endpoint.list(QStringLiteral("/Pub"), entries), 0);
+        EXPECT_EQ(entries.size(), 1);
+        if (entries.size() != 1)
+            return -1;
+        TQCopyJob job(entries, QString::fromLatin1(ip), target(), {}, false, &observer);
+        job.start();
+        return job.wait();
+    };
+    // The hostile member's copy is cut off after its first two pieces: its
+    // later ones come short, as from a member that went away.
+    serve(lister, [forged](const QString &, quint64 offset, quint32 length) -> std::optional<QByteArray> {
+        if (offset >= quint64(2 * P))
+            return QByteArray(10, 'x');
+        return forged.mid(qsizetype(offset), length);
+    });
+    EXPECT_EQ(copyFrom(hostileIp), TQCopyJob::Failed);
+    const QString left = keptPart(QStringLiteral("/Pub/file.bin"));
+    ASSERT_TRUE(QFileInfo::exists(left)) << everything().join(u'\n').toStdString();
+    ASSERT_GE(QFileInfo(left).size(), P);
+    member.reset();
+
+    observer.reset();
+    const char *honestIp = "127.0.0.66";
+    HostileMember x(honestIp, lister, [honest](const QString &, quint64 offset, quint32 length) {
+        return std::optional<QByteArray>(honest.mid(qsizetype(qMin<quint64>(offset, quint64(honest.size()))), length));
+    });
+    ASSERT_GT(x.port(), 0);
+    TQConfig::set(TQConfig::SharingPort, QString::number(x.port()));
+    EXPECT_EQ(copyFrom(honestIp), TQCopyJob::Done) << observer.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(readBytes(target(QStringLiteral("file.bin"))) == honest) << "the honest member's bytes, all of them";
+    QStringList fetched = x.fetched();
+    fetched.sort();
+    EXPECT_TRUE(fetched.first().endsWith(QStringLiteral("@0+%1").arg(P))) << fetched.join(u' ').toStdString();
 }
 
 // Whatever someone put under the name a cut-off copy of this file would
