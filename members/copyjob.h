@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <atomic>
 #include <deque>
@@ -40,6 +41,9 @@ public:
     // What a step answers for an item the user chose to leave (never the
     // job's exit code).
     static constexpr int Skipped = 5;
+    // An alias of a member that can be copied neither as an alias nor
+    // with its target's bytes: named at the end, the rest copied.
+    static constexpr int LeftOut = 6;
 
     static constexpr quint64 PieceSize = 4194304;
     // No piece starts further than PieceLead bytes beyond the first byte
@@ -263,6 +267,24 @@ private:
     // Passes over a skipped item (and what it holds); the last index passed.
     qsizetype skipFrom(qsizetype index);
     int fail(const QString &message);
+    static QString leftOutText(const QStringList &paths);
+
+    // An entry of the source member whose bytes did not come as listed, or
+    // that the member would not serve as a file, asked what it is: an
+    // alias (its target's member path in target) or not.
+    bool memberAlias(qsizetype index, QString &target);
+    // The entry an alias's target is in this job, when the copy goes to
+    // this computer: the alias is then made here, pointing there.
+    std::optional<qsizetype> aliasInTree(const QString &target) const;
+    // Internal: the entry is an alias to be made here instead (fileToLocal).
+    static constexpr int AliasHere = -3;
+    // Internal: an alias whose target's bytes go on past its listed size.
+    static constexpr int Beyond = -4;
+    // Makes entry index an alias to the entry target points to.
+    int linkHere(qsizetype index, qsizetype targetIndex, bool replace);
+    // The over-long, short or refused answer of a fetch of entry index,
+    // with what the member says it is.
+    int notAsListed(qsizetype index, int code, quint64 received, quint64 &size, bool halfWeight);
 
     TQFileSystemItemList m_fromPathList;
     QString m_fromIP;
@@ -276,6 +298,9 @@ private:
     std::unique_ptr<TQCopyTargetFolder> m_targetFolder; // a target on this computer
 
     QList<Entry> m_entries;
+    QStringList m_leftOut; // the member's paths of aliases left out
+    QSet<qsizetype> m_aliasChecked; // entries the source member said are aliases
+    qsizetype m_aliasTarget = -1;   // with AliasHere: the entry its target is
     std::deque<std::unique_ptr<Ahead>> m_aheads; // in the order of their entries
     TQCopyWindow m_fileWindow;   // small files from the source member
     TQCopyWindow m_fetchWindow;  // pieces of a large file from the source member

@@ -38,9 +38,9 @@ protected:
     }
     QString outside() const { return root() + QStringLiteral("/outside"); }
 
-    void serve(HostileMember::Lister lister, HostileMember::Reader reader)
+    void serve(HostileMember::Lister lister, HostileMember::Reader reader, HostileMember::Other other = {})
     {
-        member = std::make_unique<HostileMember>(hostileIp, std::move(lister), std::move(reader));
+        member = std::make_unique<HostileMember>(hostileIp, std::move(lister), std::move(reader), std::move(other));
         ASSERT_GT(member->port(), 0);
         TQConfig::set(TQConfig::SharingPort, QString::number(member->port()));
     }
@@ -98,6 +98,24 @@ protected:
             if (at + length <= quint64(bytes.size()))
                 ASSERT_TRUE(journal->note(at, quint32(length), QByteArrayView(bytes).sliced(qsizetype(at), qsizetype(length))));
         }
+    }
+    // Answers the link information (15) of the paths in links with their
+    // targets, of any other path with error 1 (no alias).
+    static HostileMember::Other aliases(QMap<QString, QString> links)
+    {
+        return [links](int fd, quint8 cmd, const QByteArray &payload) {
+            if (cmd != 15)
+                return false;
+            const QString path = HostileMember::pathText(payload);
+            if (!links.contains(path))
+                HostileMember::reply(fd, cmd, 9, QByteArray(1, char(1)));
+            else
+                HostileMember::reply(fd, cmd, 3, HostileMember::wireText(links.value(path)));
+            quint8 c = 0, phase = 0;
+            QByteArray finish;
+            HostileMember::readPacket(fd, c, phase, finish);
+            return true;
+        };
     }
     // The offsets the member was asked for, as "offset+length".
     QStringList asked() const
@@ -254,9 +272,10 @@ TEST_F(HostileCopyTest, TreePastThePathLimitIsAnErrorNamingTheFirstPathLeftOut)
     EXPECT_TRUE(QDir(target()).isEmpty());
 }
 
-// What a member serves against what it listed: a link listed with the size
-// of its own text and served with what it points to, a file that grew, and
-// files that end before their listed size.
+// What a member serves against what it listed: an alias listed with the
+// size of its own text and served with what it points to goes to its
+// target's real end; a file of the member's own never arrives longer or
+// shorter than listed: more than listed is the member's error.
 TEST_F(HostileCopyTest, FileArrivesToItsRealEndAndNeverShort)
 {
     const qint64 MiB = 1024 * 1024;
@@ -265,15 +284,20 @@ TEST_F(HostileCopyTest, FileArrivesToItsRealEndAndNeverShort)
         const char *what;
         qint64 listed;
         qint64 served;
+        bool alias; // the member says so when asked (15)
         int exitCode;
+        const char *error; // what the message says, for a failure
     } cases[] = {
-        {"link listed with its text's size", 11, 3893, TQCopyJob::Done},
-        {"small listing, more than a piece behind it", 100, 4 * MiB + 5000, TQCopyJob::Done},
-        {"large listing, larger file", 300 * 1024, 5 * MiB + 3, TQCopyJob::Done},
-        {"exactly as listed", 3893, 3893, TQCopyJob::Done},
-        {"small file that ends early", 100000, 5000, TQCopyJob::Failed},
-        {"large file that ends early", 5 * MiB, 4 * MiB + 10, TQCopyJob::Failed},
-        {"ends one byte early", 4 * MiB + 1, 4 * MiB, TQCopyJob::Failed},
+        {"alias listed with its text's size", 11, 3893, true, TQCopyJob::Done, nullptr},
+        {"alias to a file shorter than its text", 100, 30, true, TQCopyJob::Done, nullptr},
+        {"alias listed small, more than a piece behind it", 100, 4 * MiB + 5000, true, TQCopyJob::Done, nullptr},
+        {"exactly as listed", 3893, 3893, false, TQCopyJob::Done, nullptr},
+        {"small listing, more behind it", 24, 60025, false, TQCopyJob::Failed, "より長く届いた"},
+        {"small listing, more than a piece behind it", 100, 4 * MiB + 5000, false, TQCopyJob::Failed, "より長く届いた"},
+        {"large listing, larger file", 300 * 1024, 5 * MiB + 3, false, TQCopyJob::Failed, "より長く届いた"},
+        {"small file that ends early", 100000, 5000, false, TQCopyJob::Failed, "途中まで"},
+        {"large file that ends early", 5 * MiB, 4 * MiB + 10, false, TQCopyJob::Failed, "途中まで"},
+        {"ends one byte early", 4 * MiB + 1, 4 * MiB, false, TQCopyJob::Failed, "途中まで"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,16 +312,20 @@ TEST_F(HostileCopyTest, FileArrivesToItsRealEndAndNeverShort)
             },
             [bytes](const QString &, quint64 offset, quint32 length) {
                 return bytes.mid(qsizetype(qMin<quint64>(offset, quint64(bytes.size()))), length);
-            });
+            },
+            aliases(c.alias ? QMap<QString, QString>{{QStringLiteral("/Pub/file.bin"), QStringLiteral("/Else/t.bin")}}
+                            : QMap<QString, QString>{}));
         EXPECT_EQ(get(QStringLiteral("/Pub/file.bin")), c.exitCode);
         if (c.exitCode == TQCopyJob::Done) {
-            EXPECT_EQ(readBytes(target(QStringLiteral("file.bin"))), bytes);
+            EXPECT_TRUE(readBytes(target(QStringLiteral("file.bin"))) == bytes);
             EXPECT_EQ(observer.last.completeSize, c.served);
             EXPECT_EQ(observer.last.totalSize, c.served);
             EXPECT_TRUE(observer.errors.isEmpty());
         } else {
             EXPECT_EQ(observer.errors.size(), 1);
             EXPECT_TRUE(observer.errors.join(u'\n').contains(QStringLiteral("\"/Pub/file.bin\"")))
+                << observer.errors.join(u'\n').toStdString();
+            EXPECT_TRUE(observer.errors.join(u'\n').contains(QString::fromUtf8(c.error)))
                 << observer.errors.join(u'\n').toStdString();
             EXPECT_TRUE(QDir(target()).isEmpty()) << "neither the file nor its part";
         }
@@ -320,8 +348,8 @@ TEST_F(HostileCopyTest, ListingThatIsNoFileListIsAnErrorNotAnEmptyFolder)
 }
 
 // A part that an earlier copy cut off left, against what the member serves
-// now: the copy goes on from its whole pieces and still fetches to where the
-// file really ends, however much of the listed size the part holds; a file
+// now: the copy goes on from its whole pieces and still fetches to where an
+// alias's target really ends, however much of the listed size the part holds; a file
 // that ends before its listed size fails and leaves no part behind.
 TEST_F(HostileCopyTest, KeptPartIsGoneOnFromToTheFilesRealEnd)
 {
@@ -354,7 +382,9 @@ TEST_F(HostileCopyTest, KeptPartIsGoneOnFromToTheFilesRealEnd)
             },
             [served](const QString &, quint64 offset, quint32 length) {
                 return served.mid(qsizetype(qMin<quint64>(offset, quint64(served.size()))), length);
-            });
+            },
+            // Only an alias goes on past its listed size.
+            aliases({{QStringLiteral("/Pub/file.bin"), QStringLiteral("/Else/t.bin")}}));
         const QString part = keptPart(QStringLiteral("/Pub/file.bin"));
         ASSERT_TRUE(writeBytes(part, bytes.left(c.kept)));
         keepJournal(QStringLiteral("/Pub/file.bin"), bytes.left(c.kept));
@@ -365,7 +395,11 @@ TEST_F(HostileCopyTest, KeptPartIsGoneOnFromToTheFilesRealEnd)
         ASSERT_FALSE(asked().isEmpty());
         for (const QString &a : asked())
             EXPECT_GE(a.section(u'+', 0, 0).toLongLong(), c.resumed) << asked().join(u' ').toStdString();
-        EXPECT_EQ(asked().first().section(u'+', 0, 0).toLongLong(), c.resumed) << asked().join(u' ').toStdString();
+        qint64 first = -1;
+        for (const QString &a : asked())
+            if (first < 0 || a.section(u'+', 0, 0).toLongLong() < first)
+                first = a.section(u'+', 0, 0).toLongLong();
+        EXPECT_EQ(first, c.resumed) << asked().join(u' ').toStdString();
         if (c.exitCode == TQCopyJob::Done) {
             EXPECT_EQ(readBytes(target(QStringLiteral("file.bin"))), served);
             EXPECT_EQ(QDir(target()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -1,6 +1,10 @@
 #include "core/config.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include "protocol/commandbase.h"
 #include "protocol/errors.h"
+#include "protocol/commands/getfile.h"
 #include "protocol/commands/getfilelist.h"
 #include "protocol/commands/getfileproperty.h"
 #include "protocol/commands/searchfile.h"
@@ -324,6 +328,49 @@ TEST_F(RawReplyTest, EndlessAnswersEndAtTheTotalTimeLimit)
         EXPECT_GE(answered, 5) << "the member did answer, just never to the end";
     }
     TQConfig::unset(TQConfig::ReplyTimeLimit);
+}
+
+// A member that answers a get with more than was asked for (a file listed
+// at 24 bytes sent as 60,025): none of it is written, and the member's
+// answer is an error, wherever the extra bytes come.
+TEST_F(RawReplyTest, GetReplyLongerThanAskedIsAnErrorAndWritesNothing)
+{
+    const struct
+    {
+        const char *what;
+        QList<QByteArray> chunks; // phase 2 ... , the last one phase 3
+    } cases[] = {
+        {"one last chunk too long", {QByteArray(60025, 'x')}},
+        {"a first chunk too long", {QByteArray(30, 'x'), QByteArray(10, 'y')}},
+        {"one byte too many at the end", {QByteArray(20, 'x'), QByteArray(5, 'y')}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString local = pathIn(QStringLiteral("got.bin"));
+        QFile::remove(local);
+        RawServer member([&](int fd) {
+            QByteArray request;
+            if (!readPacketFrom(fd, request))
+                return;
+            const QByteArray first = packet(1, 2);
+            ::send(fd, first.constData(), size_t(first.size()), MSG_NOSIGNAL);
+            for (qsizetype i = 0; i < c.chunks.size(); ++i) {
+                if (!readPacketFrom(fd, request))
+                    return;
+                const QByteArray chunk = packet(1, i + 1 == c.chunks.size() ? 3 : 2, c.chunks[i]);
+                ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+            }
+            readPacketFrom(fd, request);
+        });
+        TQGetFileCommand get;
+        get.setWaitUntilDone(true);
+        get.begin(QStringLiteral("127.0.0.1"), quint32(member.port()), QStringLiteral("/Pub/small.txt"), local, nullptr,
+                  nullptr, 0, 24);
+        get.waitForEnd();
+        EXPECT_EQ(get.lastError(), TQError::TooMuch);
+        EXPECT_LE(get.doneSize(), 24u);
+        EXPECT_FALSE(QFileInfo::exists(local)) << "nothing written";
+    }
 }
 
 // Unscaled, the limits are the specified ones; a scale that makes no sense
