@@ -546,5 +546,8 @@ bool TQMemberCopyEndpoint::servesSeveral() const { return m_watch->several(); }
 
 QString TQMemberCopyEndpoint::errorMessage(int code) const
 {
+    // Which member kept its answer going past the limit, on a line of its own.
+    if (code == TQError::TimeLimit)
+        return TQMemberFileOperations::commandErrorMessage(code) + u'\n' + m_ip;
     return TQMemberFileOperations::commandErrorMessage(code);
 }
