@@ -299,6 +299,9 @@ private:
 
     QList<Entry> m_entries;
     QStringList m_leftOut; // the member's paths of aliases left out
+    // The source member as the identities of its parts name it, asked once.
+    QString sourcePlace();
+    std::optional<QString> m_sourcePlace;
     QSet<qsizetype> m_aliasChecked; // entries the source member said are aliases
     qsizetype m_aliasTarget = -1;   // with AliasHere: the entry its target is
     std::deque<std::unique_ptr<Ahead>> m_aheads; // in the order of their entries

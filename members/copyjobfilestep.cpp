@@ -254,6 +254,13 @@ int TQCopyJob::notAsListed(qsizetype index, int code, quint64 received, quint64 
     return fail(tooMuchText(source->fullPath()));
 }
 
+QString TQCopyJob::sourcePlace()
+{
+    if (!m_sourcePlace)
+        m_sourcePlace = TQCopyPart::memberPlace(m_fromIP);
+    return *m_sourcePlace;
+}
+
 bool TQCopyJob::memberAlias(qsizetype index, QString &target)
 {
     return m_sourceMember && m_sourceMember->linkTarget(m_entries[index].item->fullPath(), target) == 0;
@@ -509,7 +516,7 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
         // A file of several pieces goes into the part of its source's
         // version, which an earlier copy cut off may have begun.
         made = size > PieceSize
-            ? part.openResumable(TQCopyPart::memberSourceIdentity(TQCopyPart::memberPlace(m_fromIP),
+            ? part.openResumable(TQCopyPart::memberSourceIdentity(sourcePlace(),
                                                                   source->fullPath(), size, modified),
                                  error)
             : part.create(error);

@@ -2,6 +2,8 @@
 
 #include "members/membermanager.h"
 #include "core/memberinfo.h"
+#include "core/config.h"
+#include "protocol/commands/getmemberinfo.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -70,6 +72,15 @@ QString TQCopyPart::memberPlace(const QString &ipAddress)
             userId = m->memberId();
             break;
         }
+    if (userId.isEmpty()) {
+        // Not in the registry (the command line, a member just come): its
+        // own answer. One that does not answer is known by its address alone.
+        TQGetMemberInfoCommand command;
+        command.begin(ipAddress, quint32(TQConfig::sharingPort()));
+        command.waitForEnd();
+        if (command.lastError() == 0 && command.memberInfo())
+            userId = command.memberInfo()->memberId();
+    }
     return QStringLiteral("member:%1/%2").arg(ipAddress, userId);
 }
 

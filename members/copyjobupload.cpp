@@ -89,7 +89,7 @@ bool TQCopyJob::planUpload(const Entry &e, const QString &localSource, Upload &u
         return false;
     size = input.size();
     u.identity = m_sourceMember
-        ? TQCopyPart::memberSourceIdentity(TQCopyPart::memberPlace(m_fromIP), e.item->fullPath(), size,
+        ? TQCopyPart::memberSourceIdentity(sourcePlace(), e.item->fullPath(), size,
                                            TQCopyLocal::nanoseconds(e.item->modifiedDateDate()))
         : TQCopyPart::localSourceIdentity(QFileInfo(localSource).absoluteFilePath(), size, input.modified());
     const QString tag = TQCopyPart::tagOf(u.identity);
@@ -208,7 +208,7 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
     const quint64 size = input.size();
     Upload u;
     u.identity = m_sourceMember
-        ? TQCopyPart::memberSourceIdentity(TQCopyPart::memberPlace(m_fromIP), source->fullPath(), size,
+        ? TQCopyPart::memberSourceIdentity(sourcePlace(), source->fullPath(), size,
                                            TQCopyLocal::nanoseconds(source->modifiedDateDate()))
         : TQCopyPart::localSourceIdentity(QFileInfo(localSource).absoluteFilePath(), size, input.modified());
     const QString tag = TQCopyPart::tagOf(u.identity);
