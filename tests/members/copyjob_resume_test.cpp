@@ -275,20 +275,38 @@ TEST_F(CopyResumeTest, PartThatDoesNotMatchTheSourceIsStartedOver)
     }
 }
 
-// Bytes of a kept piece on this computer changed behind the copy's back
-// (anywhere in it, also where no tail or sample would look): the journal's
-// digest no longer matches and nothing of that part is taken.
+// A part on this computer is gone on from only as its journal vouches:
+// bytes of a kept piece changed behind the copy's back (anywhere in it, also
+// where no tail or sample would look), a journal that is gone, or one of
+// another source, and nothing of that part is taken.
 TEST_F(CopyResumeTest, KeptPieceWhoseBytesNoLongerMatchTheJournalIsFetchedAgain)
 {
     const Direction &d = directions[0];
+    const auto flipAt = [](qint64 at) {
+        return [at](const QString &part) {
+            QByteArray b = readBytes(part);
+            ASSERT_GT(b.size(), at);
+            b[at] = char(b[at] ^ 0x5a);
+            ASSERT_TRUE(writeBytes(part, b));
+        };
+    };
+    const auto journalOf = [](const QString &part) -> QString { return part.chopped(5) + QStringLiteral(".journal"); };
     const struct
     {
         const char *what;
-        qint64 at;
+        std::function<void(const QString &part)> spoil;
     } spoils[] = {
-        {"the first byte of the first piece", 0},
-        {"the middle of the first piece", qint64(P / 2)},
-        {"the first byte of the second piece", qint64(P)},
+        {"the first byte of the first piece", flipAt(0)},
+        {"the middle of the first piece", flipAt(qint64(P / 2))},
+        {"the first byte of the second piece", flipAt(qint64(P))},
+        {"the journal is gone", [&](const QString &part) { ASSERT_TRUE(QFile::remove(journalOf(part))); }},
+        {"the journal names another source",
+         [&](const QString &part) {
+             QByteArray j = readBytes(journalOf(part));
+             ASSERT_GT(j.size(), 20);
+             j[14] = char(j[14] ^ 0x01); // inside the identity
+             ASSERT_TRUE(writeBytes(journalOf(part), j));
+         }},
     };
     for (const auto &sp : spoils) {
         SCOPED_TRACE(sp.what);
@@ -297,10 +315,8 @@ TEST_F(CopyResumeTest, KeptPieceWhoseBytesNoLongerMatchTheJournalIsFetchedAgain)
         EXPECT_EQ(run(d), TQCopyJob::Failed);
         const QString part = partPath(d);
         ASSERT_FALSE(part.isEmpty());
-        QByteArray b = readBytes(part);
-        ASSERT_GT(b.size(), sp.at);
-        b[sp.at] = char(b[sp.at] ^ 0x5a);
-        ASSERT_TRUE(writeBytes(part, b));
+        ASSERT_TRUE(QFileInfo::exists(journalOf(part))) << names(d).join(u',').toStdString();
+        sp.spoil(part);
 
         memberBack();
         EXPECT_EQ(run(d), TQCopyJob::Done);
