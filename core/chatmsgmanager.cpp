@@ -75,6 +75,7 @@ TQChatMsg messageOf(const TQChatMsgObject &r)
     msg.toPersonNames = r.toPersonName;
     msg.text = r.text;
     msg.sendDate = r.sendDate;
+    msg.recordId = r.id;
     return msg;
 }
 
@@ -127,9 +128,27 @@ QString TQChatMsgManager::dayKey(const QDate &date) { return date.toString(QStri
 
 QString TQChatMsgManager::dayKey(const QDateTime &moment) { return dayKey(moment.toLocalTime().date()); }
 
-void TQChatMsgManager::addMsg(const TQChatMsg &msg) { add(msg, dayKey(QDate::currentDate())); }
+qint64 TQChatMsgManager::addMsg(const TQChatMsg &msg) { return add(msg, dayKey(QDate::currentDate())); }
 
-void TQChatMsgManager::add(const TQChatMsg &msg, const QString &dayKey)
+bool TQChatMsgManager::isStored(const TQChatMsg &msg)
+{
+    Manager &m = manager();
+    QMutexLocker l(&m.storeLock);
+    auto s = store();
+    QList<TQChatMsgObject> found;
+    QString error;
+    if (!s || !s->fetchChatMsgsSent(msg.fromPersonId, msg.sendDate, found, &error)) {
+        TQLog::error(QStringLiteral("chat msg fetch failed: %1").arg(s ? error : QStringLiteral("no store")));
+        throw TQException(dataAccessError, QStringLiteral("fail fetch 'chat msg'."));
+    }
+    const QString suffix = u'-' + chatKeyOf(msg);
+    for (const TQChatMsgObject &r : found)
+        if (r.text == msg.text && r.ymd.endsWith(suffix) && r.ymd.size() == 8 + suffix.size())
+            return true;
+    return false;
+}
+
+qint64 TQChatMsgManager::add(const TQChatMsg &msg, const QString &dayKey)
 {
     Manager &m = manager();
     QMutexLocker l(&m.storeLock);
@@ -143,7 +162,10 @@ void TQChatMsgManager::add(const TQChatMsg &msg, const QString &dayKey)
     }
     // Outside the store lock: a receiver on this thread may read the store.
     l.unlock();
-    Q_EMIT notifier()->messageStored(chatKeyOf(msg), dayKey, msg);
+    TQChatMsg stored = msg;
+    stored.recordId = record.id;
+    Q_EMIT notifier()->messageStored(chatKeyOf(msg), dayKey, stored);
+    return record.id;
 }
 
 QList<TQChatMsgObject> TQChatMsgManager::fetch(const QString &ymd) { return fetchRecords(ymd); }
@@ -229,6 +251,11 @@ void TQChatMsgManager::sortMessages(QList<TQChatMsg> &messages)
 
 void TQChatMsgManager::messageArrivalNotification(const TQChatMsg &msg)
 {
+    if (isStored(msg)) {
+        TQLog::info(QStringLiteral("chat message from %1 of %2 arrived again; kept once")
+                        .arg(msg.fromPersonId, msg.sendDate));
+        return;
+    }
     addMsg(msg);
     const QString key = chatKeyOf(msg);
     Q_EMIT notifier()->messageArrived(key, msg);

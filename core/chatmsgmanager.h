@@ -31,8 +31,13 @@ public:
 
     static void initialize();
 
-    static void addMsg(const TQChatMsg &msg);
-    static void add(const TQChatMsg &msg, const QString &dayKey);
+    // Both answer the new record's id.
+    static qint64 addMsg(const TQChatMsg &msg);
+    static qint64 add(const TQChatMsg &msg, const QString &dayKey);
+    // Whether the store holds this message already: the same sender, sending
+    // time, conversation and text (a copy sent once more after its
+    // confirmation was lost).
+    static bool isStored(const TQChatMsg &msg);
 
     // The conversation's key: everybody's ids sorted, joined with ";".
     static QString makeChatKey(const QStringList &ids);
@@ -57,7 +62,8 @@ public:
     // By sending time (compared as text), then by the sender's id.
     static void sortMessages(QList<TQChatMsg> &messages);
 
-    // A message the chat handler accepted: stored on the caller's thread,
+    // A message the chat handler accepted: stored on the caller's thread
+    // (unless isStored: a repeated copy is neither stored nor shown again),
     // then shown in its conversation's window (opened when there is none),
     // queued on the main thread when the front end has windows.
     static void messageArrivalNotification(const TQChatMsg &msg);

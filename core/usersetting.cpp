@@ -132,6 +132,8 @@ QString TQUserSetting::userName() { return text("UserName").value_or(QStringLite
 void TQUserSetting::setUserName(const QString &value) { setText("UserName", value); }
 QString TQUserSetting::userPassword() { return secret("UserPassword").value_or(QString()); }
 void TQUserSetting::setUserPassword(const QString &value) { setSecret("UserPassword", value); }
+bool TQUserSetting::foldersFirst() { return integer("FoldersFirst", 1) != 0; }
+void TQUserSetting::setFoldersFirst(bool value) { setInteger("FoldersFirst", value ? 1 : 0); }
 int TQUserSetting::colorIndex() { return integer("ColorIndex", 0); }
 void TQUserSetting::setColorIndex(int value) { setInteger("ColorIndex", value); }
 std::optional<QString> TQUserSetting::mynetSsid() { return text("MynetSsid"); }

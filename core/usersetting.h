@@ -43,6 +43,9 @@ public:
     static void setMynetSsid(const QString &value);
     static std::optional<QString> mynetPassword();
     static void setMynetPassword(const QString &value);
+    // The explorer lists folders before files (on unless turned off).
+    static bool foldersFirst();
+    static void setFoldersFirst(bool value);
     static int confirmCallHelp();
     static void setConfirmCallHelp(int value);
 

@@ -228,6 +228,7 @@ TQCommandBase::Step TQCommandBase::handleReply(const TQPacket &responsePacket, T
 {
     switch (responsePacket.uPhaseType()) {
     case TQPacket::PhaseError:
+        m_refused = true;
         return doSubJob4(responsePacket, requestPacket) ? Step::Next : Step::Stop;
     case TQPacket::PhaseFinish:
         if (doSubJob3(responsePacket, requestPacket))

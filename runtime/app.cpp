@@ -6,6 +6,9 @@
 #include "boxes/scratchfolder.h"
 #include "core/alert.h"
 #include "runtime/appmonitor.h"
+#include "core/translation.h"
+#include "members/deliveryledger.h"
+#include "members/deliveryretrier.h"
 #include "core/config.h"
 #include "core/connectmonitor2.h"
 #include "core/constants.h"
@@ -424,6 +427,22 @@ void TQApp::startMonitor()
     if (m_finishing)
         throw Finishing{};
     m_monitorThread = std::thread([this] { appMonitor(); });
+    // Messages and multicasts waiting for members that are away are tried
+    // again while the run lasts, whichever front end it has.
+    if (global()->managedObjectContext()) {
+        m_retrier = std::make_unique<TQDeliveryRetrier>();
+        // Told on the main thread (queued to the notifier's home), so the
+        // retries never wait for the user to read it.
+        QObject::connect(TQDeliveryLedger::notifier(), &TQDeliveryNotifier::givenUp, TQDeliveryLedger::notifier(),
+                         [](const QStringList &lines) {
+                             TQAlert::information(
+                                 TQTranslation::core(QStringLiteral("メッセージ")),
+                                 TQTranslation::core(QStringLiteral("次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。"))
+                                     + QStringLiteral("\n\n") + lines.join(u'\n'),
+                                 QStringLiteral("OK"));
+                         }, Qt::QueuedConnection);
+        m_retrier->start();
+    }
 }
 
 namespace {
@@ -488,6 +507,13 @@ bool TQApp::finish()
             monitor = std::move(m_monitorThread);
     }
     TQMainThread::join(monitor);
+    std::unique_ptr<TQDeliveryRetrier> retrier;
+    {
+        QMutexLocker l(&m_lock);
+        retrier = std::move(m_retrier);
+    }
+    if (retrier)
+        retrier->stop();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 class TQServer;
+class TQDeliveryRetrier;
 class TQMainWindowToolController;
 
 // The application core of one run: the start-up sequence that brings the
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<TQServer> m_server;
     std::unique_ptr<TQMainWindowToolController> m_toolController;
     std::thread m_monitorThread;
+    std::unique_ptr<TQDeliveryRetrier> m_retrier; // under m_lock
     std::atomic<bool> m_initialized{false};
     std::atomic<bool> m_finishing{false};
 };

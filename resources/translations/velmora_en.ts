@@ -248,6 +248,112 @@ and start the application again.</translation>
         </message>
     </context>
     <context>
+        <name>TQDeliveryLedger</name>
+        <message>
+            <source>%1 / %2 人に配信済み</source>
+            <translation>delivered to %1 of %2</translation>
+        </message>
+        <message>
+            <source>%1 を待っています</source>
+            <translation>waiting for %1</translation>
+        </message>
+        <message>
+            <source>%1 に届けられませんでした</source>
+            <translation>refused by %1</translation>
+        </message>
+        <message>
+            <source>%1 への配信を中止しました</source>
+            <translation>given up for %1</translation>
+        </message>
+        <message>
+            <source>、</source>
+            <translation>, </translation>
+        </message>
+        <message>
+            <source>；</source>
+            <translation>; </translation>
+        </message>
+        <message>
+            <source>メッセージ</source>
+            <translation>message</translation>
+        </message>
+        <message>
+            <source>一斉送信の通知</source>
+            <translation>multicast notice</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQDeliveryWindow</name>
+        <message>
+            <source>配信済み</source>
+            <translation>Delivered</translation>
+        </message>
+        <message>
+            <source>待機中</source>
+            <translation>Waiting</translation>
+        </message>
+        <message>
+            <source>失敗</source>
+            <translation>Failed</translation>
+        </message>
+        <message>
+            <source>中止</source>
+            <translation>Given up</translation>
+        </message>
+        <message>
+            <source>配信状況</source>
+            <translation>Deliveries</translation>
+        </message>
+        <message>
+            <source>宛先</source>
+            <translation>To</translation>
+        </message>
+        <message>
+            <source>内容</source>
+            <translation>Content</translation>
+        </message>
+        <message>
+            <source>状態</source>
+            <translation>State</translation>
+        </message>
+        <message>
+            <source>日時</source>
+            <translation>Date</translation>
+        </message>
+        <message>
+            <source>理由</source>
+            <translation>Reason</translation>
+        </message>
+        <message>
+            <source>再試行</source>
+            <translation>Retry</translation>
+        </message>
+        <message>
+            <source>閉じる</source>
+            <translation>Close</translation>
+        </message>
+        <message>
+            <source>一斉送信: %1 ファイル</source>
+            <translation>Multicast: %1 file(s)</translation>
+        </message>
+        <message>
+            <source>メッセージ</source>
+            <translation>Message</translation>
+        </message>
+        <message>
+            <source>通知</source>
+            <translation>Notice</translation>
+        </message>
+        <message>
+            <source>すべて配信済みです。</source>
+            <translation>Everything has been delivered.</translation>
+        </message>
+        <message>
+            <source>%1 件の配信が残っています。</source>
+            <translation>Deliveries still pending: %1.</translation>
+        </message>
+    </context>
+    <context>
         <name>TQDesktopNotifier</name>
         <message>
             <source>%1 からのメッセージ</source>
@@ -438,6 +544,10 @@ The member may no longer be answering.</translation>
         <message>
             <source>種類</source>
             <translation>Kind</translation>
+        </message>
+        <message>
+            <source>場所</source>
+            <translation>Folder</translation>
         </message>
     </context>
     <context>
@@ -636,6 +746,10 @@ The member may no longer be answering.</translation>
             <translation>Descending</translation>
         </message>
         <message>
+            <source>フォルダを先に表示</source>
+            <translation>Folders First</translation>
+        </message>
+        <message>
             <source>戻る</source>
             <translation>Back</translation>
         </message>
@@ -823,6 +937,10 @@ The member may no longer be answering.</translation>
             <source>メッセージ オフ</source>
             <translation>Messages Off</translation>
         </message>
+        <message>
+            <source>配信状況...</source>
+            <translation>Deliveries...</translation>
+        </message>
     </context>
     <context>
         <name>TQMemberListWindowController</name>
@@ -936,6 +1054,13 @@ The member may no longer be answering.</translation>
         </message>
     </context>
     <context>
+        <name>TQMulticastSender</name>
+        <message>
+            <source>受信専用ボックスがありません</source>
+            <translation>has no receive-only box</translation>
+        </message>
+    </context>
+    <context>
         <name>TQMulticastWindowController</name>
         <message>
             <source>データ一斉送信</source>
@@ -968,6 +1093,10 @@ The member may no longer be answering.</translation>
         <message>
             <source>送信</source>
             <translation>Send</translation>
+        </message>
+        <message>
+            <source>配信状況...</source>
+            <translation>Deliveries...</translation>
         </message>
     </context>
     <context>
@@ -1206,13 +1335,19 @@ The other members join the network with this name and password.</translation>
             <source>、%1 %2 空き</source>
             <translation>, %1 %2 free</translation>
         </message>
-        <message>
-            <source>%1 項目%2</source>
-            <translation>%1 items%2</translation>
+        <message numerus="yes">
+            <source>%n 項目%1</source>
+            <translation>
+                <numerusform>%n item%1</numerusform>
+                <numerusform>%n items%1</numerusform>
+            </translation>
         </message>
-        <message>
-            <source>%1 項目中の %2 項目を選択%3</source>
-            <translation>%2 of %1 items selected%3</translation>
+        <message numerus="yes">
+            <source>%n 項目中の %1 項目を選択%2</source>
+            <translation>
+                <numerusform>%1 of %n item selected%2</numerusform>
+                <numerusform>%1 of %n items selected%2</numerusform>
+            </translation>
         </message>
     </context>
     <context>
@@ -1412,6 +1547,10 @@ Use Member List in the Settings menu.</translation>
         <message>
             <source>送信</source>
             <translation>Send</translation>
+        </message>
+        <message>
+            <source>配信状況...</source>
+            <translation>Deliveries...</translation>
         </message>
     </context>
     <context>
@@ -1931,6 +2070,14 @@ Send it again?</translation>
         <message>
             <source>fail insert 'chat msg'.</source>
             <translation>The message could not be saved.</translation>
+        </message>
+        <message>
+            <source>メッセージ</source>
+            <translation>Messages</translation>
+        </message>
+        <message>
+            <source>次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。</source>
+            <translation>These deliveries were given up: the members were not seen again within the waiting time.</translation>
         </message>
     </context>
 </TS>

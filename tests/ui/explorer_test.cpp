@@ -210,7 +210,8 @@ TEST_F(ExplorerTest, BrowsesIntoAMembersBoxBackAndForwardAndARefreshKeepsSelecti
     pane->refresh();
     ASSERT_TRUE(spin([&] { return !pane->loading() && shownNames(*pane).size() == 3; }));
     ASSERT_TRUE(settle(*pane));
-    EXPECT_EQ(shownNames(*pane), (QStringList{QStringLiteral("0-new.txt"), QStringLiteral("A"), QStringLiteral("a.txt")}));
+    // Folders first, then the files by name.
+    EXPECT_EQ(shownNames(*pane), (QStringList{QStringLiteral("A"), QStringLiteral("0-new.txt"), QStringLiteral("a.txt")}));
     EXPECT_EQ(pane->selectedFileInfo(), selected) << "the selected item is the same object";
     EXPECT_EQ(pane->selectedFileList().size(), 1);
     EXPECT_TRUE(pane->listView()->isExpanded(shownIndex(*pane, QStringLiteral("A"))));

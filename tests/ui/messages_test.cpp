@@ -20,6 +20,8 @@
 #include "ui/frontend/qtfrontend.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/messages/chatformat.h"
+#include "members/deliveryledger.h"
+#include "ui/messages/deliverywindow.h"
 #include "ui/messages/desktopnotifier.h"
 #include "ui/messages/historywindow.h"
 #include "ui/messages/messagewindow.h"
@@ -40,6 +42,7 @@
 #include <QTextEdit>
 #include <QDropEvent>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -286,27 +289,44 @@ TEST_F(MessagesTest, TwoMembersChatBothWaysThroughTheWindows)
     EXPECT_TRUE(main->action(TQAction::MessageOff)->isChecked());
 }
 
-TEST_F(MessagesTest, TheResendQuestionNamesTheMemberThatIsGone)
+TEST_F(MessagesTest, AMessageToAMemberAwayIsShownAtOnceWithItsStateAndDeliveredWhenItIsBack)
 {
     carol->stop();
     auto *w = new TQVelmoraMessageWindowController({record(QStringLiteral("bob"), bob->address()),
                                                     record(QStringLiteral("carol"), carol->address())});
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
-    QString asked;
-    whenModal([&](QWidget *box) {
-        auto *alert = qobject_cast<QMessageBox *>(box);
-        ASSERT_TRUE(alert);
-        asked = alert->windowTitle() + u'|' + alert->text();
-        for (QAbstractButton *b : alert->buttons())
-            if (b->text() == QStringLiteral("いいえ"))
-                b->click();
-    });
-    type(w, QStringLiteral("届かない"));
-    EXPECT_EQ(asked, QStringLiteral("ヴェルモラメッセージ|メッセージの送信に失敗しました。\n再送信しますか？\n\ncarol-\n"));
-    EXPECT_FALSE(w->messageTextView()->toPlainText().contains(QStringLiteral("届かない")));
-    EXPECT_EQ(w->inputTextField()->text(), QStringLiteral("届かない")) << "a message not sent stays in the field";
-    EXPECT_TRUE(TQChatMsgManager::fetchAll().isEmpty());
+    type(w, QStringLiteral("届くまで待つ"));
+    // No question: the message is in the conversation at once, with who waits.
+    EXPECT_TRUE(w->inputTextField()->text().isEmpty());
+    const QString shown = w->messageTextView()->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("届くまで待つ"))) << qPrintable(shown);
+    EXPECT_TRUE(shown.contains(QStringLiteral("1 / 2 人に配信済み；carol- を待っています"))) << qPrintable(shown);
+    const QString key = QStringLiteral("alice;bob;carol");
+    EXPECT_TRUE(waitFor([&] { return keptBy(*bob, key) == QStringList{QStringLiteral("届くまで待つ")}; }));
+
+    // The deliveries window lists it; carol is back and Retry delivers.
+    TQDeliveryWindow *deliveries = TQDeliveryWindow::showShared();
+    ASSERT_TRUE(deliveries);
+    QStandardItemModel *model = deliveries->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->item(0, 1)->text(), QStringLiteral("届くまで待つ"));
+    ASSERT_EQ(model->item(0, 0)->rowCount(), 2);
+    EXPECT_EQ(model->item(0, 0)->child(1, 0)->text(), QStringLiteral("carol-"));
+    EXPECT_EQ(model->item(0, 0)->child(1, 2)->text(), TQDeliveryWindow::stateText(TQDeliveryLedger::Waiting));
+    ASSERT_TRUE(carol->start(port));
+    QSignalSpy finished(deliveries, &TQDeliveryWindow::retryFinished);
+    deliveries->findChild<QPushButton *>(QStringLiteral("retryButton"))->click();
+    pump([&] { return finished.count() == 1; });
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][0].toInt(), 1);
+    EXPECT_TRUE(waitFor([&] { return keptBy(*carol, key) == QStringList{QStringLiteral("届くまで待つ")}; }));
+    EXPECT_EQ(keptBy(*bob, key), QStringList{QStringLiteral("届くまで待つ")}) << "bob had it: not sent twice";
+    // The conversation follows the ledger: nothing left to say.
+    pump([&] { return !w->messageTextView()->toPlainText().contains(QStringLiteral("待っています")); });
+    EXPECT_FALSE(w->messageTextView()->toPlainText().contains(QStringLiteral("待っています")));
+    EXPECT_EQ(model->item(0, 0)->child(1, 2)->text(), TQDeliveryWindow::stateText(TQDeliveryLedger::Delivered));
+    deliveries->close();
     w->close();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/explorer/boxbarmodel.h"
 
 #include "ui/controls/images.h"
+#include "ui/controls/plaintext.h"
 
 #include <QSize>
 
@@ -82,7 +83,8 @@ QVariant TQBoxBarModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return box.isRecvBox() ? tr("受信専用ボックス") : box.displayName();
     case Qt::ToolTipRole:
-        return toolTip(box);
+        // A member names its boxes: shown as they are, never as markup.
+        return TQPlainText::toolTip(toolTip(box));
     case Qt::DecorationRole:
         return TQImages::icon(imageName(box, m_colorIndex));
     case Qt::SizeHintRole:

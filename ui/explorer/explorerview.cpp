@@ -10,7 +10,10 @@
 #include "ui/explorer/boxbarmodel.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
+#include "ui/explorer/locationbar.h"
 #include "ui/explorer/panework.h"
+#include "core/usersetting.h"
+#include "protocol/commands/getdiskcapacity.h"
 #include "boxes/filesearch.h"
 #include "core/config.h"
 #include "core/alert.h"
@@ -87,14 +90,21 @@ TQExplorerViewController::TQExplorerViewController(Kind kind, const QString &mem
             [this](const TQFileSystemItemPtr &folder, int code, const QString &message) {
                 // Only the shown folder's failure is the pane's; a vanished
                 // sub-folder simply shows no rows.
-                if (folder == m_model->root())
+                if (folder == m_model->root()) {
                     m_error = code == 0 ? QString() : message;
+                    // Every listing of the folder shown weighs the disk
+                    // again: a copy or a deletion may have changed it.
+                    refreshFreeSpace();
+                }
                 showState();
                 Q_EMIT statusChanged();
             });
+    m_sort->setFoldersFirst(TQUserSetting::foldersFirst());
     sortBy(0, true);
     reloadBox();
     clearUndoHistory();
+    // A pane without a member says so from the start.
+    showState();
 }
 
 TQExplorerViewController::~TQExplorerViewController()
@@ -131,7 +141,13 @@ void TQExplorerViewController::makeControls()
     m_accountName = new QLabel;
     m_accountName->setObjectName(QStringLiteral("accountNameTextField"));
     m_accountName->hide(); // the pane's own header shows the member's name
-    header->addWidget(m_boxName, 1);
+    // The box's name is the location bar's second part; the label keeps
+    // the text the header names (the box, or the folder searched).
+    m_boxName->hide();
+    m_location = new TQLocationBar;
+    connect(m_location, &TQLocationBar::partClicked, this, &TQExplorerViewController::locationClicked);
+    header->addWidget(m_boxName);
+    header->addWidget(m_location, 1);
     header->addWidget(m_boxPublish);
     layout->addWidget(m_header);
 
@@ -203,8 +219,16 @@ void TQExplorerViewController::makeControls()
     m_stack->addWidget(m_list);
     m_stack->setCurrentWidget(m_list);
     m_list->header()->setSortIndicator(0, Qt::AscendingOrder);
+    m_list->setColumnHidden(TQFileItemModel::FolderColumn, true);
     connect(m_list->header(), &QHeaderView::sortIndicatorChanged, this,
-            [this](int column, Qt::SortOrder order) { sortBy(column, order == Qt::AscendingOrder); });
+            [this](int column, Qt::SortOrder order) {
+                // The folder of a search result is no sort key: the
+                // header keeps showing the sort in effect.
+                if (column > TQFileItemModel::KindColumn)
+                    sortBy(sortKey(), sortAscending());
+                else
+                    sortBy(column, order == Qt::AscendingOrder);
+            });
     connect(m_list, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         m_clicked = m_model->itemAt(m_sort->mapToSource(index));
         open();
@@ -245,6 +269,7 @@ void TQExplorerViewController::setAccountName(const QString &name)
 {
     m_accountName->setText(name);
     m_accountName->setToolTip(name);
+    refreshLocation();
 }
 
 void TQExplorerViewController::setColorIndex(int index)
@@ -267,6 +292,7 @@ QString TQExplorerViewController::errorText() const { return m_error; }
 
 void TQExplorerViewController::showState()
 {
+    refreshLocation();
     if (m_kind == Placeholder) {
         m_state->setText(tr("メンバーを選択してください。\n「設定」メニューの「メンバーリスト」から選べます。"));
         m_state->show();
@@ -444,6 +470,8 @@ void TQExplorerViewController::openDir(const QString &folder)
     ++m_searchRun; // a search of the folder left behind answers nowhere
     m_searching = false;
     m_inResults = false;
+    m_model->setShowsFolders(false);
+    m_list->setColumnHidden(TQFileItemModel::FolderColumn, true);
     if (m_hasSelectedBox)
         m_boxName->setText(m_selectedBox.displayName());
     m_model->setRoot(folderItem(folder));
@@ -676,7 +704,11 @@ void TQExplorerViewController::showSearchResults(const TQFileSystemItemList &ite
     m_searching = false;
     m_inResults = true;
     m_error = error;
+    // Each hit names its folder, from the box down.
+    m_model->setFolderBase(m_kind == Own ? zuvoDrivePath() : QString());
+    m_model->setShowsFolders(true);
     m_model->showItems(folderItem(m_currentDir), items);
+    m_list->setColumnHidden(TQFileItemModel::FolderColumn, false);
     showState();
     Q_EMIT statusChanged();
 }
@@ -686,6 +718,8 @@ void TQExplorerViewController::leaveResults()
     if (!m_inResults)
         return;
     m_inResults = false;
+    m_model->setShowsFolders(false);
+    m_list->setColumnHidden(TQFileItemModel::FolderColumn, true);
     m_boxName->setText(m_hasSelectedBox ? m_selectedBox.displayName() : QString());
     // The results came from many folders: the listing starts afresh rather
     // than merging into them.
@@ -814,4 +848,123 @@ TQFileSystemItemList TQExplorerViewController::selectedFileList() const
         if (const auto item = m_model->itemAt(m_sort->mapToSource(i)))
             out << item;
     return out;
+}
+
+void TQExplorerViewController::refreshLocation()
+{
+    if (!m_location)
+        return;
+    QList<TQLocationBar::Part> parts;
+    const QString member = m_accountName->text();
+    if (m_kind != Placeholder && !member.isEmpty())
+        parts << TQLocationBar::Part{TQLocationBar::Member, member, {}};
+    if (m_hasSelectedBox && !m_rootDir.isEmpty()) {
+        parts << TQLocationBar::Part{TQLocationBar::Box, m_selectedBox.displayName(), m_rootDir};
+        // Each folder from the box down to the one shown.
+        const QString root = standard(m_rootDir);
+        const QString current = standard(m_currentDir);
+        if (current.startsWith(root == u"/" ? root : root + u'/')) {
+            QString path = m_rootDir;
+            for (const QString &step : current.mid(root.size()).split(u'/', Qt::SkipEmptyParts)) {
+                path = TQFileOperationManager::joinPath(path, step);
+                parts << TQLocationBar::Part{TQLocationBar::Folder, step, path};
+            }
+        }
+    }
+    m_location->setParts(parts, m_searching || m_inResults ? m_boxName->text() : QString());
+}
+
+void TQExplorerViewController::locationClicked(int index)
+{
+    const QList<TQLocationBar::Part> parts = m_location->parts();
+    if (index < 0 || index >= parts.size())
+        return;
+    Q_EMIT focusRequested();
+    const TQLocationBar::Part part = parts[index];
+    if (part.kind == TQLocationBar::Member) {
+        // A member's place is the list of its boxes.
+        m_boxBar->setFocus();
+        return;
+    }
+    if (m_disable)
+        return;
+    if (m_inResults || m_searching) {
+        // Going somewhere ends the search, as a new folder does.
+        m_search->clear();
+        if (standard(part.path) == standard(m_currentDir)) {
+            ++m_searchRun;
+            m_searching = false;
+            leaveResults();
+            showState();
+            Q_EMIT statusChanged();
+            return;
+        }
+    }
+    openDir(part.path);
+}
+
+int TQExplorerViewController::displayCount() const
+{
+    if (!isListViewMode())
+        return m_sort->rowCount();
+    // The rows of the outline: every expanded folder's rows with it.
+    int n = 0;
+    QList<QModelIndex> open{QModelIndex()};
+    while (!open.isEmpty()) {
+        const QModelIndex parent = open.takeLast();
+        const int rows = m_sort->rowCount(parent);
+        n += rows;
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex i = m_sort->index(row, 0, parent);
+            if (m_list->isExpanded(i))
+                open << i;
+        }
+    }
+    return n;
+}
+
+void TQExplorerViewController::setFoldersFirst(bool first) { m_sort->setFoldersFirst(first); }
+
+void TQExplorerViewController::refreshFreeSpace()
+{
+    if (m_kind == Placeholder || m_disable)
+        return;
+    if (m_freeSpaceAsked) {
+        m_freeSpaceAgain = true;
+        return;
+    }
+    QString path;
+    if (m_kind == Own) {
+        const auto device = TQGlobalData::sharedManager()->deviceInfo();
+        if (!device || device->mountPath().isEmpty())
+            return;
+        path = device->mountPath();
+    } else {
+        // A member answers for its shared disk, named by a published box
+        // (or its top when it publishes none).
+        path = m_hasSelectedBox ? u'/' + m_selectedBox.name() : QStringLiteral("/");
+    }
+    m_freeSpaceAsked = true;
+    const QString ip = memberIp();
+    m_work->run<std::optional<quint64>>(
+        [ip, path]() -> std::optional<quint64> {
+            if (ip.isEmpty())
+                return TQFileOperationManager::diskFreeSpace(path);
+            TQGetDiskCapacityCommand command;
+            command.setWaitUntilDone(true);
+            command.begin(ip, quint32(TQConfig::sharingPort()), path);
+            // A member without a drive answers no sizes at all.
+            if (command.lastError() != 0 || command.totalSize() == 0)
+                return std::nullopt;
+            return command.freeSize();
+        },
+        [this](const std::optional<quint64> &free) {
+            m_freeSpaceAsked = false;
+            m_freeSpace = free;
+            Q_EMIT statusChanged();
+            if (m_freeSpaceAgain) {
+                m_freeSpaceAgain = false;
+                refreshFreeSpace();
+            }
+        });
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -20,6 +21,7 @@ class TQExplorerListView;
 class TQExplorerSortModel;
 class TQFileItemModel;
 class TQFolderListing;
+class TQLocationBar;
 class TQPaneWork;
 
 // One explorer pane: a member's boxes in the box bar, the selected box's
@@ -89,6 +91,24 @@ public:
     static TQFileSystemItemList searchResultItems(const QString &document, const QString &searchedFolder,
                                                   const QString &ipAddress);
     QString boxNameText() const;
+    // Where the pane is: the member, the box and each folder down to the
+    // one shown (TQLocationBar); a click on a part goes there.
+    TQLocationBar *locationBar() const { return m_location; }
+
+    // What the status bar counts: the rows the pane shows (the expanded
+    // sub-folders' rows with them in the list, the top level as icons)
+    // and the items acted on.
+    int displayCount() const;
+    int selectedCount() const { return int(selectedFileList().size()); }
+    // The free bytes of the disk the pane shows, as last asked: this
+    // computer's device disk for the own pane, the member's through its
+    // disk-capacity command for a member's. Asked off the window's
+    // thread (refreshFreeSpace), once per listing; empty until answered
+    // and for the placeholder.
+    std::optional<quint64> freeSpace() const { return m_freeSpace; }
+    void refreshFreeSpace();
+    // Folders before files in both views.
+    void setFoldersFirst(bool first);
     void setIconSize(int v);
     // The box bar narrowed to icons (on) or 140 wide with names (off).
     void toggleOutline(bool narrow);
@@ -177,6 +197,8 @@ private:
     void leaveResults();
     void showSearchResults(const TQFileSystemItemList &items, const QString &error);
     void memberChecked(bool answered, const QString &name, int tabColor);
+    void refreshLocation();
+    void locationClicked(int index);
 
     Kind m_kind;
     QString m_memberIp;
@@ -201,6 +223,9 @@ private:
     bool m_checkingMember = false;
     quint64 m_searchRun = 0; // a search's answer counts only while it is the last one started
     TQPaneWork *m_work = nullptr;
+    std::optional<quint64> m_freeSpace;
+    bool m_freeSpaceAsked = false;  // an answer is under way
+    bool m_freeSpaceAgain = false;  // asked again meanwhile
 
     TQFileItemModel *m_model;
     TQExplorerSortModel *m_sort;
@@ -222,4 +247,5 @@ private:
     TQExplorerIconView *m_icons = nullptr;
     QLabel *m_state = nullptr;
     QWidget *m_header = nullptr;
+    TQLocationBar *m_location = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <QDragMoveEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMimeData>
 #include <QPainter>
 #include <QSortFilterProxyModel>
@@ -119,7 +120,14 @@ void TQExplorerListView::setModel(QAbstractItemModel *model)
     // The header takes its sections from the model: widths after it.
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->resizeSection(TQFileItemModel::NameColumn, 240);
-    header()->resizeSection(TQFileItemModel::ModDateColumn, 180);
+    // The date column fits the locale's short date and time, with the
+    // widest digits and the longer of the day's two halves.
+    const QFontMetrics metrics(font());
+    int date = metrics.horizontalAdvance(model->headerData(TQFileItemModel::ModDateColumn, Qt::Horizontal).toString()) + 24;
+    for (const QTime time : {QTime(10, 58), QTime(22, 58)})
+        date = qMax(date, metrics.horizontalAdvance(QLocale().toString(QDateTime(QDate(2028, 12, 28), time),
+                                                                       QLocale::ShortFormat)) + 16);
+    header()->resizeSection(TQFileItemModel::ModDateColumn, date);
     header()->resizeSection(TQFileItemModel::SizeColumn, 90);
 }
 

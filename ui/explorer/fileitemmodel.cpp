@@ -2,9 +2,16 @@
 
 #include "boxes/folderlisting.h"
 
+#include "core/translation.h"
+#include "ui/controls/fileicons.h"
+#include "ui/controls/plaintext.h"
+
 #include <QApplication>
+#include <QCollator>
 #include <QIcon>
+#include <QLocale>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QStyle>
 
 namespace {
@@ -225,10 +232,54 @@ void TQFileItemModel::fetchMore(const QModelIndex &parent)
 
 QIcon TQFileItemModel::iconOf(const TQFileSystemItem &item)
 {
-    const QStyle *style = QApplication::style();
-    const QIcon fallback = style->standardIcon(item.isDir() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    if (item.isDir())
+        return TQFileIcons::icon(item.relativePath(), true);
+    // The item names its type by the type's icon name ("application-pdf"
+    // for application/pdf; a link on this disk is "inode-symlink").
     const QString name = item.fileIcon();
-    return name.isEmpty() ? fallback : QIcon::fromTheme(name, fallback);
+    if (name == QLatin1String("inode-symlink"))
+        return TQFileIcons::icon(item.relativePath(), false, true);
+    static const QMimeDatabase db;
+    QMimeType type;
+    if (const qsizetype dash = name.indexOf(u'-'); dash > 0)
+        type = db.mimeTypeForName(name.left(dash) + u'/' + name.mid(dash + 1));
+    if (!type.isValid() || type.isDefault())
+        type = db.mimeTypeForFile(item.relativePath(), QMimeDatabase::MatchExtension);
+    return TQFileIcons::icon(type);
+}
+
+QString TQFileItemModel::dateTextOf(const TQFileSystemItem &item)
+{
+    const auto date = item.modifiedDateDate();
+    if (!date || !date->isValid())
+        return item.modifiedDate();
+    return QLocale().toString(date->toLocalTime(), QLocale::ShortFormat);
+}
+
+QString TQFileItemModel::sizeTextOf(const TQFileSystemItem &item)
+{
+    const qint64 n = item.fileSizeInt();
+    if (!item.isDir() && n >= 0 && n < 1024)
+        return TQTranslation::core(QStringLiteral("%1 バイト")).arg(n);
+    return item.fileSize();
+}
+
+QString TQFileItemModel::kindTextOf(const TQFileSystemItem &item)
+{
+    // A member's folder carries the fixed Japanese word.
+    const QString kind = item.fileKind();
+    return item.isDir() && kind == QStringLiteral("フォルダ") ? TQTranslation::core(kind) : kind;
+}
+
+QString TQFileItemModel::folderTextOf(const TQFileSystemItem &item) const
+{
+    QString folder = item.fullPath();
+    folder.truncate(qMax<qsizetype>(0, folder.lastIndexOf(u'/')));
+    if (!m_folderBase.isEmpty() && (folder == m_folderBase || folder.startsWith(m_folderBase + u'/')))
+        folder = folder.mid(m_folderBase.size());
+    while (folder.startsWith(u'/'))
+        folder.remove(0, 1);
+    return folder;
 }
 
 QVariant TQFileItemModel::data(const QModelIndex &index, int role) const
@@ -238,19 +289,28 @@ QVariant TQFileItemModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == ItemRole)
         return QVariant::fromValue(static_cast<void *>(item));
-    if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole) {
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
         switch (index.column()) {
         case NameColumn:
             return item->relativePath();
         case ModDateColumn:
-            return item->modifiedDate();
+            return dateTextOf(*item);
         case SizeColumn:
-            return item->fileSize();
+            return sizeTextOf(*item);
         case KindColumn:
-            return item->fileKind();
+            return kindTextOf(*item);
+        case FolderColumn:
+            return folderTextOf(*item);
         default:
             return QString();
         }
+    }
+    if (role == Qt::ToolTipRole) {
+        // Names come from other members: shown as they are, never as markup.
+        QString text = data(index, Qt::DisplayRole).toString();
+        if (index.column() == NameColumn && m_showsFolders)
+            text += u'\n' + folderTextOf(*item);
+        return TQPlainText::toolTip(text);
     }
     if (role == Qt::DecorationRole && index.column() == NameColumn)
         return iconOf(*item);
@@ -279,6 +339,8 @@ QVariant TQFileItemModel::headerData(int section, Qt::Orientation orientation, i
         return tr("サイズ");
     case KindColumn:
         return tr("種類");
+    case FolderColumn:
+        return tr("場所");
     default:
         return {};
     }
@@ -309,10 +371,57 @@ QMimeData *TQFileItemModel::mimeData(const QModelIndexList &indexes) const
     return makeMimeData ? makeMimeData(items) : nullptr;
 }
 
+struct TQExplorerSortModel::Collation
+{
+    QLocale locale;
+    QCollator collator;
+};
+
 TQExplorerSortModel::TQExplorerSortModel(QObject *parent) : QSortFilterProxyModel(parent)
 {
     setDynamicSortFilter(true);
     setRecursiveFilteringEnabled(false);
+}
+
+TQExplorerSortModel::~TQExplorerSortModel() = default;
+
+void TQExplorerSortModel::setFoldersFirst(bool first)
+{
+    if (first == m_foldersFirst)
+        return;
+    m_foldersFirst = first;
+    invalidate();
+}
+
+int TQExplorerSortModel::compareTexts(const QString &a, const QString &b) const
+{
+    // The user's locale may change while the pane lives (the language
+    // setting): the collator follows it.
+    const QLocale locale;
+    if (!m_collation || m_collation->locale != locale) {
+        m_collation = std::make_unique<Collation>(Collation{locale, QCollator(locale)});
+        m_collation->collator.setNumericMode(true);
+        m_collation->collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+    const int c = m_collation->collator.compare(a, b);
+    return c != 0 ? c : QString::compare(a, b, Qt::CaseSensitive);
+}
+
+int TQExplorerSortModel::compareKeys(const TQFileSystemItem &a, const TQFileSystemItem &b, int key) const
+{
+    int c = 0;
+    switch (key) {
+    case TQFileSystemItem::SortByDate:
+    case TQFileSystemItem::SortBySize:
+        c = TQFileSystemItem::compare(a, b, key);
+        break;
+    case TQFileSystemItem::SortByKind:
+        c = compareTexts(TQFileItemModel::kindTextOf(a), TQFileItemModel::kindTextOf(b));
+        break;
+    default:
+        break;
+    }
+    return c != 0 ? c : compareTexts(a.relativePath(), b.relativePath());
 }
 
 bool TQExplorerSortModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
@@ -321,6 +430,10 @@ bool TQExplorerSortModel::lessThan(const QModelIndex &left, const QModelIndex &r
     const auto *b = static_cast<const TQFileSystemItem *>(right.internalPointer());
     if (!a || !b)
         return false;
+    // Folders stay first whichever way the rest runs: the view turns the
+    // answer round for a descending sort.
+    if (m_foldersFirst && a->isDir() != b->isDir())
+        return sortOrder() == Qt::AscendingOrder ? a->isDir() : b->isDir();
     // The column sorted on is the sort key (name, date, size, kind).
-    return TQFileSystemItem::compare(*a, *b, qBound(0, sortColumn(), 3)) < 0;
+    return compareKeys(*a, *b, qBound(0, sortColumn(), 3)) < 0;
 }

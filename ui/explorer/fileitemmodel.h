@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSortFilterProxyModel>
 #include <functional>
+#include <memory>
 
 class TQFolderListing;
 
@@ -23,7 +24,8 @@ class TQFileItemModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
-    enum Column { NameColumn = 0, ModDateColumn = 1, SizeColumn = 2, KindColumn = 3, ColumnCount = 4 };
+    // FolderColumn: where a search result lies (shown with the results).
+    enum Column { NameColumn = 0, ModDateColumn = 1, SizeColumn = 2, KindColumn = 3, FolderColumn = 4, ColumnCount = 5 };
     enum Role { ItemRole = Qt::UserRole + 1 };
 
     explicit TQFileItemModel(QObject *parent = nullptr);
@@ -70,6 +72,17 @@ public:
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
 
     static QIcon iconOf(const TQFileSystemItem &item);
+    // The texts the columns show: dates in the locale's short form, kinds
+    // and sizes in the language shown.
+    static QString dateTextOf(const TQFileSystemItem &item);
+    static QString sizeTextOf(const TQFileSystemItem &item);
+    static QString kindTextOf(const TQFileSystemItem &item);
+    // The folder an item lies in, from the box down: the folder column
+    // leaves this much of every path out (the own disk's drive path).
+    void setFolderBase(const QString &base) { m_folderBase = base; }
+    QString folderTextOf(const TQFileSystemItem &item) const;
+    // Search results name their folder in the name's tooltip too.
+    void setShowsFolders(bool shows) { m_showsFolders = shows; }
 
 Q_SIGNALS:
     // A listing ended: code 0 listed, else its message.
@@ -82,16 +95,35 @@ private:
 
     TQFileSystemItemPtr m_root;
     QHash<TQFileSystemItem *, TQFolderListing *> m_listings;
+    QString m_folderBase;
+    bool m_showsFolders = false;
 };
 
 // The pane's one sort (name, date, size, kind: the column numbers) over
-// both views.
+// both views, as a person sorts: names and kinds by the user's locale,
+// without regard to case, numbers by their value ("file2" before
+// "file10"); folders before files in either direction unless turned off.
+// Equal keys fall back to the name, so the order is always the same.
 class TQExplorerSortModel : public QSortFilterProxyModel
 {
     Q_OBJECT
 public:
     explicit TQExplorerSortModel(QObject *parent = nullptr);
+    ~TQExplorerSortModel() override;
+
+    bool foldersFirst() const { return m_foldersFirst; }
+    void setFoldersFirst(bool first);
+    // Negative, zero or positive as a comes before, with or after b in
+    // ascending order by key (folders aside).
+    int compareKeys(const TQFileSystemItem &a, const TQFileSystemItem &b, int key) const;
 
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
+
+private:
+    int compareTexts(const QString &a, const QString &b) const;
+
+    bool m_foldersFirst = true;
+    struct Collation;
+    mutable std::unique_ptr<Collation> m_collation;
 };

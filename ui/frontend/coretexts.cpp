@@ -7,6 +7,18 @@
 namespace {
 [[maybe_unused]] const char *const coreTexts[] = {
     QT_TRANSLATE_NOOP("core", "エラー"),
+    QT_TRANSLATE_NOOP("core", "メッセージ"),
+    QT_TRANSLATE_NOOP("core", "次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。"),
+    // How far a message got, made by the delivery ledger.
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "%1 / %2 人に配信済み"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "%1 を待っています"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "%1 に届けられませんでした"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "%1 への配信を中止しました"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "、"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "；"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "メッセージ"),
+    QT_TRANSLATE_NOOP("TQDeliveryLedger", "一斉送信の通知"),
+    QT_TRANSLATE_NOOP("TQMulticastSender", "受信専用ボックスがありません"),
     QT_TRANSLATE_NOOP("core", "パスワードを安全に保存できるキーリングが見つかりません。"),
     QT_TRANSLATE_NOOP("core", "パスワードはこのソフトウェアを終了するまでの間だけ記憶され、ファイルには保存されません。(%1)"),
     QT_TRANSLATE_NOOP("core", "サーバー"),

@@ -26,6 +26,7 @@
 #include "ui/mainwindow/taborderdialog.h"
 #include "ui/mainwindow/tabstrip.h"
 #include "ui/mainwindow/toolbarstate.h"
+#include "ui/messages/deliverywindow.h"
 #include "ui/messages/toolwindows.h"
 #include "ui/network/channelsettingwindow.h"
 #include "ui/settings/accountsettingwindows.h"
@@ -309,6 +310,17 @@ void TQMainWindowController::makeMenus()
     order->addSeparator();
     addAction(order, A::OrderByAsc, tr("昇順"))->setCheckable(true);
     addAction(order, A::OrderByDesc, tr("降順"))->setCheckable(true);
+    order->addSeparator();
+    // Every pane at once, and remembered for the next start.
+    m_foldersFirst = order->addAction(tr("フォルダを先に表示"));
+    m_foldersFirst->setObjectName(QStringLiteral("foldersFirst"));
+    m_foldersFirst->setCheckable(true);
+    m_foldersFirst->setChecked(TQUserSetting::foldersFirst());
+    connect(m_foldersFirst, &QAction::toggled, this, [](bool first) {
+        TQUserSetting::setFoldersFirst(first);
+        for (TQExplorerViewController *e : TQExplorerViewController::all())
+            e->setFoldersFirst(first);
+    });
     view->addSeparator();
     addAction(view, A::MoveToPrev, tr("戻る"), QKeySequence(QKeySequence::Back));
     addAction(view, A::MoveToNext, tr("進む"), QKeySequence(QKeySequence::Forward));
@@ -343,6 +355,8 @@ void TQMainWindowController::makeMenus()
     addAction(tool, A::MessageOn, tr("メッセージ オン"))->setCheckable(true);
     addAction(tool, A::MessageOff, tr("メッセージ オフ"))->setCheckable(true);
     addAction(tool, A::DataMulticast, tr("データ一斉送信..."));
+    QAction *deliveries = tool->addAction(tr("配信状況..."), this, [] { TQDeliveryWindow::showShared(); });
+    deliveries->setObjectName(QStringLiteral("showDeliveries"));
     tool->addSeparator();
     addAction(tool, A::ConfirmFreeSpace, tr("空き容量の確認..."));
     addAction(tool, A::FormatDisk, tr("フォーマット..."));
@@ -532,6 +546,9 @@ TQPaneWidget *TQMainWindowController::addPane(int kind, const QString &name, con
     });
     // The explorer's own menus ask the window for what is the window's.
     if (TQExplorerViewController *e = pane->explorer()) {
+        // What the pane shows changed: its listing, selection, expanded
+        // rows or the free space of its disk.
+        connect(e, &TQExplorerViewController::statusChanged, this, &TQMainWindowController::refreshStatusBar);
         connect(e, &TQExplorerViewController::newBoxRequested, this, &TQMainWindowController::createNewBox,
                 Qt::QueuedConnection);
         connect(e, &TQExplorerViewController::tabOrderRequested, this, &TQMainWindowController::changeTabOrder,
@@ -906,15 +923,13 @@ QString TQMainWindowController::statusText() const
     TQPaneWidget *pane = focusedPane();
     if (!pane)
         return {};
-    QString freeText;
-    if (pane->kind() == TQPaneWidget::Own && isServer()) {
-        if (const auto device = global()->deviceInfo()) {
-            const QStorageInfo volume(device->mountPath());
-            if (volume.isValid())
-                freeText = TQPaneLayout::formatNumber(quint64(volume.bytesAvailable()));
-        }
-    }
-    return TQPaneLayout::statusText(0, 0, freeText);
+    const TQExplorerViewController *e = pane->explorer();
+    if (!e)
+        return TQPaneLayout::statusText(0, 0, QString());
+    // The disk of the pane's own member, as the pane last weighed it.
+    const auto free = e->freeSpace();
+    const QString freeText = free ? TQPaneLayout::formatNumber(*free) : QString();
+    return TQPaneLayout::statusText(e->displayCount(), e->selectedCount(), freeText);
 }
 
 TQUiState TQMainWindowController::uiState() const

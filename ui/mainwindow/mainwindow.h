@@ -97,6 +97,7 @@ public:
     void viewCommand(TQAction action);
     void refreshStatusBar();
     QString statusText() const;
+    QLabel *statusLabel() const { return m_statusLabel; }
     TQHoverButton *connectStatusButton() const { return m_connectStatusButton; }
     QToolButton *toolButton(const QString &name) const;
 
@@ -148,6 +149,7 @@ private:
     QHash<QString, QToolButton *> m_toolButtons;
     QSlider *m_iconSizeSlider = nullptr;
     QLabel *m_statusLabel = nullptr;
+    QAction *m_foldersFirst = nullptr;
     QToolButton *m_navi[4] = {};
     QLabel *m_naviImage = nullptr;
     QWidget *m_naviRow = nullptr;

@@ -82,7 +82,8 @@ QString TQPaneLayout::formatNumber(quint64 bytes)
 
 QString TQPaneLayout::statusText(int r, int k, const QString &freeText)
 {
+    // %n: the count the language's plural forms follow.
     if (k < 1)
-        return QCoreApplication::translate("TQPaneLayout", "%1 項目%2").arg(r).arg(freeText);
-    return QCoreApplication::translate("TQPaneLayout", "%1 項目中の %2 項目を選択%3").arg(r).arg(k).arg(freeText);
+        return QCoreApplication::translate("TQPaneLayout", "%n 項目%1", nullptr, r).arg(freeText);
+    return QCoreApplication::translate("TQPaneLayout", "%n 項目中の %1 項目を選択%2", nullptr, r).arg(k).arg(freeText);
 }

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/tabstrip.h"
 
 #include "ui/controls/images.h"
+#include "ui/controls/plaintext.h"
 #include "ui/controls/shortentext.h"
 #include "ui/mainwindow/tablogic.h"
 
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <cmath>
 
 namespace {
 QString tabImage(int colorIndex)
@@ -46,12 +48,79 @@ void TQTabStrip::setTabs(const QList<Tab> &tabs)
     m_pressed = -1;
     m_dragging = false;
     m_dropAt = -1;
+    layoutTabs();
     update();
 }
 
 QSize TQTabStrip::sizeHint() const
 {
-    return {TQTabLogic::TabWidth * int(qMax<qsizetype>(1, m_tabs.size())), height()};
+    int w = 0;
+    for (int i = 0; i < m_tabs.size(); ++i)
+        w += naturalWidth(i);
+    return {qMax(w, TQTabLogic::TabWidth), height()};
+}
+
+int TQTabStrip::naturalWidth(int index) const
+{
+    const QFontMetricsF metrics(tabFont(font()));
+    // The text's room: 10 on either side, and the close button's 18.
+    int w = int(std::ceil(metrics.horizontalAdvance(m_tabs[index].name))) + 20 + 2;
+    if (m_tabs[index].closable)
+        w += 18;
+    return qMax(TQTabLogic::TabWidth, w);
+}
+
+void TQTabStrip::layoutTabs()
+{
+    const int n = int(m_tabs.size());
+    m_left.clear();
+    m_width.clear();
+    if (n == 0)
+        return;
+    const int room = qMax(1, width());
+    QList<int> natural;
+    int total = 0;
+    int current = -1;
+    for (int i = 0; i < n; ++i) {
+        natural << naturalWidth(i);
+        total += natural.last();
+        if (m_tabs[i].current)
+            current = i;
+    }
+    QList<int> widths = natural;
+    if (total > room) {
+        if (n == 1) {
+            widths[0] = room;
+        } else {
+            // The neighbours give way first, down to a share each of
+            // what the own tab leaves; the own tab then takes the rest.
+            const int others = current >= 0 ? n - 1 : n;
+            const int least = qMax(1, qMin(TQTabLogic::TabWidth, room / n));
+            const int own = current >= 0 ? qMin(natural[current], room - least * others) : 0;
+            const int share = qMax(1, (room - own) / others);
+            for (int i = 0; i < n; ++i)
+                widths[i] = i == current ? own : qMin(natural[i], share);
+        }
+    }
+    int x = 0;
+    for (int i = 0; i < n; ++i) {
+        m_left << x;
+        m_width << widths[i];
+        x += widths[i];
+    }
+}
+
+void TQTabStrip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutTabs();
+}
+
+void TQTabStrip::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        layoutTabs();
 }
 
 QSize TQTabStrip::minimumSizeHint() const
@@ -59,18 +128,11 @@ QSize TQTabStrip::minimumSizeHint() const
     return {40, height()};
 }
 
-int TQTabStrip::tabWidth() const
-{
-    const int n = int(qMax<qsizetype>(1, m_tabs.size()));
-    return qMax(1, qMin(TQTabLogic::TabWidth, width() / n));
-}
-
 QRect TQTabStrip::tabRect(int index) const
 {
-    if (index < 0 || index >= m_tabs.size())
+    if (index < 0 || index >= m_tabs.size() || index >= m_left.size())
         return {};
-    const int w = tabWidth();
-    return QRect(index * w, 0, w, height());
+    return QRect(m_left[index], 0, m_width[index], height());
 }
 
 QRect TQTabStrip::closeRect(int index) const
@@ -91,8 +153,11 @@ int TQTabStrip::tabAt(const QPoint &pos) const
 
 int TQTabStrip::dropPosition(int x) const
 {
-    const int w = tabWidth();
-    return qBound(0, (x + w / 2) / w, int(m_tabs.size()));
+    // Before the first tab whose middle lies right of x.
+    for (int i = 0; i < m_tabs.size(); ++i)
+        if (x < tabRect(i).center().x())
+            return i;
+    return int(m_tabs.size());
 }
 
 QString TQTabStrip::shownName(int index) const
@@ -131,7 +196,8 @@ void TQTabStrip::paintEvent(QPaintEvent *)
         }
     }
     if (m_dragging && m_dropAt >= 0) {
-        const int x = qBound(1, m_dropAt * tabWidth(), width() - 2);
+        const int edge = m_dropAt < m_tabs.size() ? tabRect(m_dropAt).left() : tabRect(int(m_tabs.size()) - 1).right() + 1;
+        const int x = qBound(1, edge, width() - 2);
         p.setPen(QPen(palette().color(QPalette::Highlight), 3));
         p.drawLine(x, 2, x, height() - 2);
     }
@@ -214,7 +280,7 @@ bool TQTabStrip::event(QEvent *event)
             event->ignore();
             return true;
         }
-        QToolTip::showText(help->globalPos(), closeRect(i).contains(help->pos()) ? tr("閉じる") : m_tabs[i].name, this,
+        QToolTip::showText(help->globalPos(), closeRect(i).contains(help->pos()) ? tr("閉じる") : TQPlainText::toolTip(m_tabs[i].name), this,
                            tabRect(i));
         return true;
     }

@@ -57,9 +57,15 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
-    int tabWidth() const;
+    // Each tab as wide as its name needs (at least the standard width);
+    // when they do not all fit, the strip's own tab keeps its width and
+    // the neighbours share the rest.
+    void layoutTabs();
+    int naturalWidth(int index) const;
 
     QList<Tab> m_tabs;
     bool m_dragEnabled = false;
@@ -68,4 +74,6 @@ private:
     QPoint m_pressPos;
     bool m_dragging = false;
     int m_dropAt = -1;
+    QList<int> m_left;  // each tab's left edge
+    QList<int> m_width; // and width
 };

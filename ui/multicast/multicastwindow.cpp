@@ -5,6 +5,7 @@
 #include "members/copyjobobserver.h"
 #include "ui/controls/images.h"
 #include "ui/controls/modaldialog.h"
+#include "ui/messages/deliverywindow.h"
 #include "ui/multicast/multicastmemberselection.h"
 
 #include <QDragEnterEvent>
@@ -132,6 +133,12 @@ TQMulticastWindowController::TQMulticastWindowController(QWidget *parent) : QWid
     remove->setObjectName(QStringLiteral("deleteButton"));
     connect(remove, &QPushButton::clicked, this, &TQMulticastWindowController::onDelete);
     buttons->addWidget(remove);
+    // Each recipient's state per file of what was sent before, with a
+    // retry for the failed ones.
+    auto *deliveries = new QPushButton(tr("配信状況..."));
+    deliveries->setObjectName(QStringLiteral("showDeliveriesButton"));
+    connect(deliveries, &QPushButton::clicked, this, [] { TQDeliveryWindow::showShared(); });
+    buttons->addWidget(deliveries);
     buttons->addStretch();
     auto *cancel = new QPushButton(tr("キャンセル"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
