@@ -27,6 +27,8 @@ struct Manager
     QHash<QString, TQChatWindowController *> chatWindowDict;
     QHash<QString, int> unreadDict;
     int unreadSummary = 0;
+    QHash<QString, TQChatMsg> latestUnread; // by chat key, as unreadDict
+    QStringList unreadOrder;                // the keys of unreadDict, latest arrival first
 };
 
 QMutex classLock;
@@ -249,6 +251,24 @@ void TQChatMsgManager::sortMessages(QList<TQChatMsg> &messages)
     });
 }
 
+namespace {
+void countUnread(const QString &key, const TQChatMsg &msg)
+{
+    Manager &m = manager();
+    int count = 0, total = 0;
+    {
+        QMutexLocker l(&m.windowLock);
+        total = ++m.unreadSummary;
+        count = ++m.unreadDict[key];
+        m.latestUnread.insert(key, msg);
+        m.unreadOrder.removeOne(key);
+        m.unreadOrder.prepend(key);
+    }
+    Q_EMIT TQChatMsgManager::notifier()->unreadChanged(key, count, total);
+    TQChatMsgManager::displayBadge();
+}
+} // namespace
+
 void TQChatMsgManager::messageArrivalNotification(const TQChatMsg &msg)
 {
     if (isStored(msg)) {
@@ -262,17 +282,12 @@ void TQChatMsgManager::messageArrivalNotification(const TQChatMsg &msg)
     onWindowThread([msg, key] {
         if (TQChatWindowController *window = findWindorController(key)) {
             window->onMessage(msg);
-            if (window->isMiniaturized()) {
-                Manager &m = manager();
-                int count = 0, total = 0;
-                {
-                    QMutexLocker l(&m.windowLock);
-                    total = ++m.unreadSummary;
-                    count = ++m.unreadDict[key];
-                }
-                Q_EMIT notifier()->unreadChanged(key, count, total);
-                displayBadge();
-            }
+            if (window->isMiniaturized())
+                countUnread(key, msg);
+            return;
+        }
+        if (openedWindow().size() >= MaxArrivalWindows) {
+            countUnread(key, msg);
             return;
         }
         TQChatWindowController *window = TQFrontEnd::instance()->newChatWindow(membersOf(msg), key);
@@ -308,6 +323,8 @@ void TQChatMsgManager::chatWindowActivateNotification(TQChatWindowController *co
             return;
         m.unreadSummary -= *it;
         m.unreadDict.erase(it);
+        m.latestUnread.remove(key);
+        m.unreadOrder.removeOne(key);
         total = qMax(0, m.unreadSummary);
     }
     Q_EMIT notifier()->unreadChanged(key, 0, total);
@@ -342,6 +359,16 @@ int TQChatMsgManager::unreadCount(const QString &key)
     return m.unreadDict.value(key, 0);
 }
 
+QList<TQUnreadConversation> TQChatMsgManager::unreadConversations()
+{
+    Manager &m = manager();
+    QMutexLocker l(&m.windowLock);
+    QList<TQUnreadConversation> out;
+    for (const QString &key : m.unreadOrder)
+        out << TQUnreadConversation{key, m.unreadDict.value(key), m.latestUnread.value(key)};
+    return out;
+}
+
 void TQChatMsgManager::displayBadge()
 {
     Manager &m = manager();
@@ -369,4 +396,6 @@ void TQChatMsgManager::resetForTesting()
     m.chatWindowDict.clear();
     m.unreadDict.clear();
     m.unreadSummary = 0;
+    m.latestUnread.clear();
+    m.unreadOrder.clear();
 }

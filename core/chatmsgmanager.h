@@ -13,6 +13,15 @@
 class TQChatNotifier;
 class TQChatWindowController;
 
+// A conversation with messages nobody has read yet: how many, and the
+// latest of them (its sender and addressees name the conversation).
+struct TQUnreadConversation
+{
+    QString chatKey;
+    int count = 0;
+    TQChatMsg latest;
+};
+
 // The chat store: every message this member sent or received, kept in the
 // object store per day and conversation; the open message windows and the
 // unread counts shown on the application icon. Class operations only.
@@ -64,8 +73,12 @@ public:
 
     // A message the chat handler accepted: stored on the caller's thread
     // (unless isStored: a repeated copy is neither stored nor shown again),
-    // then shown in its conversation's window (opened when there is none),
-    // queued on the main thread when the front end has windows.
+    // then shown in its conversation's window, queued on the main thread
+    // when the front end has windows. A conversation without a window gets
+    // one while fewer than MaxArrivalWindows are open; otherwise it waits,
+    // counted as unread, until the user opens it (every sender id another
+    // member makes up must not cost a window).
+    static constexpr int MaxArrivalWindows = 4;
     static void messageArrivalNotification(const TQChatMsg &msg);
 
     static void startChatNotification(TQChatWindowController *controller, const QString &key);
@@ -76,6 +89,8 @@ public:
 
     static int unreadSummary();
     static int unreadCount(const QString &key);
+    // Latest arrival first.
+    static QList<TQUnreadConversation> unreadConversations();
     static void displayBadge();
 
     // Tells what was stored and counted (core/chatnotifier.h).

@@ -68,8 +68,7 @@ TQChatWindowController *TQFrontEnd::newChatWindow(const QList<std::shared_ptr<TQ
                                                   const QString &chatKey)
 {
     TQLog::info(QStringLiteral("message window for %1 (%2 members) not shown: no windows")
-                    .arg(chatKey)
-                    .arg(members.size()));
+                    .arg(chatKey, QString::number(members.size())));
     return nullptr;
 }
 

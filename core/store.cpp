@@ -118,9 +118,8 @@ QString TQStore::applicationFilesDirectory()
 void TQStore::presentError(const TQStoreError &error)
 {
     TQLog::error(QStringLiteral("%1 (%2 %3) %4")
-                     .arg(error.description, error.domain)
-                     .arg(error.code)
-                     .arg(error.failureReason));
+                     .arg(error.description, error.domain, QString::number(error.code),
+                          error.failureReason));
     TQAlert::error(QStringLiteral("エラー"), error.description, QString(), QString(), QString(),
                    error.failureReason);
 }

@@ -444,7 +444,7 @@ quint64 TQCopyJob::keptLocally(qsizetype index, TQCopyPartFile &part, quint64 si
     // A part longer than its source is no part this copy wrote.
     const quint64 kept = have == 0 || have > size ? 0 : part.wholePieces(PieceSize, size, lastPiece);
     if (kept > 0 && part.truncate(kept)) {
-        TQLog::info(QStringLiteral("受信途中のファイルの続きから受信します。path=%1 , offset=%2").arg(part.path()).arg(kept));
+        TQLog::info(QStringLiteral("受信途中のファイルの続きから受信します。path=%1 , offset=%2").arg(part.path(), QString::number(kept)));
         return kept;
     }
     if (have > 0)

@@ -16,6 +16,7 @@
 #include "protocol/commands/sendchatmsg.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <arpa/inet.h>
@@ -488,23 +489,40 @@ std::optional<TQOutboxObject> TQDeliveryLedger::outbox(qint64 outboxId)
 
 QString TQDeliveryLedger::summary(const QList<TQDeliveryObject> &list)
 {
+    // One state a member: a multicast has a delivery per file and one for
+    // the notice, and the member has it once every one is delivered.
+    QStringList order;
+    QHash<QString, QString> stateOf, nameOf;
+    const auto rank = [](const QString &state) {
+        return state == Failed ? 3 : state == Waiting ? 2 : state == GivenUp ? 1 : 0;
+    };
+    for (const TQDeliveryObject &d : list) {
+        if (!stateOf.contains(d.memberId)) {
+            order << d.memberId;
+            stateOf.insert(d.memberId, d.state);
+            nameOf.insert(d.memberId, d.memberName);
+        } else if (rank(d.state) > rank(stateOf.value(d.memberId))) {
+            stateOf[d.memberId] = d.state;
+        }
+    }
     int delivered = 0;
     QStringList waiting, failed, givenUp;
-    for (const TQDeliveryObject &d : list) {
-        if (d.state == Delivered)
+    for (const QString &id : std::as_const(order)) {
+        const QString &state = stateOf[id];
+        if (state == Delivered)
             ++delivered;
-        else if (d.state == Waiting)
-            waiting << d.memberName;
-        else if (d.state == Failed)
-            failed << d.memberName;
+        else if (state == Waiting)
+            waiting << nameOf[id];
+        else if (state == Failed)
+            failed << nameOf[id];
         else
-            givenUp << d.memberName;
+            givenUp << nameOf[id];
     }
-    if (delivered == list.size())
+    if (delivered == order.size())
         return {};
     const auto tr = [](const char *text) { return QCoreApplication::translate("TQDeliveryLedger", text); };
     QStringList parts;
-    parts << tr("%1 / %2 人に配信済み").arg(QString::number(delivered), QString::number(list.size()));
+    parts << tr("%1 / %2 人に配信済み").arg(QString::number(delivered), QString::number(order.size()));
     const QString comma = tr("、");
     if (!waiting.isEmpty())
         parts << tr("%1 を待っています").arg(waiting.join(comma));

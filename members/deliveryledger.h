@@ -97,9 +97,9 @@ public:
     static QList<TQDeliveryObject> pending();
     static std::optional<TQOutboxObject> outbox(qint64 outboxId);
 
-    // The states of one chat message's recipients in a line:
-    // "delivered to 2 of 3; waiting for Suzuki". Empty when every member
-    // has it (nothing to say).
+    // The states of one entry's recipients in a line, one state a member
+    // (the worst of its files and notice): "delivered to 2 of 3; waiting
+    // for Suzuki". Empty when every member has it (nothing to say).
     static QString summary(const QList<TQDeliveryObject> &deliveries);
 
     // Whether a copy job's failure came from the member being away (no

@@ -8,6 +8,7 @@
 #include "core/serverproxy.h"
 #include "core/usersetting.h"
 #include "device/netapi.h"
+#include "core/memberdirectory.h"
 #include "core/memberinfo.h"
 #include "protocol/commands/getmemberinfo.h"
 
@@ -110,6 +111,13 @@ TQMemberManager *TQMemberManager::instance()
 {
     static TQMemberManager *shared = [] {
         QMutexLocker locker(&registry().classLock);
+        // Whoever enters the registry enters through here first.
+        TQMemberDirectory::install([] {
+            QList<TQMemberDirectory::Member> copies;
+            for (const auto &member : *published())
+                copies << std::make_shared<const TQMemberInfo>(*member);
+            return copies;
+        });
         return new TQMemberManager;
     }();
     return shared;

@@ -265,8 +265,7 @@ TQMulticastSender::MemberResult TQMulticastSender::sendDataToMember(const std::s
                 m_noticeErrors[at] = command.lastError();
         }
         TQLog::info(QStringLiteral("multicast notice to %1 not delivered (%2)")
-                        .arg(member->memberIp())
-                        .arg(command.lastError()));
+                        .arg(member->memberIp(), QString::number(command.lastError())));
         away = !command.refused();
         failure = TQMemberFileOperations::commandErrorMessage(command.lastError());
         return settle(MemberResult::NoticeFailed);

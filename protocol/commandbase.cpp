@@ -114,7 +114,7 @@ bool TQCommandBase::connect()
     addr.sin_family = AF_INET;
     addr.sin_port = htons(quint16(m_uPort));
     if (m_uPort > 65535 || ::inet_pton(AF_INET, m_szIP.toLatin1().constData(), &addr.sin_addr) != 1) {
-        TQLog::error(QStringLiteral("bad member address. ip=%1 port=%2").arg(m_szIP).arg(m_uPort));
+        TQLog::error(QStringLiteral("bad member address. ip=%1 port=%2").arg(m_szIP, QString::number(m_uPort)));
         return false;
     }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -145,7 +145,7 @@ bool TQCommandBase::connect()
     int error = 0;
     socklen_t len = sizeof error;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error != 0)
-        TQLog::debug(QStringLiteral("connect error. ip=%1 errno=%2").arg(m_szIP).arg(error));
+        TQLog::debug(QStringLiteral("connect error. ip=%1 errno=%2").arg(m_szIP, QString::number(error)));
     return true;
 }
 
@@ -183,7 +183,7 @@ bool TQCommandBase::sendRequest(const TQPacket &requestPacket)
     }
     const bool sent = TQSocketIO::sendPacket(fd, requestPacket);
     if (!sent) {
-        TQLog::error(QStringLiteral("socket send error:fromIP=%1 cmd=%2").arg(m_szIP).arg(commandType));
+        TQLog::error(QStringLiteral("socket send error:fromIP=%1 cmd=%2").arg(m_szIP, QString::number(commandType)));
         m_lastError = TQError::SendFailed;
     }
     return sent;
@@ -209,7 +209,7 @@ bool TQCommandBase::readReply(QByteArray &buffer)
     }
     const auto size = ok ? qFromLittleEndian<quint32>(p + 4) : 0;
     if (ok && size > TQPacket::MaxDataSize) {
-        TQLog::error(QStringLiteral("response too large. ip=%1 size=%2").arg(m_szIP).arg(size));
+        TQLog::error(QStringLiteral("response too large. ip=%1 size=%2").arg(m_szIP, QString::number(size)));
         m_lastError = TQError::Failed;
         return false;
     }

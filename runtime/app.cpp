@@ -144,6 +144,35 @@ void TQApp::showFailure(int row, const QString &informativeText)
     TQAlert::error(QStringLiteral("エラー"), QString::fromUtf16(r.message), QStringLiteral("OK"), {}, {}, informative);
 }
 
+bool TQApp::ejectDeviceToQuit()
+{
+    TQGlobalData *g = TQGlobalData::sharedManager();
+    g->setTerminating(true);
+    const auto device = g->deviceInfo();
+    if (g->softType() != TQSoftType::Server || !device || device->bsdName().isEmpty())
+        return true;
+    int status = -1;
+    QString reason;
+    try {
+        status = TQServerProxy::sharedManager()->ejectDevice(device->bsdName());
+        reason = QStringLiteral("error code:%1").arg(status);
+    } catch (const TQException &e) {
+        reason = e.reason();
+    }
+    if (status != 0) {
+        TQLog::error(QStringLiteral("the device could not be ejected; the application goes on. bsdName=%1 , %2")
+                         .arg(device->bsdName(), reason));
+        g->setTerminating(false);
+        TQAlert::error(QStringLiteral("エラー"), QStringLiteral("ヴェルモラデバイスを取り出せませんでした。"),
+                       QStringLiteral("OK"), {}, {}, reason);
+        return false;
+    }
+    TQAlert::information(QStringLiteral("ヴェルモラ"),
+                         QStringLiteral("「ヴェルモラ」はコンピュータから安全に取り外すことができます。"),
+                         QStringLiteral("OK"));
+    return true;
+}
+
 qint64 TQApp::userIdNow()
 {
     const qint64 seconds = QDateTime::currentSecsSinceEpoch() + 11644473600LL;

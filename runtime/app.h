@@ -51,6 +51,14 @@ public:
     // (its reason as informative text).
     static void showFailure(int row, const QString &informativeText = {});
 
+    // "Remove the device and quit" up to the end of the run: the terminating
+    // flag holds the monitors while, in the server role, velmorad ejects the
+    // device (its disappearance is no reason to alert). True when the run
+    // may end (the user was told the device can be removed). After a failed
+    // eject the user is told why, the flag is cleared so the monitors go on
+    // watching the device that stays, and the answer is false.
+    static bool ejectDeviceToQuit();
+
     // The software update check: silent unless a newer version is reported.
     static void checkNewVersion();
     // Whether a reported version is newer than this software (1.2).

@@ -108,6 +108,47 @@ You can change it later in the Settings menu.</translation>
             <source>%1（未読メッセージ %2 件）</source>
             <translation>%1 (%2 unread messages)</translation>
         </message>
+        <message>
+            <source>%1（未読 %2 件）</source>
+            <translation>%1 (%2 unread)</translation>
+        </message>
+        <message>
+            <source>ほかに %1 件の会話</source>
+            <translation>%1 more conversations</translation>
+        </message>
+        <message>
+            <source>ヴェルモラを表示</source>
+            <translation>Show Velmora</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQBoxDeletion</name>
+        <message>
+            <source>ボックス「%1」を削除すると、そのフォルダも削除されます。
+削除してもよろしいですか？</source>
+            <translation>Deleting the box &quot;%1&quot; also deletes its folder.
+Are you sure you want to delete it?</translation>
+        </message>
+        <message numerus="yes">
+            <source>ボックス「%1」を削除すると、そのフォルダと中にある %n 個以上の項目もすべて削除されます。
+削除してもよろしいですか？</source>
+            <translation>
+                <numerusform>Deleting the box &quot;%1&quot; also deletes its folder and the %n or more items in it.
+Are you sure you want to delete it?</numerusform>
+                <numerusform>Deleting the box &quot;%1&quot; also deletes its folder and the %n or more items in it.
+Are you sure you want to delete it?</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>ボックス「%1」を削除すると、そのフォルダと中にある %n 個の項目もすべて削除されます。
+削除してもよろしいですか？</source>
+            <translation>
+                <numerusform>Deleting the box &quot;%1&quot; also deletes its folder and the %n item in it.
+Are you sure you want to delete it?</numerusform>
+                <numerusform>Deleting the box &quot;%1&quot; also deletes its folder and the %n items in it.
+Are you sure you want to delete it?</numerusform>
+            </translation>
+        </message>
     </context>
     <context>
         <name>TQBoxBarModel</name>
@@ -149,6 +190,10 @@ You can change it later in the Settings menu.</translation>
         <message>
             <source>既に同じボックス名が存在します。</source>
             <translation>A box with this name already exists.</translation>
+        </message>
+        <message>
+            <source>ボックス名に使えない文字（%1）が含まれています。</source>
+            <translation>A box name cannot contain these characters: %1</translation>
         </message>
         <message>
             <source>OK</source>
@@ -397,10 +442,6 @@ and start the application again.</translation>
         <message>
             <source>ボックス削除の確認</source>
             <translation>Delete Box</translation>
-        </message>
-        <message>
-            <source>選択されたボックスを削除してもよろしいですか？</source>
-            <translation>Are you sure you want to delete the selected box?</translation>
         </message>
         <message>
             <source>OK</source>
@@ -988,6 +1029,10 @@ The member may no longer be answering.</translation>
             <source>モバイル</source>
             <translation>Mobile</translation>
         </message>
+        <message>
+            <source>未読</source>
+            <translation>Unread</translation>
+        </message>
     </context>
     <context>
         <name>TQMemberSelectionWindow</name>
@@ -1261,6 +1306,10 @@ The other members join the network with this name and password.</translation>
         <message>
             <source>既に同じボックス名が存在します</source>
             <translation>A box with this name already exists</translation>
+        </message>
+        <message>
+            <source>ボックス名に使えない文字（%1）が含まれています。</source>
+            <translation>A box name cannot contain these characters: %1</translation>
         </message>
         <message>
             <source>OK</source>
@@ -1936,6 +1985,14 @@ to run it as the server software.</translation>
         <message>
             <source>ヴェルモラ</source>
             <translation>Velmora</translation>
+        </message>
+        <message>
+            <source>ヴェルモラデバイスを取り出せませんでした。</source>
+            <translation>The Velmora device could not be removed.</translation>
+        </message>
+        <message>
+            <source>「ヴェルモラ」はコンピュータから安全に取り外すことができます。</source>
+            <translation>The Velmora device can now be safely removed from the computer.</translation>
         </message>
         <message>
             <source>ネットワーク切断</source>

@@ -18,6 +18,7 @@
 #include "tests/support/application.h"
 #include "tests/tools/cli_support.h"
 #include "ui/frontend/qtfrontend.h"
+#include "ui/mainwindow/badgetray.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/messages/chatformat.h"
 #include "members/deliveryledger.h"
@@ -25,8 +26,10 @@
 #include "ui/messages/desktopnotifier.h"
 #include "ui/messages/historywindow.h"
 #include "ui/messages/messagewindow.h"
+#include "ui/messages/messagewindows.h"
 #include "ui/messages/toolwindows.h"
 #include "ui/multicast/multicastwindow.h"
+#include "ui/settings/memberlistwindow.h"
 #include "ui/startup/splashwindow.h"
 
 #include <QApplication>
@@ -45,6 +48,9 @@
 #include <QStandardItemModel>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -150,13 +156,15 @@ protected:
     }
 
     // bob sends alice a message from the command line.
-    void bobSays(const QString &text)
+    void bobSays(const QString &text) { says(QStringLiteral("bob"), text); }
+    // A message from bob's address under any sender id.
+    void says(const QString &id, const QString &text)
     {
         QProcess p;
         p.setProgram(kCli);
         p.setArguments({QStringLiteral("--port"), QString::number(port), QStringLiteral("--bind"), bob->address(),
-                        QStringLiteral("chat"), QStringLiteral("--from-id"), QStringLiteral("bob"),
-                        QStringLiteral("--from-name"), QStringLiteral("bob-"), self, text});
+                        QStringLiteral("chat"), QStringLiteral("--from-id"), id,
+                        QStringLiteral("--from-name"), id + u'-', self, text});
         p.start();
         p.closeWriteChannel();
         pump([&] { return p.state() == QProcess::NotRunning; }, 30000);
@@ -430,6 +438,84 @@ TEST_F(MessagesTest, AnArrivalWithoutAnOpenWindowIsNotifiedAndTheNotificationOpe
     TQDesktopNotifier::setServiceName(QStringLiteral("org.freedesktop.Notifications"));
     listenerBus.unregisterService(service);
     QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
+}
+
+TEST_F(MessagesTest, ManySendersOpenAFewWindowsAndTheRestWaitInTheMemberListAndTheTray)
+{
+    auto *tray = new TQBadgeTray(main.get(), true); // goes with the main window
+    TQMemberManager::add(*record(QStringLiteral("s6"), bob->address()));
+    const auto visibleWindows = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<TQVelmoraMessageWindowController *>(w) && w->isVisible() ? 1 : 0;
+        return n;
+    };
+    const auto menuTexts = [&] {
+        QStringList texts;
+        for (QAction *a : tray->menu()->actions()) {
+            if (a->isSeparator())
+                break;
+            texts << a->text();
+        }
+        return texts;
+    };
+    // Eight sender ids from one member's address (a member makes ids up at will).
+    const int senders = 8;
+    const int waiting = senders - TQChatMsgManager::MaxArrivalWindows;
+    for (int i = 1; i <= senders; ++i)
+        says(QStringLiteral("s%1").arg(i), QStringLiteral("やあ %1").arg(i));
+    pump([&] { return TQChatMsgManager::unreadSummary() == waiting && tray->count() == waiting; });
+    EXPECT_EQ(TQChatMsgManager::openedWindow().size(), TQChatMsgManager::MaxArrivalWindows);
+    EXPECT_EQ(visibleWindows(), TQChatMsgManager::MaxArrivalWindows);
+    EXPECT_EQ(tray->count(), waiting);
+    EXPECT_EQ(tray->trayIcon()->toolTip(), TQBadgeTray::toolTip(waiting));
+    EXPECT_EQ(menuTexts(), (QStringList{QStringLiteral("s8-（未読 1 件）"), QStringLiteral("s7-（未読 1 件）"),
+                                        QStringLiteral("s6-（未読 1 件）"), QStringLiteral("s5-（未読 1 件）")}));
+    EXPECT_TRUE(windowOf(QStringLiteral("alice;s1")) && !windowOf(QStringLiteral("alice;s5")));
+
+    // The member list counts s6's message; a double click on it opens the
+    // conversation, which shows the message and, in front, reads it.
+    QString shownCount;
+    whenModal([&](QWidget *w) {
+        auto *list = qobject_cast<TQMemberListWindowController *>(w);
+        ASSERT_TRUE(list);
+        QTableWidget *table = list->tableView();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() != QStringLiteral("s6-"))
+                continue;
+            QTableWidgetItem *count = table->item(row, TQMemberListWindowController::UnreadColumn);
+            shownCount = count->text();
+            const QPoint at = table->visualItemRect(count).center();
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        }
+    });
+    TQMemberListWindowController list(true, main.get());
+    list.runModal();
+    EXPECT_EQ(shownCount, QStringLiteral("1"));
+    pump([&] { return windowOf(QStringLiteral("alice;s6")) && windowOf(QStringLiteral("alice;s6"))->isVisible(); });
+    TQVelmoraMessageWindowController *s6 = windowOf(QStringLiteral("alice;s6"));
+    ASSERT_TRUE(s6);
+    EXPECT_TRUE(s6->messageTextView()->toPlainText().contains(QStringLiteral("やあ 6")));
+    QApplication::setActiveWindow(s6);
+    pump([&] { return TQChatMsgManager::unreadCount(QStringLiteral("alice;s6")) == 0 && tray->count() == waiting - 1; });
+    EXPECT_EQ(tray->count(), waiting - 1);
+
+    // The tray's menu opens another one.
+    ASSERT_EQ(menuTexts().value(1), QStringLiteral("s7-（未読 1 件）"));
+    tray->menu()->actions().at(1)->trigger();
+    TQVelmoraMessageWindowController *s7 = windowOf(QStringLiteral("alice;s7"));
+    ASSERT_TRUE(s7);
+    EXPECT_TRUE(s7->isVisible());
+    EXPECT_TRUE(s7->messageTextView()->toPlainText().contains(QStringLiteral("やあ 7")));
+
+    // Six windows open: a new sender still opens none, and waits first in line.
+    says(QStringLiteral("s9"), QStringLiteral("まだいる"));
+    pump([&] { return TQChatMsgManager::unreadCount(QStringLiteral("alice;s9")) == 1; });
+    EXPECT_EQ(TQChatMsgManager::unreadCount(QStringLiteral("alice;s9")), 1);
+    EXPECT_EQ(menuTexts().value(0), QStringLiteral("s9-（未読 1 件）"));
+    EXPECT_EQ(visibleWindows(), TQChatMsgManager::MaxArrivalWindows + 2);
+    TQMessageWindows::closeAll();
 }
 
 TEST_F(MessagesTest, MulticastWindowReachesTheServerMembersChosenWithTheNoticeOnBothSides)

@@ -193,7 +193,7 @@ int TQCliCommands::members(const TQCliArgs &args)
             else if (status == 0)
                 err(QStringLiteral("velmora-cli members: the device at %1 does not answer over HTTP").arg(device));
             else if (status != 200)
-                err(QStringLiteral("velmora-cli members: the device at %1 answered HTTP %2").arg(device).arg(status));
+                err(QStringLiteral("velmora-cli members: the device at %1 answered HTTP %2").arg(device, QString::number(status)));
             else
                 err(QStringLiteral("velmora-cli members: the device at %1 knows of no member that answers").arg(device));
             return TQCli::Failed;

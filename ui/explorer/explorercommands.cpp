@@ -8,6 +8,7 @@
 #include "core/alert.h"
 #include "core/deviceinfo.h"
 #include "core/globaldata.h"
+#include "ui/boxes/boxdeletion.h"
 #include "ui/boxes/boxdialogs.h"
 #include "ui/boxes/getinfowindow.h"
 #include "ui/copy/copywindow.h"
@@ -315,8 +316,8 @@ void TQExplorerViewController::deleteBox(int row)
     if (m_kind != Own || row < 1 || row >= m_boxModel->boxes().size())
         return;
     const TQBoxInfo box = m_boxModel->boxes().at(row);
-    if (TQAlert::information(tr("ボックス削除の確認"), tr("選択されたボックスを削除してもよろしいですか？"), tr("キャンセル"),
-                             tr("OK"))
+    const QString question = TQBoxDeletion::question(box.displayName(), TQBoxDeletion::countItems(boxFolder(box)));
+    if (TQAlert::information(tr("ボックス削除の確認"), question, tr("キャンセル"), tr("OK"))
         == TQAlertAnswer::Default)
         return;
     TQBoxManager::sharedManager()->deleteBox(box.name());

@@ -6,6 +6,7 @@
 #include "core/deviceinfo.h"
 #include "core/globaldata.h"
 #include "ui/controls/images.h"
+#include "ui/controls/plaintext.h"
 #include "ui/frontend/translation.h"
 #include "ui/explorer/boxbarmodel.h"
 #include "ui/explorer/explorerviews.h"
@@ -138,7 +139,7 @@ void TQExplorerViewController::makeControls()
     m_boxPublish = new QLabel;
     m_boxPublish->setObjectName(QStringLiteral("boxPublishTextField"));
     m_boxPublish->setTextFormat(Qt::PlainText);
-    m_accountName = new QLabel;
+    m_accountName = TQPlainText::label({}, m_header);
     m_accountName->setObjectName(QStringLiteral("accountNameTextField"));
     m_accountName->hide(); // the pane's own header shows the member's name
     // The box's name is the location bar's second part; the label keeps
@@ -268,7 +269,7 @@ void TQExplorerViewController::setDisable(bool v)
 void TQExplorerViewController::setAccountName(const QString &name)
 {
     m_accountName->setText(name);
-    m_accountName->setToolTip(name);
+    m_accountName->setToolTip(TQPlainText::toolTip(name));
     refreshLocation();
 }
 

@@ -105,6 +105,8 @@ namespace {
     QT_TRANSLATE_NOOP("core", "複数の「ヴェルモラ」が接続されました。\n「サーバーソフト」は複数のヴェルモラを同時に管理することはできません。\n「サーバーソフト」を終了します。"),
     QT_TRANSLATE_NOOP("core", "「ヴェルモラ」の接続を確認しました。「クライアントソフト」を終了します。\n「クライアントソフト」終了後、「ヴェルモラ」本体をさしたまま再起動すると、\n「サーバソフト」として起動することができます。"),
     QT_TRANSLATE_NOOP("core", "ヴェルモラ"),
+    QT_TRANSLATE_NOOP("core", "ヴェルモラデバイスを取り出せませんでした。"),
+    QT_TRANSLATE_NOOP("core", "「ヴェルモラ」はコンピュータから安全に取り外すことができます。"),
     QT_TRANSLATE_NOOP("core", "ネットワーク切断"),
     QT_TRANSLATE_NOOP("core", "ネットワークが切断されました。"),
     QT_TRANSLATE_NOOP("core", "そのまま待機"),

@@ -20,6 +20,7 @@
 #include "ui/explorer/explorerview.h"
 #include "ui/controls/hoverbutton.h"
 #include "ui/controls/images.h"
+#include "ui/controls/plaintext.h"
 #include "ui/frontend/translation.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/mainwindow/tablogic.h"
@@ -889,7 +890,7 @@ void TQMainWindowController::refreshToolBar()
 void TQMainWindowController::changeConnectButtonCaption(const QString &title, const QString &toolTip)
 {
     m_connectStatusButton->setText(title);
-    m_connectStatusButton->setToolTip(toolTip);
+    m_connectStatusButton->setToolTip(TQPlainText::toolTip(toolTip)); // a network name from the air
     m_connectStatusButton->update();
 }
 
@@ -1007,24 +1008,8 @@ void TQMainWindowController::quitSoftware()
 
 void TQMainWindowController::rejectDeviceAndQuitSoftware()
 {
-    global()->setTerminating(true);
-    const auto device = global()->deviceInfo();
-    if (isServer() && device && !device->bsdName().isEmpty()) {
-        int status = -1;
-        QString reason;
-        try {
-            status = TQServerProxy::sharedManager()->ejectDevice(device->bsdName());
-            reason = QStringLiteral("error code:%1").arg(status);
-        } catch (const TQException &e) {
-            reason = e.reason();
-        }
-        if (status != 0) {
-            TQAlert::error(tr("エラー"), tr("ヴェルモラデバイスを取り出せませんでした。"), tr("OK"), {}, {}, reason);
-            return;
-        }
-        TQAlert::information(tr("ヴェルモラ"), tr("「ヴェルモラ」はコンピュータから安全に取り外すことができます。"), tr("OK"));
-    }
-    finishAndTerminate();
+    if (TQApp::ejectDeviceToQuit())
+        finishAndTerminate();
 }
 
 void TQMainWindowController::accountSetting()

@@ -88,6 +88,7 @@ TQDeliveryWindow::TQDeliveryWindow(QWidget *parent) : QWidget(parent, Qt::Window
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     buttons->addWidget(close);
     layout->addLayout(buttons);
+    setMinimumSize(680, 300);
     resize(720, 420);
 
     connect(TQDeliveryLedger::notifier(), &TQDeliveryNotifier::deliveriesChanged, this, &TQDeliveryWindow::reload);

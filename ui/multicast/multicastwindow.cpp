@@ -5,6 +5,7 @@
 #include "members/copyjobobserver.h"
 #include "ui/controls/images.h"
 #include "ui/controls/modaldialog.h"
+#include "ui/controls/plaintext.h"
 #include "ui/messages/deliverywindow.h"
 #include "ui/multicast/multicastmemberselection.h"
 
@@ -177,7 +178,7 @@ void TQMulticastWindowController::reloadFiles()
     m_fileListTableView->setRowCount(int(m_fileList.size()));
     for (int row = 0; row < m_fileList.size(); ++row) {
         auto *item = new QTableWidgetItem(QFileInfo(m_fileList[row]).fileName());
-        item->setToolTip(m_fileList[row]);
+        item->setToolTip(TQPlainText::toolTip(m_fileList[row]));
         m_fileListTableView->setItem(row, 0, item);
     }
 }
