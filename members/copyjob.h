@@ -206,6 +206,12 @@ private:
     bool knownFree(const QString &folder, const QString &name);
     void noteTargetName(const QString &folder, const QString &name);
     quint64 keptOnMember(Upload &upload, const TQCopySourceFile &input);
+public:
+    // Where the journal of a part on a member lies on this computer (in
+    // this user's scratch folder); empty without one.
+    static QString uploadJournalPath(const QString &member, const QString &partPath);
+
+private:
     // The journal of an upload's part, in this user's scratch folder; none
     // when it cannot be had (the part is then never gone on from).
     std::shared_ptr<TQCopyJournal> uploadJournal(const Upload &upload) const;

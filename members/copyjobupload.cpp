@@ -298,17 +298,25 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
     return Done;
 }
 
-std::shared_ptr<TQCopyJournal> TQCopyJob::uploadJournal(const Upload &u) const
+QString TQCopyJob::uploadJournalPath(const QString &member, const QString &partPath)
 {
     const QString folder = TQScratchFolder::path();
     if (folder.isEmpty())
-        return nullptr;
+        return {};
     // One journal per part on one member; the name tells nothing of either.
-    const QString target = m_toIP + QChar(0) + u.partPath;
-    const QString name = QString::fromLatin1(
-        QCryptographicHash::hash(target.toUtf8(), QCryptographicHash::Sha256).left(16).toHex() + ".journal");
-    return TQCopyLocal::openJournal(folder + u'/' + name, u.identity + QByteArrayView("\0", 1) + target.toUtf8(),
-                                    PieceSize);
+    const QString target = member + QChar(0) + partPath;
+    return folder + u'/'
+           + QString::fromLatin1(QCryptographicHash::hash(target.toUtf8(), QCryptographicHash::Sha256).left(16).toHex())
+           + QStringLiteral(".journal");
+}
+
+std::shared_ptr<TQCopyJournal> TQCopyJob::uploadJournal(const Upload &u) const
+{
+    const QString path = uploadJournalPath(m_toIP, u.partPath);
+    if (path.isEmpty())
+        return nullptr;
+    const QByteArray target = (m_toIP + QChar(0) + u.partPath).toUtf8();
+    return TQCopyLocal::openJournal(path, u.identity + QByteArrayView("\0", 1) + target, PieceSize);
 }
 
 void TQCopyJob::dropUploadJournal(Upload &u) const
@@ -317,14 +325,8 @@ void TQCopyJob::dropUploadJournal(Upload &u) const
         return;
     u.journal->close();
     u.journal.reset();
-    const QString folder = TQScratchFolder::path();
-    const QString target = m_toIP + QChar(0) + u.partPath;
-    if (!folder.isEmpty())
-        QFile::remove(folder + u'/'
-                      + QString::fromLatin1(QCryptographicHash::hash(target.toUtf8(), QCryptographicHash::Sha256)
-                                                .left(16)
-                                                .toHex()
-                                            + ".journal"));
+    if (const QString path = uploadJournalPath(m_toIP, u.partPath); !path.isEmpty())
+        QFile::remove(path);
 }
 
 quint64 TQCopyJob::keptOnMember(Upload &u, const TQCopySourceFile &input)
