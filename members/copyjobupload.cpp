@@ -344,10 +344,10 @@ quint64 TQCopyJob::keptOnMember(Upload &u, const TQCopySourceFile &input)
     // A part longer than its source is no part this copy wrote.
     if (m_targetMember->fileSize(u.partPath, have, isFolder) == 0 && !isFolder && have > 0 && have <= u.size) {
         // The journal tells which pieces the member took whole, and its
-        // digests that the source still holds what was sent; the member's
-        // part must still reach that far and end each of them as sent (the
-        // last packet of the last one, read back, tells a part that another
-        // copy wrote since).
+        // digests that the source still holds what was sent. The member's
+        // part must still reach that far, and the last packet of the last
+        // of them, read back, must be as sent: it tells a part that
+        // something else wrote since.
         kept = TQCopyJournal::wholeBytes(
             u.journal->records(), PieceSize, u.size, qMin(have, u.size),
             [&](quint64 at, quint32 length, QByteArray &bytes) { return input.readAt(at, length, bytes); }, &used);
