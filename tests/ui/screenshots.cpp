@@ -253,7 +253,11 @@ void explorerWindows()
                 window->dialogCancel();
             });
         });
-        TQCopyingWindowController::copyFilesFromPathList({video}, member.ip, member.local, QString(), false);
+        // A folder of each walk's own: a copy cut off by an earlier walk
+        // would otherwise stop this one at a clash question.
+        const QString target = member.local + u'/' + prefix;
+        QDir().mkpath(target);
+        TQCopyingWindowController::copyFilesFromPathList({video}, member.ip, target, QString(), false);
         TQCopyingWindowController::setOpenedHook({});
     }
     TQOverwriteConfirmWindow fileClash(TQOverwriteConfirmWindow::File, QStringLiteral("旅行の計画.txt"),
