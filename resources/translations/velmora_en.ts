@@ -291,6 +291,18 @@ and start the application again.</translation>
             <source>OK</source>
             <translation>OK</translation>
         </message>
+        <message>
+            <source>コピー中：%1</source>
+            <translation>Copying: %1</translation>
+        </message>
+        <message>
+            <source>移動中：%1</source>
+            <translation>Moving: %1</translation>
+        </message>
+        <message>
+            <source>%1/秒</source>
+            <translation>%1/s</translation>
+        </message>
     </context>
     <context>
         <name>TQDeliveryLedger</name>
@@ -556,16 +568,6 @@ Use Member List in the Settings menu.</translation>
         <message>
             <source>タブの並び替え...</source>
             <translation>Tab Order...</translation>
-        </message>
-        <message>
-            <source>エラー</source>
-            <translation>Error</translation>
-        </message>
-        <message>
-            <source>通信エラーが発生しました。
-メンバーと応答が取れなくなっている可能性があります。</source>
-            <translation>A communication error occurred.
-The member may no longer be answering.</translation>
         </message>
     </context>
     <context>
@@ -1331,12 +1333,28 @@ The other members join the network with this name and password.</translation>
             <translation>Cancel</translation>
         </message>
         <message>
-            <source>いいえ</source>
-            <translation>No</translation>
+            <source>スキップ</source>
+            <translation>Skip</translation>
         </message>
         <message>
-            <source>はい</source>
-            <translation>Yes</translation>
+            <source>両方とも残す</source>
+            <translation>Keep Both</translation>
+        </message>
+        <message>
+            <source>置き換える</source>
+            <translation>Replace</translation>
+        </message>
+        <message>
+            <source>結合する</source>
+            <translation>Merge</translation>
+        </message>
+        <message>
+            <source>”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目で置き換えますか？</source>
+            <translation>An item named “%1” already exists in this location. Do you want to replace it with the one you are copying?</translation>
+        </message>
+        <message>
+            <source>”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目を結合しますか？</source>
+            <translation>An item named “%1” already exists in this location. Do you want to merge it with the one you are copying?</translation>
         </message>
         <message>
             <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？</source>
@@ -1857,6 +1875,14 @@ If another user is running Velmora, quit it there.</translation>
         <message>
             <source>%1 項目を"%2"にコピー中</source>
             <translation>Copying %1 items to "%2"</translation>
+        </message>
+        <message>
+            <source>%1 項目を"%2"に移動中</source>
+            <translation>Moving %1 items to "%2"</translation>
+        </message>
+        <message>
+            <source>応答しないメンバー：%1</source>
+            <translation>Member not answering: %1</translation>
         </message>
         <message>
             <source>通信エラーが発生しました。

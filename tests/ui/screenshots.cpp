@@ -122,7 +122,7 @@ void alerts()
          QStringLiteral("フォーマットを実行すると、ヴェルモラの中に保存されたすべてのデータが削除されます。\n"
                         "フォーマットには時間がかかります。その間、フォーマットをキャンセルすることはできません。\n\n"
                         "フォーマットを実行しますか？"),
-         QStringLiteral("いいえ"), QStringLiteral("はい"), {}, {}},
+         QStringLiteral("いいえ"), QStringLiteral("はい"), {}, {}, TQAlertRequest::Reject, TQAlertRequest::Destructive},
         {TQAlertRequest::Critical, QStringLiteral("ネットワーク切断"), QStringLiteral("ネットワークが切断されました。"),
          QStringLiteral("そのまま待機"), QStringLiteral("ネットワーク再構築"), QStringLiteral("キャンセル"), {}},
         {TQAlertRequest::Informational, QStringLiteral("ヴェルモラ"),
@@ -264,7 +264,7 @@ void explorerWindows()
                                        TQFileItemModel::iconOf(*pane.model()->root()->children()->first()));
     save(&fileClash, QStringLiteral("CopyFileOverwriteConfirmWindow"));
     TQOverwriteConfirmWindow folderClash(TQOverwriteConfirmWindow::Folder, QStringLiteral("アルバム"),
-                                         TQFileItemModel::iconOf(*folder));
+                                         TQFileItemModel::iconOf(*folder), true);
     save(&folderClash, QStringLiteral("CopyFolderOverwriteConfirmWindow"));
     TQPublishBoxSelectionWindowController publish;
     save(&publish, QStringLiteral("PublishBoxSelectionWindow"));

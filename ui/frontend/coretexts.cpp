@@ -77,6 +77,8 @@ namespace {
     QT_TRANSLATE_NOOP("core", "約 %1 秒"),
     QT_TRANSLATE_NOOP("core", "約 %1 分 %2 秒"),
     QT_TRANSLATE_NOOP("core", "%1 項目を\"%2\"にコピー中"),
+    QT_TRANSLATE_NOOP("core", "%1 項目を\"%2\"に移動中"),
+    QT_TRANSLATE_NOOP("core", "応答しないメンバー：%1"),
     QT_TRANSLATE_NOOP("core", "通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"),
     QT_TRANSLATE_NOOP("core", "そのファイル、またはフォルダーは既に存在しません。"),
     QT_TRANSLATE_NOOP("core", "ファイルにアクセスする権限がありません。"),
