@@ -69,6 +69,11 @@ public:
     void waitForEnd();
 
     bool waitUntilDone() const { return m_waitUntilDone; }
+
+    // On: every conversation, once ended, is a debug line of the log (the
+    // member, the command, its result and how long it took). velmora-cli
+    // --verbose turns it on.
+    static void setTraceConversations(bool on);
     void setWaitUntilDone(bool value) { m_waitUntilDone = value; }
     // A limit on the whole conversation from begin() on, in milliseconds
     // (0: none, the default); once it has passed the conversation ends with
@@ -96,6 +101,7 @@ private:
     Step handleReply(const TQPacket &responsePacket, TQPacket &requestPacket);
     void closeSocket();
     void joinConversation();
+    void traceConversation(int commandType);
 
     std::mutex m_sockLock; // sock is closed by the conversation, shut down by the destructor
     int sock = -1;
@@ -106,4 +112,5 @@ private:
     int m_totalLimitMs = 0;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     std::thread m_thread;
+    std::chrono::steady_clock::time_point m_begun;
 };
