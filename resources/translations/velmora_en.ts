@@ -1870,6 +1870,14 @@ Format the device?</translation>
             <translation>Box 1</translation>
         </message>
         <message>
+            <source>メンバーの応答が制限時間内に終わりませんでした。</source>
+            <translation>The member did not finish its answer within the time limit.</translation>
+        </message>
+        <message>
+            <source>メンバーから求めた以上のデータが届きました。</source>
+            <translation>The member sent more data than was asked for.</translation>
+        </message>
+        <message>
             <source>エラーが発生しました。</source>
             <translation>An error occurred.</translation>
         </message>

@@ -5,8 +5,10 @@
 // so that its listings may name anything and its files may hold anything.
 // It serves the file list (3) and get file (1), one connection after the
 // other as the real server does, from scripts the test gives; a listing is
-// made when it is asked for, so a tree may be endless. With a searcher it
-// also answers the search (11) with whatever document the test writes.
+// made when it is asked for, so a tree may be endless. A test may answer
+// any other command itself (other()), and may have listings trickle in
+// for ever (trickle()); with a searcher it answers the search (11) with
+// whatever document the test writes.
 
 #include <QByteArray>
 #include <QList>
@@ -44,9 +46,13 @@ public:
     // separators), or none for error 3. It runs on the member's thread: a
     // searcher that sleeps makes a slow member.
     using Searcher = std::function<std::optional<QString>(const QString &folder, const QString &condition)>;
+    // Answers a command that is neither 3 nor 1 (cmd, the phase-1 payload)
+    // on fd, with reply() and readPacket(); false: error 1 is sent.
+    using Other = std::function<bool(int fd, quint8 cmd, const QByteArray &payload)>;
 
-    HostileMember(const char *address, Lister lister, Reader reader)
-        : m_address(QString::fromLatin1(address)), m_lister(std::move(lister)), m_reader(std::move(reader))
+    HostileMember(const char *address, Lister lister, Reader reader, Other other = {})
+        : m_address(QString::fromLatin1(address)), m_lister(std::move(lister)), m_reader(std::move(reader)),
+          m_other(std::move(other))
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -96,6 +102,21 @@ public:
         return m_fetched;
     }
 
+    // Every listing from now on announces a long document and then sends
+    // it two bytes at a time, one reply every everyMs, for as long as the
+    // caller keeps asking.
+    void trickle(int everyMs) { m_trickleMs = everyMs; }
+    // Conversations of a listing that the caller gave up on (it closed the connection).
+    int abandonedListings() const { return m_abandoned; }
+
+    // For Other: one reply packet.
+    static bool reply(int fd, quint8 cmd, quint8 phase, const QByteArray &payload = {})
+    {
+        return send(fd, packet(cmd, phase, payload));
+    }
+    static QByteArray wireText(const QString &s) { return utf16(s); }
+    static QString pathText(QByteArrayView bytes) { return text(bytes); }
+
     // A listing document as a member writes it.
     static QString document(const QList<Entry> &entries)
     {
@@ -142,6 +163,7 @@ private:
         }
         return true;
     }
+public:
     static bool readPacket(int fd, quint8 &cmd, quint8 &phase, QByteArray &payload)
     {
         QByteArray head;
@@ -151,6 +173,8 @@ private:
         phase = quint8(head[3]);
         return readExactly(fd, qFromLittleEndian<quint32>(head.constData() + 4), payload);
     }
+
+private:
     static bool send(int fd, const QByteArray &bytes)
     {
         return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
@@ -212,6 +236,8 @@ private:
                 send(fd, packet(cmd, 9, QByteArray(1, char(3))));
                 return;
             }
+            if (m_trickleMs > 0)
+                return trickleListing(fd, cmd);
             const QByteArray doc = utf16(document(*entries));
             QByteArray total(8, '\0');
             qToLittleEndian<quint64>(quint64(doc.size()), total.data());
@@ -246,6 +272,8 @@ private:
             }
             send(fd, packet(cmd, 2));
             sendChunks(fd, cmd, bytes->left(length));
+        } else if (m_other && m_other(fd, cmd, payload)) {
+            // The test answered it.
         } else if (cmd == 13 || cmd == 11) {
             std::optional<QString> document;
             {
@@ -270,6 +298,24 @@ private:
             send(fd, packet(cmd, 9, QByteArray(1, char(1))));
         }
     }
+    void trickleListing(int fd, quint8 cmd)
+    {
+        QByteArray total(8, '\0');
+        qToLittleEndian<quint64>(quint64(1) << 27, total.data());
+        send(fd, packet(cmd, 2, total));
+        const QByteArray head = utf16(QStringLiteral("<?xml version=\"1.0\" ?><file_list>"));
+        for (qsizetype pos = 0; !m_stop; pos += 2) {
+            quint8 c = 0, phase = 0;
+            QByteArray payload;
+            if (!readPacket(fd, c, phase, payload) || phase != 2) {
+                ++m_abandoned;
+                return;
+            }
+            ::usleep(useconds_t(m_trickleMs) * 1000);
+            // The declaration, then spaces: a document that never ends.
+            send(fd, packet(cmd, 2, pos < head.size() ? head.mid(pos, 2) : utf16(QStringLiteral(" "))));
+        }
+    }
 
     Searcher searcher() const
     {
@@ -281,6 +327,9 @@ private:
     Lister m_lister;
     Searcher m_searcher;
     Reader m_reader;
+    Other m_other;
+    std::atomic<int> m_trickleMs{0};
+    std::atomic<int> m_abandoned{0};
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
