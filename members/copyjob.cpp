@@ -1,4 +1,5 @@
 #include "members/copyjob.h"
+#include "protocol/errors.h"
 
 #include <QThread>
 
@@ -29,6 +30,8 @@ void TQCopyJobObserver::showError(const QString &message)
 TQCopyEndpoint::~TQCopyEndpoint() = default;
 
 void TQCopyEndpoint::setStopFlag(const std::atomic<bool> *) {}
+
+int TQCopyEndpoint::linkTarget(const QString &, QString &) { return TQError::Failed; }
 
 TQCopyFetch::~TQCopyFetch() = default;
 
@@ -140,6 +143,12 @@ int TQCopyJob::run()
     if (!m_thread.joinable() && m_exitCode == Running)
         execCopy();
     return wait();
+}
+
+QString TQCopyJob::currentName() const
+{
+    QMutexLocker l(&m_currentLock);
+    return m_currentName;
 }
 
 TQCopyProgress TQCopyJob::snapshot() const
@@ -262,9 +271,18 @@ int TQCopyJob::copyEntries()
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (m_closed)
             return Cancelled;
+        {
+            QMutexLocker l(&m_currentLock);
+            m_currentName = m_entries[i].item->relativePath();
+        }
         const int r = m_entries[i].item->isDir() ? folderStep(i) : fileStep(i);
         if (r == Skipped) {
             i = skipFrom(i);
+            continue;
+        }
+        if (r == LeftOut) {
+            m_leftOut << m_entries[i].item->fullPath();
+            ++m_completeCount;
             continue;
         }
         if (r != Done)
@@ -272,6 +290,10 @@ int TQCopyJob::copyEntries()
     }
     if (m_isMove)
         removeSourceFolders();
+    // What could not be copied is named once, at the end, and the job
+    // counts as failed; everything else is there.
+    if (!m_leftOut.isEmpty())
+        return fail(leftOutText(m_leftOut));
     return Done;
 }
 
@@ -533,6 +555,19 @@ void TQCopyJob::itemFinished(const Entry &entry)
     m_observer->itemDone(entry.item, entry.target);
     Q_EMIT m_notifier->itemDone(entry.item, entry.target);
     reportProgress(true);
+}
+
+QString TQCopyJob::leftOutText(const QStringList &paths)
+{
+    constexpr qsizetype Named = 10;
+    QStringList names;
+    for (qsizetype i = 0; i < paths.size() && i < Named; ++i)
+        names << u'"' + paths[i] + u'"';
+    QString text = QStringLiteral("次のエイリアスはコピーできませんでした（指す先がコピーする範囲の外にあり、メンバーが内容を送りません）：\n")
+                   + names.join(u'\n');
+    if (paths.size() > Named)
+        text += QStringLiteral("\nほか %1 項目").arg(paths.size() - Named);
+    return text;
 }
 
 int TQCopyJob::fail(const QString &message)

@@ -15,9 +15,8 @@ public:
     // conversation (code 8).
     static TQFolderListResult searchFolder(const QString &folder, const QString &condition,
                                            const QString &ipAddress, const std::atomic<bool> *cancel);
-    // The items of a search-result document: a name that is one component,
-    // in a folder at or below the one searched (every step of it one
-    // component too), so that no result leads elsewhere.
+    // The items of a search-result document, taken only as asked for
+    // (members/searchresultreader.h).
     static TQFileSystemItemList resultItems(const QString &document, const QString &searchedFolder,
                                             const QString &ipAddress);
 };
