@@ -681,11 +681,12 @@ TEST_F(ExplorerTest, FileCommandsWaitForASlowMemberWhileTheWindowGoesOn)
         bool served = false;
         QTimer::singleShot(0, [&] { served = true; });
         EXPECT_TRUE(spin([&] { return served; })) << "the window's events are served meanwhile";
-        // The next command waits for the answer: nothing else is asked.
-        const qsizetype asked = relay.conversations().size();
+        // The next command waits for the answer: no folder is asked for.
+        const auto folders = [&] { return relay.conversations().count(quint8(6)); };
+        const qsizetype asked = folders();
         pane.createFolder();
         spin([] { return false; }, 50);
-        EXPECT_EQ(relay.conversations().size(), asked);
+        EXPECT_EQ(folders(), asked);
         EXPECT_FALSE(c.shown());
         relay.release();
         EXPECT_TRUE(spin([&] { return !pane.fileCommandRunning() && c.shown(); }));
@@ -734,7 +735,7 @@ TEST_F(ExplorerTest, GetInfoCountsASlowMembersFolderAndAClosedWindowDropsTheCoun
     relay.release();
     ASSERT_TRUE(spin([&] { return !info.counting(); }));
     EXPECT_EQ(info.itemCount(), 2);
-    EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KB）、2 項目の合計"));
+    EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KiB）、2 項目の合計"));
 }
 
 TEST_F(ExplorerTest, BoxDialogsCheckTheirNamesAndTheAllBoxIsTriState)

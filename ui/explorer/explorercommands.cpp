@@ -55,9 +55,11 @@ void TQExplorerViewController::runFileCommand(Work work, Done done)
     // (its menu entries are off meanwhile).
     m_fileCommand = TQTasks::run(this, std::move(work), [this, done = std::move(done)](auto &&...answer) mutable {
         m_fileCommand = TQTask();
+        showState();
         Q_EMIT fileCommandChanged();
         done(std::forward<decltype(answer)>(answer)...);
     });
+    showState();
     Q_EMIT fileCommandChanged();
 }
 

@@ -293,7 +293,7 @@ QList<TQBoxInfo> TQExplorerViewController::boxes() const { return m_boxModel->bo
 
 bool TQExplorerViewController::loading() const
 {
-    return m_boxesLoading || m_searching || m_checkingMember || m_model->loading();
+    return m_boxesLoading || m_searching || m_checkingMember || fileCommandRunning() || m_model->loading();
 }
 
 QString TQExplorerViewController::errorText() const { return m_error; }
