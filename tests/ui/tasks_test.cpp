@@ -9,6 +9,7 @@
 #include "core/serverproxy.h"
 #include "core/mainthread.h"
 #include "core/wait.h"
+#include "members/copyjob.h"
 #include "members/memberfileoperations.h"
 #include "runtime/lifecycle.h"
 #include "tests/e2e/network.h"
@@ -16,6 +17,7 @@
 #include "tests/support/application.h"
 #include "tests/support/sandbox.h"
 #include "tests/tools/cli_support.h"
+#include "ui/about/aboutwindow.h"
 #include "ui/controls/tasks.h"
 #include "ui/copy/copywindow.h"
 #include "ui/frontend/translation.h"
@@ -24,6 +26,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -405,4 +411,64 @@ TEST_F(QuitDuringCopyTest, QuittingWhileACopyAsksAboutAClashEndsTheRun)
         EXPECT_EQ(copied, 0);
         EXPECT_EQ(fileBytes(target + QStringLiteral("/note.txt")), QByteArray("kept"));
     }
+}
+
+// The About window's update check while the update-check service holds its
+// answer: the window goes on with its button off until the answer comes.
+TEST_F(SlowServiceTest, TheUpdateCheckWaitsForTheServiceWithTheWindowGoingOn)
+{
+    QTcpServer service;
+    ASSERT_TRUE(service.listen(QHostAddress(QStringLiteral("127.0.16.1"))));
+    TQConfig::set(TQConfig::UpdateCheckHost, QStringLiteral("127.0.16.1:%1").arg(service.serverPort()));
+    TQAboutVelmoraWindowController about;
+    about.show();
+    auto *check = about.findChild<QPushButton *>(QStringLiteral("confirmSoftwareUpdateButton"));
+    ASSERT_TRUE(check);
+    check->click(); // returns with the question still unanswered
+    pump([&] { return service.hasPendingConnections(); });
+    QTcpSocket *asked = service.nextPendingConnection();
+    ASSERT_TRUE(asked) << "the question reached the service";
+    bool served = false;
+    QTimer::singleShot(0, [&] { served = true; });
+    pump([&] { return served; });
+    EXPECT_TRUE(served);
+    EXPECT_FALSE(check->isEnabled()) << "the button waits for the answer";
+    asked->close(); // no answer after all
+    pump([&] { return check->isEnabled(); }, 30000);
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_TRUE(frontEnd.alerts().isEmpty()) << "a check without an answer stays silent";
+}
+
+// A copy job is not waited for inside an event of the window thread: the
+// plain wait refuses there, and end() serves the events while it waits.
+TEST_F(TasksTest, ACopyJobIsNotWaitedForInsideAWindowsEvent)
+{
+    writeFile(pathIn(QStringLiteral("from/a.txt")), "new");
+    writeFile(pathIn(QStringLiteral("to/a.txt")), "old");
+    struct Holding : TQCopyJobObserver
+    {
+        Gate asked;
+        Gate answer;
+        TQCopyClashAnswer askClash(TQCopyClash, const TQFileSystemItemPtr &) override
+        {
+            asked.open();
+            answer.wait();
+            return {};
+        }
+    } observer;
+    TQCopyJob job({TQFileSystemItem::create(pathIn(QStringLiteral("from/a.txt")))}, {}, pathIn(QStringLiteral("to")), {},
+                  false, &observer);
+    job.start();
+    observer.asked.wait();
+    int waited = 0;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        waited = job.wait();
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(waited, TQCopyJob::Running) << "the wait refused inside the event";
+    observer.answer.open();
+    EXPECT_EQ(job.end(), TQCopyJob::Cancelled);
+    EXPECT_EQ(fileBytes(pathIn(QStringLiteral("to/a.txt"))), QByteArray("old"));
 }
