@@ -155,6 +155,7 @@ void TQExplorerViewController::createFolder()
     if (!made)
         return;
     m_model->appendChild(m_model->root(), made);
+    foldersChanged(memberIp(), {m_currentDir});
 }
 
 void TQExplorerViewController::createAlias()
@@ -162,8 +163,10 @@ void TQExplorerViewController::createAlias()
     const TQFileSystemItemPtr item = selectedFileInfo();
     if (m_disable || !item)
         return;
-    if (TQFileOperationManager::makeAlias(item->fullPath(), m_currentDir, memberIp()))
-        reloadFileSystem();
+    if (!TQFileOperationManager::makeAlias(item->fullPath(), m_currentDir, memberIp()))
+        return;
+    reloadFileSystem();
+    foldersChanged(memberIp(), {m_currentDir});
 }
 
 void TQExplorerViewController::beginRename()
@@ -188,9 +191,12 @@ void TQExplorerViewController::endPathEditing(const QString &name, const TQFileS
 {
     if (!item || name.isEmpty() || name == lastComponent(item->fullPath()))
         return;
-    const QString to = TQFileOperationManager::joinPath(parentFolder(item->fullPath()), name);
-    if (TQFileOperationManager::renameFile(item->fullPath(), to, memberIp()))
-        reloadFileSystem();
+    const QString folder = parentFolder(item->fullPath());
+    const QString to = TQFileOperationManager::joinPath(folder, name);
+    if (!TQFileOperationManager::renameFile(item->fullPath(), to, memberIp()))
+        return;
+    reloadFileSystem();
+    foldersChanged(memberIp(), {folder});
 }
 
 void TQExplorerViewController::moveToTrush()
@@ -207,6 +213,11 @@ void TQExplorerViewController::moveToTrush()
         return;
     TQFileOperationManager::removeFiles(items, memberIp());
     reloadFileSystem();
+    QStringList folders;
+    for (const auto &item : items)
+        if (!folders.contains(parentFolder(item->fullPath())))
+            folders << parentFolder(item->fullPath());
+    foldersChanged(memberIp(), folders);
 }
 
 QMimeData *TQExplorerViewController::mimeDataFor(const TQFileSystemItemList &items) const
@@ -246,12 +257,14 @@ void TQExplorerViewController::paste()
     doPaste(QApplication::clipboard()->mimeData(), m_currentDir, false);
 }
 
-void TQExplorerViewController::refreshPanesOf(const QString &sourceIp)
+void TQExplorerViewController::refreshPanesOf(const QString &sourceIp, const QString &toDir)
 {
-    for (TQExplorerViewController *pane : all())
-        if (pane != this && pane->memberIp() == sourceIp)
-            pane->reloadFileSystem();
+    // The source's panes all (a move took items away wherever they were
+    // shown), the target's where they show the folder that received.
     reloadFileSystem();
+    foldersChanged(sourceIp, {});
+    if (sourceIp != memberIp())
+        foldersChanged(memberIp(), {toDir});
 }
 
 bool TQExplorerViewController::doPaste(const QMimeData *mime, const QString &toDir, bool isMove)
@@ -263,7 +276,7 @@ bool TQExplorerViewController::doPaste(const QMimeData *mime, const QString &toD
         return false;
     const QString from = items.first()->ipAddress();
     const bool ok = TQCopyingWindowController::copyFilesFromPathList(items, from, toDir, memberIp(), isMove, window());
-    refreshPanesOf(from);
+    refreshPanesOf(from, toDir);
     return ok;
 }
 
@@ -294,6 +307,7 @@ void TQExplorerViewController::pasteAsArias()
     for (const auto &item : items)
         TQFileOperationManager::makeAlias(item->fullPath(), target, memberIp());
     reloadFileSystem();
+    foldersChanged(memberIp(), {target});
 }
 
 int TQExplorerViewController::dropOperation(const QMimeData *mime, Qt::KeyboardModifiers modifiers) const
@@ -323,7 +337,7 @@ void TQExplorerViewController::deleteBox(int row)
     TQBoxManager::sharedManager()->deleteBox(box.name());
     auto folder = TQFileSystemItem::create(boxFolder(box));
     TQFileOperationManager::removeFiles(TQFileSystemItemList{folder}, QString());
-    reloadBox();
+    // The box bar follows the catalogue's notice of the removal.
 }
 
 void TQExplorerViewController::renameBox(int row)
@@ -342,7 +356,6 @@ void TQExplorerViewController::renameBox(int row)
     if (!TQFileOperationManager::renameFile(from, to, QString()))
         return;
     TQBoxManager::sharedManager()->renameBox(dialog.boxName(), box.name());
-    reloadBox();
 }
 
 void TQExplorerViewController::publishBox(int row, bool publish)
@@ -350,7 +363,6 @@ void TQExplorerViewController::publishBox(int row, bool publish)
     if (m_kind != Own || row < 1 || row >= m_boxModel->boxes().size())
         return;
     TQBoxManager::sharedManager()->changePublish(m_boxModel->boxes().at(row).name(), publish);
-    reloadBox();
 }
 
 void TQExplorerViewController::boxOrderChanged()

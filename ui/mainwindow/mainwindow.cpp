@@ -3,6 +3,7 @@
 #include "boxes/boxmanager.h"
 #include "boxes/diskformat.h"
 #include "core/alert.h"
+#include "core/config.h"
 #include "core/connectionstate.h"
 #include "core/deviceinfo.h"
 #include "core/exception.h"
@@ -52,6 +53,7 @@
 #include <QStorageInfo>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -221,6 +223,14 @@ TQMainWindowController::TQMainWindowController(QWidget *parent) : QMainWindow(pa
         firstResponderChanged();
     });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TQMainWindowController::validateAll);
+    m_recheck = new QTimer(this);
+    m_recheck->setObjectName(QStringLiteral("folderRecheck"));
+    connect(m_recheck, &QTimer::timeout, this, [this] {
+        if (isVisible() && !isMinimized())
+            recheckFocusedPane();
+    });
+    if (const int ms = TQConfig::folderRecheckMs(); ms > 0)
+        m_recheck->start(ms);
     // A change of network begins or ends on a background thread; the
     // toolbar and the menus follow it here, on this window's thread.
     connect(TQConnectionState::instance(), &TQConnectionState::connectingChanged, this,
@@ -899,8 +909,27 @@ void TQMainWindowController::changeConnectButtonImage(const QString &imageName)
     m_connectStatusButton->setNormalImageName(imageName);
 }
 
+void TQMainWindowController::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        recheckFocusedPane();
+}
+
+void TQMainWindowController::recheckFocusedPane()
+{
+    TQPaneWidget *pane = focusedPane();
+    if (!pane)
+        pane = m_lastFocusedPane;
+    // This computer's own disk is followed as it changes (the pane's watcher).
+    if (pane && pane->isRemote() && pane->explorer() && m_panes.contains(pane))
+        pane->explorer()->relist();
+}
+
 void TQMainWindowController::firstResponderChanged()
 {
+    if (TQPaneWidget *pane = focusedPane())
+        m_lastFocusedPane = pane;
     refreshStatusBar();
     refreshToolBar();
 }
@@ -1096,16 +1125,14 @@ void TQMainWindowController::createNewBox()
     if (!device)
         return;
     QDir().mkpath(device->mountPath() + u'/' + dialog.boxName());
+    // The own pane's box bar follows the catalogue's notice.
     TQBoxManager::sharedManager()->createBox(dialog.boxName(), dialog.publish());
-    if (!panes().isEmpty())
-        panes().first()->reloadBox();
 }
 
 void TQMainWindowController::selectPublishBox()
 {
     TQPublishBoxSelectionWindowController dialog(this);
-    if (dialog.runModal() == TQWindowAnswer::Ok && !panes().isEmpty())
-        panes().first()->reloadBox();
+    dialog.runModal();
 }
 
 void TQMainWindowController::channelSetting()
