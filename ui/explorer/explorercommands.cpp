@@ -18,6 +18,7 @@
 #include "ui/explorer/explorermenus.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
+#include "ui/explorer/openeddocuments.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -77,7 +78,11 @@ QString TQExplorerViewController::fetchForOpening(const TQFileSystemItemPtr &ite
     TQGlobalData::sharedManager()->addDlFile(folder);
     TQCopyingWindowController::copyFilesFromPathList({item}, memberIp(), folder, QString(), false, window());
     const QString local = folder + u'/' + item->relativePath();
-    return QFileInfo::exists(local) ? local : QString();
+    if (!QFileInfo::exists(local))
+        return {};
+    // What the application saves is offered back to the member.
+    TQOpenedDocuments::instance()->track(item, accountName(), local, folder);
+    return local;
 }
 
 void TQExplorerViewController::runChooser(const QString &file)

@@ -19,6 +19,7 @@
 #include "ui/about/aboutwindow.h"
 #include "ui/boxes/boxdialogs.h"
 #include "ui/explorer/explorerview.h"
+#include "ui/explorer/openeddocuments.h"
 #include "ui/controls/hoverbutton.h"
 #include "ui/controls/images.h"
 #include "ui/controls/plaintext.h"
@@ -1031,14 +1032,28 @@ void TQMainWindowController::finishAndTerminate()
 
 void TQMainWindowController::quitSoftware()
 {
-    global()->setTerminating(true);
-    finishAndTerminate();
+    if (m_quitting)
+        return;
+    // Documents edited since they were fetched from members are saved
+    // back or given up first; the user may also stay.
+    QPointer<TQMainWindowController> self(this);
+    TQOpenedDocuments::instance()->beforeQuit(this, [self] {
+        if (!self)
+            return;
+        global()->setTerminating(true);
+        self->finishAndTerminate();
+    });
 }
 
 void TQMainWindowController::rejectDeviceAndQuitSoftware()
 {
-    if (TQApp::ejectDeviceToQuit())
-        finishAndTerminate();
+    if (m_quitting)
+        return;
+    QPointer<TQMainWindowController> self(this);
+    TQOpenedDocuments::instance()->beforeQuit(this, [self] {
+        if (self && TQApp::ejectDeviceToQuit())
+            self->finishAndTerminate();
+    });
 }
 
 void TQMainWindowController::accountSetting()
@@ -1151,7 +1166,12 @@ void TQMainWindowController::markToolMenu()
 
 void TQMainWindowController::closeEvent(QCloseEvent *event)
 {
-    // Closing the main window quits the application.
-    event->accept();
+    // Closing the main window quits the application; the window stays
+    // until the quit goes on (the user may keep it over unsaved documents).
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
+    event->ignore();
     quitSoftware();
 }
