@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -64,6 +65,11 @@ public:
     void waitForEnd();
 
     bool waitUntilDone() const { return m_waitUntilDone; }
+
+    // On: every conversation, once ended, is a debug line of the log (the
+    // member, the command, its result and how long it took). velmora-cli
+    // --verbose turns it on.
+    static void setTraceConversations(bool on);
     void setWaitUntilDone(bool value) { m_waitUntilDone = value; }
 
 protected:
@@ -86,6 +92,7 @@ private:
     Step handleReply(const TQPacket &responsePacket, TQPacket &requestPacket);
     void closeSocket();
     void joinConversation();
+    void traceConversation(int commandType);
 
     std::mutex m_sockLock; // sock is closed by the conversation, shut down by the destructor
     int sock = -1;
@@ -94,4 +101,5 @@ private:
     std::atomic<bool> m_refused{false};
     std::atomic<bool> m_isEnd{false};
     std::thread m_thread;
+    std::chrono::steady_clock::time_point m_begun;
 };

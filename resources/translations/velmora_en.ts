@@ -38,6 +38,10 @@
             <translation>Shares the Velmora device's disk with the members of its wireless LAN.</translation>
         </message>
         <message>
+            <source>GNU 一般公衆利用許諾書 バージョン 3 以降 (GPL-3.0-or-later) の下で配布されます。無保証です。</source>
+            <translation>Distributed under the GNU General Public License, version 3 or later (GPL-3.0-or-later), without any warranty.</translation>
+        </message>
+        <message>
             <source>アップデートの確認</source>
             <translation>Check for Updates</translation>
         </message>
@@ -290,6 +294,18 @@ and start the application again.</translation>
         <message>
             <source>OK</source>
             <translation>OK</translation>
+        </message>
+        <message>
+            <source>コピー中：%1</source>
+            <translation>Copying: %1</translation>
+        </message>
+        <message>
+            <source>移動中：%1</source>
+            <translation>Moving: %1</translation>
+        </message>
+        <message>
+            <source>%1/秒</source>
+            <translation>%1/s</translation>
         </message>
     </context>
     <context>
@@ -556,16 +572,6 @@ Use Member List in the Settings menu.</translation>
         <message>
             <source>タブの並び替え...</source>
             <translation>Tab Order...</translation>
-        </message>
-        <message>
-            <source>エラー</source>
-            <translation>Error</translation>
-        </message>
-        <message>
-            <source>通信エラーが発生しました。
-メンバーと応答が取れなくなっている可能性があります。</source>
-            <translation>A communication error occurred.
-The member may no longer be answering.</translation>
         </message>
     </context>
     <context>
@@ -1331,12 +1337,28 @@ The other members join the network with this name and password.</translation>
             <translation>Cancel</translation>
         </message>
         <message>
-            <source>いいえ</source>
-            <translation>No</translation>
+            <source>スキップ</source>
+            <translation>Skip</translation>
         </message>
         <message>
-            <source>はい</source>
-            <translation>Yes</translation>
+            <source>両方とも残す</source>
+            <translation>Keep Both</translation>
+        </message>
+        <message>
+            <source>置き換える</source>
+            <translation>Replace</translation>
+        </message>
+        <message>
+            <source>結合する</source>
+            <translation>Merge</translation>
+        </message>
+        <message>
+            <source>”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目で置き換えますか？</source>
+            <translation>An item named “%1” already exists in this location. Do you want to replace it with the one you are copying?</translation>
+        </message>
+        <message>
+            <source>”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目を結合しますか？</source>
+            <translation>An item named “%1” already exists in this location. Do you want to merge it with the one you are copying?</translation>
         </message>
         <message>
             <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？</source>
@@ -1633,6 +1655,10 @@ Use Member List in the Settings menu.</translation>
             <translation>Cannot connect to the data-sharing service (Velmorad).</translation>
         </message>
         <message>
+            <source>データ共有サービス(velmorad)を使う権限がありません。ユーザー %2 をグループ %1 に加えて (sudo usermod -a -G %1 %2)、ログインし直してください。</source>
+            <translation>You lack access to the data-sharing service (velmorad): add the user %2 to the group %1 (sudo usermod -a -G %1 %2), then log in again.</translation>
+        </message>
+        <message>
             <source>公開</source>
             <translation>Published</translation>
         </message>
@@ -1851,6 +1877,14 @@ If another user is running Velmora, quit it there.</translation>
             <translation>Copying %1 items to "%2"</translation>
         </message>
         <message>
+            <source>%1 項目を"%2"に移動中</source>
+            <translation>Moving %1 items to "%2"</translation>
+        </message>
+        <message>
+            <source>応答しないメンバー：%1</source>
+            <translation>Member not answering: %1</translation>
+        </message>
+        <message>
             <source>通信エラーが発生しました。
 メンバーと応答が取れなくなっている可能性があります。</source>
             <translation>A communication error occurred.
@@ -2059,6 +2093,14 @@ Please wait</translation>
         <message>
             <source>無線LANデバイスを有効にしてください。</source>
             <translation>Enable the wireless LAN device.</translation>
+        </message>
+        <message>
+            <source>NetworkManager が起動していません。</source>
+            <translation>NetworkManager is not running.</translation>
+        </message>
+        <message>
+            <source>無線LANを使うには NetworkManager を起動してから、アプリを起動してください。</source>
+            <translation>Start NetworkManager, which runs the Wi-Fi, then start the application.</translation>
         </message>
         <message>
             <source>ヴェルモラデバイスを認識することができません。</source>

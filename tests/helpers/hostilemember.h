@@ -62,6 +62,19 @@ public:
         ::close(m_listen);
     }
 
+    // What it answers to member information (13) and a search (11): the
+    // documents as given (none: error 1).
+    void setMemberXml(const QString &xml)
+    {
+        std::lock_guard locker(m_lock);
+        m_memberXml = xml;
+    }
+    void setSearchDocument(const QString &document)
+    {
+        std::lock_guard locker(m_lock);
+        m_searchDocument = document;
+    }
+
     QString address() const { return m_address; }
     int port() const { return m_port; }
     int listings() const { return m_listings; }
@@ -207,6 +220,26 @@ private:
             }
             send(fd, packet(cmd, 2));
             sendChunks(fd, cmd, bytes->left(length));
+        } else if (cmd == 13 || cmd == 11) {
+            std::optional<QString> document;
+            {
+                std::lock_guard locker(m_lock);
+                document = cmd == 13 ? m_memberXml : m_searchDocument;
+            }
+            if (!document) {
+                send(fd, packet(cmd, 9, QByteArray(1, char(1))));
+            } else if (cmd == 13) {
+                send(fd, packet(cmd, 3, utf16(*document)));
+                quint8 c = 0, phase = 0;
+                QByteArray finish;
+                readPacket(fd, c, phase, finish);
+            } else {
+                const QByteArray doc = utf16(*document);
+                QByteArray total(8, '\0');
+                qToLittleEndian<quint64>(quint64(doc.size()), total.data());
+                send(fd, packet(cmd, 2, total));
+                sendChunks(fd, cmd, doc);
+            }
         } else {
             send(fd, packet(cmd, 9, QByteArray(1, char(1))));
         }
@@ -221,5 +254,7 @@ private:
     std::atomic<int> m_listings{0};
     mutable std::mutex m_lock;
     QStringList m_fetched;
+    std::optional<QString> m_memberXml;
+    std::optional<QString> m_searchDocument;
     std::thread m_thread;
 };

@@ -178,7 +178,9 @@ TEST_F(CliUploadTest, CtrlCLeavesNoFileUnderTheNameAndNoPart)
         ::kill(pid_t(client->processId()), SIGINT);
         r->release();
         const CliResult result = finish(*client);
-        EXPECT_EQ(result.exitCode, 130) << "Ctrl-C" << result.err.toStdString();
+        // Cleaned up, then dead of the signal (a shell sees 130).
+        EXPECT_EQ(client->exitStatus(), QProcess::CrashExit) << "Ctrl-C" << result.err.toStdString();
+        EXPECT_EQ(client->exitCode(), SIGINT) << "Ctrl-C" << result.err.toStdString();
         EXPECT_EQ(pub(), replacing ? QStringList{"f.bin"} : QStringList{});
         if (replacing)
             EXPECT_EQ(fileBytes(a->path("Pub/f.bin")), old);

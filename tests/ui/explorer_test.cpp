@@ -597,7 +597,7 @@ TEST_F(ExplorerTest, GetInfoCountsAMembersFolderInTheBackground)
     QApplication::processEvents();
     EXPECT_EQ(info.itemCount(), 3);
     EXPECT_EQ(info.totalSize(), 2000);
-    EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KB）、3 項目の合計"));
+    EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KiB）、3 項目の合計"));
 }
 
 TEST_F(ExplorerTest, BoxDialogsCheckTheirNamesAndTheAllBoxIsTriState)

@@ -122,7 +122,7 @@ void alerts()
          QStringLiteral("フォーマットを実行すると、ヴェルモラの中に保存されたすべてのデータが削除されます。\n"
                         "フォーマットには時間がかかります。その間、フォーマットをキャンセルすることはできません。\n\n"
                         "フォーマットを実行しますか？"),
-         QStringLiteral("いいえ"), QStringLiteral("はい"), {}, {}},
+         QStringLiteral("いいえ"), QStringLiteral("はい"), {}, {}, TQAlertRequest::Reject, TQAlertRequest::Destructive},
         {TQAlertRequest::Critical, QStringLiteral("ネットワーク切断"), QStringLiteral("ネットワークが切断されました。"),
          QStringLiteral("そのまま待機"), QStringLiteral("ネットワーク再構築"), QStringLiteral("キャンセル"), {}},
         {TQAlertRequest::Informational, QStringLiteral("ヴェルモラ"),
@@ -253,14 +253,18 @@ void explorerWindows()
                 window->dialogCancel();
             });
         });
-        TQCopyingWindowController::copyFilesFromPathList({video}, member.ip, member.local, QString(), false);
+        // A folder of each walk's own: a copy cut off by an earlier walk
+        // would otherwise stop this one at a clash question.
+        const QString target = member.local + u'/' + prefix;
+        QDir().mkpath(target);
+        TQCopyingWindowController::copyFilesFromPathList({video}, member.ip, target, QString(), false);
         TQCopyingWindowController::setOpenedHook({});
     }
     TQOverwriteConfirmWindow fileClash(TQOverwriteConfirmWindow::File, QStringLiteral("旅行の計画.txt"),
                                        TQFileItemModel::iconOf(*pane.model()->root()->children()->first()));
     save(&fileClash, QStringLiteral("CopyFileOverwriteConfirmWindow"));
     TQOverwriteConfirmWindow folderClash(TQOverwriteConfirmWindow::Folder, QStringLiteral("アルバム"),
-                                         TQFileItemModel::iconOf(*folder));
+                                         TQFileItemModel::iconOf(*folder), true);
     save(&folderClash, QStringLiteral("CopyFolderOverwriteConfirmWindow"));
     TQPublishBoxSelectionWindowController publish;
     save(&publish, QStringLiteral("PublishBoxSelectionWindow"));
