@@ -580,13 +580,10 @@ void TQExplorerViewController::followCatalogue()
 {
     // Whoever changes the catalogue (a box command here, the New Box
     // window, the publish selection, a member's request), the box bar
-    // follows; a burst of changes is taken once.
-    m_boxReload = new QTimer(this);
-    m_boxReload->setSingleShot(true);
-    m_boxReload->setInterval(0);
-    connect(m_boxReload, &QTimer::timeout, this, &TQExplorerViewController::reloadBox);
+    // follows: at once when the change was made on this thread, so a box
+    // command ends with its box bar right, queued from any other.
     TQBoxCatalogueNotifier *n = TQBoxManager::notifier();
-    auto again = [this] { m_boxReload->start(); };
+    auto again = [this] { reloadBox(); };
     connect(n, &TQBoxCatalogueNotifier::catalogueLoaded, this, again);
     connect(n, &TQBoxCatalogueNotifier::boxAdded, this, again);
     connect(n, &TQBoxCatalogueNotifier::boxRemoved, this, again);

@@ -273,7 +273,6 @@ private:
     // bursts (a copy writes many files), so they are taken together.
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_watchDelay = nullptr;
-    QTimer *m_boxReload = nullptr; // the catalogue's changes, taken together
     QWidget *m_header = nullptr;
     TQLocationBar *m_location = nullptr;
 };

@@ -36,7 +36,6 @@ Stamp stampOf(const QString &path)
     return {true, info.size(), info.lastModified()};
 }
 
-QString tr(const char *text) { return QCoreApplication::translate("TQOpenedDocuments", text); }
 } // namespace
 
 TQOpenedDocuments *TQOpenedDocuments::instance()
