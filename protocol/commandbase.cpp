@@ -129,6 +129,8 @@ void TQCommandBase::begin(const QString &ip, quint32 port)
     m_szIP = ip;
     m_uPort = port;
     m_begun = std::chrono::steady_clock::now();
+    m_deadline = m_totalLimitMs > 0 ? m_begun + std::chrono::milliseconds(m_totalLimitMs)
+                                    : std::chrono::steady_clock::time_point::max();
     if (!connect()) {
         m_lastError = TQError::Failed;
         // What it would have asked is not built yet: the connection is named.
@@ -254,6 +256,8 @@ bool TQCommandBase::readReply(QByteArray &buffer)
     if (!ok || !readData(p + TQPacket::HeaderSize, size, &m_cancel)) {
         if (m_cancel)
             m_lastError = TQError::Cancelled;
+        else if (std::chrono::steady_clock::now() >= m_deadline)
+            m_lastError = TQError::TimeLimit;
         return false;
     }
     buffer.resize(TQPacket::HeaderSize + size);
@@ -326,7 +330,12 @@ bool TQCommandBase::readData(char *buffer, qsizetype length, const std::atomic<b
         std::lock_guard locker(m_sockLock);
         fd = sock;
     }
-    return TQSocketIO::readExactly(fd, buffer, length, cancel, {socketTimeoutMs(), 30});
+    return TQSocketIO::readExactly(fd, buffer, length, cancel, {socketTimeoutMs(), 30, m_deadline});
+}
+
+int TQCommandBase::totalTimeLimitMs()
+{
+    return TQConfig::protocolTimeoutMs(TQConfig::integer(TQConfig::ReplyTimeLimit, 120000));
 }
 
 void TQCommandBase::redo() { begin(m_szIP, m_uPort); }

@@ -3,6 +3,7 @@
 #include "core/misc.h"
 #include "core/memberinfo.h"
 #include "protocol/commands/getdiskcapacity.h"
+#include "protocol/commands/getfilelist.h"
 #include "protocol/commands/getmemberinfo.h"
 #include "protocol/commands/sendchatmsg.h"
 #include "protocol/errors.h"
@@ -17,6 +18,7 @@
 #include "core/store.h"
 #include "core/usersetting.h"
 #include "members/chatsender.h"
+#include "members/copyjoblocal.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -145,8 +147,25 @@ int TQCliCommands::df(const TQCliArgs &args)
     QString address;
     if (const int status = oneMember(QStringLiteral("df"), args, address))
         return status;
+    // The capacity is the drive's whichever box is asked; a member that
+    // confines other members answers only for its published boxes, not for
+    // the drive's top. The top only where no box is published.
+    TQGetFileListCommand boxes;
+    boxes.begin(address, TQCliMember::port(), 3, QString());
+    if (boxes.lastError() != 0)
+        return TQCliMember::report(address, boxes.lastError(), address);
+    if (!boxes.fileList())
+        return TQCliMember::report(address, TQError::Failed, address);
+    QString where = QStringLiteral("\\");
+    for (const auto &box : *boxes.fileList()) {
+        const QString name = box->relativePath();
+        if (box->isDir() && TQCopyLocal::isPlainName(name)) {
+            where += name;
+            break;
+        }
+    }
     TQGetDiskCapacityCommand command;
-    command.begin(address, TQCliMember::port(), QStringLiteral("\\"));
+    command.begin(address, TQCliMember::port(), where);
     command.waitForEnd();
     if (command.lastError() != 0)
         return TQCliMember::report(address, command.lastError(), address);
