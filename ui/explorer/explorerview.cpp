@@ -114,7 +114,7 @@ TQExplorerViewController::TQExplorerViewController(Kind kind, const QString &mem
         m_watchDelay->setSingleShot(true);
         m_watchDelay->setInterval(150);
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watchDelay, qOverload<>(&QTimer::start));
-        connect(m_watchDelay, &QTimer::timeout, this, &TQExplorerViewController::relist);
+        connect(m_watchDelay, &QTimer::timeout, this, [this] { relist(); });
         followCatalogue();
     }
     m_sort->setFoldersFirst(TQUserSetting::foldersFirst());
@@ -526,11 +526,13 @@ void TQExplorerViewController::reloadFileSystem()
     Q_EMIT statusChanged();
 }
 
-void TQExplorerViewController::relist()
+void TQExplorerViewController::relist(bool restart)
 {
-    if (m_disable || m_inResults || m_searching || m_currentDir.isEmpty() || !m_model->root() || loading())
+    if (m_disable || m_inResults || m_searching || m_currentDir.isEmpty() || !m_model->root())
         return;
-    m_model->refresh(true);
+    if (!restart && loading())
+        return;
+    m_model->refresh(true, restart);
 }
 
 bool TQExplorerViewController::showsFolder(const QString &folder) const
@@ -552,7 +554,7 @@ void TQExplorerViewController::foldersChanged(const QString &ip, const QStringLi
             continue;
         if (folders.isEmpty()
             || std::any_of(folders.begin(), folders.end(), [pane](const QString &f) { return pane->showsFolder(f); }))
-            pane->relist();
+            pane->relist(true);
     }
 }
 

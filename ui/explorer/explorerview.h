@@ -68,8 +68,9 @@ public:
     // Lists the shown folders again for changes made elsewhere and merges
     // them in place: no history step, no loading note, the selection and
     // the expanded rows kept. Nothing while a search's results are shown
-    // or a listing is under way.
-    void relist();
+    // or a listing is under way, unless restart (this application made a
+    // change, which a listing under way may not see).
+    void relist(bool restart = false);
     // Whether the folder (a path of this pane's member) has rows shown: the
     // folder shown or an expanded sub-folder of it.
     bool showsFolder(const QString &folder) const;

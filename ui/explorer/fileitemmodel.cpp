@@ -81,20 +81,24 @@ TQFileSystemItemList TQFileItemModel::shownFolders() const
     return folders;
 }
 
-void TQFileItemModel::refresh(bool quiet)
+void TQFileItemModel::refresh(bool quiet, bool restart)
 {
     // Every folder whose rows are shown takes its fresh entries.
     for (const auto &f : shownFolders())
-        list(f, quiet);
+        list(f, quiet, restart);
 }
 
-void TQFileItemModel::list(const TQFileSystemItemPtr &folder, bool quiet)
+void TQFileItemModel::list(const TQFileSystemItemPtr &folder, bool quiet, bool restart)
 {
     if (!folder)
         return;
     TQFileSystemItem *key = folder.get();
-    if (quiet && m_listings.contains(key))
+    const bool running = m_listings.contains(key);
+    if (quiet && running && !restart)
         return; // a listing under way answers soon enough
+    // A listing the user waits for stays one when it starts again quietly.
+    if (quiet && running && !m_quiet.contains(key))
+        quiet = false;
     const bool wasLoading = loading();
     TQFolderListing *&listing = m_listings[key];
     if (!listing) {

@@ -43,9 +43,11 @@ public:
     // merging the fresh entries in place. A quiet refresh (a check for
     // changes made elsewhere) does not count as loading and leaves alone a
     // folder whose listing is already under way.
-    void refresh(bool quiet = false);
+    // restart: a listing under way starts again (it may have been answered
+    // before a change this application made).
+    void refresh(bool quiet = false, bool restart = false);
     // Lists one folder (a sub-folder being expanded, or the root).
-    void list(const TQFileSystemItemPtr &folder, bool quiet = false);
+    void list(const TQFileSystemItemPtr &folder, bool quiet = false, bool restart = false);
     bool loading() const { return m_listings.size() > m_quiet.size(); }
     // The folders whose rows are shown: the root and every listed
     // sub-folder below it, depth first.
