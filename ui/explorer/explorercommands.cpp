@@ -19,6 +19,7 @@
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
 #include "ui/controls/tasks.h"
+#include "ui/explorer/openeddocuments.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -93,7 +94,11 @@ QString TQExplorerViewController::fetchForOpening(const TQFileSystemItemPtr &ite
     TQGlobalData::sharedManager()->addDlFile(folder);
     TQCopyingWindowController::copyFilesFromPathList({item}, memberIp(), folder, QString(), false, window());
     const QString local = folder + u'/' + item->relativePath();
-    return QFileInfo::exists(local) ? local : QString();
+    if (!QFileInfo::exists(local))
+        return {};
+    // What the application saves is offered back to the member.
+    TQOpenedDocuments::instance()->track(item, accountName(), local, folder);
+    return local;
 }
 
 void TQExplorerViewController::runChooser(const QString &file)
@@ -179,11 +184,14 @@ void TQExplorerViewController::createFolder()
     const QString path = TQFileOperationManager::joinPath(folder, tr("名称未設定フォルダ"));
     const QString ip = memberIp();
     runFileCommand([path, ip] { return TQFileOperationManager::makeDirectory(path, true, false, ip); },
-                   [this, folder](const TQFileSystemItemPtr &made) {
+                   [this, folder, ip](const TQFileSystemItemPtr &made) {
+                       if (!made)
+                           return;
                        // A pane that has gone elsewhere meanwhile meets the
                        // folder when it comes back.
-                       if (made && folder == m_currentDir)
+                       if (folder == m_currentDir)
                            m_model->appendChild(m_model->root(), made);
+                       foldersChanged(ip, {folder});
                    });
 }
 
@@ -196,9 +204,11 @@ void TQExplorerViewController::createAlias()
     const QString folder = m_currentDir;
     const QString ip = memberIp();
     runFileCommand([path, folder, ip] { return bool(TQFileOperationManager::makeAlias(path, folder, ip)); },
-                   [this](bool made) {
-                       if (made)
-                           reloadFileSystem();
+                   [this, folder, ip](bool made) {
+                       if (!made)
+                           return;
+                       reloadFileSystem();
+                       foldersChanged(ip, {folder});
                    });
 }
 
@@ -225,12 +235,15 @@ void TQExplorerViewController::endPathEditing(const QString &name, const TQFileS
     if (!item || name.isEmpty() || name == lastComponent(item->fullPath()) || fileCommandRunning())
         return;
     const QString from = item->fullPath();
-    const QString to = TQFileOperationManager::joinPath(parentFolder(from), name);
+    const QString folder = parentFolder(from);
+    const QString to = TQFileOperationManager::joinPath(folder, name);
     const QString ip = memberIp();
     runFileCommand([from, to, ip] { return bool(TQFileOperationManager::renameFile(from, to, ip)); },
-                   [this](bool renamed) {
-                       if (renamed)
-                           reloadFileSystem();
+                   [this, folder, ip](bool renamed) {
+                       if (!renamed)
+                           return;
+                       reloadFileSystem();
+                       foldersChanged(ip, {folder});
                    });
 }
 
@@ -254,7 +267,15 @@ void TQExplorerViewController::moveToTrush()
     if (TQAlert::ask(ask) != TQAlertAnswer::Alternate || fileCommandRunning())
         return;
     const QString ip = memberIp();
-    runFileCommand([items, ip] { TQFileOperationManager::removeFiles(items, ip); }, [this] { reloadFileSystem(); });
+    QStringList folders;
+    for (const auto &item : items)
+        if (!folders.contains(parentFolder(item->fullPath())))
+            folders << parentFolder(item->fullPath());
+    runFileCommand([items, ip] { TQFileOperationManager::removeFiles(items, ip); },
+                   [this, ip, folders] {
+                       reloadFileSystem();
+                       foldersChanged(ip, folders);
+                   });
 }
 
 QMimeData *TQExplorerViewController::mimeDataFor(const TQFileSystemItemList &items) const
@@ -313,12 +334,14 @@ void TQExplorerViewController::paste()
         QApplication::clipboard()->clear();
 }
 
-void TQExplorerViewController::refreshPanesOf(const QString &sourceIp)
+void TQExplorerViewController::refreshPanesOf(const QString &sourceIp, const QString &toDir)
 {
-    for (TQExplorerViewController *pane : all())
-        if (pane != this && pane->memberIp() == sourceIp)
-            pane->reloadFileSystem();
+    // The source's panes all (a move took items away wherever they were
+    // shown), the target's where they show the folder that received.
     reloadFileSystem();
+    foldersChanged(sourceIp, {});
+    if (sourceIp != memberIp())
+        foldersChanged(memberIp(), {toDir});
 }
 
 bool TQExplorerViewController::doPaste(const QMimeData *mime, const QString &toDir, bool isMove)
@@ -330,7 +353,7 @@ bool TQExplorerViewController::doPaste(const QMimeData *mime, const QString &toD
         return false;
     const QString from = items.first()->ipAddress();
     const bool ok = TQCopyingWindowController::copyFilesFromPathList(items, from, toDir, memberIp(), isMove, window());
-    refreshPanesOf(from);
+    refreshPanesOf(from, toDir);
     return ok;
 }
 
@@ -367,7 +390,10 @@ void TQExplorerViewController::pasteAsArias()
             for (const QString &path : paths)
                 TQFileOperationManager::makeAlias(path, target, ip);
         },
-        [this] { reloadFileSystem(); });
+        [this, ip, target] {
+            reloadFileSystem();
+            foldersChanged(ip, {target});
+        });
 }
 
 int TQExplorerViewController::dropOperation(const QMimeData *mime, Qt::KeyboardModifiers modifiers) const
@@ -403,7 +429,7 @@ void TQExplorerViewController::deleteBox(int row)
     TQBoxManager::sharedManager()->deleteBox(box.name());
     auto folder = TQFileSystemItem::create(boxFolder(box));
     TQFileOperationManager::removeFiles(TQFileSystemItemList{folder}, QString());
-    reloadBox();
+    // The box bar follows the catalogue's notice of the removal.
 }
 
 void TQExplorerViewController::renameBox(int row)
@@ -422,7 +448,6 @@ void TQExplorerViewController::renameBox(int row)
     if (!TQFileOperationManager::renameFile(from, to, QString()))
         return;
     TQBoxManager::sharedManager()->renameBox(dialog.boxName(), box.name());
-    reloadBox();
 }
 
 void TQExplorerViewController::publishBox(int row, bool publish)
@@ -430,7 +455,6 @@ void TQExplorerViewController::publishBox(int row, bool publish)
     if (m_kind != Own || row < 1 || row >= m_boxModel->boxes().size())
         return;
     TQBoxManager::sharedManager()->changePublish(m_boxModel->boxes().at(row).name(), publish);
-    reloadBox();
 }
 
 void TQExplorerViewController::boxOrderChanged()
