@@ -26,7 +26,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QTableWidget>
+#include <QAbstractItemModelTester>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
@@ -231,8 +232,11 @@ TEST_F(QtFrontEndTest, TheMemberListFollowsTheRegistryWhileItIsOpen)
 {
     TQMemberManager::removeAll();
     TQMemberListWindowController window(true);
-    QTableWidget *table = window.tableView();
+    QAbstractItemModelTester members(window.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModel *table = window.tableView()->model();
+    QAbstractItemModelTester shown(table, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(table->rowCount(), 0);
+    const auto text = [&](int row, int column) { return table->index(row, column).data().toString(); };
 
     const auto member = [](const QString &id, const QString &name, const QString &ip) {
         TQMemberInfo m;
@@ -248,15 +252,25 @@ TEST_F(QtFrontEndTest, TheMemberListFollowsTheRegistryWhileItIsOpen)
     }).join();
     pump([&] { return table->rowCount() == 2; }, 2000);
     ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("佐藤"));
-    EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("127.0.0.22"));
+    EXPECT_EQ(text(0, 0), QStringLiteral("佐藤"));
+    EXPECT_EQ(text(1, 2), QStringLiteral("127.0.0.22"));
 
+    // The user's mark stays on its member through a change of another.
+    window.show(); // members listed: no search
+    TQUiTest::laidOut(&window);
+    const QModelIndex sato = table->index(0, 0);
+    TQUiTest::clickCheck(window.tableView(), sato);
+    ASSERT_EQ(sato.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
     std::thread([&] {
         TQMemberManager::replace(member(QStringLiteral("1002"), QStringLiteral("高橋"), QStringLiteral("127.0.0.23")));
     }).join();
-    pump([&] { return table->item(1, 0)->text() == QStringLiteral("高橋"); }, 2000);
-    EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("高橋"));
-    EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("127.0.0.23"));
+    pump([&] { return text(1, 0) == QStringLiteral("高橋"); }, 2000);
+    EXPECT_EQ(text(1, 0), QStringLiteral("高橋"));
+    EXPECT_EQ(text(1, 2), QStringLiteral("127.0.0.23"));
+    EXPECT_EQ(table->index(0, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    EXPECT_EQ(table->index(1, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    EXPECT_FALSE(TQMemberManager::findByMemberId(QStringLiteral("1001"))->checked())
+        << "the window's marks are its own, not the registry's";
 
     std::thread([] { TQMemberManager::removeAll(); }).join();
     pump([&] { return table->rowCount() == 0; }, 2000);
