@@ -36,6 +36,7 @@ const Setting settings[] = {
     {"device-wait-scale", TQConfig::DeviceWaitScale, "factor", "Scales the pauses kept for the device's sake (tests; default 1)."},
     {"device-timeout-scale", TQConfig::DeviceTimeoutScale, "factor", "Scales the device requests' time limits (tests; default 1)."},
     {"protocol-timeout-scale", TQConfig::ProtocolTimeoutScale, "factor", "Scales the sharing protocol's time limits (tests; default 1)."},
+    {"reply-time-limit", TQConfig::ReplyTimeLimit, "ms", "Time limit of a whole listing, search or folder count of a member, before the scale above (default 120000)."},
     {"monitor-tick-ms", TQConfig::MonitorTick, "ms", "Length of one pass of the monitor loop (tests; default 1000)."},
     {"delivery-wait-days", TQConfig::DeliveryWaitDays, "days", "How long a message or multicast waits for a member that is away before it is given up (default 7)."},
     {"delivery-retry-ms", TQConfig::DeliveryRetryMs, "ms", "First pause between tries of a waiting delivery; it doubles up to 32 times (default 30000)."},

@@ -54,17 +54,17 @@ QString joined(const QString &folder, const QString &name)
 
 QString TQFreeSpaceFigures::totalText() const
 {
-    return QString::asprintf("%.1f GB", totalGB);
+    return QString::asprintf("%.1f GiB", totalGB);
 }
 
 QString TQFreeSpaceFigures::freeText() const
 {
-    return QString::asprintf("%.1f GB", freeGB);
+    return QString::asprintf("%.1f GiB", freeGB);
 }
 
 QString TQFreeSpaceFigures::usedText() const
 {
-    return QString::asprintf("%.1f GB", usedGB);
+    return QString::asprintf("%.1f GiB", usedGB);
 }
 
 QString TQFreeSpaceFigures::percentText() const

@@ -34,6 +34,9 @@ public:
     static constexpr const char *DeviceTimeoutScale = "DEVICE_TIMEOUT_SCALE"; // 1.0
     // Sharing protocol: scales its time limits (connect, receive, send).
     static constexpr const char *ProtocolTimeoutScale = "PROTOCOL_TIMEOUT_SCALE"; // 1.0
+    // Sharing protocol: the whole of a listing, a search or a folder count, in
+    // milliseconds before the scale above.
+    static constexpr const char *ReplyTimeLimit = "REPLY_TIME_LIMIT_MS"; // 120000
     // boxes: the folder that holds the per-user scratch folder for fetched files.
     static constexpr const char *ScratchDir = "SCRATCH_DIR";         // /var/tmp
     // app: the length of one pass of the monitor loop (tests shorten it).

@@ -23,6 +23,9 @@ public:
     static constexpr const char *ObjectPath = "/";
     static constexpr const char *InterfaceName = "com.velmora.Velmorad.ServerProtocol";
     static QString unreachableReason();
+    // The reason when the bus or the service refuses this user: not in the
+    // group, with the command that lets the user in (in the user's language).
+    static QString accessDeniedReason();
 
     static TQServerProxy *sharedManager();
 

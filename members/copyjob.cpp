@@ -1,4 +1,5 @@
 #include "members/copyjob.h"
+#include "protocol/errors.h"
 
 #include "members/copyjobnotifier.h"
 
@@ -25,6 +26,8 @@ void TQCopyJobObserver::showError(const QString &message)
 }
 
 TQCopyEndpoint::~TQCopyEndpoint() = default;
+
+int TQCopyEndpoint::linkTarget(const QString &, QString &) { return TQError::Failed; }
 
 TQCopyFetch::~TQCopyFetch() = default;
 
@@ -250,11 +253,20 @@ int TQCopyJob::copyEntries()
             i = skipFrom(i);
             continue;
         }
+        if (r == LeftOut) {
+            m_leftOut << m_entries[i].item->fullPath();
+            ++m_completeCount;
+            continue;
+        }
         if (r != Done)
             return r;
     }
     if (m_isMove)
         removeSourceFolders();
+    // What could not be copied is named once, at the end, and the job
+    // counts as failed; everything else is there.
+    if (!m_leftOut.isEmpty())
+        return fail(leftOutText(m_leftOut));
     return Done;
 }
 
@@ -516,6 +528,19 @@ void TQCopyJob::itemFinished(const Entry &entry)
     m_observer->itemDone(entry.item, entry.target);
     Q_EMIT m_notifier->itemDone(entry.item, entry.target);
     reportProgress(true);
+}
+
+QString TQCopyJob::leftOutText(const QStringList &paths)
+{
+    constexpr qsizetype Named = 10;
+    QStringList names;
+    for (qsizetype i = 0; i < paths.size() && i < Named; ++i)
+        names << u'"' + paths[i] + u'"';
+    QString text = QStringLiteral("次のエイリアスはコピーできませんでした（指す先がコピーする範囲の外にあり、メンバーが内容を送りません）：\n")
+                   + names.join(u'\n');
+    if (paths.size() > Named)
+        text += QStringLiteral("\nほか %1 項目").arg(paths.size() - Named);
+    return text;
 }
 
 int TQCopyJob::fail(const QString &message)

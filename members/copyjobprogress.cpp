@@ -2,16 +2,19 @@
 
 #include "core/translation.h"
 
+#include <cmath>
+
+// Sizes are 1024-based everywhere in this software, and labelled so.
 QString TQCopyJob::formatNumber(qint64 bytes)
 {
     double x = double(bytes) / 1024.0;
-    const char *unit = "KB";
+    const char *unit = "KiB";
     if (x > 999) {
         x /= 1024.0;
-        unit = "MB";
+        unit = "MiB";
         if (x > 999) {
             x /= 1024.0;
-            unit = "GB";
+            unit = "GiB";
         }
     }
     return QString::asprintf("%.1f %s", x, unit);
@@ -34,7 +37,10 @@ TQCopyJob::Texts TQCopyJob::progressTexts(const TQCopyProgress &progress, double
     if (p == 0) {
         time = tr("計算中");
     } else {
-        const qint64 s = qint64((100.0 - p) * elapsedSeconds / p);
+        // Rounded up: with data left there is always time left.
+        qint64 s = qint64(std::ceil((100.0 - p) * elapsedSeconds / p));
+        if (progress.completeSize < progress.totalSize)
+            s = qMax<qint64>(s, 1);
         time = s < 60 ? tr("約 %1 秒").arg(s)
                       : tr("約 %1 分 %2 秒").arg(s / 60).arg(s % 60);
     }

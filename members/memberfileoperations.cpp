@@ -1,4 +1,5 @@
 #include "members/memberfileoperations.h"
+#include "protocol/errors.h"
 
 #include "boxes/fileoperationmanager.h"
 #include "core/alert.h"
@@ -45,6 +46,8 @@ QString TQMemberFileOperations::commandErrorMessage(int code)
     case 18: return QStringLiteral("ファイルまたはフォルダー名が長すぎます。");
     case 19: return QStringLiteral("このファイルは他のユーザーが使用中のため、編集できません。\nファイルの使用を終了後に再度実行してください。");
     case 20: return QStringLiteral("ヴェルモラデバイスの空き容量が足りません。");
+    case 21: return QStringLiteral("メンバーの応答が制限時間内に終わりませんでした。");
+    case 22: return QStringLiteral("メンバーから求めた以上のデータが届きました。");
     default: return QStringLiteral("エラーが発生しました。");
     }
 }
@@ -136,6 +139,7 @@ QString TQMemberFileOperations::listingErrorMessage(int code)
     case 3: return QStringLiteral("そのファイル、またはフォルダーは既に存在しません。");
     case 2: return QStringLiteral("通信エラーが発生しました。\nメンバーと応答がとれなくなっている可能性があります。");
     case 8: return QStringLiteral("キャンセルされました。");
+    case 21: return QStringLiteral("メンバーの応答が制限時間内に終わりませんでした。");
     default: return QStringLiteral("エラーが発生しました。");
     }
 }
@@ -152,6 +156,9 @@ TQFolderListResult TQMemberFileOperations::listFolder(const QString &path, const
     int code = command.lastError();
     if (cancel && cancel->load())
         code = 8;
+    // Which member kept the listing going past its limit, on a line of its own.
+    if (code == TQError::TimeLimit)
+        return TQFolderListResult::failure(code, listingErrorMessage(code) + u'\n' + ipAddress);
     if (code != 0)
         return TQFolderListResult::failure(code, listingErrorMessage(code));
     // A conversation that broke off without an error code leaves no list.

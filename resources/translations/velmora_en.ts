@@ -38,6 +38,10 @@
             <translation>Shares the Velmora device's disk with the members of its wireless LAN.</translation>
         </message>
         <message>
+            <source>GNU 一般公衆利用許諾書 バージョン 3 以降 (GPL-3.0-or-later) の下で配布されます。無保証です。</source>
+            <translation>Distributed under the GNU General Public License, version 3 or later (GPL-3.0-or-later), without any warranty.</translation>
+        </message>
+        <message>
             <source>アップデートの確認</source>
             <translation>Check for Updates</translation>
         </message>
@@ -1651,6 +1655,10 @@ Use Member List in the Settings menu.</translation>
             <translation>Cannot connect to the data-sharing service (Velmorad).</translation>
         </message>
         <message>
+            <source>データ共有サービス(velmorad)を使う権限がありません。ユーザー %2 をグループ %1 に加えて (sudo usermod -a -G %1 %2)、ログインし直してください。</source>
+            <translation>You lack access to the data-sharing service (velmorad): add the user %2 to the group %1 (sudo usermod -a -G %1 %2), then log in again.</translation>
+        </message>
+        <message>
             <source>公開</source>
             <translation>Published</translation>
         </message>
@@ -1731,6 +1739,14 @@ Format the device?</translation>
         <message>
             <source>ボックス１</source>
             <translation>Box 1</translation>
+        </message>
+        <message>
+            <source>メンバーの応答が制限時間内に終わりませんでした。</source>
+            <translation>The member did not finish its answer within the time limit.</translation>
+        </message>
+        <message>
+            <source>メンバーから求めた以上のデータが届きました。</source>
+            <translation>The member sent more data than was asked for.</translation>
         </message>
         <message>
             <source>エラーが発生しました。</source>
@@ -2085,6 +2101,14 @@ Please wait</translation>
         <message>
             <source>無線LANデバイスを有効にしてください。</source>
             <translation>Enable the wireless LAN device.</translation>
+        </message>
+        <message>
+            <source>NetworkManager が起動していません。</source>
+            <translation>NetworkManager is not running.</translation>
+        </message>
+        <message>
+            <source>無線LANを使うには NetworkManager を起動してから、アプリを起動してください。</source>
+            <translation>Start NetworkManager, which runs the Wi-Fi, then start the application.</translation>
         </message>
         <message>
             <source>ヴェルモラデバイスを認識することができません。</source>

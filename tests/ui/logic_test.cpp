@@ -231,12 +231,12 @@ TEST(PaneLayout, LayoutButtonCyclesAndGeometry)
 
 TEST(PaneLayout, StatusTexts)
 {
-    EXPECT_EQ(TQPaneLayout::formatNumber(524288000), QStringLiteral("、500.00 MB 空き"));
-    EXPECT_EQ(TQPaneLayout::formatNumber(1022976), QStringLiteral("、999.00 KB 空き"));
-    EXPECT_EQ(TQPaneLayout::formatNumber(5ull << 30), QStringLiteral("、5.00 GB 空き"));
+    EXPECT_EQ(TQPaneLayout::formatNumber(524288000), QStringLiteral("、500.00 MiB 空き"));
+    EXPECT_EQ(TQPaneLayout::formatNumber(1022976), QStringLiteral("、999.00 KiB 空き"));
+    EXPECT_EQ(TQPaneLayout::formatNumber(5ull << 30), QStringLiteral("、5.00 GiB 空き"));
     const QString free = TQPaneLayout::formatNumber(524288000);
-    EXPECT_EQ(TQPaneLayout::statusText(3, 0, free), QStringLiteral("3 項目、500.00 MB 空き"));
-    EXPECT_EQ(TQPaneLayout::statusText(3, 1, free), QStringLiteral("3 項目中の 1 項目を選択、500.00 MB 空き"));
+    EXPECT_EQ(TQPaneLayout::statusText(3, 0, free), QStringLiteral("3 項目、500.00 MiB 空き"));
+    EXPECT_EQ(TQPaneLayout::statusText(3, 1, free), QStringLiteral("3 項目中の 1 項目を選択、500.00 MiB 空き"));
 }
 
 TEST(TextFormatter, PartialEdits)

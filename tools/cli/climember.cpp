@@ -1,5 +1,7 @@
 #include "tools/cli/climember.h"
 
+#include "protocol/commandbase.h"
+
 #include "members/copyjobmember.h"
 #include "boxes/fileoperationmanager.h"
 #include "members/memberfileoperations.h"
@@ -71,6 +73,11 @@ int TQCliMember::report(const QString &what, int code, const QString &member)
         else if (code == TQError::SendFailed)
             line += QStringLiteral(" (%1 took the connection but did not answer: stopped or busy?)").arg(member);
     }
+    if (!member.isEmpty() && code == TQError::TimeLimit)
+        line += QStringLiteral(" (%1 did not finish within %2 s)")
+                    .arg(member, QString::number(TQCommandBase::totalTimeLimitMs() / 1000.0, 'g', 3));
+    if (!member.isEmpty() && code == TQError::TooMuch)
+        line += QStringLiteral(" (%1)").arg(member);
     TQCli::err(line);
     return TQCli::Failed;
 }

@@ -707,6 +707,8 @@ void TQExplorerViewController::beginSearch(const QString &text)
             // A member searches its own tree in one conversation.
             TQSearchFileCommand command;
             command.begin(ip, quint32(TQConfig::sharingPort()), QString(folder).replace(u'/', u'\\'), text);
+            if (command.lastError() == TQError::TimeLimit)
+                return SearchAnswer{{}, TQMemberFileOperations::listingErrorMessage(TQError::TimeLimit) + u'\n' + ip};
             if (command.lastError() != 0 || !command.result())
                 return SearchAnswer{{}, TQMemberFileOperations::listingErrorMessage(command.lastError() ? command.lastError() : TQError::Failed)};
             return SearchAnswer{searchResultItems(*command.result(), folder, ip), {}};
