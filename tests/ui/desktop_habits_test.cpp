@@ -15,6 +15,7 @@
 #include "tests/support/application.h"
 #include "tests/tools/cli_support.h"
 #include "ui/copy/copywindow.h"
+#include "ui/explorer/boxbarmodel.h"
 #include "ui/explorer/explorerclipboard.h"
 #include "ui/explorer/explorerview.h"
 #include "ui/explorer/explorerviews.h"
@@ -102,6 +103,9 @@ protected:
         auto p = kind == TQExplorerViewController::Own
                      ? std::make_unique<TQExplorerViewController>(kind, QString(), 0)
                      : std::make_unique<TQExplorerViewController>(kind, member->address(), 1);
+        TQUiTest::watch(p->model(), p.get());
+        TQUiTest::watch(p->sortModel(), p.get());
+        TQUiTest::watch(p->boxBarModel(), p.get());
         p->resize(700, 480);
         p->show();
         pump([&] { return !p->loading() && !p->currentDir().isEmpty(); }, 20000);

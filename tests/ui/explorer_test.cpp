@@ -11,6 +11,7 @@
 #include "tests/helpers/hostilemember.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
+#include "tests/ui/uitest_support.h"
 #include "tests/tools/cli_support.h"
 #include "ui/boxes/boxdeletion.h"
 #include "ui/boxes/boxdialogs.h"
@@ -141,6 +142,7 @@ protected:
     std::unique_ptr<TQExplorerViewController> memberPane(CliMember &m, int color = 1)
     {
         auto pane = std::make_unique<TQExplorerViewController>(TQExplorerViewController::Member, m.address(), color);
+        watchModels(*pane);
         pane->resize(700, 480);
         pane->show();
         EXPECT_TRUE(spin([&] { return !pane->loading() && pane->currentDir() == u"/Pub"; }))
@@ -150,6 +152,7 @@ protected:
     std::unique_ptr<TQExplorerViewController> ownPane()
     {
         auto pane = std::make_unique<TQExplorerViewController>(TQExplorerViewController::Own, QString(), 0);
+        watchModels(*pane);
         pane->resize(700, 480);
         pane->show();
         EXPECT_TRUE(spin([&] { return !pane->loading(); }));
@@ -158,6 +161,13 @@ protected:
     bool settle(TQExplorerViewController &pane)
     {
         return spin([&] { return !pane.loading(); });
+    }
+    // The pane's models are checked for as long as it lives.
+    static void watchModels(TQExplorerViewController &pane)
+    {
+        TQUiTest::watch(pane.model(), &pane);
+        TQUiTest::watch(pane.sortModel(), &pane);
+        TQUiTest::watch(pane.boxBarModel(), &pane);
     }
 
     QString drive;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
@@ -93,6 +94,13 @@ inline void whenModal(const QString &name, std::function<void(QWidget *)> f, int
             w->close();
     });
     timer->start();
+}
+
+// Checks every change of model against the rules of Qt's item models for
+// as long as owner lives; a broken rule ends the test program at once.
+inline void watch(QAbstractItemModel *model, QObject *owner)
+{
+    new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Fatal, owner);
 }
 
 // The place of the check box of a row's cell, as the view draws it.
