@@ -20,10 +20,13 @@
 #include "ui/frontend/translation.h"
 #include "ui/frontend/windowapplication.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/messages/memberselectionwindow.h"
+#include "ui/multicast/multicastmemberselection.h"
 #include "ui/settings/memberlistwindow.h"
 #include "ui/startup/splashwindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QAbstractItemModelTester>
@@ -276,6 +279,72 @@ TEST_F(QtFrontEndTest, TheMemberListFollowsTheRegistryWhileItIsOpen)
     pump([&] { return table->rowCount() == 0; }, 2000);
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_TRUE(window.userList().isEmpty());
+}
+
+// The member selections offer the online members their rule takes and
+// follow the registry while open: a member that comes online appears, one
+// that goes offline leaves (and is not answered though it was marked).
+// The answer is copies; the registry's records stay unmarked.
+TEST_F(QtFrontEndTest, TheMemberSelectionsOfferByTheirRuleAndFollowTheRegistry)
+{
+    const auto member = [](const QString &id, TQSoftType softType, bool online) {
+        TQMemberInfo m;
+        m.setMemberId(id);
+        m.setMemberName(id + u'-');
+        m.setMemberIp(QStringLiteral("127.0.0.%1").arg(30 + id.size()));
+        m.setSoftType(softType);
+        m.setOnline(online);
+        return m;
+    };
+    struct Case
+    {
+        const char *window;
+        std::function<std::unique_ptr<TQMemberSelectionWindow>()> open;
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {"send", [] { return std::make_unique<TQSendMemberSelectionWindowController>(); },
+         {QStringLiteral("s-"), QStringLiteral("cc-")}},
+        {"multicast", [] { return std::make_unique<TQMulticastMemberSelectionWindowController>(); },
+         {QStringLiteral("s-")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        TQMemberManager::removeAll();
+        TQMemberManager::add(member(QStringLiteral("s"), TQSoftType::Server, true));
+        TQMemberManager::add(member(QStringLiteral("cc"), TQSoftType::Client, true));
+        TQMemberManager::add(member(QStringLiteral("mmm"), TQSoftType::Mobile, true));
+        TQMemberManager::add(member(QStringLiteral("off"), TQSoftType::Server, false));
+        const auto window = c.open();
+        QAbstractItemModel *table = window->tableView()->model();
+        QAbstractItemModelTester tester(table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        const auto offered = [&] {
+            QStringList names;
+            for (int row = 0; row < table->rowCount(); ++row)
+                names << TQUiTest::cell(window->tableView(), row);
+            return names;
+        };
+        EXPECT_EQ(offered(), c.offered);
+        EXPECT_EQ(table->columnCount(), 3) << "no unread column";
+
+        std::thread([&] { TQMemberManager::replace(member(QStringLiteral("off"), TQSoftType::Server, true)); }).join();
+        pump([&] { return offered().contains(QStringLiteral("off-")); }, 2000);
+        const int row = int(offered().indexOf(QStringLiteral("off-")));
+        ASSERT_GE(row, 0);
+        table->setData(table->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+        EXPECT_EQ(window->allCheckButton()->checkState(), Qt::PartiallyChecked);
+        std::thread([&] { TQMemberManager::replace(member(QStringLiteral("off"), TQSoftType::Server, false)); }).join();
+        pump([&] { return offered() == c.offered; }, 2000);
+
+        table->setData(table->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        window->dialogOK();
+        ASSERT_EQ(window->selectedMemberList().size(), 1) << "the member gone offline is not answered";
+        const auto chosen = window->selectedMemberList().first();
+        EXPECT_EQ(chosen->memberId(), QStringLiteral("s"));
+        EXPECT_NE(chosen, TQMemberManager::findByMemberId(QStringLiteral("s"))) << "a copy";
+        EXPECT_FALSE(TQMemberManager::findByMemberId(QStringLiteral("s"))->checked());
+        EXPECT_FALSE(TQMemberManager::findByMemberId(QStringLiteral("off"))->checked());
+    }
 }
 
 // The window run is the lifecycle's run: the end asked for while the

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TQMemberPicker::TQMemberPicker(TQMemberFilter *filter, const QString &allText, const QString &searchText,
@@ -42,6 +43,16 @@ TQMemberPicker::TQMemberPicker(TQMemberFilter *filter, const QString &allText, c
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(m_tableView);
     connect(model(), &TQMemberListModel::checkToggled, this, &TQMemberPicker::showSummary);
+}
+
+void TQMemberPicker::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (m_filter->rowCount() == 0)
+        QTimer::singleShot(0, this, &TQMemberPicker::searchClicked);
 }
 
 void TQMemberPicker::search(const std::function<void()> &work,

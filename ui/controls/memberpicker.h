@@ -12,7 +12,8 @@ class QTableView;
 // button above a table of the members a filter offers, each with its check
 // mark. The "all" box marks the offered rows its rule picks (every one by
 // default) and unmarks the others; a mark of the user's sets the box to
-// what the offered rows carry.
+// what the offered rows carry. Nobody offered when it is first shown: the
+// search is asked for at once, once the window is up.
 class TQMemberPicker : public QWidget
 {
     Q_OBJECT
@@ -34,7 +35,11 @@ public:
     void reset(const TQMemberListModel::Members &members);
 
 signals:
+    // The search button, or the first showing with no member offered.
     void searchClicked();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void toggleAll();
@@ -44,4 +49,5 @@ private:
     TQMemberFilter::Rule m_allRule;
     QCheckBox *m_allCheckButton;
     QTableView *m_tableView;
+    bool m_shown = false;
 };

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,17 +50,6 @@ void TQMemberSelectionWindow::windowDidLoad()
     connect(buttons, &QDialogButtonBox::accepted, this, &TQMemberSelectionWindow::dialogOK);
     connect(buttons, &QDialogButtonBox::rejected, this, &TQModalDialog::dialogCancel);
     layout()->addWidget(buttons);
-}
-
-void TQMemberSelectionWindow::showEvent(QShowEvent *event)
-{
-    TQModalDialog::showEvent(event);
-    if (m_loaded)
-        return;
-    m_loaded = true;
-    // Nobody known: the registry is searched once the window is up.
-    if (filter()->rowCount() == 0)
-        QTimer::singleShot(0, this, &TQMemberSelectionWindow::refreshView);
 }
 
 TQMemberSelectionWindow::Members TQMemberSelectionWindow::userList() const { return filter()->offered(); }

@@ -44,12 +44,10 @@ protected:
     // Whether the rule offers this member.
     virtual bool offers(const TQMemberInfo &member) const = 0;
     void windowDidLoad();
-    void showEvent(QShowEvent *event) override;
 
 private:
     Members m_selected;
     TQMemberPicker *m_picker = nullptr;
-    bool m_loaded = false;
 };
 
 // "SendMemberSelectionWindow": every online member but the mobile

@@ -53,17 +53,6 @@ TQMemberListWindowController::TQMemberListWindowController(bool isServerSoft, QW
     layout->addWidget(buttons);
 }
 
-void TQMemberListWindowController::showEvent(QShowEvent *event)
-{
-    TQModalDialog::showEvent(event);
-    if (m_loaded)
-        return;
-    m_loaded = true;
-    // An empty registry is searched at once, once the window is up.
-    if (model()->rowCount() == 0)
-        QTimer::singleShot(0, this, &TQMemberListWindowController::refreshView);
-}
-
 TQMemberListWindowController::Members TQMemberListWindowController::userList() const { return model()->members(); }
 
 Qt::CheckState TQMemberListWindowController::allCheckState() const { return m_picker->allCheckButton()->checkState(); }

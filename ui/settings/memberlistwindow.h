@@ -42,11 +42,7 @@ public slots:
     void refreshView();
     void confirm();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    bool m_loaded = false;
     Members m_selected;
     TQMemberPicker *m_picker;
 };
