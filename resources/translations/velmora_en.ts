@@ -1461,6 +1461,135 @@ Use Member List in the Settings menu.</translation>
         </message>
     </context>
     <context>
+        <name>TQSearchEverywhere</name>
+        <message>
+            <source>すべてのメンバーから検索</source>
+            <translation>Search all members</translation>
+        </message>
+        <message>
+            <source>このコンピュータとすべてのメンバーのボックスからファイルを探します (Ctrl+Shift+F)</source>
+            <translation>Find files in the boxes of this computer and every member (Ctrl+Shift+F)</translation>
+        </message>
+        <message>
+            <source>すべてのメンバーから検索...</source>
+            <translation>Search All Members...</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQSearchResultsModel</name>
+        <message>
+            <source>検索するメンバーがいません</source>
+            <translation>No member to search</translation>
+        </message>
+        <message>
+            <source>このコンピュータ</source>
+            <translation>This Computer</translation>
+        </message>
+        <message>
+            <source>%1 件（%3 メンバー中 %2 メンバーで検索済み）</source>
+            <translation>%1 found on %2 of %3 members</translation>
+        </message>
+        <message>
+            <source>、%1 メンバーが検索中</source>
+            <translation>; %1 still searching</translation>
+        </message>
+        <message>
+            <source>、%1 メンバーが応答なし</source>
+            <translation>; %1 did not answer</translation>
+        </message>
+        <message>
+            <source>検索中...（%1 件）</source>
+            <translation>Searching... (%1 found)</translation>
+        </message>
+        <message>
+            <source>%1 件</source>
+            <translation>%1 found</translation>
+        </message>
+        <message>
+            <source>%1 件（以降は省略）</source>
+            <translation>%1 found (more left out)</translation>
+        </message>
+        <message>
+            <source>検索できませんでした</source>
+            <translation>Could not search</translation>
+        </message>
+        <message>
+            <source>応答がありません</source>
+            <translation>Did not answer</translation>
+        </message>
+        <message>
+            <source>中止しました（%1 件）</source>
+            <translation>Stopped (%1 found)</translation>
+        </message>
+        <message>
+            <source>名前</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>フォルダ</source>
+            <translation>Folder</translation>
+        </message>
+        <message>
+            <source>サイズ</source>
+            <translation>Size</translation>
+        </message>
+        <message>
+            <source>変更日</source>
+            <translation>Date Modified</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQSearchWindow</name>
+        <message>
+            <source>すべてのメンバーから検索</source>
+            <translation>Search All Members</translation>
+        </message>
+        <message>
+            <source>ファイル名</source>
+            <translation>File name</translation>
+        </message>
+        <message>
+            <source>検索</source>
+            <translation>Search</translation>
+        </message>
+        <message>
+            <source>中止</source>
+            <translation>Stop</translation>
+        </message>
+        <message>
+            <source>すべての種類</source>
+            <translation>All Kinds</translation>
+        </message>
+        <message>
+            <source>フォルダ</source>
+            <translation>Folders</translation>
+        </message>
+        <message>
+            <source>書類</source>
+            <translation>Documents</translation>
+        </message>
+        <message>
+            <source>画像</source>
+            <translation>Images</translation>
+        </message>
+        <message>
+            <source>音楽</source>
+            <translation>Music</translation>
+        </message>
+        <message>
+            <source>ムービー</source>
+            <translation>Movies</translation>
+        </message>
+        <message>
+            <source>その他のファイル</source>
+            <translation>Other Files</translation>
+        </message>
+        <message>
+            <source>検索：%1</source>
+            <translation>Search: %1</translation>
+        </message>
+    </context>
+    <context>
         <name>TQSendMemberSelectionWindowController</name>
         <message>
             <source>宛先の選択</source>

@@ -7,7 +7,8 @@
 // other as the real server does, from scripts the test gives; a listing is
 // made when it is asked for, so a tree may be endless. A test may answer
 // any other command itself (other()), and may have listings trickle in
-// for ever (trickle()).
+// for ever (trickle()); with a searcher it answers the search (11) with
+// whatever document the test writes.
 
 #include <QByteArray>
 #include <QList>
@@ -41,6 +42,10 @@ public:
     // The bytes of a file from offset, at most length; none for error 4.
     using Reader = std::function<std::optional<QByteArray>(const QString &path, quint64 offset, quint32 length)>;
 
+    // The search-result document for a folder and condition ("/"
+    // separators), or none for error 3. It runs on the member's thread: a
+    // searcher that sleeps makes a slow member.
+    using Searcher = std::function<std::optional<QString>(const QString &folder, const QString &condition)>;
     // Answers a command that is neither 3 nor 1 (cmd, the phase-1 payload)
     // on fd, with reply() and readPacket(); false: error 1 is sent.
     using Other = std::function<bool(int fd, quint8 cmd, const QByteArray &payload)>;
@@ -69,6 +74,12 @@ public:
         ::close(m_listen);
     }
 
+    // Before the first search arrives.
+    void setSearcher(Searcher searcher)
+    {
+        std::lock_guard locker(m_lock);
+        m_searcher = std::move(searcher);
+    }
     // What it answers to member information (13) and a search (11): the
     // documents as given (none: error 1).
     void setMemberXml(const QString &xml)
@@ -232,6 +243,20 @@ private:
             qToLittleEndian<quint64>(quint64(doc.size()), total.data());
             send(fd, packet(cmd, 2, total));
             sendChunks(fd, cmd, doc);
+        } else if (cmd == 11 && searcher()) {
+            QString request(payload.size() / 2, Qt::Uninitialized);
+            qFromLittleEndian<char16_t>(payload.constData(), request.size(), request.data());
+            const QStringList fields = request.split(QChar(0));
+            const auto doc = searcher()(QString(fields.value(0)).replace(u'\\', u'/'), fields.value(1));
+            if (!doc) {
+                send(fd, packet(cmd, 9, QByteArray(1, char(3))));
+                return;
+            }
+            const QByteArray bytes = utf16(*doc);
+            QByteArray total(8, '\0');
+            qToLittleEndian<quint64>(quint64(bytes.size()), total.data());
+            send(fd, packet(cmd, 2, total));
+            sendChunks(fd, cmd, bytes);
         } else if (cmd == 1 && payload.size() >= 20) {
             const quint64 offset = qFromLittleEndian<quint64>(payload.constData());
             const quint32 length = qFromLittleEndian<quint32>(payload.constData() + 8);
@@ -292,8 +317,15 @@ private:
         }
     }
 
+    Searcher searcher() const
+    {
+        std::lock_guard locker(m_lock);
+        return m_searcher;
+    }
+
     QString m_address;
     Lister m_lister;
+    Searcher m_searcher;
     Reader m_reader;
     Other m_other;
     std::atomic<int> m_trickleMs{0};

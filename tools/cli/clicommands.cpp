@@ -196,6 +196,8 @@ std::optional<QStringList> discoverThrough(const QString &device, bool serverRol
 
 } // namespace
 
+std::optional<QStringList> TQCliCommands::membersOfDevice(const QString &device) { return discoverThrough(device, false); }
+
 int TQCliCommands::members(const TQCliArgs &args)
 {
     QStringList addresses = args.values.value(QStringLiteral("--member")) + args.positional;
@@ -390,6 +392,8 @@ int TQCliCommands::ln(const TQCliArgs &args)
 
 int TQCliCommands::find(const TQCliArgs &args)
 {
+    if (args.has(QStringLiteral("--all")))
+        return findAll(args);
     if (!wantPositional(QStringLiteral("find"), args, 2, 2))
         return TQCli::Usage;
     TQCliLocation where;
@@ -479,11 +483,18 @@ const QList<TQCliCommand> &TQCliCommands::all()
          "Makes an alias of the item, named \"<name> のエイリアス\", in its own folder or in FOLDER\n"
          "(a free name when that one is taken). Prints the alias's path.",
          &ln, "velmora-cli ln 192.168.100.2:/Shared/report.pdf"},
-        {"find", {"--json"}, {}, "find [--json] MEMBER:PATH TEXT",
+        {"find", {"--all", "--json"}, {"--member", "--device", "--timeout"},
+         "find [--json] MEMBER:PATH TEXT | find --all [--json] [--device ADDRESS[:PORT]] [--member MEMBER]... [--timeout S] TEXT",
          "Searches below a member's folder; prints what matches, names escaped as ls does.\n"
-         "--json: one object per match (member, path, type).",
-         &find,
-         "velmora-cli find 192.168.100.2:/ invoice"},
+         "--json: one object per match (member, path, type).\n"
+         "With --all: searches every member named with --member and every member the device at\n"
+         "--device knows of (found as 'members --device' finds them), all at once, and prints each hit\n"
+         "as MEMBER:PATH as its member's answer brings it (a folder ends in \"/\"); with --json one\n"
+         "object per hit (member, path, type, name, folder, size, modified) as it comes, then one per\n"
+         "member (member, name, state: done, failed, silent, timeout or cancelled; found; error).\n"
+         "--timeout S: how long one member may take (default 60). Exit status 0 when every member\n"
+         "answered, 1 when one did not (named on standard error).",
+         &find, "velmora-cli find --all --device 192.168.100.1 invoice"},
         {"info", {"-h", "--json"}, {}, "info [-h] [--json] MEMBER",
          "Shows the member's information; -h gives the disk sizes in KiB, MiB, GiB (1024-based).\n"
          "--json: one object, sizes in bytes.",

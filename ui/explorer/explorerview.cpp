@@ -22,6 +22,7 @@
 #include "members/membermanager.h"
 #include "core/memberinfo.h"
 #include "protocol/commands/searchfile.h"
+#include "members/searchresultreader.h"
 #include "protocol/errors.h"
 #include "members/memberfileoperations.h"
 
@@ -766,33 +767,7 @@ TQFileSystemItemList TQExplorerViewController::searchResultItems(const QString &
                                                                  const QString &searchedFolder,
                                                                  const QString &ipAddress)
 {
-    const QString top = standard(searchedFolder);
-    TQFileSystemItemList out;
-    QXmlStreamReader xml(document);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("item"))
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        const QString name = a.value(QStringLiteral("name")).toString();
-        const QString rawDir = a.value(QStringLiteral("dir")).toString().replace(u'\\', u'/');
-        // What the member names is taken only as asked for: a name that is
-        // one component, in a folder at or below the one searched (every
-        // step of it one component too), so no result leads elsewhere.
-        if (!TQFileSystemItem::isEntryName(name, true))
-            continue;
-        const QStringList steps = rawDir.split(u'/', Qt::SkipEmptyParts);
-        if (!std::all_of(steps.begin(), steps.end(),
-                         [](const QString &step) { return TQFileSystemItem::isEntryName(step, true); }))
-            continue;
-        const QString dir = u'/' + steps.join(u'/');
-        if (dir != top && !dir.startsWith(top == u"/" ? top : top + u'/'))
-            continue;
-        out << TQFileSystemItem::remoteItem(dir, ipAddress, name, a.value(QStringLiteral("type")).toInt(),
-                                            a.value(QStringLiteral("size")).toLongLong(),
-                                            a.value(QStringLiteral("utime")).toULongLong(),
-                                            a.value(QStringLiteral("ctime")).toULongLong());
-    }
-    return out;
+    return TQSearchResultReader::read(document, searchedFolder, ipAddress);
 }
 
 void TQExplorerViewController::setIconSize(int v)

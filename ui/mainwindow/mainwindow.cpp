@@ -1,4 +1,5 @@
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/search/searcheverywhere.h"
 
 #include "boxes/boxmanager.h"
 #include "boxes/diskformat.h"
@@ -215,6 +216,7 @@ TQMainWindowController::TQMainWindowController(QWidget *parent) : QMainWindow(pa
     makeMenus();
     makeToolBar();
     makeCentral();
+    m_searchEverywhere = new TQSearchEverywhere(this);
     m_baseTitle = tr("ヴェルモラ");
     updateTitle();
     resize(960, 640);

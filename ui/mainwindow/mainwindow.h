@@ -80,6 +80,11 @@ public:
     int layoutCount() const { return m_layout; }
     void changeTabCount(int layout);
     void onMemberUpdate(const QList<std::shared_ptr<class TQMemberInfo>> &members);
+    // A pane for a member none shows yet, appended and shown (a search hit
+    // opens there); in the client software it takes the placeholder's place.
+    TQPaneWidget *addMemberPane(const QString &name, const QString &ip, int color);
+    // The search across every member: the toolbar's entry and its window.
+    class TQSearchEverywhere *searchEverywhere() const { return m_searchEverywhere; }
     void closeTab(TQPaneWidget *pane);
     // Shows the pane (a tab clicked): the one-pane layout starts at it.
     void naviToController(TQPaneWidget *pane);
@@ -141,6 +146,7 @@ private:
 
     TQApp *m_appCore = nullptr;
     TQToolWindows *m_toolWindows = nullptr;
+    class TQSearchEverywhere *m_searchEverywhere = nullptr;
     std::function<void()> m_terminate;
     QHash<TQAction, QAction *> m_actions;
     QList<TQMenuItemController *> m_controllers;
