@@ -46,16 +46,9 @@
 
 namespace {
 
-bool spin(const std::function<bool()> &done, int ms = 20000)
+bool spin(const std::function<bool()> &done, int ms = 20000, std::source_location at = std::source_location::current())
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return TQUiTest::pump(done, ms, at);
 }
 
 QStringList shownNames(TQExplorerViewController &pane, const QModelIndex &parent = {})
