@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QClipboard>
 #include <QDragMoveEvent>
 #include <QElapsedTimer>
@@ -70,7 +71,8 @@ QModelIndex shownIndex(TQExplorerViewController &pane, const QString &name, cons
 }
 
 // Answers the modal windows that come up (the copy window aside) with the
-// named button, in order; the window's object name is recorded.
+// named button, in order; the window's object name is recorded. A window
+// without that button fails the test and is closed.
 class ModalAnswers
 {
 public:
@@ -87,8 +89,15 @@ public:
             if (applyAll)
                 if (auto *box = w->findChild<QCheckBox *>())
                     box->setChecked(true);
-            if (auto *b = w->findChild<QPushButton *>(button))
+            if (auto *b = w->findChild<QPushButton *>(button)) {
                 QTimer::singleShot(0, b, &QPushButton::click);
+                return;
+            }
+            // Not the window expected: said, and closed so that the test goes on.
+            ADD_FAILURE() << "the modal window " << w->objectName().toStdString() << " has no button "
+                          << button.toStdString();
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
         });
         m_timer.start();
     }
