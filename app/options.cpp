@@ -40,6 +40,7 @@ const Setting settings[] = {
     {"monitor-tick-ms", TQConfig::MonitorTick, "ms", "Length of one pass of the monitor loop (tests; default 1000)."},
     {"delivery-wait-days", TQConfig::DeliveryWaitDays, "days", "How long a message or multicast waits for a member that is away before it is given up (default 7)."},
     {"delivery-retry-ms", TQConfig::DeliveryRetryMs, "ms", "First pause between tries of a waiting delivery; it doubles up to 32 times (default 30000)."},
+    {"folder-recheck-ms", TQConfig::FolderRecheckMs, "ms", "How often the focused pane lists a member's folder again; 0: only on F5 and when the window gains focus (default 5000)."},
     {"credential-service", TQCredentials::ServiceSetting, "name", "Keyring service of the saved secrets (default com.velmora.Velmora)."},
 };
 

@@ -46,6 +46,9 @@ public:
     // pauses double up to 32 times that).
     static constexpr const char *DeliveryWaitDays = "DELIVERY_WAIT_DAYS"; // 7
     static constexpr const char *DeliveryRetryMs = "DELIVERY_RETRY_MS";   // 30000
+    // ui: how often the focused pane lists its member's folder again (the
+    // sharing protocol tells no changes); 0 turns it off.
+    static constexpr const char *FolderRecheckMs = "FOLDER_RECHECK_MS";   // 5000
 
     static QString string(const char *name, const QString &fallback = {});
     static int integer(const char *name, int fallback);
@@ -69,5 +72,6 @@ public:
     static int monitorTickMs() { return integer(MonitorTick, 1000); }
     static double deliveryWaitDays() { return real(DeliveryWaitDays, 7.0); }
     static int deliveryRetryMs() { return integer(DeliveryRetryMs, 30000); }
+    static int folderRecheckMs() { return integer(FolderRecheckMs, 5000); }
     static QString scratchDir() { return string(ScratchDir, QStringLiteral("/var/tmp")); }
 };

@@ -426,6 +426,91 @@ and start the application again.</translation>
         </message>
     </context>
     <context>
+        <name>TQOpenedDocuments</name>
+        <message>
+            <source>書類の保存</source>
+            <translation>Save Document</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot;が変更されました。メンバー「%2」に保存しますか？</source>
+            <translation>&quot;%1&quot; has changed. Save it to the member &quot;%2&quot;?</translation>
+        </message>
+        <message>
+            <source>置き換える</source>
+            <translation>Replace</translation>
+        </message>
+        <message>
+            <source>両方残す</source>
+            <translation>Keep Both</translation>
+        </message>
+        <message>
+            <source>保存しない</source>
+            <translation>Don&apos;t Save</translation>
+        </message>
+        <message>
+            <source>「両方残す」を選ぶと、メンバーの元の書類はそのままで、変更した書類が別の名前で保存されます。</source>
+            <translation>&quot;Keep Both&quot; leaves the member&apos;s document as it is and saves yours under another name.</translation>
+        </message>
+        <message>
+            <source>エラー</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot;をメンバーに保存できませんでした。</source>
+            <translation>&quot;%1&quot; could not be saved to the member.</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot;は、開いた後にメンバー側で変更されています。</source>
+            <translation>&quot;%1&quot; has been changed on the member since you opened it.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot;は、開いた後にメンバー側で削除または移動されています。</source>
+            <translation>&quot;%1&quot; has been deleted or moved on the member since you opened it.</translation>
+        </message>
+        <message>
+            <source>「置き換える」を選ぶと、メンバー側の変更は失われます。</source>
+            <translation>&quot;Replace&quot; loses the changes made on the member.</translation>
+        </message>
+        <message>
+            <source>%1（%2）</source>
+            <translation>%1 (%2)</translation>
+        </message>
+        <message>
+            <source>終了</source>
+            <translation>Quit</translation>
+        </message>
+        <message>
+            <source>次の書類は変更されていますが、メンバーに保存されていません。
+%1</source>
+            <translation>These documents have changed but are not saved to their members:
+%1</translation>
+        </message>
+        <message>
+            <source>保存して終了</source>
+            <translation>Save and Quit</translation>
+        </message>
+        <message>
+            <source>保存せずに終了</source>
+            <translation>Quit Without Saving</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>保存せずに終了すると、変更は失われます。</source>
+            <translation>Quitting without saving loses the changes.</translation>
+        </message>
+        <message>
+            <source>メンバーに保存できなかった書類があるため、終了を取り消しました。</source>
+            <translation>Some documents could not be saved to their members, so the quit was cancelled.</translation>
+        </message>
+    </context>
+    <context>
         <name>TQExplorerViewController</name>
         <message>
             <source>名称未設定フォルダ</source>

@@ -136,8 +136,11 @@ public:
         QStringList args{QStringLiteral("serve"), QStringLiteral("--bind"), m_address, QStringLiteral("--port"),
                          QString::number(port), QStringLiteral("--drive"), m_drive};
         if (!m_userId.isEmpty())
-            args << QStringLiteral("--user-id") << m_userId << QStringLiteral("--user-name") << m_userId + u'-'
-                 << QStringLiteral("--data") << m_drive + QStringLiteral("-data");
+            args << QStringLiteral("--user-id") << m_userId << QStringLiteral("--user-name")
+                 << (userName.isEmpty() ? m_userId + u'-' : userName) << QStringLiteral("--data")
+                 << m_drive + QStringLiteral("-data");
+        if (!m_userId.isEmpty() && color >= 0)
+            args << QStringLiteral("--color") << QString::number(color);
         if (verbose)
             args << QStringLiteral("--verbose");
         m_process->setArguments(args);
@@ -176,6 +179,10 @@ public:
             m_process->waitForFinished(5000);
         }
     }
+
+    // Who it says it is, from its next start (with a user id).
+    QString userName;
+    int color = -1; // -1: as the settings store says
 
     QString address() const { return m_address; }
     QString path(const QString &rel) const { return m_drive + u'/' + rel; }

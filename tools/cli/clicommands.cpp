@@ -429,15 +429,16 @@ int TQCliCommands::find(const TQCliArgs &args)
 const QList<TQCliCommand> &TQCliCommands::all()
 {
     static const QList<TQCliCommand> commands{
-        {"serve", {}, {"--bind", "--port", "--drive", "--user-id", "--user-name", "--data", "--publish"},
-         "serve --bind ADDRESS [--port N] --drive FOLDER [--publish BOX]... [--user-id ID --user-name NAME] [--data FOLDER]",
+        {"serve", {}, {"--bind", "--port", "--drive", "--user-id", "--user-name", "--color", "--data", "--publish"},
+         "serve --bind ADDRESS [--port N] --drive FOLDER [--publish BOX]... [--user-id ID --user-name NAME [--color 0-6]] [--data FOLDER]",
          "Runs a sharing server as a member in the server-software role over FOLDER, which stands\n"
          "for the device's volume (its box catalogue in \"Velmora System\"). Prints \"listening ADDRESS PORT\"\n"
          "once it accepts connections; SIGINT or SIGTERM stop it. --port 0 picks a free port.\n"
          "--publish BOX makes the box (a top-level folder, created when missing) published first;\n"
          "'velmora-cli boxes' edits the catalogue at length.\n"
          "--user-id and --user-name set who this member is (kept in the settings store in --data,\n"
-         "or in the user's data folder); chat messages to that id are accepted.\n"
+         "or in the user's data folder); chat messages to that id are accepted. --color sets the\n"
+         "colour its tab has with the others (0 to 6).\n"
          "Standard error shows the start, the stop and errors; --verbose adds every request.",
          &serve, "velmora-cli serve --bind 127.0.0.2 --drive ~/velmora-disk --publish Photos"},
         {"boxes", {}, {"--create", "--rename", "--publish", "--unpublish", "--remove"},

@@ -177,6 +177,8 @@ void TQCopyingWindowController::progress(const TQCopyProgress &p)
 
 TQCopyClashAnswer TQCopyingWindowController::askClash(TQCopyClash kind, const TQFileSystemItemPtr &item)
 {
+    if (m_clashAnswer)
+        return *m_clashAnswer;
     TQCopyClashAnswer answer;
     answer.code = TQCopyClashAnswer::Cancel;
     m_pause = true;

@@ -1,6 +1,7 @@
 #include "ui/explorer/explorerview.h"
 
 #include "boxes/boxmanager.h"
+#include "boxes/boxnotifier.h"
 #include "boxes/fileoperationmanager.h"
 #include "boxes/folderlisting.h"
 #include "core/deviceinfo.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -35,6 +37,7 @@
 #include <QLineEdit>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
@@ -101,9 +104,20 @@ TQExplorerViewController::TQExplorerViewController(Kind kind, const QString &mem
                     // again: a copy or a deletion may have changed it.
                     refreshFreeSpace();
                 }
+                if (m_watcher)
+                    watchShownFolders();
                 showState();
                 Q_EMIT statusChanged();
             });
+    if (kind == Own) {
+        m_watcher = new QFileSystemWatcher(this);
+        m_watchDelay = new QTimer(this);
+        m_watchDelay->setSingleShot(true);
+        m_watchDelay->setInterval(150);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watchDelay, qOverload<>(&QTimer::start));
+        connect(m_watchDelay, &QTimer::timeout, this, [this] { relist(); });
+        followCatalogue();
+    }
     m_sort->setFoldersFirst(TQUserSetting::foldersFirst());
     sortBy(TQFileSystemItem::SortByName, true);
     reloadBox();
@@ -511,6 +525,75 @@ void TQExplorerViewController::reloadFileSystem()
     m_model->refresh();
     showState();
     Q_EMIT statusChanged();
+}
+
+void TQExplorerViewController::relist(bool restart)
+{
+    if (m_disable || m_inResults || m_searching || m_currentDir.isEmpty() || !m_model->root())
+        return;
+    if (!restart && loading())
+        return;
+    m_model->refresh(true, restart);
+}
+
+bool TQExplorerViewController::showsFolder(const QString &folder) const
+{
+    if (m_currentDir.isEmpty())
+        return false;
+    const QString wanted = standard(folder);
+    if (wanted == standard(m_currentDir))
+        return true;
+    const TQFileSystemItemList shown = m_model->shownFolders();
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const TQFileSystemItemPtr &f) { return standard(f->fullPath()) == wanted; });
+}
+
+void TQExplorerViewController::foldersChanged(const QString &ip, const QStringList &folders)
+{
+    for (TQExplorerViewController *pane : all()) {
+        if (pane->memberIp() != ip)
+            continue;
+        if (folders.isEmpty()
+            || std::any_of(folders.begin(), folders.end(), [pane](const QString &f) { return pane->showsFolder(f); }))
+            pane->relist(true);
+    }
+}
+
+void TQExplorerViewController::watchShownFolders()
+{
+    QStringList wanted;
+    for (const auto &folder : m_model->shownFolders())
+        if (folder->listed())
+            wanted << folder->fullPath();
+    const QStringList watched = m_watcher->directories();
+    QStringList gone;
+    for (const QString &path : watched)
+        if (!wanted.contains(path))
+            gone << path;
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    QStringList fresh;
+    for (const QString &path : wanted)
+        if (!watched.contains(path))
+            fresh << path;
+    if (!fresh.isEmpty())
+        m_watcher->addPaths(fresh);
+}
+
+void TQExplorerViewController::followCatalogue()
+{
+    // Whoever changes the catalogue (a box command here, the New Box
+    // window, the publish selection, a member's request), the box bar
+    // follows: at once when the change was made on this thread, so a box
+    // command ends with its box bar right, queued from any other.
+    TQBoxCatalogueNotifier *n = TQBoxManager::notifier();
+    auto again = [this] { reloadBox(); };
+    connect(n, &TQBoxCatalogueNotifier::catalogueLoaded, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxAdded, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxRemoved, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxRenamed, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxPublishChanged, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxesReordered, this, again);
 }
 
 void TQExplorerViewController::refresh()

@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class QSlider;
 class QToolBar;
+class QTimer;
 class QToolButton;
 class TQApp;
 class TQHoverButton;
@@ -131,6 +132,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void makeActions();
@@ -143,6 +145,9 @@ private:
     void refreshTabViews();
     void updateTitle();
     void updateNavi();
+    // The member has no change notices: the pane in use lists its folders
+    // again when the window comes to the front and every few seconds.
+    void recheckFocusedPane();
 
     TQApp *m_appCore = nullptr;
     TQToolWindows *m_toolWindows = nullptr;
@@ -164,6 +169,8 @@ private:
     QString m_baseTitle;
     QString m_badge;
     QPointer<QWidget> m_firstResponder;
+    QPointer<TQPaneWidget> m_lastFocusedPane; // the pane in use while the focus is elsewhere
+    QTimer *m_recheck = nullptr;
     int m_layout = 1;
     int m_iconSize = 32;
     bool m_loaded = false;
