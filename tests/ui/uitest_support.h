@@ -50,6 +50,15 @@ inline bool pump(const std::function<bool()> &done, int ms = 5000,
     return waitUntil("the condition of this line", done, ms, at);
 }
 
+// Waits until the event loop has served every call queued before this one:
+// whatever the code under test posted so far has run.
+inline bool servedSoFar(std::source_location at = std::source_location::current())
+{
+    auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(qApp, [ran] { *ran = true; }, Qt::QueuedConnection);
+    return waitUntil("the calls queued so far", [ran] { return *ran; }, 5000, at);
+}
+
 // Waits until the window of w is on the screen and every layout asked for
 // is done.
 inline bool laidOut(QWidget *w, std::source_location at = std::source_location::current())
