@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QAbstractItemModelTester>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -344,6 +345,59 @@ TEST_F(QtFrontEndTest, TheMemberSelectionsOfferByTheirRuleAndFollowTheRegistry)
         EXPECT_NE(chosen, TQMemberManager::findByMemberId(QStringLiteral("s"))) << "a copy";
         EXPECT_FALSE(TQMemberManager::findByMemberId(QStringLiteral("s"))->checked());
         EXPECT_FALSE(TQMemberManager::findByMemberId(QStringLiteral("off"))->checked());
+    }
+}
+
+// The search button of each member window: behind the busy window the
+// registry is searched again (here: no device network, so it ends empty);
+// the list shows its end with every mark and the "all" box off, and goes
+// on following the registry.
+TEST_F(QtFrontEndTest, TheMemberWindowsShowTheSearchsEndWithTheMarksCleared)
+{
+    TQGlobalData::sharedManager()->setGatewayIp(QString());
+    const auto member = [](const QString &id, TQSoftType softType) {
+        TQMemberInfo m;
+        m.setMemberId(id);
+        m.setMemberName(id + u'-');
+        m.setMemberIp(QStringLiteral("127.0.0.%1").arg(40 + id.size()));
+        m.setSoftType(softType);
+        m.setOnline(true);
+        return m;
+    };
+    struct Case
+    {
+        const char *window;
+        std::function<std::unique_ptr<QDialog>()> open;
+        const char *searchButton;
+    };
+    const Case cases[] = {
+        {"member list", [] { return std::make_unique<TQMemberListWindowController>(true); }, "searchButton"},
+        {"send selection", [] { return std::make_unique<TQSendMemberSelectionWindowController>(); }, "refreshButton"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        TQMemberManager::add(member(QStringLiteral("s"), TQSoftType::Server));
+        TQMemberManager::add(member(QStringLiteral("ss"), TQSoftType::Server));
+        const auto window = c.open();
+        auto *table = window->findChild<QTableView *>(QStringLiteral("tableView"));
+        auto *all = window->findChild<QCheckBox *>(QStringLiteral("allCheckButton"));
+        ASSERT_TRUE(table && all);
+        QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ASSERT_EQ(table->model()->rowCount(), 2);
+        all->click();
+        table->model()->setData(table->model()->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
+        ASSERT_EQ(all->checkState(), Qt::PartiallyChecked);
+
+        window->findChild<QPushButton *>(QLatin1String(c.searchButton))->click();
+        EXPECT_EQ(table->model()->rowCount(), 0) << "the registry as the search left it";
+        EXPECT_EQ(all->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(all->isTristate());
+
+        TQMemberManager::add(member(QStringLiteral("sss"), TQSoftType::Server));
+        pump([&] { return table->model()->rowCount() == 1; }, 2000);
+        EXPECT_EQ(TQUiTest::cell(table, 0), QStringLiteral("sss-"));
+        EXPECT_EQ(table->model()->index(0, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+        TQMemberManager::removeAll();
     }
 }
 

@@ -4,8 +4,6 @@
 #include "runtime/processingwindow.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -58,10 +56,9 @@ void TQMemberPicker::showEvent(QShowEvent *event)
 void TQMemberPicker::search(const std::function<void()> &work,
                             const std::function<TQMemberListModel::Members()> &afterwards)
 {
+    // The registry's news of the search are served while the busy window
+    // is up: they are queued before its end.
     TQProcessingWindowController::run(work);
-    // The registry's news of the search come before its end is shown, so
-    // that none of them undoes the fresh list.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     reset(afterwards());
 }
 
