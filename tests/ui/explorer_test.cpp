@@ -12,6 +12,7 @@
 #include "tests/helpers/relay.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
+#include "tests/ui/uitest_support.h"
 #include "tests/tools/cli_support.h"
 #include "ui/boxes/boxdeletion.h"
 #include "ui/boxes/boxdialogs.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QClipboard>
 #include <QDragMoveEvent>
 #include <QElapsedTimer>
@@ -46,16 +48,9 @@
 
 namespace {
 
-bool spin(const std::function<bool()> &done, int ms = 20000)
+bool spin(const std::function<bool()> &done, int ms = 20000, std::source_location at = std::source_location::current())
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return TQUiTest::pump(done, ms, at);
 }
 
 QStringList shownNames(TQExplorerViewController &pane, const QModelIndex &parent = {})
@@ -77,7 +72,8 @@ QModelIndex shownIndex(TQExplorerViewController &pane, const QString &name, cons
 }
 
 // Answers the modal windows that come up (the copy window aside) with the
-// named button, in order; the window's object name is recorded.
+// named button, in order; the window's object name is recorded. A window
+// without that button fails the test and is closed.
 class ModalAnswers
 {
 public:
@@ -94,8 +90,15 @@ public:
             if (applyAll)
                 if (auto *box = w->findChild<QCheckBox *>())
                     box->setChecked(true);
-            if (auto *b = w->findChild<QPushButton *>(button))
+            if (auto *b = w->findChild<QPushButton *>(button)) {
                 QTimer::singleShot(0, b, &QPushButton::click);
+                return;
+            }
+            // Not the window expected: said, and closed so that the test goes on.
+            ADD_FAILURE() << "the modal window " << w->objectName().toStdString() << " has no button "
+                          << button.toStdString();
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
         });
         m_timer.start();
     }
@@ -142,6 +145,7 @@ protected:
     std::unique_ptr<TQExplorerViewController> memberPane(CliMember &m, int color = 1)
     {
         auto pane = std::make_unique<TQExplorerViewController>(TQExplorerViewController::Member, m.address(), color);
+        watchModels(*pane);
         pane->resize(700, 480);
         pane->show();
         EXPECT_TRUE(spin([&] { return !pane->loading() && pane->currentDir() == u"/Pub"; }))
@@ -151,6 +155,7 @@ protected:
     std::unique_ptr<TQExplorerViewController> ownPane()
     {
         auto pane = std::make_unique<TQExplorerViewController>(TQExplorerViewController::Own, QString(), 0);
+        watchModels(*pane);
         pane->resize(700, 480);
         pane->show();
         EXPECT_TRUE(spin([&] { return !pane->loading(); }));
@@ -159,6 +164,13 @@ protected:
     bool settle(TQExplorerViewController &pane)
     {
         return spin([&] { return !pane.loading(); });
+    }
+    // The pane's models are checked for as long as it lives.
+    static void watchModels(TQExplorerViewController &pane)
+    {
+        TQUiTest::watch(pane.model(), &pane);
+        TQUiTest::watch(pane.sortModel(), &pane);
+        TQUiTest::watch(pane.boxBarModel(), &pane);
     }
 
     QString drive;

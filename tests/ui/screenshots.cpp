@@ -72,6 +72,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <cstdio>
@@ -332,7 +333,7 @@ void messageAndNetworkWindows(bool server)
     TQMessageHistoryWindowController history;
     save(&history, QStringLiteral("MessageHistoryWindow"));
     TQSendMemberSelectionWindowController send;
-    send.tableView()->item(0, 0)->setCheckState(Qt::Checked);
+    send.tableView()->model()->setData(send.tableView()->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     save(&send, QStringLiteral("SendMemberSelectionWindow"));
 
     {
