@@ -693,16 +693,15 @@ TEST_F(ExplorerTest, FileCommandsWaitForASlowMemberWhileTheWindowGoesOn)
         bool served = false;
         QTimer::singleShot(0, [&] { served = true; });
         EXPECT_TRUE(spin([&] { return served; })) << "the window's events are served meanwhile";
-        // The next command waits for the answer: no folder is asked for.
+        // The next command waits for the answer: no other folder is made.
         const auto folders = [&] { return relay.conversations().count(quint8(6)); };
         const qsizetype asked = folders();
         pane.createFolder();
-        spin([] { return false; }, 50);
-        EXPECT_EQ(folders(), asked);
         EXPECT_FALSE(c.shown());
         relay.release();
         EXPECT_TRUE(spin([&] { return !pane.fileCommandRunning() && c.shown(); }));
         ASSERT_TRUE(settle(pane));
+        EXPECT_EQ(folders(), asked);
     }
 }
 
@@ -735,9 +734,9 @@ TEST_F(ExplorerTest, GetInfoCountsASlowMembersFolderAndAClosedWindowDropsTheCoun
         info.close();
         EXPECT_FALSE(info.counting());
     }
+    // The called-off count ends without reaching the window that is gone
+    // (while the next window counts).
     relay.release();
-    // The called-off count ends without reaching the window that is gone.
-    spin([] { return false; }, 200);
 
     relay.holdAtConversation(3, 1);
     TQGetInfoWindowController info(docs, relay.address());

@@ -161,8 +161,7 @@ TEST_F(TasksTest, TheAnswerComesOnTheWindowThreadOnlyWhileItsGuardLives)
         const TQTask task = TQTasks::run(guard.get(), [&] { gate.wait(); worked = true; }, [&] { answered = true; });
         guard.reset(); // the window closes while the work still runs
         gate.open();
-        pump([&] { return worked.load() && !task.pending(); }, 200);
-        pump([] { return false; }, 50);
+        pump([&] { return task.ended(); });
         EXPECT_TRUE(worked) << "the work itself is not called off with its window";
         EXPECT_FALSE(answered);
     }
@@ -183,8 +182,7 @@ TEST_F(TasksTest, TheAnswerComesOnTheWindowThreadOnlyWhileItsGuardLives)
         began.wait();
         EXPECT_TRUE(task.pending());
         task.cancel();
-        pump([&] { return sawCancel.load(); });
-        pump([] { return false; }, 50);
+        pump([&] { return task.ended(); });
         EXPECT_TRUE(sawCancel);
         EXPECT_FALSE(answered);
         EXPECT_FALSE(task.pending());

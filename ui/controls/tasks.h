@@ -37,6 +37,9 @@ public:
     // Neither delivered nor cancelled yet.
     bool pending() const { return m_state && !m_state->ended && !*m_state->cancel; }
     bool cancelled() const { return m_state && *m_state->cancel; }
+    // The work has run and its answer's turn on the window thread has come
+    // (given, or dropped for a guard gone or a cancel).
+    bool ended() const { return m_state && m_state->ended; }
 
     struct State
     {
