@@ -30,6 +30,9 @@
 #include "ui/mainwindow/panewidget.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QCheckBox>
 #include <QDialog>
 #include <QClipboard>
@@ -705,6 +708,70 @@ TEST_F(ExplorerTest, FileCommandsWaitForASlowMemberWhileTheWindowGoesOn)
     }
 }
 
+namespace {
+// The desktop's file manager on the test's own session bus, holding its
+// answer to "show the properties" until told to give it.
+class HoldingFileManager : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    bool registerOn(QDBusConnection bus)
+    {
+        m_bus = bus;
+        return bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this, QDBusConnection::ExportAllSlots)
+               && bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+    }
+    void unregisterFrom(QDBusConnection bus)
+    {
+        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    }
+    void answer() { m_bus.send(m_held.createReply()); }
+    QStringList asked;
+
+public Q_SLOTS:
+    void ShowItemProperties(const QStringList &uris, const QString &)
+    {
+        setDelayedReply(true);
+        m_held = message();
+        asked = uris;
+    }
+
+private:
+    QDBusConnection m_bus{QString()};
+    QDBusMessage m_held;
+};
+} // namespace
+
+// Information on one of this computer's files is the file manager's to
+// show; while it takes its time the pane goes on, the entry waits, and
+// our own window is not shown once it has answered.
+TEST_F(ExplorerTest, GetInfoOnALocalFileWaitsForTheFileManagerWithTheWindowGoingOn)
+{
+    // A connection of its own, as another program's would be: the pane's
+    // call travels through the bus.
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("file-manager"));
+    ASSERT_TRUE(bus.isConnected());
+    HoldingFileManager manager;
+    ASSERT_TRUE(manager.registerOn(bus)) << qPrintable(bus.lastError().message());
+    writeFile(drive + QStringLiteral("/Photos/photo.jpg"), "jpeg");
+    auto own = ownPane();
+    own->reloadFileSystem();
+    ASSERT_TRUE(spin([&] { return shownNames(*own).contains(QStringLiteral("photo.jpg")); }));
+    own->selectNames({QStringLiteral("photo.jpg")});
+    own->getInfo(); // returns with the file manager's answer still to come
+    ASSERT_TRUE(spin([&] { return !manager.asked.isEmpty(); }));
+    EXPECT_EQ(manager.asked, QStringList{QUrl::fromLocalFile(drive + QStringLiteral("/Photos/photo.jpg")).toString()});
+    EXPECT_TRUE(own->fileCommandRunning()) << "the entry waits for the answer";
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    manager.answer();
+    EXPECT_TRUE(spin([&] { return !own->fileCommandRunning(); }));
+    EXPECT_FALSE(QApplication::activeModalWidget()) << "the file manager showed it: no window of ours";
+    manager.unregisterFrom(bus);
+    QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
+}
+
 // The information window counts a slow member's folder with the window up;
 // closed while the member still holds its listing, the count is called off
 // and its answer goes nowhere.
@@ -1049,3 +1116,5 @@ TEST_F(ExplorerTest, RefreshAsksTheRegistryForTheMemberAndDisablesThePaneWhenItI
     EXPECT_EQ(frontEnd.alerts().size(), 1);
     EXPECT_TRUE(pane->disabled());
 }
+
+#include "explorer_test.moc"
