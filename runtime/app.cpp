@@ -465,9 +465,11 @@ void TQApp::startMonitor()
         QObject::connect(TQDeliveryLedger::notifier(), &TQDeliveryNotifier::givenUp, TQDeliveryLedger::notifier(),
                          [](const QStringList &lines) {
                              TQAlert::information(
-                                 TQTranslation::core(QStringLiteral("メッセージ")),
-                                 TQTranslation::core(QStringLiteral("次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。"))
-                                     + QStringLiteral("\n\n") + lines.join(u'\n'),
+                                 QT_TRANSLATE_NOOP("core", "メッセージ"),
+                                 TQText::data(QStringLiteral("%1\n\n%2"))
+                                     .arg(TQText(QT_TRANSLATE_NOOP(
+                                         "core", "次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。")))
+                                     .arg(lines.join(u'\n')),
                                  QStringLiteral("OK"));
                          }, Qt::QueuedConnection);
         m_retrier->start();

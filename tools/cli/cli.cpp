@@ -22,9 +22,9 @@ public:
     {
         // The core's texts in the user's language, from the windows' catalogue.
         const TQAlertRequest request = TQTranslation::alert(asked);
-        QString text = request.message;
+        QString text = request.message.shown();
         if (!request.informativeText.isEmpty())
-            text += u' ' + request.informativeText;
+            text += u' ' + request.informativeText.shown();
         TQCli::err(QStringLiteral("velmora-cli: %1").arg(text.replace(u'\n', u' ')));
         return TQAlertAnswer::Default;
     }

@@ -100,8 +100,7 @@ TQAlertRequest TQQtFrontEnd::chatResendAlert(const QStringList &memberNames)
     TQAlertRequest r;
     r.style = TQAlertRequest::Critical;
     r.title = QStringLiteral("ヴェルモラメッセージ");
-    // Translated before the names go in: they are no text of the catalogue.
-    r.message = TQTranslation::core(QStringLiteral("メッセージの送信に失敗しました。\n再送信しますか？\n\n%1")).arg(list);
+    r.message = TQFrontEnd::chatResendText(memberNames);
     r.defaultButton = QStringLiteral("はい");
     r.alternateButton = QStringLiteral("いいえ");
     return r;
@@ -198,25 +197,26 @@ QMessageBox *TQQtFrontEnd::makeAlert(const TQAlertRequest &r, QWidget *parent)
         box->setIcon(QMessageBox::Information);
         break;
     }
-    box->setWindowTitle(TQTranslation::core(r.title));
-    box->setText(TQTranslation::core(r.message));
+    box->setWindowTitle(r.title.shown());
+    box->setText(r.message.shown());
     box->setTextFormat(Qt::PlainText);
     if (!r.informativeText.isEmpty())
-        box->setInformativeText(TQTranslation::core(r.informativeText));
-    const QString defaultTitle = r.defaultButton.isEmpty() ? QStringLiteral("OK") : r.defaultButton;
-    QPushButton *def = box->addButton(TQTranslation::core(defaultTitle), QMessageBox::AcceptRole);
+        box->setInformativeText(r.informativeText.shown());
+    const TQText defaultTitle = r.defaultButton.isEmpty() ? TQText(QStringLiteral("OK")) : r.defaultButton;
+    QPushButton *def = box->addButton(defaultTitle.shown(), QMessageBox::AcceptRole);
     def->setProperty(answerProperty, tqValue(TQAlertAnswer::Default));
     box->setDefaultButton(def);
-    QList<std::pair<QString, QPushButton *>> all{{defaultTitle, def}};
+    // Buttons by their source titles, which say what they do.
+    QList<std::pair<QString, QPushButton *>> all{{defaultTitle.source(), def}};
     if (!r.alternateButton.isEmpty()) {
-        QPushButton *alt = box->addButton(TQTranslation::core(r.alternateButton), QMessageBox::RejectRole);
+        QPushButton *alt = box->addButton(r.alternateButton.shown(), QMessageBox::RejectRole);
         alt->setProperty(answerProperty, tqValue(TQAlertAnswer::Alternate));
-        all.append({r.alternateButton, alt});
+        all.append({r.alternateButton.source(), alt});
     }
     if (!r.otherButton.isEmpty()) {
-        QPushButton *other = box->addButton(TQTranslation::core(r.otherButton), QMessageBox::DestructiveRole);
+        QPushButton *other = box->addButton(r.otherButton.shown(), QMessageBox::DestructiveRole);
         other->setProperty(answerProperty, tqValue(TQAlertAnswer::Other));
-        all.append({r.otherButton, other});
+        all.append({r.otherButton.source(), other});
     }
     // Escape and the close box press the button that backs out: "キャンセル",
     // else "いいえ", else the only button there is.
