@@ -38,7 +38,7 @@ TQException unreachable() { return TQException(QStringLiteral("Fatal error"), TQ
 
 QString TQServerProxy::unreachableReason()
 {
-    return QStringLiteral("データ共有サービス(Velmorad)に接続できません。");
+    return QT_TRANSLATE_NOOP("core", "データ共有サービス(Velmorad)に接続できません。");
 }
 
 TQServerProxy *TQServerProxy::sharedManager()

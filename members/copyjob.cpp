@@ -1,4 +1,5 @@
 #include "members/copyjob.h"
+#include "core/text.h"
 
 #include "members/copyjobnotifier.h"
 
@@ -19,9 +20,9 @@ TQCopyJobObserver::~TQCopyJobObserver() = default;
 
 TQCopyClashAnswer TQCopyJobObserver::askClash(TQCopyClash, const TQFileSystemItemPtr &) { return {}; }
 
-void TQCopyJobObserver::showError(const QString &message)
+void TQCopyJobObserver::showError(const TQText &message)
 {
-    TQAlert::error(QStringLiteral("エラー"), message, QStringLiteral("OK"));
+    TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), message, QStringLiteral("OK"));
 }
 
 TQCopyEndpoint::~TQCopyEndpoint() = default;
@@ -200,7 +201,7 @@ int TQCopyJob::copyEntries()
         QString error;
         if (!m_targetFolder->open(m_toDir, error)) {
             TQLog::error(QStringLiteral("コピー先を開けません。path=%1 , error=%2").arg(m_toDir, error));
-            return fail(QStringLiteral("\"%1\" にコピーできません。").arg(lastComponent(m_toDir)));
+            return fail(TQText(QT_TRANSLATE_NOOP("core", "\"%1\" にコピーできません。")).arg(lastComponent(m_toDir)));
         }
     }
 
@@ -248,7 +249,7 @@ int TQCopyJob::copyEntries()
     return Done;
 }
 
-QString TQCopyJob::refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const
+TQText TQCopyJob::refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const
 {
     // Its path at the target, as long as the target folder and what lies
     // below the item's own folder.
@@ -261,12 +262,12 @@ QString TQCopyJob::refusal(const TQFileSystemItemPtr &item, int depth, const QSt
     // a wire path separates as much as a slash.
     const bool memberName = !m_fromIP.isEmpty() || !m_toIP.isEmpty();
     if (memberName && !wholeMember && !TQCopyLocal::isPlainName(name))
-        return QStringLiteral("\"%1\" は名前として使えないため、コピーできません。").arg(item->fullPath());
+        return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" は名前として使えないため、コピーできません。")).arg(item->fullPath());
     if (depth > Bounds::MaxDepth || item->fullPath().toUtf8().size() > Bounds::MaxPathBytes
         || targetBytes > Bounds::MaxPathBytes)
-        return QStringLiteral("\"%1\" は階層が深すぎるため、コピーできません。").arg(item->fullPath());
+        return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" は階層が深すぎるため、コピーできません。")).arg(item->fullPath());
     if (m_entries.size() >= Bounds::MaxItems)
-        return QStringLiteral("\"%1\" から先は項目が多すぎるため、コピーできません。").arg(item->fullPath());
+        return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" から先は項目が多すぎるため、コピーできません。")).arg(item->fullPath());
     return {};
 }
 
@@ -285,7 +286,7 @@ bool TQCopyJob::listChildren(const TQFileSystemItemPtr &folder, TQFileSystemItem
     QString error;
     if (!TQCopyLocal::list(folder, children, error)) {
         TQLog::error(QStringLiteral("フォルダの読み込みに失敗。path=%1 , error=%2").arg(folder->fullPath(), error));
-        fail(QStringLiteral("\"%1\" の内容を読み込めません。").arg(nameOf(folder)));
+        fail(TQText(QT_TRANSLATE_NOOP("core", "\"%1\" の内容を読み込めません。")).arg(nameOf(folder)));
         return false;
     }
     return true;
@@ -303,7 +304,7 @@ bool TQCopyJob::collect(const TQFileSystemItemPtr &top, QHash<QString, qsizetype
             return true;
         const auto [item, depth] = pending.takeLast();
         // Before the path is compared: "a/." would pass for "a" itself.
-        if (const QString why = refusal(item, depth, topFolder); !why.isEmpty()) {
+        if (const TQText why = refusal(item, depth, topFolder); !why.isEmpty()) {
             TQLog::error(QStringLiteral("コピーできない項目。path=%1").arg(item->fullPath()));
             fail(why);
             return false;
@@ -440,7 +441,7 @@ int TQCopyJob::folderStep(qsizetype index)
         QString error;
         if (!m_targetFolder->makeFolder(target, kind != TQCopyTargetFolder::Nothing, madePath, error)) {
             TQLog::error(QStringLiteral("フォルダの作成に失敗。path=%1 , error=%2").arg(target, error));
-            return fail(QStringLiteral("\"%1\" フォルダが作成できません。").arg(lastComponent(target)));
+            return fail(TQText(QT_TRANSLATE_NOOP("core", "\"%1\" フォルダが作成できません。")).arg(lastComponent(target)));
         }
         if (madePath != target)
             retarget(target, madePath);
@@ -508,10 +509,10 @@ void TQCopyJob::itemFinished(const Entry &entry)
     reportProgress(true);
 }
 
-int TQCopyJob::fail(const QString &message)
+int TQCopyJob::fail(const TQText &message)
 {
     if (!message.isEmpty()) {
-        Q_EMIT m_notifier->errorRaised(message);
+        Q_EMIT m_notifier->errorRaised(message.shown());
         m_observer->showError(message);
     }
     return Failed;

@@ -110,8 +110,8 @@ public:
     static QString formatNumber(qint64 bytes);
     struct Texts
     {
-        QString message;
-        QString detailMessage;
+        TQText message;
+        TQText detailMessage;
         bool determinate = false;
         double percent = 0;
     };
@@ -145,7 +145,7 @@ private:
     bool listChildren(const TQFileSystemItemPtr &folder, TQFileSystemItemList &children);
     // Empty when the item may be copied; otherwise why not. topFolder: the
     // folder of the item asked for, which the target folder stands in for.
-    QString refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const;
+    TQText refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const;
     void makeTargetPaths();
     int folderStep(qsizetype index);
     int fileStep(qsizetype index);
@@ -250,7 +250,7 @@ private:
     void itemFinished(const Entry &entry);
     // Passes over a skipped item (and what it holds); the last index passed.
     qsizetype skipFrom(qsizetype index);
-    int fail(const QString &message);
+    int fail(const TQText &message);
 
     TQFileSystemItemList m_fromPathList;
     QString m_fromIP;

@@ -1,4 +1,5 @@
 #include "members/copyjob.h"
+#include "core/text.h"
 
 QString TQCopyJob::formatNumber(qint64 bytes)
 {
@@ -20,27 +21,29 @@ TQCopyJob::Texts TQCopyJob::progressTexts(const TQCopyProgress &progress, double
 {
     Texts texts;
     if (progress.totalSize <= 0 || progress.totalCount <= 0 || progress.completeCount >= progress.totalCount) {
-        texts.message = QStringLiteral("コピーの準備中．．．");
-        texts.detailMessage = QStringLiteral("残り時間を計算中．．．");
+        texts.message = QT_TRANSLATE_NOOP("core", "コピーの準備中．．．");
+        texts.detailMessage = QT_TRANSLATE_NOOP("core", "残り時間を計算中．．．");
         return texts;
     }
     texts.determinate = true;
     const double p = double(progress.completeSize) / double(progress.totalSize) * 100.0;
     texts.percent = p;
-    QString time;
+    TQText time;
     if (p == 0) {
-        time = QStringLiteral("計算中");
+        time = QT_TRANSLATE_NOOP("core", "計算中");
     } else {
         const qint64 s = qint64((100.0 - p) * elapsedSeconds / p);
-        time = s < 60 ? QStringLiteral("約 %1 秒").arg(s)
-                      : QStringLiteral("約 %1 分 %2 秒").arg(s / 60).arg(s % 60);
+        time = s < 60 ? TQText(QT_TRANSLATE_NOOP("core", "約 %1 秒")).arg(s)
+                      : TQText(QT_TRANSLATE_NOOP("core", "約 %1 分 %2 秒")).arg(s / 60).arg(s % 60);
     }
     QString folder = QString(toDir).replace(u'\\', u'/');
     while (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
     folder = folder.mid(folder.lastIndexOf(u'/') + 1);
-    texts.message = QStringLiteral("%1 項目を\"%2\"にコピー中").arg(progress.totalCount - progress.completeCount).arg(folder);
-    texts.detailMessage = QStringLiteral("%1/%2 - %3")
-                              .arg(formatNumber(progress.completeSize), formatNumber(progress.totalSize), time);
+    texts.message = TQText(QT_TRANSLATE_NOOP("core", "%1 項目を\"%2\"にコピー中")).arg(progress.totalCount - progress.completeCount).arg(folder);
+    texts.detailMessage = TQText::data(QStringLiteral("%1/%2 - %3"))
+                              .arg(formatNumber(progress.completeSize))
+                              .arg(formatNumber(progress.totalSize))
+                              .arg(time);
     return texts;
 }

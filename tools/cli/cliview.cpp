@@ -29,15 +29,15 @@ QString TQCliCopyView::progressLine(const TQCopyProgress &progress, double elaps
 {
     const TQCopyJob::Texts texts = TQCopyJob::progressTexts(progress, elapsed, toDir);
     if (!texts.determinate)
-        return texts.message;
+        return texts.message.shown();
     const int filled = qBound(0, int(texts.percent / 100.0 * width + 0.5), width);
     const QString bar = QString(filled, u'#') + QString(width - filled, u'.');
     const double rate = elapsed > 0 ? double(progress.completeSize) / elapsed : 0;
     return QStringLiteral("[%1] %2% %3 %4  %5")
         .arg(bar)
         .arg(int(texts.percent), 3)
-        .arg(texts.detailMessage.section(QStringLiteral(" - "), 0, 0), rateText(rate),
-             texts.detailMessage.section(QStringLiteral(" - "), 1));
+        .arg(texts.detailMessage.shown().section(QStringLiteral(" - "), 0, 0), rateText(rate),
+             texts.detailMessage.shown().section(QStringLiteral(" - "), 1));
 }
 
 void TQCliCopyView::progress(const TQCopyProgress &progress)
@@ -126,10 +126,10 @@ TQCopyClashAnswer TQCliCopyView::askClash(TQCopyClash kind, const TQFileSystemIt
     }
 }
 
-void TQCliCopyView::showError(const QString &message)
+void TQCliCopyView::showError(const TQText &message)
 {
     clearLine();
-    TQCli::err(QStringLiteral("velmora-cli: %1").arg(QString(message).replace(u'\n', u' ')));
+    TQCli::err(QStringLiteral("velmora-cli: %1").arg(message.shown().replace(u'\n', u' ')));
 }
 
 void TQCliCopyView::finished(int exitCode)

@@ -41,7 +41,7 @@ public:
     void progress(const TQCopyProgress &progress) override;
     void itemDone(const TQFileSystemItemPtr &item, const QString &target) override;
     TQCopyClashAnswer askClash(TQCopyClash kind, const TQFileSystemItemPtr &item) override;
-    void showError(const QString &message) override;
+    void showError(const TQText &message) override;
     void finished(int exitCode) override;
 
     // One progress line: bar, bytes, rate, time estimate.

@@ -206,8 +206,8 @@ void TQCopyingWindowController::updateProgress()
         return;
     const TQCopyProgress p = m_job->snapshot();
     const TQCopyJob::Texts t = TQCopyJob::progressTexts(p, m_clock.elapsed() / 1000.0, m_toDir);
-    m_message->setText(t.message);
-    QString detail = t.detailMessage;
+    m_message->setText(t.message.shown());
+    QString detail = t.detailMessage.shown();
     {
         QMutexLocker l(&m_lock);
         if (!m_sizeLine.isEmpty())
