@@ -951,22 +951,6 @@ The member may no longer be answering.</translation>
             <translation>Velmora Client Software</translation>
         </message>
         <message>
-            <source>エラー</source>
-            <translation>Error</translation>
-        </message>
-        <message>
-            <source>ヴェルモラデバイスを取り出せませんでした。</source>
-            <translation>The Velmora device could not be removed.</translation>
-        </message>
-        <message>
-            <source>OK</source>
-            <translation>OK</translation>
-        </message>
-        <message>
-            <source>「ヴェルモラ」はコンピュータから安全に取り外すことができます。</source>
-            <translation>The Velmora device can now be safely removed from the computer.</translation>
-        </message>
-        <message>
             <source>閉じる</source>
             <translation>Close</translation>
         </message>
@@ -1409,12 +1393,6 @@ The other members join the network with this name and password.</translation>
             <source>（応答なし）</source>
             <translation> (not answering)</translation>
         </message>
-        <message>
-            <source>メンバーを選択してください。
-「設定」メニューの「メンバーリスト」から選べます。</source>
-            <translation>Choose a member.
-Use Member List in the Settings menu.</translation>
-        </message>
     </context>
     <context>
         <name>TQProcessingWindow</name>
@@ -1725,32 +1703,16 @@ Format the device?</translation>
 Enter another name.</translation>
         </message>
         <message>
-            <source>ファイルのリネームに失敗。path=%1 , toPath=%2 , error=%3</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" の名前を変更できません。</source>
             <translation>"%1" cannot be renamed.</translation>
-        </message>
-        <message>
-            <source>ファイルの削除に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>"%1" が削除できません。</source>
             <translation>"%1" cannot be deleted.</translation>
         </message>
         <message>
-            <source>ファイルの作成に失敗。path=%1</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" ファイルが作成できません。</source>
             <translation>The file "%1" cannot be created.</translation>
-        </message>
-        <message>
-            <source>フォルダの作成に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>"%1" フォルダが作成できません。</source>
@@ -1761,16 +1723,8 @@ Enter another name.</translation>
             <translation>%1 alias</translation>
         </message>
         <message>
-            <source>エイリアスの作成に失敗。path=%1 , srcPath=%2 , error=%3</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" のエイリアスが作成できません。</source>
             <translation>An alias of "%1" cannot be made.</translation>
-        </message>
-        <message>
-            <source>ファイル一覧の取得に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>フォルダ</source>
@@ -1779,14 +1733,6 @@ Enter another name.</translation>
         <message>
             <source>%1 バイト</source>
             <translation>%1 bytes</translation>
-        </message>
-        <message>
-            <source>ファイルの属性の取得に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <source>ファイルシステムの属性の取得に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>データ交換サーバが起動できません。
@@ -1803,28 +1749,12 @@ If another user is running Velmora, quit it there.</translation>
             <translation>Offline</translation>
         </message>
         <message>
-            <source>フォルダの読み込みに失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" の内容を読み込めません。</source>
             <translation>The contents of "%1" cannot be read.</translation>
         </message>
         <message>
-            <source>移動元のフォルダを残します。path=%1</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" をコピーできません。</source>
             <translation>"%1" cannot be copied.</translation>
-        </message>
-        <message>
-            <source>ファイルのコピーに失敗。path=%1 , toPath=%2 , error=%3</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <source>ファイルのコピーに失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>コピーの準備中．．．</source>
@@ -1887,10 +1817,6 @@ Try again once they have finished with it.</translation>
 メンバーと応答がとれなくなっている可能性があります。</source>
             <translation>A communication error occurred.
 The member may no longer be answering.</translation>
-        </message>
-        <message>
-            <source>　　　</source>
-            <translation>　　　</translation>
         </message>
         <message>
             <source>かんたん接続の設定ができません。</source>
@@ -2117,16 +2043,44 @@ Send it again?</translation>
             <translation>Enter a password of 8 to 63 letters, digits (a-z, A-Z, 0-9) and "-", or of 64 hexadecimal digits (a-f, A-F, 0-9).</translation>
         </message>
         <message>
-            <source>fail insert 'chat msg'.</source>
-            <translation>The message could not be saved.</translation>
-        </message>
-        <message>
             <source>メッセージ</source>
             <translation>Messages</translation>
         </message>
         <message>
             <source>次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。</source>
             <translation>These deliveries were given up: the members were not seen again within the waiting time.</translation>
+        </message>
+        <message>
+            <source>キャンセルされました。</source>
+            <translation>Cancelled.</translation>
+        </message>
+        <message>
+            <source>フォルダーではありません。</source>
+            <translation>This is not a folder.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; にコピーできません。</source>
+            <translation>Cannot copy to &quot;%1&quot;.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; は名前として使えないため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: its name cannot be used.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; は階層が深すぎるため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: its folders are nested too deeply.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; から先は項目が多すぎるため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: it holds too many items.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; は途中までしか届かなかったため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: only part of it arrived.</translation>
+        </message>
+        <message>
+            <source>%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。</source>
+            <translation>%1 sent you data by multicast. Look in the receive-only box.</translation>
         </message>
     </context>
 </TS>

@@ -99,7 +99,7 @@ TQAlertRequest TQQtFrontEnd::chatResendAlert(const QStringList &memberNames)
         list += name + u'\n';
     TQAlertRequest r;
     r.style = TQAlertRequest::Critical;
-    r.title = QStringLiteral("ヴェルモラメッセージ");
+    r.title = QT_TRANSLATE_NOOP("core", "ヴェルモラメッセージ");
     r.message = TQFrontEnd::chatResendText(memberNames);
     r.defaultButton = QStringLiteral("はい");
     r.alternateButton = QStringLiteral("いいえ");
