@@ -563,7 +563,7 @@ void TQApp::checkNewVersion()
                                                              QStringLiteral("partnum=QTM400"), record);
     if (answer != TQNetApi::VersionFound || !isNewerVersion(record.latestVersion))
         return;
-    record.softwareName = QT_TRANSLATE_NOOP("core", "ヴェルモラ専用ソフト for Mac");
+    record.softwareName = QT_TRANSLATE_NOOP("core", "ヴェルモラ専用ソフト for Linux");
     TQLog::info(QStringLiteral("newer version %1 at %2").arg(record.latestVersion, record.updateUrl));
     onFrontEnd([&](TQFrontEnd *f) { return f->softwareUpdate(record); });
 }

@@ -1454,8 +1454,8 @@ The other members join the network with this name and password.</translation>
             <translation>OK</translation>
         </message>
         <message>
-            <source>ヴェルモラ専用ソフト for Mac</source>
-            <translation>Velmora software</translation>
+            <source>ヴェルモラ専用ソフト for Linux</source>
+            <translation>Velmora software for Linux</translation>
         </message>
     </context>
     <context>
@@ -1875,8 +1875,8 @@ The member may no longer be answering.</translation>
             <translation>Getting the device's information...</translation>
         </message>
         <message>
-            <source>ヴェルモラ専用ソフト for Mac</source>
-            <translation>Velmora software</translation>
+            <source>ヴェルモラ専用ソフト for Linux</source>
+            <translation>Velmora software for Linux</translation>
         </message>
         <message>
             <source>「ヴェルモラ」本体との接続が確認できません。

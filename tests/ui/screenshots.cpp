@@ -535,7 +535,7 @@ void windows(bool server)
     save(&about, QStringLiteral("AboutVelmoraWindow"));
     TQSoftwareUpdateWindowController update;
     TQVersionCheckData record;
-    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Mac");
+    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Linux");
     record.latestVersion = QStringLiteral("1.3.0");
     record.updateUrl = QStringLiteral("https://www.velmora.example/download/velmora-1.3.0");
     update.setVersionCheckData(record);

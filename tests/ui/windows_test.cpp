@@ -246,7 +246,7 @@ TEST_F(WindowsTest, UpdateWindowOpensOnlyWithARowSelected)
 {
     TQSoftwareUpdateWindowController window;
     TQVersionCheckData record;
-    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Mac");
+    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Linux");
     record.latestVersion = QStringLiteral("2.0");
     record.updateUrl = QStringLiteral("https://www.velmora.example/download");
     window.setVersionCheckData(record);
