@@ -1324,11 +1324,11 @@ The other members join the network with this name and password.</translation>
         </message>
         <message>
             <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？</source>
-            <translation>An item named “%1” already exists in this location. Do you want to replace it with the one you are moving?</translation>
+            <translation>An item named “%1” already exists in this location. Do you want to replace it with the one you are copying or moving?</translation>
         </message>
         <message>
             <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？</source>
-            <translation>An item named “%1” already exists in this location. Do you want to merge it with the one you are moving?</translation>
+            <translation>An item named “%1” already exists in this location. Do you want to merge it with the one you are copying or moving?</translation>
         </message>
     </context>
     <context>
@@ -2081,6 +2081,73 @@ Send it again?</translation>
         <message>
             <source>%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。</source>
             <translation>%1 sent you data by multicast. Look in the receive-only box.</translation>
+        </message>
+    </context>
+    <context>
+        <name>velmora-cli</name>
+        <message>
+            <source>velmora-cli: %1 から受け取りの返事がありません。もう一度送ります</source>
+            <translation>velmora-cli: not confirmed by %1; sending again</translation>
+        </message>
+        <message>
+            <source>velmora-cli: %1 から受け取りの返事がありません</source>
+            <translation>velmora-cli: not confirmed by %1</translation>
+        </message>
+        <message>
+            <source>%1：%2 個のファイルを届け、通知を送りました</source>
+            <translation>%1: %2 files delivered, notice sent</translation>
+        </message>
+        <message>
+            <source>%1（通知）</source>
+            <translation>%1 (notice)</translation>
+        </message>
+        <message>
+            <source>%1：失敗しました</source>
+            <translation>%1: failed</translation>
+        </message>
+        <message>
+            <source>%2 のポート %1 は応答しません（相手のソフトウェアは動いていますか？）</source>
+            <translation>nothing answers on port %1 at %2 (is the software running there?)</translation>
+        </message>
+        <message>
+            <source>%1 が応答しません（このネットワークにいますか？）</source>
+            <translation>%1 does not answer (is it on this network?)</translation>
+        </message>
+        <message>
+            <source>%1 に接続できません：%2</source>
+            <translation>%1 cannot be reached: %2</translation>
+        </message>
+        <message>
+            <source>（%1）</source>
+            <translation> (%1)</translation>
+        </message>
+        <message>
+            <source>（%1 は接続を受けましたが応答しませんでした。止まっているか忙しいのかもしれません）</source>
+            <translation> (%1 took the connection but did not answer: stopped or busy?)</translation>
+        </message>
+        <message>
+            <source>velmora-cli: “%1” はコピー先にすでにあります。--replace か --keep-both で決めてください</source>
+            <translation>velmora-cli: &quot;%1&quot; already exists at the target; use --replace or --keep-both to settle it</translation>
+        </message>
+        <message>
+            <source>velmora-cli: “%1” はコピー先にすでにあります。--merge か --keep-both で決めてください</source>
+            <translation>velmora-cli: &quot;%1&quot; already exists at the target; use --merge or --keep-both to settle it</translation>
+        </message>
+        <message>
+            <source>[r] 置き換える、[k] 両方残す、[s] スキップ、[c] キャンセル；R/K/S でこのあとすべて同じ</source>
+            <translation>[r] replace, [k] keep both, [s] skip, [c] cancel; R/K/S for all</translation>
+        </message>
+        <message>
+            <source>[m] 結合する、[k] 両方残す、[s] スキップ、[c] キャンセル；M/K/S でこのあとすべて同じ</source>
+            <translation>[m] merge, [k] keep both, [s] skip, [c] cancel; M/K/S for all</translation>
+        </message>
+        <message>
+            <source>%1 項目、%2 を %3 秒で（%4）</source>
+            <translation>%1 items, %2 in %3 s (%4)</translation>
+        </message>
+        <message>
+            <source>velmora-cli: キャンセルしました</source>
+            <translation>velmora-cli: cancelled</translation>
         </message>
     </context>
 </TS>

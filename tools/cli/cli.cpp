@@ -9,6 +9,7 @@
 #include "tools/cli/clidocs.h"
 #include "tools/cli/clilocation.h"
 
+#include <QCoreApplication>
 #include <atomic>
 #include <cstdio>
 
@@ -32,9 +33,9 @@ public:
     TQAlertAnswer chatResendQuestion(const QStringList &memberNames) override
     {
         const bool again = retries.fetch_sub(1) > 0;
-        TQCli::err(QStringLiteral("velmora-cli: not confirmed by %1%2")
-                       .arg(memberNames.join(QStringLiteral(", ")),
-                            again ? QStringLiteral("; sending again") : QString()));
+        TQCli::err((again ? QCoreApplication::translate("velmora-cli", "velmora-cli: %1 から受け取りの返事がありません。もう一度送ります")
+                          : QCoreApplication::translate("velmora-cli", "velmora-cli: %1 から受け取りの返事がありません"))
+                       .arg(memberNames.join(QStringLiteral(", "))));
         return again ? TQAlertAnswer::Default : TQAlertAnswer::Alternate;
     }
     std::atomic<int> retries{0};

@@ -2,6 +2,8 @@
 
 #include "tools/cli/cli.h"
 
+#include <QCoreApplication>
+
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -90,18 +92,23 @@ TQCopyClashAnswer TQCliCopyView::askClash(TQCopyClash kind, const TQFileSystemIt
     const QString name = item->relativePath();
     if (!m_interactive) {
         clearLine();
-        TQCli::err(QStringLiteral("velmora-cli: \"%1\" already exists at the target; use %2 to settle it")
-                       .arg(name, file ? QStringLiteral("--replace or --keep-both")
-                                       : QStringLiteral("--merge or --keep-both")));
+        TQCli::err((file ? QCoreApplication::translate("velmora-cli", "velmora-cli: “%1” はコピー先にすでにあります。--replace か --keep-both で決めてください")
+                         : QCoreApplication::translate("velmora-cli", "velmora-cli: “%1” はコピー先にすでにあります。--merge か --keep-both で決めてください"))
+                       .arg(name));
         return {TQCopyClashAnswer::Cancel, false};
     }
     clearLine();
+    // The clash window's own question, from the same catalogue.
     const QString question = file
-        ? QStringLiteral("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？")
-        : QStringLiteral("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？");
-    // Upper case: the same for every later clash of this kind.
-    const QString choices = file ? QStringLiteral("[r] replace, [k] keep both, [s] skip, [c] cancel; R/K/S for all")
-                                 : QStringLiteral("[m] merge, [k] keep both, [s] skip, [c] cancel; M/K/S for all");
+        ? QCoreApplication::translate("TQOverwriteConfirmWindow",
+                                      "”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？")
+        : QCoreApplication::translate("TQOverwriteConfirmWindow",
+                                      "”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？");
+    // Upper case: the same for every later clash of this kind. The letters
+    // are the same in every language.
+    const QString choices =
+        file ? QCoreApplication::translate("velmora-cli", "[r] 置き換える、[k] 両方残す、[s] スキップ、[c] キャンセル；R/K/S でこのあとすべて同じ")
+             : QCoreApplication::translate("velmora-cli", "[m] 結合する、[k] 両方残す、[s] スキップ、[c] キャンセル；M/K/S でこのあとすべて同じ");
     const QString yes = file ? QStringLiteral("r") : QStringLiteral("m");
     for (;;) {
         TQCli::err(QStringLiteral("%1: %2").arg(name, question.arg(name)));
@@ -137,12 +144,12 @@ void TQCliCopyView::finished(int exitCode)
     clearLine();
     if (exitCode == TQCopyJob::Done && m_output != Quiet) {
         const double seconds = double(m_started.elapsed()) / 1000.0;
-        TQCli::err(QStringLiteral("%1 items, %2 in %3 s (%4)")
+        TQCli::err(QCoreApplication::translate("velmora-cli", "%1 項目、%2 を %3 秒で（%4）")
                        .arg(m_last.totalCount)
                        .arg(TQCopyJob::formatNumber(m_last.completeSize))
                        .arg(seconds, 0, 'f', 1)
                        .arg(rateText(seconds > 0 ? double(m_last.completeSize) / seconds : 0)));
     }
     if (exitCode == TQCopyJob::Cancelled)
-        TQCli::err(QStringLiteral("velmora-cli: cancelled"));
+        TQCli::err(QCoreApplication::translate("velmora-cli", "velmora-cli: キャンセルしました"));
 }
