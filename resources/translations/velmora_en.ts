@@ -966,6 +966,10 @@ The member may no longer be answering.</translation>
             <source>配信状況...</source>
             <translation>Deliveries...</translation>
         </message>
+        <message>
+            <source>ヴェルモラ ヘルプ</source>
+            <translation>Velmora Help</translation>
+        </message>
     </context>
     <context>
         <name>TQMemberListWindowController</name>

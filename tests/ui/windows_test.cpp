@@ -20,6 +20,10 @@
 #include "ui/settings/usernamechangewindow.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QTextBrowser>
+#include <tuple>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -270,4 +274,36 @@ TEST_F(WindowsTest, ServerAccountWindowShowsTheChosenColour)
     TQAccountSettingWindowController outside(TQAccountSettingWindowController::Server, QStringLiteral("太郎"), 7);
     EXPECT_TRUE(outside.sampleImage().isEmpty()) << "index 7 is never offered and shows no preview";
     EXPECT_EQ(window.currentUserNameText(), QStringLiteral("太郎"));
+}
+
+TEST_F(WindowsTest, HelpMenuOpensTheBundledPageOfTheLanguageShown)
+{
+    // The browser stands in: a text browser's setSource() takes what would
+    // have been opened.
+    QTextBrowser browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "setSource");
+    for (const auto &[locale, lang, title] :
+         {std::tuple{QLocale(QLocale::English, QLocale::UnitedStates), "en", "Velmora for Linux Help"},
+          std::tuple{QLocale(QLocale::Japanese, QLocale::Japan), "ja", "ヴェルモラ for Linux ヘルプ"}}) {
+        SCOPED_TRACE(lang);
+        TQTranslation::install(locale);
+        browser.setSource(QUrl());
+        TQMainWindowController window;
+        QAction *help = window.menuBar()->findChild<QAction *>(QStringLiteral("helpPages"));
+        ASSERT_NE(help, nullptr);
+        help->trigger();
+        const QUrl opened = browser.source();
+        ASSERT_TRUE(opened.isLocalFile()) << qPrintable(opened.toString());
+        EXPECT_TRUE(opened.path().endsWith(QStringLiteral("/%1/index.html").arg(QLatin1String(lang))));
+        QFile page(opened.toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        EXPECT_TRUE(html.contains(QStringLiteral("<html lang=\"%1\">").arg(QLatin1String(lang))));
+        EXPECT_TRUE(html.contains(QString::fromUtf8(title)));
+        for (const char *section : {"id=\"connect\"", "id=\"boxes\"", "id=\"copy\"", "id=\"chat\"", "id=\"multicast\"",
+                                    "id=\"alerts\""})
+            EXPECT_TRUE(html.contains(QLatin1String(section))) << section;
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    TQTranslation::install(QLocale(QLocale::Japanese, QLocale::Japan));
 }

@@ -1,4 +1,5 @@
 #include "ui/frontend/qtfrontend.h"
+#include "ui/about/helppages.h"
 
 #include "boxes/diskformat.h"
 #include "core/globaldata.h"
@@ -168,6 +169,7 @@ TQWindowAnswer TQQtFrontEnd::networkSettingTargetSelection(QString &networkName,
 void TQQtFrontEnd::openHelpAndAboutNetwork()
 {
     queued([mainWindow = m_mainWindow] {
+        TQHelpPages::open();
         if (mainWindow)
             mainWindow->toolWindows()->aboutNetwork();
     });
