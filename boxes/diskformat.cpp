@@ -26,10 +26,18 @@ constexpr double GiB = 1073741824.0;
     throw TQException(QString::fromLatin1(TQDiskFormat::ExceptionName), reason);
 }
 
-// The alternate button is "はい".
+// The alternate button is "はい"; "いいえ", Escape and closing keep the disk.
 bool answeredYes(const TQText &message)
 {
-    return TQAlert::error(formatTitle, message, no, yes) == TQAlertAnswer::Alternate;
+    TQAlertRequest ask;
+    ask.style = TQAlertRequest::Critical;
+    ask.title = formatTitle;
+    ask.message = message;
+    ask.defaultButton = no;
+    ask.defaultRole = TQAlertRequest::Reject;
+    ask.alternateButton = yes;
+    ask.alternateRole = TQAlertRequest::Destructive;
+    return TQAlert::ask(ask) == TQAlertAnswer::Alternate;
 }
 
 bool ensureHiddenFolder(const QString &path)
@@ -47,17 +55,17 @@ QString joined(const QString &folder, const QString &name)
 
 QString TQFreeSpaceFigures::totalText() const
 {
-    return QString::asprintf("%.1f GB", totalGB);
+    return QString::asprintf("%.1f GiB", totalGB);
 }
 
 QString TQFreeSpaceFigures::freeText() const
 {
-    return QString::asprintf("%.1f GB", freeGB);
+    return QString::asprintf("%.1f GiB", freeGB);
 }
 
 QString TQFreeSpaceFigures::usedText() const
 {
-    return QString::asprintf("%.1f GB", usedGB);
+    return QString::asprintf("%.1f GiB", usedGB);
 }
 
 QString TQFreeSpaceFigures::percentText() const

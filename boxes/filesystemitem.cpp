@@ -435,10 +435,10 @@ QString TQFileSystemItem::sizeText(qint64 n)
     if (n < 1024)
         return TQText(QT_TRANSLATE_NOOP("core", "%1 バイト")).arg(n).source();
     if (n < 1048576)
-        return QStringLiteral("%1 KB").arg(n / 1024);
+        return QStringLiteral("%1 KiB").arg(n / 1024);
     if (n < 1073741824)
-        return QString::asprintf("%.1f MB", double(n) / 1048576.0);
-    return QString::asprintf("%.1f GB", double(n) / 1073741824.0);
+        return QString::asprintf("%.1f MiB", double(n) / 1048576.0);
+    return QString::asprintf("%.1f GiB", double(n) / 1073741824.0);
 }
 
 QString TQFileSystemItem::dateText(const std::optional<QDateTime> &date)

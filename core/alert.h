@@ -21,6 +21,9 @@ public:
                      const TQText &defaultButton = {}, const TQText &alternateButton = {},
                      const TQText &otherButton = {}, const TQText &informativeText = {});
 
+    // The alert as asked, with the role of each button.
+    static TQAlertAnswer ask(const TQAlertRequest &request);
+
     // style: 0 warning, 1 informational, 2 critical.
     TQAlertAnswer alert(int style, const TQText &title, const TQText &message, const TQText &defaultButton,
               const TQText &alternateButton, const TQText &otherButton,

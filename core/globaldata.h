@@ -88,6 +88,9 @@ public:
     // Member files fetched into the scratch folder, removed at the end.
     const QStringList dlFileList() const;
     void addDlFile(const QString &path);
+    // A copy taken off the list stays after the end (a document edited and
+    // not yet saved back to its member).
+    void removeDlFile(const QString &path);
     QStringList takeDlFileList();
 
     // User interface references (owned by the user interface). The panes in

@@ -49,6 +49,10 @@ CREATE INDEX IF NOT EXISTS DeliveryOutbox ON Delivery(outboxId);
 
 const QString keptAsideSuffix = QStringLiteral(".damaged-");
 
+// The columns every ChatMsg query selects, in the order chatMsgOf reads them.
+#define VELMORA_CHATMSG_COLUMNS \
+    "SELECT id, ymd, fromPersonId, fromPersonName, toPersonId, toPersonName, text, sendDate FROM ChatMsg"
+
 QString columnText(sqlite3_stmt *st, int column)
 {
     const void *p = sqlite3_column_text16(st, column);
@@ -56,6 +60,12 @@ QString columnText(sqlite3_stmt *st, int column)
         return QString();
     return QString::fromUtf16(static_cast<const char16_t *>(p),
                               sqlite3_column_bytes16(st, column) / 2);
+}
+
+TQChatMsgObject chatMsgOf(sqlite3_stmt *st)
+{
+    return {sqlite3_column_int64(st, 0), columnText(st, 1), columnText(st, 2), columnText(st, 3),
+            columnText(st, 4), columnText(st, 5), columnText(st, 6), columnText(st, 7)};
 }
 
 void bindAll(sqlite3_stmt *st, const QList<QVariant> &binds)
@@ -383,16 +393,10 @@ bool TQStore::updateWLanConnection(const TQWLanConnectionObject &object, QString
 bool TQStore::fetchChatMsgs(const std::optional<QString> &ymd, QList<TQChatMsgObject> &out, QString *error)
 {
     out.clear();
-    const RowReader reader = [&](sqlite3_stmt *st) {
-        out.append({sqlite3_column_int64(st, 0), columnText(st, 1), columnText(st, 2), columnText(st, 3),
-                    columnText(st, 4), columnText(st, 5), columnText(st, 6), columnText(st, 7)});
-    };
-#define VELMORA_CHATMSG_COLUMNS \
-    "SELECT id, ymd, fromPersonId, fromPersonName, toPersonId, toPersonName, text, sendDate FROM ChatMsg"
+    const RowReader reader = [&](sqlite3_stmt *st) { out.append(chatMsgOf(st)); };
     if (ymd)
         return run(VELMORA_CHATMSG_COLUMNS " WHERE ymd = ?1 ORDER BY id", {*ymd}, reader, error);
     return run(VELMORA_CHATMSG_COLUMNS " ORDER BY id", {}, reader, error);
-#undef VELMORA_CHATMSG_COLUMNS
 }
 
 bool TQStore::insertChatMsg(TQChatMsgObject &object, QString *error)
@@ -408,28 +412,14 @@ bool TQStore::fetchChatMsgsSent(const QString &fromPersonId, const QString &send
                                 QString *error)
 {
     out.clear();
-    return run("SELECT id, ymd, fromPersonId, fromPersonName, toPersonId, toPersonName, text, sendDate "
-               "FROM ChatMsg WHERE fromPersonId = ?1 AND sendDate = ?2 ORDER BY id",
-               {fromPersonId, sendDate},
-               [&](sqlite3_stmt *st) {
-                   out.append({sqlite3_column_int64(st, 0), columnText(st, 1), columnText(st, 2), columnText(st, 3),
-                               columnText(st, 4), columnText(st, 5), columnText(st, 6), columnText(st, 7)});
-               },
-               error);
+    return run(VELMORA_CHATMSG_COLUMNS " WHERE fromPersonId = ?1 AND sendDate = ?2 ORDER BY id",
+               {fromPersonId, sendDate}, [&](sqlite3_stmt *st) { out.append(chatMsgOf(st)); }, error);
 }
 
 bool TQStore::fetchChatMsg(qint64 id, std::optional<TQChatMsgObject> &out, QString *error)
 {
     out.reset();
-    return run("SELECT id, ymd, fromPersonId, fromPersonName, toPersonId, toPersonName, text, sendDate "
-               "FROM ChatMsg WHERE id = ?1",
-               {id},
-               [&](sqlite3_stmt *st) {
-                   out = TQChatMsgObject{sqlite3_column_int64(st, 0), columnText(st, 1), columnText(st, 2),
-                                         columnText(st, 3), columnText(st, 4), columnText(st, 5),
-                                         columnText(st, 6), columnText(st, 7)};
-               },
-               error);
+    return run(VELMORA_CHATMSG_COLUMNS " WHERE id = ?1", {id}, [&](sqlite3_stmt *st) { out = chatMsgOf(st); }, error);
 }
 
 // --- Outbox and Delivery ------------------------------------------------

@@ -1,5 +1,6 @@
 #include "members/copyjob.h"
 #include "core/text.h"
+#include "protocol/errors.h"
 
 #include "members/copyjobnotifier.h"
 
@@ -26,6 +27,8 @@ void TQCopyJobObserver::showError(const TQText &message)
 }
 
 TQCopyEndpoint::~TQCopyEndpoint() = default;
+
+int TQCopyEndpoint::linkTarget(const QString &, QString &) { return TQError::Failed; }
 
 TQCopyFetch::~TQCopyFetch() = default;
 
@@ -119,6 +122,12 @@ int TQCopyJob::run()
     if (!m_thread.joinable() && m_exitCode == Running)
         execCopy();
     return wait();
+}
+
+QString TQCopyJob::currentName() const
+{
+    QMutexLocker l(&m_currentLock);
+    return m_currentName;
 }
 
 TQCopyProgress TQCopyJob::snapshot() const
@@ -236,9 +245,18 @@ int TQCopyJob::copyEntries()
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (m_closed)
             return Cancelled;
+        {
+            QMutexLocker l(&m_currentLock);
+            m_currentName = m_entries[i].item->relativePath();
+        }
         const int r = m_entries[i].item->isDir() ? folderStep(i) : fileStep(i);
         if (r == Skipped) {
             i = skipFrom(i);
+            continue;
+        }
+        if (r == LeftOut) {
+            m_leftOut << m_entries[i].item->fullPath();
+            ++m_completeCount;
             continue;
         }
         if (r != Done)
@@ -246,6 +264,10 @@ int TQCopyJob::copyEntries()
     }
     if (m_isMove)
         removeSourceFolders();
+    // What could not be copied is named once, at the end, and the job
+    // counts as failed; everything else is there.
+    if (!m_leftOut.isEmpty())
+        return fail(leftOutText(m_leftOut));
     return Done;
 }
 
@@ -507,6 +529,21 @@ void TQCopyJob::itemFinished(const Entry &entry)
     m_observer->itemDone(entry.item, entry.target);
     Q_EMIT m_notifier->itemDone(entry.item, entry.target);
     reportProgress(true);
+}
+
+TQText TQCopyJob::leftOutText(const QStringList &paths)
+{
+    constexpr qsizetype Named = 10;
+    QStringList names;
+    for (qsizetype i = 0; i < paths.size() && i < Named; ++i)
+        names << u'"' + paths[i] + u'"';
+    TQText text = TQText(QT_TRANSLATE_NOOP("core", "次のエイリアスはコピーできませんでした（指す先がコピーする範囲の外にあり、メンバーが内容を送りません）：\n%1"))
+                      .arg(names.join(u'\n'));
+    if (paths.size() > Named)
+        text = TQText::data(QStringLiteral("%1\n%2"))
+                   .arg(text)
+                   .arg(TQText(QT_TRANSLATE_NOOP("core", "ほか %1 項目")).arg(qint64(paths.size() - Named)));
+    return text;
 }
 
 int TQCopyJob::fail(const TQText &message)

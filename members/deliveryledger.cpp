@@ -325,6 +325,18 @@ int retryAll(const QString &state, const std::optional<QString> &memberId, std::
     return delivered;
 }
 
+// A delivery to a member that has not been tried yet.
+TQDeliveryObject waitingFor(const TQMemberInfo &m, const QString &since)
+{
+    TQDeliveryObject d;
+    d.memberId = m.memberId();
+    d.memberName = m.memberName();
+    d.memberIp = m.memberIp();
+    d.state = TQDeliveryLedger::Waiting;
+    d.changedAt = since;
+    return d;
+}
+
 } // namespace
 
 TQDeliveryLedger::ChatSent TQDeliveryLedger::sendChat(const TQChatMsg &msg, const MemberList &members)
@@ -339,15 +351,8 @@ TQDeliveryLedger::ChatSent TQDeliveryLedger::sendChat(const TQChatMsg &msg, cons
     o.sendDate = msg.sendDate;
     o.createdAt = nowText();
     QList<TQDeliveryObject> rows;
-    for (const auto &m : members) {
-        TQDeliveryObject d;
-        d.memberId = m->memberId();
-        d.memberName = m->memberName();
-        d.memberIp = m->memberIp();
-        d.state = Waiting;
-        d.changedAt = o.createdAt;
-        rows << d;
-    }
+    for (const auto &m : members)
+        rows << waitingFor(*m, o.createdAt);
     QString error;
     check(store()->insertOutbox(o, rows, &error), error, "insert");
     sent.outboxId = o.id;
@@ -371,12 +376,7 @@ qint64 TQDeliveryLedger::recordMulticast(const QStringList &files, const MemberL
     o.createdAt = nowText();
     QList<TQDeliveryObject> rows;
     for (const auto &m : members) {
-        TQDeliveryObject d;
-        d.memberId = m->memberId();
-        d.memberName = m->memberName();
-        d.memberIp = m->memberIp();
-        d.state = Waiting;
-        d.changedAt = o.createdAt;
+        TQDeliveryObject d = waitingFor(*m, o.createdAt);
         for (const QString &f : files) {
             d.item = f;
             rows << d;

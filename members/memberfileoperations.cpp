@@ -1,5 +1,6 @@
 #include "members/memberfileoperations.h"
 #include "core/text.h"
+#include "protocol/errors.h"
 
 #include "boxes/fileoperationmanager.h"
 #include "core/alert.h"
@@ -46,6 +47,8 @@ QString TQMemberFileOperations::commandErrorMessage(int code)
     case 18: return QT_TRANSLATE_NOOP("core", "ファイルまたはフォルダー名が長すぎます。");
     case 19: return QT_TRANSLATE_NOOP("core", "このファイルは他のユーザーが使用中のため、編集できません。\nファイルの使用を終了後に再度実行してください。");
     case 20: return QT_TRANSLATE_NOOP("core", "ヴェルモラデバイスの空き容量が足りません。");
+    case 21: return QT_TRANSLATE_NOOP("core", "メンバーの応答が制限時間内に終わりませんでした。");
+    case 22: return QT_TRANSLATE_NOOP("core", "メンバーから求めた以上のデータが届きました。");
     default: return QT_TRANSLATE_NOOP("core", "エラーが発生しました。");
     }
 }
@@ -137,6 +140,7 @@ QString TQMemberFileOperations::listingErrorMessage(int code)
     case 3: return QT_TRANSLATE_NOOP("core", "そのファイル、またはフォルダーは既に存在しません。");
     case 2: return QT_TRANSLATE_NOOP("core", "通信エラーが発生しました。\nメンバーと応答がとれなくなっている可能性があります。");
     case 8: return QT_TRANSLATE_NOOP("core", "キャンセルされました。");
+    case 21: return QT_TRANSLATE_NOOP("core", "メンバーの応答が制限時間内に終わりませんでした。");
     default: return QT_TRANSLATE_NOOP("core", "エラーが発生しました。");
     }
 }
@@ -153,6 +157,9 @@ TQFolderListResult TQMemberFileOperations::listFolder(const QString &path, const
     int code = command.lastError();
     if (cancel && cancel->load())
         code = 8;
+    // Which member kept the listing going past its limit, on a line of its own.
+    if (code == TQError::TimeLimit)
+        return TQFolderListResult::failure(code, listingErrorMessage(code) + u'\n' + ipAddress);
     if (code != 0)
         return TQFolderListResult::failure(code, listingErrorMessage(code));
     // A conversation that broke off without an error code leaves no list.

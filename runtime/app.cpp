@@ -211,7 +211,7 @@ bool TQApp::runSequence()
         const QString bus = TQConfig::string(TQConfig::DaemonBus, QStringLiteral("system"));
         const QString hint = bus == QLatin1String("system")
             ? QStringLiteral("the data-sharing service velmorad does not answer on the system bus; start it with "
-                             "\"sudo systemctl start velmorad\" (and be in the group velmora), or run "
+                             "\"sudo systemctl start velmorad\" (and be in the group " VELMORA_GROUP "), or run "
                              "\"velmorad --session\" and start velmora with --daemon-bus session")
             : QStringLiteral("the data-sharing service velmorad does not answer on the bus %1; start "
                              "\"velmorad --bus %1\" (or --session) first").arg(bus);
@@ -233,6 +233,18 @@ bool TQApp::runSequence()
     progress(QT_TRANSLATE_NOOP("core", "ヴェルモラ本体の初期化中．．．"));
     prepareReceiveBox();
     progress(QT_TRANSLATE_NOOP("core", "ヴェルモラの各種情報取得中．．．"));
+    if (!server && !TQWlanApi::isWlanSupported() && TQWlanApi::isFacilityMissing()) {
+        // Not the device switched off: the program that runs Wi-Fi is absent.
+        onFrontEnd([](TQFrontEnd *f) {
+            f->startupProblem(QStringLiteral(
+                "no Velmora device is attached, so this computer would join a device's network as the client "
+                "software, but NetworkManager (which runs its Wi-Fi) is not running; start it with "
+                "\"sudo systemctl start NetworkManager\", or attach the device"));
+        });
+        TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), QT_TRANSLATE_NOOP("core", "NetworkManager が起動していません。"), QStringLiteral("OK"), {}, {},
+                       QT_TRANSLATE_NOOP("core", "無線LANを使うには NetworkManager を起動してから、アプリを起動してください。"));
+        return false;
+    }
     if (!server && !TQWlanApi::isWlanSupported()) {
         onFrontEnd([](TQFrontEnd *f) {
             f->startupProblem(QStringLiteral(

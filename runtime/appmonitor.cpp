@@ -168,8 +168,8 @@ void TQAppMonitor::memberMonitor()
     if (pane.remote && !pane.memberIp.isEmpty() && !pane.disabled) {
         if (!TQMemberManager::getZuvoMember(pane.memberIp)) {
             TQLog::error(QStringLiteral("member monitor: %1 does not answer").arg(pane.memberIp));
-            TQAlert::error(errorTitle, QT_TRANSLATE_NOOP("core", "通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"),
-                           QStringLiteral("OK"));
+            // Told once per member, whoever notices first (the pane's refresh may too).
+            TQMemberManager::tellNotAnswering(pane.memberIp);
             TQMainThread::post([id = pane.id] {
                 if (TQExplorerPane *open = global()->explorerPane(id)) {
                     open->setDisabled(true);
@@ -208,9 +208,15 @@ void TQAppMonitor::accessPointMonitor()
     }
     TQLog::error(QStringLiteral("access point monitor: the link to the access point is lost"));
     for (;;) {
-        const TQAlertAnswer choice = TQAlert::error(QT_TRANSLATE_NOOP("core", "ネットワーク切断"), QT_TRANSLATE_NOOP("core", "ネットワークが切断されました。"),
-                                          QT_TRANSLATE_NOOP("core", "そのまま待機"), QT_TRANSLATE_NOOP("core", "ネットワーク再構築"),
-                                          QT_TRANSLATE_NOOP("core", "キャンセル"));
+        TQAlertRequest ask;
+        ask.style = TQAlertRequest::Critical;
+        ask.title = QT_TRANSLATE_NOOP("core", "ネットワーク切断");
+        ask.message = QT_TRANSLATE_NOOP("core", "ネットワークが切断されました。");
+        ask.defaultButton = QT_TRANSLATE_NOOP("core", "そのまま待機");
+        ask.alternateButton = QT_TRANSLATE_NOOP("core", "ネットワーク再構築");
+        ask.alternateRole = TQAlertRequest::Accept;
+        ask.otherButton = QT_TRANSLATE_NOOP("core", "キャンセル"); // Escape and closing press it
+        const TQAlertAnswer choice = TQAlert::ask(ask);
         bool cancelled = false;
         if (choice == TQAlertAnswer::Default)
             waitRecoverNetwork(cancelled);

@@ -24,7 +24,7 @@ protected:
     bool doSubJob3(const TQPacket &response, TQPacket &request) override;
 
 private:
-    void collect(QByteArrayView chunk);
+    bool collect(QByteArrayView chunk);
     bool writePiece();
 
     QByteArray m_pFileData;

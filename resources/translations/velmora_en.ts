@@ -38,6 +38,10 @@
             <translation>Shares the Velmora device's disk with the members of its wireless LAN.</translation>
         </message>
         <message>
+            <source>GNU 一般公衆利用許諾書 バージョン 3 以降 (GPL-3.0-or-later) の下で配布されます。無保証です。</source>
+            <translation>Distributed under the GNU General Public License, version 3 or later (GPL-3.0-or-later), without any warranty.</translation>
+        </message>
+        <message>
             <source>アップデートの確認</source>
             <translation>Check for Updates</translation>
         </message>
@@ -291,6 +295,18 @@ and start the application again.</translation>
             <source>OK</source>
             <translation>OK</translation>
         </message>
+        <message>
+            <source>コピー中：%1</source>
+            <translation>Copying: %1</translation>
+        </message>
+        <message>
+            <source>移動中：%1</source>
+            <translation>Moving: %1</translation>
+        </message>
+        <message>
+            <source>%1/秒</source>
+            <translation>%1/s</translation>
+        </message>
     </context>
     <context>
         <name>TQDeliveryLedger</name>
@@ -407,6 +423,91 @@ and start the application again.</translation>
         <message>
             <source>開く</source>
             <translation>Open</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQOpenedDocuments</name>
+        <message>
+            <source>書類の保存</source>
+            <translation>Save Document</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot;が変更されました。メンバー「%2」に保存しますか？</source>
+            <translation>&quot;%1&quot; has changed. Save it to the member &quot;%2&quot;?</translation>
+        </message>
+        <message>
+            <source>置き換える</source>
+            <translation>Replace</translation>
+        </message>
+        <message>
+            <source>両方残す</source>
+            <translation>Keep Both</translation>
+        </message>
+        <message>
+            <source>保存しない</source>
+            <translation>Don&apos;t Save</translation>
+        </message>
+        <message>
+            <source>「両方残す」を選ぶと、メンバーの元の書類はそのままで、変更した書類が別の名前で保存されます。</source>
+            <translation>&quot;Keep Both&quot; leaves the member&apos;s document as it is and saves yours under another name.</translation>
+        </message>
+        <message>
+            <source>エラー</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot;をメンバーに保存できませんでした。</source>
+            <translation>&quot;%1&quot; could not be saved to the member.</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot;は、開いた後にメンバー側で変更されています。</source>
+            <translation>&quot;%1&quot; has been changed on the member since you opened it.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot;は、開いた後にメンバー側で削除または移動されています。</source>
+            <translation>&quot;%1&quot; has been deleted or moved on the member since you opened it.</translation>
+        </message>
+        <message>
+            <source>「置き換える」を選ぶと、メンバー側の変更は失われます。</source>
+            <translation>&quot;Replace&quot; loses the changes made on the member.</translation>
+        </message>
+        <message>
+            <source>%1（%2）</source>
+            <translation>%1 (%2)</translation>
+        </message>
+        <message>
+            <source>終了</source>
+            <translation>Quit</translation>
+        </message>
+        <message>
+            <source>次の書類は変更されていますが、メンバーに保存されていません。
+%1</source>
+            <translation>These documents have changed but are not saved to their members:
+%1</translation>
+        </message>
+        <message>
+            <source>保存して終了</source>
+            <translation>Save and Quit</translation>
+        </message>
+        <message>
+            <source>保存せずに終了</source>
+            <translation>Quit Without Saving</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>保存せずに終了すると、変更は失われます。</source>
+            <translation>Quitting without saving loses the changes.</translation>
+        </message>
+        <message>
+            <source>メンバーに保存できなかった書類があるため、終了を取り消しました。</source>
+            <translation>Some documents could not be saved to their members, so the quit was cancelled.</translation>
         </message>
     </context>
     <context>
@@ -556,16 +657,6 @@ Use Member List in the Settings menu.</translation>
         <message>
             <source>タブの並び替え...</source>
             <translation>Tab Order...</translation>
-        </message>
-        <message>
-            <source>エラー</source>
-            <translation>Error</translation>
-        </message>
-        <message>
-            <source>通信エラーが発生しました。
-メンバーと応答が取れなくなっている可能性があります。</source>
-            <translation>A communication error occurred.
-The member may no longer be answering.</translation>
         </message>
     </context>
     <context>
@@ -1319,12 +1410,28 @@ The other members join the network with this name and password.</translation>
             <translation>Cancel</translation>
         </message>
         <message>
-            <source>いいえ</source>
-            <translation>No</translation>
+            <source>スキップ</source>
+            <translation>Skip</translation>
         </message>
         <message>
-            <source>はい</source>
-            <translation>Yes</translation>
+            <source>両方とも残す</source>
+            <translation>Keep Both</translation>
+        </message>
+        <message>
+            <source>置き換える</source>
+            <translation>Replace</translation>
+        </message>
+        <message>
+            <source>結合する</source>
+            <translation>Merge</translation>
+        </message>
+        <message>
+            <source>”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目で置き換えますか？</source>
+            <translation>An item named “%1” already exists in this location. Do you want to replace it with the one you are copying?</translation>
+        </message>
+        <message>
+            <source>”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目を結合しますか？</source>
+            <translation>An item named “%1” already exists in this location. Do you want to merge it with the one you are copying?</translation>
         </message>
         <message>
             <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？</source>
@@ -1418,6 +1525,135 @@ The other members join the network with this name and password.</translation>
         <message>
             <source>すべて</source>
             <translation>All</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQSearchEverywhere</name>
+        <message>
+            <source>すべてのメンバーから検索</source>
+            <translation>Search all members</translation>
+        </message>
+        <message>
+            <source>このコンピュータとすべてのメンバーのボックスからファイルを探します (Ctrl+Shift+F)</source>
+            <translation>Find files in the boxes of this computer and every member (Ctrl+Shift+F)</translation>
+        </message>
+        <message>
+            <source>すべてのメンバーから検索...</source>
+            <translation>Search All Members...</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQSearchResultsModel</name>
+        <message>
+            <source>検索するメンバーがいません</source>
+            <translation>No member to search</translation>
+        </message>
+        <message>
+            <source>このコンピュータ</source>
+            <translation>This Computer</translation>
+        </message>
+        <message>
+            <source>%1 件（%3 メンバー中 %2 メンバーで検索済み）</source>
+            <translation>%1 found on %2 of %3 members</translation>
+        </message>
+        <message>
+            <source>、%1 メンバーが検索中</source>
+            <translation>; %1 still searching</translation>
+        </message>
+        <message>
+            <source>、%1 メンバーが応答なし</source>
+            <translation>; %1 did not answer</translation>
+        </message>
+        <message>
+            <source>検索中...（%1 件）</source>
+            <translation>Searching... (%1 found)</translation>
+        </message>
+        <message>
+            <source>%1 件</source>
+            <translation>%1 found</translation>
+        </message>
+        <message>
+            <source>%1 件（以降は省略）</source>
+            <translation>%1 found (more left out)</translation>
+        </message>
+        <message>
+            <source>検索できませんでした</source>
+            <translation>Could not search</translation>
+        </message>
+        <message>
+            <source>応答がありません</source>
+            <translation>Did not answer</translation>
+        </message>
+        <message>
+            <source>中止しました（%1 件）</source>
+            <translation>Stopped (%1 found)</translation>
+        </message>
+        <message>
+            <source>名前</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>フォルダ</source>
+            <translation>Folder</translation>
+        </message>
+        <message>
+            <source>サイズ</source>
+            <translation>Size</translation>
+        </message>
+        <message>
+            <source>変更日</source>
+            <translation>Date Modified</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQSearchWindow</name>
+        <message>
+            <source>すべてのメンバーから検索</source>
+            <translation>Search All Members</translation>
+        </message>
+        <message>
+            <source>ファイル名</source>
+            <translation>File name</translation>
+        </message>
+        <message>
+            <source>検索</source>
+            <translation>Search</translation>
+        </message>
+        <message>
+            <source>中止</source>
+            <translation>Stop</translation>
+        </message>
+        <message>
+            <source>すべての種類</source>
+            <translation>All Kinds</translation>
+        </message>
+        <message>
+            <source>フォルダ</source>
+            <translation>Folders</translation>
+        </message>
+        <message>
+            <source>書類</source>
+            <translation>Documents</translation>
+        </message>
+        <message>
+            <source>画像</source>
+            <translation>Images</translation>
+        </message>
+        <message>
+            <source>音楽</source>
+            <translation>Music</translation>
+        </message>
+        <message>
+            <source>ムービー</source>
+            <translation>Movies</translation>
+        </message>
+        <message>
+            <source>その他のファイル</source>
+            <translation>Other Files</translation>
+        </message>
+        <message>
+            <source>検索：%1</source>
+            <translation>Search: %1</translation>
         </message>
     </context>
     <context>
@@ -1615,6 +1851,10 @@ The other members join the network with this name and password.</translation>
             <translation>Cannot connect to the data-sharing service (Velmorad).</translation>
         </message>
         <message>
+            <source>データ共有サービス(velmorad)を使う権限がありません。ユーザー %2 をグループ %1 に加えて (sudo usermod -a -G %1 %2)、ログインし直してください。</source>
+            <translation>You lack access to the data-sharing service (velmorad): add the user %2 to the group %1 (sudo usermod -a -G %1 %2), then log in again.</translation>
+        </message>
+        <message>
             <source>公開</source>
             <translation>Published</translation>
         </message>
@@ -1695,6 +1935,14 @@ Format the device?</translation>
         <message>
             <source>ボックス１</source>
             <translation>Box 1</translation>
+        </message>
+        <message>
+            <source>メンバーの応答が制限時間内に終わりませんでした。</source>
+            <translation>The member did not finish its answer within the time limit.</translation>
+        </message>
+        <message>
+            <source>メンバーから求めた以上のデータが届きました。</source>
+            <translation>The member sent more data than was asked for.</translation>
         </message>
         <message>
             <source>エラーが発生しました。</source>
@@ -1783,6 +2031,14 @@ If another user is running Velmora, quit it there.</translation>
         <message>
             <source>%1 項目を"%2"にコピー中</source>
             <translation>Copying %1 items to "%2"</translation>
+        </message>
+        <message>
+            <source>%1 項目を"%2"に移動中</source>
+            <translation>Moving %1 items to "%2"</translation>
+        </message>
+        <message>
+            <source>応答しないメンバー：%1</source>
+            <translation>Member not answering: %1</translation>
         </message>
         <message>
             <source>通信エラーが発生しました。
@@ -1991,6 +2247,14 @@ Please wait</translation>
             <translation>Enable the wireless LAN device.</translation>
         </message>
         <message>
+            <source>NetworkManager が起動していません。</source>
+            <translation>NetworkManager is not running.</translation>
+        </message>
+        <message>
+            <source>無線LANを使うには NetworkManager を起動してから、アプリを起動してください。</source>
+            <translation>Start NetworkManager, which runs the Wi-Fi, then start the application.</translation>
+        </message>
+        <message>
             <source>ヴェルモラデバイスを認識することができません。</source>
             <translation>The Velmora device cannot be recognised.</translation>
         </message>
@@ -2086,6 +2350,20 @@ Send it again?</translation>
             <source>%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。</source>
             <translation>%1 sent you data by multicast. Look in the receive-only box.</translation>
         </message>
+        <message>
+            <source>次のエイリアスはコピーできませんでした（指す先がコピーする範囲の外にあり、メンバーが内容を送りません）：
+%1</source>
+            <translation>These aliases could not be copied (they point outside what is copied, and the member does not send what they point to):
+%1</translation>
+        </message>
+        <message>
+            <source>ほか %1 項目</source>
+            <translation>and %1 more</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; はメンバーの一覧にある大きさより長く届いたため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: more arrived than the member listed.</translation>
+        </message>
     </context>
     <context>
         <name>velmora-cli</name>
@@ -2146,12 +2424,20 @@ Send it again?</translation>
             <translation>[m] merge, [k] keep both, [s] skip, [c] cancel; M/K/S for all</translation>
         </message>
         <message>
-            <source>%1 項目、%2 を %3 秒で（%4）</source>
-            <translation>%1 items, %2 in %3 s (%4)</translation>
-        </message>
-        <message>
             <source>velmora-cli: キャンセルしました</source>
             <translation>velmora-cli: cancelled</translation>
+        </message>
+        <message>
+            <source>1 項目</source>
+            <translation>1 item</translation>
+        </message>
+        <message>
+            <source>%1 項目</source>
+            <translation>%1 items</translation>
+        </message>
+        <message>
+            <source>%1、%2 を %3 秒で（%4）</source>
+            <translation>%1, %2 in %3 s (%4)</translation>
         </message>
     </context>
 </TS>

@@ -21,17 +21,23 @@ QString cli(const TQE2ENetwork &net, const QStringList &args, int *exitCode = nu
     return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
 }
 
-} // namespace
-
-TEST(HeadlessChat, ArrivingMessagesArePrintedWithTheirTextAndKept)
+// The device of the user's own network "home", handing out .100.
+bool startHomeDevice(TQE2ENetwork &net)
 {
-    TQE2ENetwork net(93);
     QJsonObject device{{QStringLiteral("name"), QStringLiteral("ap")},
                        {QStringLiteral("address"), net.address(0, 1)},
                        {QStringLiteral("mode"), 0},
                        {QStringLiteral("ssids"), networkSsids(QStringLiteral("home"), QStringLiteral("homepass1"))},
                        {QStringLiteral("dhcp"), QJsonArray{net.address(0, 100)}}};
-    ASSERT_TRUE(net.startDevices(QJsonObject{{QStringLiteral("devices"), QJsonArray{device}}}));
+    return net.startDevices(QJsonObject{{QStringLiteral("devices"), QJsonArray{device}}});
+}
+
+} // namespace
+
+TEST(HeadlessChat, ArrivingMessagesArePrintedWithTheirTextAndKept)
+{
+    TQE2ENetwork net(93);
+    ASSERT_TRUE(startHomeDevice(net));
     const QString bus = net.startService(QStringLiteral("A"), {net.device(QStringLiteral("A"), QStringLiteral("/dev/sdx"))});
     auto &member = net.startMember(QStringLiteral("A"), net.address(0, 100), bus,
                                    {QStringLiteral("--mynet-ssid"), QStringLiteral("home")});
@@ -69,12 +75,7 @@ TEST(HeadlessChat, ArrivingMessagesArePrintedWithTheirTextAndKept)
 TEST(HeadlessChat, MessagesLeftWaitingAreDeliveredByTheRunOncePerMember)
 {
     TQE2ENetwork net(95);
-    QJsonObject device{{QStringLiteral("name"), QStringLiteral("ap")},
-                       {QStringLiteral("address"), net.address(0, 1)},
-                       {QStringLiteral("mode"), 0},
-                       {QStringLiteral("ssids"), networkSsids(QStringLiteral("home"), QStringLiteral("homepass1"))},
-                       {QStringLiteral("dhcp"), QJsonArray{net.address(0, 100)}}};
-    ASSERT_TRUE(net.startDevices(QJsonObject{{QStringLiteral("devices"), QJsonArray{device}}}));
+    ASSERT_TRUE(startHomeDevice(net));
     CliMember peer(net.address(0, 120), net.dir() + QStringLiteral("/peer"), QStringLiteral("peer-1"));
     CliMember late(net.address(0, 121), net.dir() + QStringLiteral("/late"), QStringLiteral("peer-2"));
     ASSERT_TRUE(peer.start(net.sharingPort()));

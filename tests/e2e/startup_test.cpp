@@ -119,10 +119,19 @@ TEST(StartUp, FailureRowsEndTheStartUp)
     const QString busWlan = net.startService(QStringLiteral("wlan"), {});
     auto &wlan = net.startMember(QStringLiteral("wlan"), net.address(0, 4), busWlan,
                                  {QStringLiteral("--wifi-backend"), net.wifi(QStringLiteral("wlan"), QString(), {}, false)});
-    const std::pair<const TQE2EProcess *, QString> cases[] = {{&two, rowPlural}, {&none, rowService}, {&wlan, rowWlan}};
+    // Client software where NetworkManager is not running (its bus has no
+    // NetworkManager): said so, not "enable the wireless LAN device".
+    const QString busNoNm = net.startService(QStringLiteral("nonm"), {});
+    auto &noNm = net.startMember(QStringLiteral("nonm"), net.address(0, 5), busNoNm,
+                                 {QStringLiteral("--wifi-backend"), QStringLiteral("networkmanager"),
+                                  QStringLiteral("--wifi-bus"), busNoNm});
+    const std::pair<const TQE2EProcess *, QString> cases[] = {
+        {&two, rowPlural}, {&none, rowService}, {&wlan, rowWlan}, {&noNm, QStringLiteral("NetworkManager が起動していません。")}};
     for (const auto &[member, message] : cases) {
         EXPECT_EQ(member->waitForExit(), 1) << qPrintable(member->name);
         EXPECT_TRUE(member->err().contains(message)) << qPrintable(member->name) << qPrintable(member->err());
+        if (member == &noNm)
+            EXPECT_FALSE(member->err().contains(rowWlan)) << qPrintable(member->err());
         EXPECT_TRUE(member->out().contains(QStringLiteral("start-up failed"))) << qPrintable(member->name);
     }
 }

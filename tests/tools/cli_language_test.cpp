@@ -59,7 +59,7 @@ TEST_F(CliLanguageTest, NoJapaneseInAnyLineUnderOtherLocales)
         SCOPED_TRACE(lang);
         const QStringList lines = session(lang);
         EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("report.txt alias"))) << lines.join(u'\n').toStdString();
-        EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("items, "))) << "the summary";
+        EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral(" items, "))) << "the summary";
         for (const QString &line : lines)
             EXPECT_FALSE(line.contains(japanese)) << line.toStdString();
         QDir(a->path("Pub")).removeRecursively();
@@ -71,7 +71,7 @@ TEST_F(CliLanguageTest, ItsOwnLinesAreJapaneseUnderJapanese)
 {
     const QStringList lines = session("ja_JP.UTF-8");
     const QString all = lines.join(u'\n');
-    for (const char *said : {"report.txt のエイリアス", " 項目、", "はコピー先にすでにあります", "は応答しません",
+    for (const char *said : {"report.txt のエイリアス", "1 項目、", "はコピー先にすでにあります", "は応答しません",
                              "（通知）", "そのファイル、またはフォルダーは既に存在しません。"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(said))) << said << "\n" << all.toStdString();
     // The English of those lines stays out.

@@ -113,6 +113,23 @@ TEST_F(CliTest, MemberFileCommands)
     EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.9\tunreachable"))) << r.out.toStdString();
 }
 
+// A member's folder with an alias to a folder outside it, which the member
+// will not read as a file: the rest arrives (also what comes after it), the
+// alias is named, exit 1.
+TEST_F(CliTest, GetOfAFolderWithAnAliasItCannotCopyCopiesTheRestAndNamesIt)
+{
+    writeFile(a->path(QStringLiteral("Pub/T/doc.txt")), "doc");
+    writeFile(a->path(QStringLiteral("Pub/Other/o.txt")), "o");
+    ASSERT_EQ(::symlink("../Other", a->path(QStringLiteral("Pub/T/a-other")).toUtf8().constData()), 0);
+    ASSERT_EQ(::symlink("doc.txt", a->path(QStringLiteral("Pub/T/to-doc")).toUtf8().constData()), 0);
+    const CliResult r = cli({"get", onA("/Pub/T"), local()});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\"/Pub/T/a-other\""))) << r.err.toStdString();
+    EXPECT_EQ(fileBytes(local("T/doc.txt")), "doc");
+    EXPECT_EQ(QFile::symLinkTarget(local("T/to-doc")), local("T/doc.txt"));
+    EXPECT_FALSE(QFileInfo::exists(local("T/a-other")));
+}
+
 TEST_F(CliTest, MemberInformationDiskAndChat)
 {
     CliResult r = cli({"info", a->address()});

@@ -54,9 +54,9 @@ TEST_F(CliTest, CommandLineFormsAndExitStatus)
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.inOut))) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
     }
-    // Human sizes are sizes with a unit, as df -h prints them.
+    // Human sizes are sizes labelled as what they are: 1024-based units.
     const CliResult human = runCli({"--port", port, "df", "-h", a->address()});
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^total [0-9.]+[KMGTPE]?\tused [0-9.]+[KMGTPE]?\tfree [0-9.]+[KMGTPE]?\n$)"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^total [0-9.]+ [KMGTPE]?i?B\tused [0-9.]+ [KMGTPE]?i?B\tfree [0-9.]+ [KMGTPE]?i?B\n$)"))
                     .match(human.out)
                     .hasMatch())
         << human.out.toStdString();
@@ -120,7 +120,7 @@ TEST_F(CliTest, QuietAndNoProgressPrintNoProgressLine)
     EXPECT_TRUE(r.out.contains(QStringLiteral("-> /Pub/q 2.bin"))) << r.out.toStdString();
 }
 
-TEST_F(CliTest, CtrlCEndsACopyWith130AndLeavesNoFileUnderTheRealName)
+TEST_F(CliTest, CtrlCEndsACopyBySigintAndLeavesNoFileUnderTheRealName)
 {
     // Large enough that the copy is still running when Ctrl-C comes.
     const QString big = a->path("Pub/big.bin");
@@ -147,8 +147,9 @@ TEST_F(CliTest, CtrlCEndsACopyWith130AndLeavesNoFileUnderTheRealName)
     ASSERT_EQ(p.state(), QProcess::Running) << "the copy ended before it could be interrupted";
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 130);
+    // It cleans up, then dies of the signal (a shell sees 130).
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(p.exitCode(), SIGINT);
     EXPECT_FALSE(QFileInfo::exists(local("big.bin"))) << "no partial file under the real name";
 }
 

@@ -8,6 +8,7 @@
 #include "members/membermanager.h"
 #include "core/config.h"
 #include "core/translation.h"
+#include "tests/helpers/hostilemember.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
 #include "tests/tools/cli_support.h"
@@ -236,6 +237,27 @@ TEST_F(ExplorerTest, AFailedListingShowsInThePaneAndTheWindowStaysResponsive)
     pane->refresh();
     ASSERT_TRUE(settle(*pane));
     EXPECT_FALSE(pane->errorText().isEmpty());
+}
+
+// A member that keeps a listing going for ever, a packet just in time each:
+// the pane stops saying it is loading and says which member did not finish.
+TEST_F(ExplorerTest, AListingThatNeverEndsEndsInAnErrorNamingTheMember)
+{
+    HostileMember member(
+        "127.0.14.9", [](const QString &) { return std::optional<QList<HostileMember::Entry>>(QList<HostileMember::Entry>{}); },
+        [](const QString &, quint64, quint32) { return std::nullopt; });
+    ASSERT_GT(member.port(), 0);
+    member.trickle(20);
+    TQConfig::set(TQConfig::SharingPort, QString::number(member.port()));
+    TQConfig::set(TQConfig::ReplyTimeLimit, QStringLiteral("1500"));
+    TQExplorerViewController pane(TQExplorerViewController::Member, member.address(), 1);
+    pane.resize(700, 480);
+    pane.show();
+    EXPECT_TRUE(pane.loading());
+    ASSERT_TRUE(settle(pane));
+    EXPECT_EQ(pane.errorText(), QStringLiteral("メンバーの応答が制限時間内に終わりませんでした。\n127.0.14.9"));
+    EXPECT_TRUE(frontEnd.alerts().isEmpty()) << "the error is the pane's, not an alert";
+    EXPECT_TRUE(spin([&] { return member.abandonedListings() == 1; })) << "the conversation was given up";
 }
 
 TEST_F(ExplorerTest, RenameNewFolderAliasAndDeleteWithBothQuestions)
@@ -597,7 +619,7 @@ TEST_F(ExplorerTest, GetInfoCountsAMembersFolderInTheBackground)
     QApplication::processEvents();
     EXPECT_EQ(info.itemCount(), 3);
     EXPECT_EQ(info.totalSize(), 2000);
-    EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KB）、3 項目の合計"));
+    EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KiB）、3 項目の合計"));
 }
 
 TEST_F(ExplorerTest, BoxDialogsCheckTheirNamesAndTheAllBoxIsTriState)

@@ -110,11 +110,11 @@ QToolButton *part(const TQLocationBar *bar, const QString &text)
 // unit it names).
 double freeBytesIn(const QString &status)
 {
-    static const QRegularExpression re(QStringLiteral("([0-9]+\\.[0-9]{2}) (KB|MB|GB)"));
+    static const QRegularExpression re(QStringLiteral("([0-9]+\\.[0-9]{2}) (KiB|MiB|GiB)"));
     const auto m = re.match(status);
     if (!m.hasMatch())
         return -1;
-    const double unit = m.captured(2) == u"KB" ? 1024.0 : m.captured(2) == u"MB" ? 1048576.0 : 1073741824.0;
+    const double unit = m.captured(2) == u"KiB" ? 1024.0 : m.captured(2) == u"MiB" ? 1048576.0 : 1073741824.0;
     return m.captured(1).toDouble() * unit;
 }
 

@@ -108,7 +108,8 @@ TEST(MenuValidation, Table)
         {A::GetInfo, item, true, "item"},
         {A::Rename, item, true, "list mode"},
         {A::Rename, iconItem, false, "icon mode"},
-        {A::Cut, item, false, "no text being edited"},
+        {A::Cut, item, true, "item"},
+        {A::Cut, pane, false, "nothing to cut"},
         {A::Cut, editing, true, "text being edited"},
         {A::Copy, item, true, "item"},
         {A::Copy, editing, true, "text"},
@@ -226,12 +227,12 @@ TEST(PaneLayout, LayoutButtonCyclesAndGeometry)
 
 TEST(PaneLayout, StatusTexts)
 {
-    EXPECT_EQ(TQPaneLayout::formatNumber(524288000), QStringLiteral("、500.00 MB 空き"));
-    EXPECT_EQ(TQPaneLayout::formatNumber(1022976), QStringLiteral("、999.00 KB 空き"));
-    EXPECT_EQ(TQPaneLayout::formatNumber(5ull << 30), QStringLiteral("、5.00 GB 空き"));
+    EXPECT_EQ(TQPaneLayout::formatNumber(524288000), QStringLiteral("、500.00 MiB 空き"));
+    EXPECT_EQ(TQPaneLayout::formatNumber(1022976), QStringLiteral("、999.00 KiB 空き"));
+    EXPECT_EQ(TQPaneLayout::formatNumber(5ull << 30), QStringLiteral("、5.00 GiB 空き"));
     const QString free = TQPaneLayout::formatNumber(524288000);
-    EXPECT_EQ(TQPaneLayout::statusText(3, 0, free), QStringLiteral("3 項目、500.00 MB 空き"));
-    EXPECT_EQ(TQPaneLayout::statusText(3, 1, free), QStringLiteral("3 項目中の 1 項目を選択、500.00 MB 空き"));
+    EXPECT_EQ(TQPaneLayout::statusText(3, 0, free), QStringLiteral("3 項目、500.00 MiB 空き"));
+    EXPECT_EQ(TQPaneLayout::statusText(3, 1, free), QStringLiteral("3 項目中の 1 項目を選択、500.00 MiB 空き"));
 }
 
 TEST(TextFormatter, PartialEdits)

@@ -25,6 +25,8 @@
 #include "ui/controls/fileicons.h"
 #include "ui/mainwindow/badgetray.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/search/searchresultsmodel.h"
+#include "ui/search/searchwindow.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/mainwindow/taborderdialog.h"
 #include "ui/settings/accountsettingwindows.h"
@@ -236,7 +238,7 @@ void alerts()
          QStringLiteral("フォーマットを実行すると、ヴェルモラの中に保存されたすべてのデータが削除されます。\n"
                         "フォーマットには時間がかかります。その間、フォーマットをキャンセルすることはできません。\n\n"
                         "フォーマットを実行しますか？"),
-         QStringLiteral("いいえ"), QStringLiteral("はい"), {}, {}},
+         QStringLiteral("いいえ"), QStringLiteral("はい"), {}, {}, TQAlertRequest::Reject, TQAlertRequest::Destructive},
         {TQAlertRequest::Critical, QStringLiteral("ネットワーク切断"), QStringLiteral("ネットワークが切断されました。"),
          QStringLiteral("そのまま待機"), QStringLiteral("ネットワーク再構築"), QStringLiteral("キャンセル"), {}},
         {TQAlertRequest::Informational, QStringLiteral("ヴェルモラ"),
@@ -367,14 +369,18 @@ void explorerWindows()
                 window->dialogCancel();
             });
         });
-        TQCopyingWindowController::copyFilesFromPathList({video}, member.ip, member.local, QString(), false);
+        // A folder of each walk's own: a copy cut off by an earlier walk
+        // would otherwise stop this one at a clash question.
+        const QString target = member.local + u'/' + prefix;
+        QDir().mkpath(target);
+        TQCopyingWindowController::copyFilesFromPathList({video}, member.ip, target, QString(), false);
         TQCopyingWindowController::setOpenedHook({});
     }
     TQOverwriteConfirmWindow fileClash(TQOverwriteConfirmWindow::File, QStringLiteral("旅行の計画.txt"),
                                        TQFileItemModel::iconOf(*pane.model()->root()->children()->first()));
     save(&fileClash, QStringLiteral("CopyFileOverwriteConfirmWindow"));
     TQOverwriteConfirmWindow folderClash(TQOverwriteConfirmWindow::Folder, QStringLiteral("アルバム"),
-                                         TQFileItemModel::iconOf(*folder));
+                                         TQFileItemModel::iconOf(*folder), true);
     save(&folderClash, QStringLiteral("CopyFolderOverwriteConfirmWindow"));
     TQPublishBoxSelectionWindowController publish;
     save(&publish, QStringLiteral("PublishBoxSelectionWindow"));
@@ -552,6 +558,37 @@ void messageAndNetworkWindows(bool server)
     g->setManagedObjectContext(nullptr);
 }
 
+// The search across members with a few hits, one member still searching
+// and one that did not answer (no network: the hits are handed in).
+void searchAllWindow()
+{
+    const QList<TQSearchTarget> targets{
+        {QStringLiteral("1"), QStringLiteral("山田"), 0, QString(), 0, QStringLiteral("/")},
+        {QStringLiteral("2"), QStringLiteral("佐藤"), 1, QStringLiteral("127.0.0.2"), 0, QStringLiteral("/")},
+        {QStringLiteral("3"), QStringLiteral("Suzuki"), 4, QStringLiteral("127.0.0.3"), 0, QStringLiteral("/")},
+        {QStringLiteral("4"), QStringLiteral("田中"), 6, QStringLiteral("127.0.0.4"), 0, QStringLiteral("/")}};
+    TQMemberSearch search(QStringLiteral("plan"), targets);
+    TQSearchWindow window;
+    window.model()->reset(&search);
+    auto hit = [](int target, const QString &folder, const QString &name, int type, qint64 size, quint64 day) {
+        return TQSearchHit{target,
+                           TQFileSystemItem::remoteItem(folder, QStringLiteral("127.0.0.2"), name, type, size,
+                                                        133500000000000000ULL + day * 864000000000ULL, 0),
+                           folder};
+    };
+    window.model()->addHits({hit(0, QStringLiteral("/Photos/2026"), QStringLiteral("plan of the garden.jpg"), 2, 2480311, 3),
+                             hit(0, QStringLiteral("/Work"), QStringLiteral("Plan 2027.ods"), 2, 18204, 40)});
+    window.model()->addHits({hit(1, QStringLiteral("/Pub/docs/meetings/2026"), QStringLiteral("計画 plan.pdf"), 2, 903112, 12),
+                             hit(1, QStringLiteral("/Pub"), QStringLiteral("plans"), 1, 0, 20)});
+    window.model()->addHits({hit(2, QStringLiteral("/Shared"), QStringLiteral("floor plan.png"), 2, 120044, 7)});
+    window.model()->setEnd(0, TQMemberSearch::End::Done);
+    window.model()->setEnd(1, TQMemberSearch::End::Done);
+    window.model()->setEnd(3, TQMemberSearch::End::TimedOut);
+    window.view()->expandAll();
+    window.resize(820, 420);
+    save(&window, QStringLiteral("SearchAllWindow"));
+}
+
 void windows(bool server)
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
@@ -569,6 +606,7 @@ void windows(bool server)
         main.initialize();
         save(&main, QStringLiteral("MainWindow"));
         if (server) {
+            searchAllWindow();
             main.onMemberUpdate({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("127.0.0.2"), TQSoftType::Server, 1),
                                  member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("127.0.0.3"), TQSoftType::Server, 4),
                                  member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("127.0.0.4"), TQSoftType::Server, 6)});

@@ -4,6 +4,7 @@
 // monitor drives it.
 #include "tests/ui/uitest_support.h"
 #include "core/globaldata.h"
+#include "core/serverproxy.h"
 #include "device/versioncheckdata.h"
 #include "network/connectcutoffcontroller.h"
 #include "tests/support/sandbox.h"
@@ -26,6 +27,7 @@
 #include <tuple>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -65,6 +67,35 @@ TEST_F(WindowsTest, EnglishCatalogueLoadsUnderAnEnglishLocale)
     EXPECT_EQ(window.menuBar()->actions().first()->text(), QStringLiteral("ファイル"));
 }
 
+// The licence is named in the About window, and a user the service
+// refuses reads how to join its group, in both languages.
+TEST_F(WindowsTest, AboutNamesTheLicenceAndARefusedUserReadsTheCure)
+{
+    const struct
+    {
+        QLocale locale;
+        const char *licence;
+        const char *refused;
+    } cases[] = {
+        {QLocale(QLocale::Japanese, QLocale::Japan), "GNU 一般公衆利用許諾書 バージョン 3 以降 (GPL-3.0-or-later)",
+         "を使う権限がありません"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "GNU General Public License, version 3 or later (GPL-3.0-or-later)",
+         "You lack access to the data-sharing service (velmorad)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        TQTranslation::install(c.locale);
+        TQAboutVelmoraWindowController about;
+        const auto *label = about.findChild<QLabel *>(QStringLiteral("licenseLabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().contains(QString::fromUtf8(c.licence))) << label->text().toStdString();
+        const QString reason = TQServerProxy::accessDeniedReason().shown();
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.refused))) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QStringLiteral("sudo usermod -a -G " VELMORA_GROUP " "))) << reason.toStdString();
+    }
+    TQTranslation::install(QLocale(QLocale::Japanese, QLocale::Japan));
+}
+
 TEST_F(WindowsTest, AlertButtonsAnswerAsTheCoreExpects)
 {
     TQAlertRequest r;
@@ -93,7 +124,9 @@ TEST_F(WindowsTest, AlertButtonsAnswerAsTheCoreExpects)
     q.title = QStringLiteral("フォーマット");
     q.message = QStringLiteral("本当にフォーマットを実行しますか？");
     q.defaultButton = QStringLiteral("いいえ");
+    q.defaultRole = TQAlertRequest::Reject;
     q.alternateButton = QStringLiteral("はい");
+    q.alternateRole = TQAlertRequest::Destructive;
     std::unique_ptr<QMessageBox> box(TQQtFrontEnd::makeAlert(q));
     EXPECT_EQ(box->escapeButton(), box->defaultButton());
     // One button and no title: "OK", which Escape presses.

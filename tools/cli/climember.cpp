@@ -1,5 +1,7 @@
 #include "tools/cli/climember.h"
 
+#include "protocol/commandbase.h"
+
 #include "members/copyjobmember.h"
 #include "boxes/fileoperationmanager.h"
 #include "members/memberfileoperations.h"
@@ -76,6 +78,11 @@ int TQCliMember::report(const QString &what, int code, const QString &member)
             line += QCoreApplication::translate("velmora-cli", "（%1 は接続を受けましたが応答しませんでした。止まっているか忙しいのかもしれません）")
                         .arg(member);
     }
+    if (!member.isEmpty() && code == TQError::TimeLimit)
+        line += QStringLiteral(" (%1 did not finish within %2 s)")
+                    .arg(member, QString::number(TQCommandBase::totalTimeLimitMs() / 1000.0, 'g', 3));
+    if (!member.isEmpty() && code == TQError::TooMuch)
+        line += QStringLiteral(" (%1)").arg(member);
     TQCli::err(line);
     return TQCli::Failed;
 }

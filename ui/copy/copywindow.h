@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -45,8 +46,13 @@ public:
     int exitCode() const { return m_exitCode; }
     QString message() const;
     QString detailMessage() const;
+    // The item whose turn it is, as the window names it.
+    QString currentItemText() const;
     QString refusal() const;
     void setEndpointFactory(TQCopyEndpointFactory factory) { m_factory = std::move(factory); }
+    // Every name clash takes this answer instead of a question: the user
+    // chose already (a document saved back over its original, or beside it).
+    void setClashAnswer(std::optional<TQCopyClashAnswer> answer) { m_clashAnswer = answer; }
     // What "free space" the target has; 0 when it cannot be told. Member
     // targets ask the member (the disk-capacity command).
     static quint64 freeSpaceAt(const QString &toDir, const QString &toIP);
@@ -59,8 +65,10 @@ public:
     TQCopyClashAnswer askClash(TQCopyClash kind, const TQFileSystemItemPtr &item) override;
     void finished(int exitCode) override;
 
-private:
+    // Redraws the bar and the lines now (the window does so every 0.75 s).
     void updateProgress();
+
+private:
 
     TQFileSystemItemList m_items;
     QString m_fromIP;
@@ -68,11 +76,13 @@ private:
     QString m_toIP;
     bool m_isMove;
     TQCopyEndpointFactory m_factory;
+    std::optional<TQCopyClashAnswer> m_clashAnswer;
     std::unique_ptr<TQCopyJob> m_job;
     QProgressBar *m_bar;
     QLabel *m_icon;
     QLabel *m_message;
     QLabel *m_detail;
+    QLabel *m_current;
     QPushButton *m_cancel;
     QTimer m_timer;
     QElapsedTimer m_clock;

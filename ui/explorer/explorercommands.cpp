@@ -18,6 +18,7 @@
 #include "ui/explorer/explorermenus.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
+#include "ui/explorer/openeddocuments.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -77,7 +78,11 @@ QString TQExplorerViewController::fetchForOpening(const TQFileSystemItemPtr &ite
     TQGlobalData::sharedManager()->addDlFile(folder);
     TQCopyingWindowController::copyFilesFromPathList({item}, memberIp(), folder, QString(), false, window());
     const QString local = folder + u'/' + item->relativePath();
-    return QFileInfo::exists(local) ? local : QString();
+    if (!QFileInfo::exists(local))
+        return {};
+    // What the application saves is offered back to the member.
+    TQOpenedDocuments::instance()->track(item, accountName(), local, folder);
+    return local;
 }
 
 void TQExplorerViewController::runChooser(const QString &file)
@@ -155,6 +160,7 @@ void TQExplorerViewController::createFolder()
     if (!made)
         return;
     m_model->appendChild(m_model->root(), made);
+    foldersChanged(memberIp(), {m_currentDir});
 }
 
 void TQExplorerViewController::createAlias()
@@ -162,8 +168,10 @@ void TQExplorerViewController::createAlias()
     const TQFileSystemItemPtr item = selectedFileInfo();
     if (m_disable || !item)
         return;
-    if (TQFileOperationManager::makeAlias(item->fullPath(), m_currentDir, memberIp()))
-        reloadFileSystem();
+    if (!TQFileOperationManager::makeAlias(item->fullPath(), m_currentDir, memberIp()))
+        return;
+    reloadFileSystem();
+    foldersChanged(memberIp(), {m_currentDir});
 }
 
 void TQExplorerViewController::beginRename()
@@ -188,9 +196,12 @@ void TQExplorerViewController::endPathEditing(const QString &name, const TQFileS
 {
     if (!item || name.isEmpty() || name == lastComponent(item->fullPath()))
         return;
-    const QString to = TQFileOperationManager::joinPath(parentFolder(item->fullPath()), name);
-    if (TQFileOperationManager::renameFile(item->fullPath(), to, memberIp()))
-        reloadFileSystem();
+    const QString folder = parentFolder(item->fullPath());
+    const QString to = TQFileOperationManager::joinPath(folder, name);
+    if (!TQFileOperationManager::renameFile(item->fullPath(), to, memberIp()))
+        return;
+    reloadFileSystem();
+    foldersChanged(memberIp(), {folder});
 }
 
 void TQExplorerViewController::moveToTrush()
@@ -201,12 +212,24 @@ void TQExplorerViewController::moveToTrush()
     const QString question = items.size() == 1
                                  ? tr("\"%1\"を削除してもよろしいですか？").arg(items.first()->relativePath())
                                  : tr("%1 個の項目を削除してもよろしいですか？").arg(items.size());
-    const TQAlertAnswer answer = TQAlert::information(tr("データの削除"), question, tr("キャンセル"), tr("削除"), {},
-                                                      tr("この項目はすぐに削除されます。この操作は取り消せません。"));
-    if (answer == TQAlertAnswer::Default)
+    TQAlertRequest ask;
+    ask.style = TQAlertRequest::Informational;
+    ask.title = tr("データの削除");
+    ask.message = question;
+    ask.informativeText = tr("この項目はすぐに削除されます。この操作は取り消せません。");
+    ask.defaultButton = tr("キャンセル");
+    ask.defaultRole = TQAlertRequest::Reject;
+    ask.alternateButton = tr("削除");
+    ask.alternateRole = TQAlertRequest::Destructive;
+    if (TQAlert::ask(ask) != TQAlertAnswer::Alternate)
         return;
     TQFileOperationManager::removeFiles(items, memberIp());
     reloadFileSystem();
+    QStringList folders;
+    for (const auto &item : items)
+        if (!folders.contains(parentFolder(item->fullPath())))
+            folders << parentFolder(item->fullPath());
+    foldersChanged(memberIp(), folders);
 }
 
 QMimeData *TQExplorerViewController::mimeDataFor(const TQFileSystemItemList &items) const
@@ -241,17 +264,38 @@ void TQExplorerViewController::doCopy()
     QApplication::clipboard()->setMimeData(TQExplorerClipboard::mimeData(items, !isRemote()));
 }
 
-void TQExplorerViewController::paste()
+void TQExplorerViewController::doCut()
 {
-    doPaste(QApplication::clipboard()->mimeData(), m_currentDir, false);
+    const TQFileSystemItemList items = selectedFileList();
+    if (m_disable || items.isEmpty())
+        return;
+    QApplication::clipboard()->setMimeData(TQExplorerClipboard::mimeData(items, !isRemote(), true));
 }
 
-void TQExplorerViewController::refreshPanesOf(const QString &sourceIp)
+void TQExplorerViewController::paste()
 {
-    for (TQExplorerViewController *pane : all())
-        if (pane != this && pane->memberIp() == sourceIp)
-            pane->reloadFileSystem();
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    if (!clip)
+        return;
+    // The clipboard may change while the copy window runs: a copy of it.
+    QMimeData mime;
+    for (const QString &f : clip->formats())
+        mime.setData(f, clip->data(f));
+    const bool cut = TQExplorerClipboard::isCut(&mime);
+    // Cut items move once; then they are gone from where the clipboard
+    // names them, so it is emptied, as file managers do.
+    if (doPaste(&mime, m_currentDir, cut) && cut)
+        QApplication::clipboard()->clear();
+}
+
+void TQExplorerViewController::refreshPanesOf(const QString &sourceIp, const QString &toDir)
+{
+    // The source's panes all (a move took items away wherever they were
+    // shown), the target's where they show the folder that received.
     reloadFileSystem();
+    foldersChanged(sourceIp, {});
+    if (sourceIp != memberIp())
+        foldersChanged(memberIp(), {toDir});
 }
 
 bool TQExplorerViewController::doPaste(const QMimeData *mime, const QString &toDir, bool isMove)
@@ -263,7 +307,7 @@ bool TQExplorerViewController::doPaste(const QMimeData *mime, const QString &toD
         return false;
     const QString from = items.first()->ipAddress();
     const bool ok = TQCopyingWindowController::copyFilesFromPathList(items, from, toDir, memberIp(), isMove, window());
-    refreshPanesOf(from);
+    refreshPanesOf(from, toDir);
     return ok;
 }
 
@@ -294,6 +338,7 @@ void TQExplorerViewController::pasteAsArias()
     for (const auto &item : items)
         TQFileOperationManager::makeAlias(item->fullPath(), target, memberIp());
     reloadFileSystem();
+    foldersChanged(memberIp(), {target});
 }
 
 int TQExplorerViewController::dropOperation(const QMimeData *mime, Qt::KeyboardModifiers modifiers) const
@@ -316,14 +361,20 @@ void TQExplorerViewController::deleteBox(int row)
     if (m_kind != Own || row < 1 || row >= m_boxModel->boxes().size())
         return;
     const TQBoxInfo box = m_boxModel->boxes().at(row);
-    const QString question = TQBoxDeletion::question(box.displayName(), TQBoxDeletion::countItems(boxFolder(box)));
-    if (TQAlert::information(tr("ボックス削除の確認"), question, tr("キャンセル"), tr("OK"))
-        == TQAlertAnswer::Default)
+    TQAlertRequest ask;
+    ask.style = TQAlertRequest::Informational;
+    ask.title = tr("ボックス削除の確認");
+    ask.message = TQBoxDeletion::question(box.displayName(), TQBoxDeletion::countItems(boxFolder(box)));
+    ask.defaultButton = tr("キャンセル");
+    ask.defaultRole = TQAlertRequest::Reject;
+    ask.alternateButton = tr("OK");
+    ask.alternateRole = TQAlertRequest::Destructive;
+    if (TQAlert::ask(ask) != TQAlertAnswer::Alternate)
         return;
     TQBoxManager::sharedManager()->deleteBox(box.name());
     auto folder = TQFileSystemItem::create(boxFolder(box));
     TQFileOperationManager::removeFiles(TQFileSystemItemList{folder}, QString());
-    reloadBox();
+    // The box bar follows the catalogue's notice of the removal.
 }
 
 void TQExplorerViewController::renameBox(int row)
@@ -342,7 +393,6 @@ void TQExplorerViewController::renameBox(int row)
     if (!TQFileOperationManager::renameFile(from, to, QString()))
         return;
     TQBoxManager::sharedManager()->renameBox(dialog.boxName(), box.name());
-    reloadBox();
 }
 
 void TQExplorerViewController::publishBox(int row, bool publish)
@@ -350,7 +400,6 @@ void TQExplorerViewController::publishBox(int row, bool publish)
     if (m_kind != Own || row < 1 || row >= m_boxModel->boxes().size())
         return;
     TQBoxManager::sharedManager()->changePublish(m_boxModel->boxes().at(row).name(), publish);
-    reloadBox();
 }
 
 void TQExplorerViewController::boxOrderChanged()

@@ -1,6 +1,7 @@
 #include "ui/explorer/explorerview.h"
 
 #include "boxes/boxmanager.h"
+#include "boxes/boxnotifier.h"
 #include "boxes/fileoperationmanager.h"
 #include "boxes/folderlisting.h"
 #include "core/deviceinfo.h"
@@ -21,21 +22,26 @@
 #include "members/membermanager.h"
 #include "core/memberinfo.h"
 #include "protocol/commands/searchfile.h"
+#include "members/searchresultreader.h"
 #include "protocol/errors.h"
 #include "members/memberfileoperations.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <functional>
 
 namespace {
 QList<QPointer<TQExplorerViewController>> &livePanes()
@@ -97,9 +103,20 @@ TQExplorerViewController::TQExplorerViewController(Kind kind, const QString &mem
                     // again: a copy or a deletion may have changed it.
                     refreshFreeSpace();
                 }
+                if (m_watcher)
+                    watchShownFolders();
                 showState();
                 Q_EMIT statusChanged();
             });
+    if (kind == Own) {
+        m_watcher = new QFileSystemWatcher(this);
+        m_watchDelay = new QTimer(this);
+        m_watchDelay->setSingleShot(true);
+        m_watchDelay->setInterval(150);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watchDelay, qOverload<>(&QTimer::start));
+        connect(m_watchDelay, &QTimer::timeout, this, [this] { relist(); });
+        followCatalogue();
+    }
     m_sort->setFoldersFirst(TQUserSetting::foldersFirst());
     sortBy(0, true);
     reloadBox();
@@ -189,6 +206,10 @@ void TQExplorerViewController::makeControls()
     connect(m_search, &QLineEdit::returnPressed, this, [this] { beginSearch(m_search->text()); });
     bar->addWidget(m_search);
     layout->addLayout(bar);
+    // Ctrl+F anywhere in the pane goes to its search field.
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &TQExplorerViewController::focusSearch);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -203,6 +224,10 @@ void TQExplorerViewController::makeControls()
     m_newBox->setObjectName(QStringLiteral("createNewBoxButton"));
     m_newBox->setText(tr("新規作成"));
     m_newBox->setVisible(m_kind == Own);
+    connect(m_newBox, &QToolButton::clicked, this, [this] {
+        Q_EMIT focusRequested();
+        Q_EMIT newBoxRequested();
+    });
     boxColumn->addWidget(m_newBox);
     body->addLayout(boxColumn);
     connect(m_boxBar->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -501,11 +526,84 @@ void TQExplorerViewController::reloadFileSystem()
     Q_EMIT statusChanged();
 }
 
+void TQExplorerViewController::relist(bool restart)
+{
+    if (m_disable || m_inResults || m_searching || m_currentDir.isEmpty() || !m_model->root())
+        return;
+    if (!restart && loading())
+        return;
+    m_model->refresh(true, restart);
+}
+
+bool TQExplorerViewController::showsFolder(const QString &folder) const
+{
+    if (m_currentDir.isEmpty())
+        return false;
+    const QString wanted = standard(folder);
+    if (wanted == standard(m_currentDir))
+        return true;
+    const TQFileSystemItemList shown = m_model->shownFolders();
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const TQFileSystemItemPtr &f) { return standard(f->fullPath()) == wanted; });
+}
+
+void TQExplorerViewController::foldersChanged(const QString &ip, const QStringList &folders)
+{
+    for (TQExplorerViewController *pane : all()) {
+        if (pane->memberIp() != ip)
+            continue;
+        if (folders.isEmpty()
+            || std::any_of(folders.begin(), folders.end(), [pane](const QString &f) { return pane->showsFolder(f); }))
+            pane->relist(true);
+    }
+}
+
+void TQExplorerViewController::watchShownFolders()
+{
+    QStringList wanted;
+    for (const auto &folder : m_model->shownFolders())
+        if (folder->listed())
+            wanted << folder->fullPath();
+    const QStringList watched = m_watcher->directories();
+    QStringList gone;
+    for (const QString &path : watched)
+        if (!wanted.contains(path))
+            gone << path;
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    QStringList fresh;
+    for (const QString &path : wanted)
+        if (!watched.contains(path))
+            fresh << path;
+    if (!fresh.isEmpty())
+        m_watcher->addPaths(fresh);
+}
+
+void TQExplorerViewController::followCatalogue()
+{
+    // Whoever changes the catalogue (a box command here, the New Box
+    // window, the publish selection, a member's request), the box bar
+    // follows: at once when the change was made on this thread, so a box
+    // command ends with its box bar right, queued from any other.
+    TQBoxCatalogueNotifier *n = TQBoxManager::notifier();
+    auto again = [this] { reloadBox(); };
+    connect(n, &TQBoxCatalogueNotifier::catalogueLoaded, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxAdded, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxRemoved, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxRenamed, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxPublishChanged, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxesReordered, this, again);
+}
+
 void TQExplorerViewController::refresh()
 {
-    if (m_disable)
+    // A member's pane disabled because the member stopped answering asks
+    // it again: once it answers the pane is usable again.
+    const bool quiet = m_disable && m_kind == Member;
+    if (m_disable && !quiet)
         return;
-    reloadBox();
+    if (!quiet)
+        reloadBox();
     if (m_kind != Member || m_memberIp.isEmpty() || m_checkingMember)
         return;
     // The member is asked again who it is; it may take the registry's full
@@ -533,15 +631,21 @@ void TQExplorerViewController::refresh()
 void TQExplorerViewController::memberChecked(bool answered, const QString &name, int tabColor)
 {
     showState();
-    if (m_disable)
-        return;
     if (answered) {
+        TQMemberManager::answeredAgain(m_memberIp);
         setAccountName(name);
         setColorIndex(tabColor);
+        if (m_disable) {
+            setDisable(false);
+            reloadBox();
+        }
         Q_EMIT statusChanged();
         return;
     }
-    TQAlert::error(tr("エラー"), tr("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"), tr("OK"));
+    if (m_disable)
+        return;
+    // Told once, naming the member, whoever finds it quiet first.
+    TQMemberManager::tellNotAnswering(m_memberIp, accountName());
     setDisable(true);
     setColorIndex(7);
     Q_EMIT statusChanged();
@@ -687,6 +791,8 @@ void TQExplorerViewController::beginSearch(const QString &text)
             // A member searches its own tree in one conversation.
             TQSearchFileCommand command;
             command.begin(ip, quint32(TQConfig::sharingPort()), QString(folder).replace(u'/', u'\\'), text);
+            if (command.lastError() == TQError::TimeLimit)
+                return SearchAnswer{{}, TQMemberFileOperations::listingErrorMessage(TQError::TimeLimit) + u'\n' + ip};
             if (command.lastError() != 0 || !command.result())
                 return SearchAnswer{{}, TQMemberFileOperations::listingErrorMessage(command.lastError() ? command.lastError() : TQError::Failed)};
             return SearchAnswer{searchResultItems(*command.result(), folder, ip), {}};
@@ -743,33 +849,7 @@ TQFileSystemItemList TQExplorerViewController::searchResultItems(const QString &
                                                                  const QString &searchedFolder,
                                                                  const QString &ipAddress)
 {
-    const QString top = standard(searchedFolder);
-    TQFileSystemItemList out;
-    QXmlStreamReader xml(document);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("item"))
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        const QString name = a.value(QStringLiteral("name")).toString();
-        const QString rawDir = a.value(QStringLiteral("dir")).toString().replace(u'\\', u'/');
-        // What the member names is taken only as asked for: a name that is
-        // one component, in a folder at or below the one searched (every
-        // step of it one component too), so no result leads elsewhere.
-        if (!TQFileSystemItem::isEntryName(name, true))
-            continue;
-        const QStringList steps = rawDir.split(u'/', Qt::SkipEmptyParts);
-        if (!std::all_of(steps.begin(), steps.end(),
-                         [](const QString &step) { return TQFileSystemItem::isEntryName(step, true); }))
-            continue;
-        const QString dir = u'/' + steps.join(u'/');
-        if (dir != top && !dir.startsWith(top == u"/" ? top : top + u'/'))
-            continue;
-        out << TQFileSystemItem::remoteItem(dir, ipAddress, name, a.value(QStringLiteral("type")).toInt(),
-                                            a.value(QStringLiteral("size")).toLongLong(),
-                                            a.value(QStringLiteral("utime")).toULongLong(),
-                                            a.value(QStringLiteral("ctime")).toULongLong());
-    }
-    return out;
+    return TQSearchResultReader::read(document, searchedFolder, ipAddress);
 }
 
 void TQExplorerViewController::setIconSize(int v)
@@ -807,6 +887,34 @@ void TQExplorerViewController::selectNames(const QStringList &names)
 void TQExplorerViewController::selectAll()
 {
     (isListViewMode() ? static_cast<QAbstractItemView *>(m_list) : m_icons)->selectAll();
+}
+
+void TQExplorerViewController::invertSelection()
+{
+    QAbstractItemView *view = isListViewMode() ? static_cast<QAbstractItemView *>(m_list) : m_icons;
+    QItemSelection rows;
+    // The rows shown: the top level, and in the list those of expanded folders.
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        const int n = m_sort->rowCount(parent);
+        if (n == 0)
+            return;
+        rows.select(m_sort->index(0, 0, parent), m_sort->index(n - 1, m_sort->columnCount(parent) - 1, parent));
+        if (view != m_list)
+            return;
+        for (int row = 0; row < n; ++row) {
+            const QModelIndex i = m_sort->index(row, 0, parent);
+            if (m_list->isExpanded(i))
+                walk(i);
+        }
+    };
+    walk({});
+    view->selectionModel()->select(rows, QItemSelectionModel::Toggle);
+}
+
+void TQExplorerViewController::focusSearch()
+{
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
 }
 
 TQFileSystemItemPtr TQExplorerViewController::selectedFileInfo() const

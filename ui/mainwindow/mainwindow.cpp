@@ -1,9 +1,11 @@
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/about/helppages.h"
+#include "ui/search/searcheverywhere.h"
 
 #include "boxes/boxmanager.h"
 #include "boxes/diskformat.h"
 #include "core/alert.h"
+#include "core/config.h"
 #include "core/connectionstate.h"
 #include "core/deviceinfo.h"
 #include "core/exception.h"
@@ -19,6 +21,7 @@
 #include "ui/about/aboutwindow.h"
 #include "ui/boxes/boxdialogs.h"
 #include "ui/explorer/explorerview.h"
+#include "ui/explorer/openeddocuments.h"
 #include "ui/controls/hoverbutton.h"
 #include "ui/controls/images.h"
 #include "ui/controls/plaintext.h"
@@ -53,6 +56,7 @@
 #include <QStorageInfo>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -189,6 +193,12 @@ void TQMenuItemController::perform(TQAction a)
     case TQAction::SelectPublishBox:
         m_main->selectPublishBox();
         break;
+    case TQAction::NaviToFirst:
+    case TQAction::NaviToPrev:
+    case TQAction::NaviToNext:
+    case TQAction::NaviToLast:
+        m_main->naviToTab(a);
+        break;
     default:
         if (m_main->paneCommand(a))
             break;
@@ -210,6 +220,7 @@ TQMainWindowController::TQMainWindowController(QWidget *parent) : QMainWindow(pa
     makeMenus();
     makeToolBar();
     makeCentral();
+    m_searchEverywhere = new TQSearchEverywhere(this);
     m_baseTitle = tr("ヴェルモラ");
     updateTitle();
     resize(960, 640);
@@ -222,6 +233,14 @@ TQMainWindowController::TQMainWindowController(QWidget *parent) : QMainWindow(pa
         firstResponderChanged();
     });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TQMainWindowController::validateAll);
+    m_recheck = new QTimer(this);
+    m_recheck->setObjectName(QStringLiteral("folderRecheck"));
+    connect(m_recheck, &QTimer::timeout, this, [this] {
+        if (isVisible() && !isMinimized())
+            recheckFocusedPane();
+    });
+    if (const int ms = TQConfig::folderRecheckMs(); ms > 0)
+        m_recheck->start(ms);
     // A change of network begins or ends on a background thread; the
     // toolbar and the menus follow it here, on this window's thread.
     connect(TQConnectionState::instance(), &TQConnectionState::connectingChanged, this,
@@ -280,7 +299,10 @@ void TQMainWindowController::makeMenus()
     addAction(file, A::Open, tr("開く"), QKeySequence(QStringLiteral("Ctrl+O")));
     addAction(file, A::OpenByApplication, tr("このアプリケーションで開く..."));
     file->addSeparator();
-    addAction(file, A::MoveToTrush, tr("削除"), QKeySequence(QKeySequence::Delete));
+    // Delete and Shift+Delete both ask to delete (never Cut, which some
+    // desktops bind to Shift+Delete as well).
+    addAction(file, A::MoveToTrush, tr("削除"), QKeySequence(Qt::Key_Delete))
+        ->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
     addAction(file, A::Rename, tr("名前を変更"), QKeySequence(QStringLiteral("F2")));
     addAction(file, A::GetInfo, tr("情報を見る"), QKeySequence(QStringLiteral("Alt+Return")));
     file->addSeparator();
@@ -292,7 +314,7 @@ void TQMainWindowController::makeMenus()
     });
 
     QMenu *edit = menuBar()->addMenu(tr("編集"));
-    addAction(edit, A::Cut, tr("切り取り"), QKeySequence(QKeySequence::Cut));
+    addAction(edit, A::Cut, tr("切り取り"), QKeySequence(QStringLiteral("Ctrl+X")));
     addAction(edit, A::Copy, tr("コピー"), QKeySequence(QKeySequence::Copy));
     addAction(edit, A::Paste, tr("貼り付け"), QKeySequence(QKeySequence::Paste));
     addAction(edit, A::PasteAlias, tr("エイリアスとして貼り付け"), QKeySequence(QStringLiteral("Ctrl+Shift+V")));
@@ -324,11 +346,13 @@ void TQMainWindowController::makeMenus()
             e->setFoldersFirst(first);
     });
     view->addSeparator();
-    addAction(view, A::MoveToPrev, tr("戻る"), QKeySequence(QKeySequence::Back));
-    addAction(view, A::MoveToNext, tr("進む"), QKeySequence(QKeySequence::Forward));
+    addAction(view, A::MoveToPrev, tr("戻る"), QKeySequence(QStringLiteral("Alt+Left")))
+        ->setShortcuts({QKeySequence(QStringLiteral("Alt+Left")), QKeySequence(Qt::Key_Back)});
+    addAction(view, A::MoveToNext, tr("進む"), QKeySequence(QStringLiteral("Alt+Right")))
+        ->setShortcuts({QKeySequence(QStringLiteral("Alt+Right")), QKeySequence(Qt::Key_Forward)});
     addAction(view, A::MoveToParent, tr("上の階層へ"), QKeySequence(QStringLiteral("Alt+Up")));
     view->addSeparator();
-    addAction(view, A::RefreshSelectedTab, tr("再読み込み"), QKeySequence(QKeySequence::Refresh));
+    addAction(view, A::RefreshSelectedTab, tr("再読み込み"), QKeySequence(QStringLiteral("F5")));
     addAction(view, A::RefreshAllTab, tr("すべてのタブを再読み込み"), QKeySequence(QStringLiteral("Ctrl+F5")));
     view->addSeparator();
     QMenu *tabs = view->addMenu(tr("タブの表示数"));
@@ -687,6 +711,31 @@ void TQMainWindowController::closeTab(TQPaneWidget *pane)
     changeTabCount(TQTabLogic::layoutAfterClose(isServer(), m));
 }
 
+void TQMainWindowController::naviToTab(TQAction a)
+{
+    const QList<TQPaneWidget *> list = panes();
+    const int n = int(list.size());
+    if (n == 0)
+        return;
+    const int at = qBound(0, global()->focusedExplorerIndex(), n - 1);
+    int target = at;
+    switch (a) {
+    case TQAction::NaviToFirst:
+        target = 0;
+        break;
+    case TQAction::NaviToPrev:
+        target = qMax(0, at - 1);
+        break;
+    case TQAction::NaviToNext:
+        target = qMin(n - 1, at + 1);
+        break;
+    default:
+        target = n - 1;
+        break;
+    }
+    naviToController(list[target]);
+}
+
 void TQMainWindowController::naviToController(TQPaneWidget *pane)
 {
     if (!pane || !m_panes.contains(pane))
@@ -903,8 +952,27 @@ void TQMainWindowController::changeConnectButtonImage(const QString &imageName)
     m_connectStatusButton->setNormalImageName(imageName);
 }
 
+void TQMainWindowController::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        recheckFocusedPane();
+}
+
+void TQMainWindowController::recheckFocusedPane()
+{
+    TQPaneWidget *pane = focusedPane();
+    if (!pane)
+        pane = m_lastFocusedPane;
+    // This computer's own disk is followed as it changes (the pane's watcher).
+    if (pane && pane->isRemote() && pane->explorer() && m_panes.contains(pane))
+        pane->explorer()->relist();
+}
+
 void TQMainWindowController::firstResponderChanged()
 {
+    if (TQPaneWidget *pane = focusedPane())
+        m_lastFocusedPane = pane;
     refreshStatusBar();
     refreshToolBar();
 }
@@ -1006,14 +1074,28 @@ void TQMainWindowController::finishAndTerminate()
 
 void TQMainWindowController::quitSoftware()
 {
-    global()->setTerminating(true);
-    finishAndTerminate();
+    if (m_quitting)
+        return;
+    // Documents edited since they were fetched from members are saved
+    // back or given up first; the user may also stay.
+    QPointer<TQMainWindowController> self(this);
+    TQOpenedDocuments::instance()->beforeQuit(this, [self] {
+        if (!self)
+            return;
+        global()->setTerminating(true);
+        self->finishAndTerminate();
+    });
 }
 
 void TQMainWindowController::rejectDeviceAndQuitSoftware()
 {
-    if (TQApp::ejectDeviceToQuit())
-        finishAndTerminate();
+    if (m_quitting)
+        return;
+    QPointer<TQMainWindowController> self(this);
+    TQOpenedDocuments::instance()->beforeQuit(this, [self] {
+        if (self && TQApp::ejectDeviceToQuit())
+            self->finishAndTerminate();
+    });
 }
 
 void TQMainWindowController::accountSetting()
@@ -1066,8 +1148,9 @@ bool TQMainWindowController::paneCommand(TQAction a)
     case A::Copy: e->doCopy(); break;
     case A::Paste: e->paste(); break;
     case A::PasteAlias: e->pasteAsArias(); break;
-    case A::Cut: break; // only text fields cut
+    case A::Cut: e->doCut(); break;
     case A::SelectAll: e->selectAll(); break;
+    case A::SwitchSelection: e->invertSelection(); break;
     case A::MoveToPrev: e->moveBack(); break;
     case A::MoveToNext: e->moveNext(); break;
     case A::MoveToParent: e->moveParent(); break;
@@ -1100,16 +1183,14 @@ void TQMainWindowController::createNewBox()
     if (!device)
         return;
     QDir().mkpath(device->mountPath() + u'/' + dialog.boxName());
+    // The own pane's box bar follows the catalogue's notice.
     TQBoxManager::sharedManager()->createBox(dialog.boxName(), dialog.publish());
-    if (!panes().isEmpty())
-        panes().first()->reloadBox();
 }
 
 void TQMainWindowController::selectPublishBox()
 {
     TQPublishBoxSelectionWindowController dialog(this);
-    if (dialog.runModal() == TQWindowAnswer::Ok && !panes().isEmpty())
-        panes().first()->reloadBox();
+    dialog.runModal();
 }
 
 void TQMainWindowController::channelSetting()
@@ -1128,7 +1209,12 @@ void TQMainWindowController::markToolMenu()
 
 void TQMainWindowController::closeEvent(QCloseEvent *event)
 {
-    // Closing the main window quits the application.
-    event->accept();
+    // Closing the main window quits the application; the window stays
+    // until the quit goes on (the user may keep it over unsaved documents).
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
+    event->ignore();
     quitSoftware();
 }

@@ -1,5 +1,7 @@
 #include "ui/mainwindow/panewidget.h"
 
+#include "members/membermanager.h"
+#include "members/membernotifier.h"
 #include "ui/explorer/explorerview.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/mainwindow/tabstrip.h"
@@ -46,19 +48,40 @@ TQPaneWidget::TQPaneWidget(Kind kind, const QString &memberName, const QString &
     m_explorer->setAccountName(memberName);
     m_explorer->setColorIndex(colorIndex);
     connect(m_explorer, &TQExplorerViewController::focusRequested, this, [this] { setFocus(); });
-    // A refresh that finds the member gone disables the explorer itself;
-    // the tab then says so too.
+    // A refresh that finds the member gone disables the explorer itself,
+    // one that finds it again enables it; the tab then says so too.
     connect(m_explorer, &TQExplorerViewController::statusChanged, this, [this] {
-        if (!m_explorer->disabled() || m_disabled)
+        if (m_kind != Member || m_explorer->disabled() == m_disabled)
             return;
-        m_disabled = true;
+        m_disabled = m_explorer->disabled();
         m_colorIndex = m_explorer->colorIndex();
         restyle();
         Q_EMIT tabChanged();
     });
     setContent(m_explorer);
     setFocusProxy(m_explorer->listView());
+    if (kind == Member) {
+        // Each pass of the registry (the member monitor, a refresh, a
+        // discovery) brings the member's name and colour as it answers.
+        TQMemberRegistryNotifier *n = TQMemberManager::notifier();
+        connect(n, &TQMemberRegistryNotifier::memberChanged, this, &TQPaneWidget::followMember);
+        connect(n, &TQMemberRegistryNotifier::memberAdded, this, &TQPaneWidget::followMember);
+    }
     restyle();
+}
+
+void TQPaneWidget::followMember(const TQMemberSnapshot &member)
+{
+    // A pane greyed because its member went quiet stays so.
+    if (!member || member->memberIp() != m_memberIp || m_disabled)
+        return;
+    // Colours 0 to 6 are the members'; 7 says a member stopped answering,
+    // which no member decides about itself.
+    const int color = qBound(0, member->tabColor(), 6);
+    if (member->memberName() != m_memberName)
+        setAccountName(member->memberName());
+    if (color != m_colorIndex)
+        setColorIndex(color);
 }
 
 QString TQPaneWidget::headerText() const

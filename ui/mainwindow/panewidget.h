@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/globaldata.h"
+#include "members/membernotifier.h"
 #include "ui/explorer/explorerview.h"
 
 #include <QFrame>
@@ -90,6 +91,7 @@ Q_SIGNALS:
     void tabChanged();
 
 private:
+    void followMember(const TQMemberSnapshot &member);
     void restyle();
     void refreshTabView();
 

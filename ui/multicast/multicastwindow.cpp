@@ -1,5 +1,7 @@
 #include "ui/multicast/multicastwindow.h"
 
+#include "ui/explorer/explorerview.h"
+
 #include "core/mainthread.h"
 #include "core/memberinfo.h"
 #include "members/copyjobobserver.h"
@@ -232,6 +234,10 @@ void TQMulticastWindowController::dialogOK()
 
 void TQMulticastWindowController::sendingDone()
 {
+    // What arrived shows in the panes of the members it went to.
+    for (const auto &member : m_memberList)
+        if (member)
+            TQExplorerViewController::foldersChanged(member->memberIp(), {});
     close();
     emit sendingFinished();
 }
