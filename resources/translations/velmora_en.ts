@@ -1435,11 +1435,11 @@ The other members join the network with this name and password.</translation>
         </message>
         <message>
             <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？</source>
-            <translation>An item named “%1” already exists in this location. Do you want to replace it with the one you are copying or moving?</translation>
+            <translation>An item named “%1” already exists in this location. Do you want to replace it with the one you are moving?</translation>
         </message>
         <message>
             <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？</source>
-            <translation>An item named “%1” already exists in this location. Do you want to merge it with the one you are copying or moving?</translation>
+            <translation>An item named “%1” already exists in this location. Do you want to merge it with the one you are moving?</translation>
         </message>
     </context>
     <context>

@@ -208,7 +208,7 @@ TEST_F(CliCopyToTest, VerboseNamesEachConversationAndCountsReadAsWords)
     r = cli({"--verbose", "get", onA("/Pub/f.bin"), local()});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("get file (command 1), result 0, "))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("\n1 item, "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\n1 項目、"))) << r.err.toStdString();
 
     // Without it: none of these lines.
     r = cli({"get", "--replace", onA("/Pub/f.bin"), onA("/Pub/d"), local()});

@@ -59,7 +59,7 @@ TEST_F(CliLanguageTest, NoJapaneseInAnyLineUnderOtherLocales)
         SCOPED_TRACE(lang);
         const QStringList lines = session(lang);
         EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("report.txt alias"))) << lines.join(u'\n').toStdString();
-        EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral(" items, "))) << "the summary";
+        EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("1 item, "))) << "the summary";
         for (const QString &line : lines)
             EXPECT_FALSE(line.contains(japanese)) << line.toStdString();
         QDir(a->path("Pub")).removeRecursively();
@@ -75,7 +75,7 @@ TEST_F(CliLanguageTest, ItsOwnLinesAreJapaneseUnderJapanese)
                              "（通知）", "そのファイル、またはフォルダーは既に存在しません。"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(said))) << said << "\n" << all.toStdString();
     // The English of those lines stays out.
-    for (const char *english : {"items, ", "already exists", "nothing answers", "(notice)", " alias"})
+    for (const char *english : {"1 item, ", "already exists", "nothing answers", "(notice)", " alias"})
         EXPECT_FALSE(all.contains(QLatin1String(english))) << english << "\n" << all.toStdString();
 }
 

@@ -106,7 +106,8 @@ const QStringList &userData()
                       QStringLiteral("資料をボックスに入れました。"), QStringLiteral("ありがとうございます！"),
                       QStringLiteral("確認します。"), QStringLiteral("午後の会議は4時からです。"),
                       QStringLiteral("了解です"), QStringLiteral("議事録.pdf"), QStringLiteral("会議室のネットワーク"),
-                      QStringLiteral("ディスクの空き容量が足りません。")};
+                      QStringLiteral("ディスクの空き容量が足りません。"), QStringLiteral("計画 plan.pdf"),
+                      QStringLiteral("山田")};
         std::sort(d.begin(), d.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
         return d;
     }();

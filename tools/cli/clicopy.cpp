@@ -144,6 +144,7 @@ int runJob(const Request &request, const TQFileSystemItemList &items, const QStr
     else if (renamed)
         view.setRenamed(renamed->stagedAs, renamed->finalPath);
     view.setItemsOnStderr(request.toStdout);
+    view.setMove(request.move);
     TQCopyJob job(left, fromIP, toDir, request.target.member, request.move, &view);
     view.setJob(&job);
     job.start();

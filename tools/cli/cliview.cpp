@@ -218,12 +218,21 @@ TQCopyClashAnswer TQCliCopyView::askClash(TQCopyClash kind, const TQFileSystemIt
         return {TQCopyClashAnswer::Cancel, false};
     }
     clearLine();
-    // The clash window's own question, from the same catalogue.
-    const QString question = file
-        ? QCoreApplication::translate("TQOverwriteConfirmWindow",
-                                      "”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？")
-        : QCoreApplication::translate("TQOverwriteConfirmWindow",
-                                      "”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？");
+    // The clash window's own question, from the same catalogue: a copy
+    // is asked about as a copy, a move as a move.
+    const QString question =
+        m_move ? (file ? QCoreApplication::translate(
+                             "TQOverwriteConfirmWindow",
+                             "”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？")
+                       : QCoreApplication::translate(
+                             "TQOverwriteConfirmWindow",
+                             "”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？"))
+               : (file ? QCoreApplication::translate(
+                             "TQOverwriteConfirmWindow",
+                             "”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目で置き換えますか？")
+                       : QCoreApplication::translate(
+                             "TQOverwriteConfirmWindow",
+                             "”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目を結合しますか？"));
     // Upper case: the same for every later clash of this kind. The letters
     // are the same in every language.
     const QString choices =

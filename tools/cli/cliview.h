@@ -48,6 +48,8 @@ public:
         m_sourceStagedAs = stagedAs;
         m_sourceOriginal = original;
     }
+    // A move, not a copy: the clash question says so.
+    void setMove(bool move) { m_move = move; }
     // Item lines on standard error (standard output carries a file).
     void setItemsOnStderr(bool on) { m_itemsOnStderr = on; }
     // Cancels the job at its next check and ends a clash question (SIGINT;
@@ -67,6 +69,7 @@ public:
                                 int columns);
 
 private:
+    bool m_move = false;
     void draw(const TQCopyProgress &progress, bool force);
     void clearLine();
     static bool readAnswer(std::string &line);
