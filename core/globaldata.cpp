@@ -111,7 +111,7 @@ void TQGlobalData::reset()
 {
     m_initialized = false;
     m_softType = TQSoftType::Server;
-    m_softMode = 0;
+    m_softMode = TQDeviceMode::AccessPoint;
     m_apRssi = 0;
     m_clientInfoDeal = false;
     TQConnectionState::instance()->set(false);

@@ -291,7 +291,7 @@ bool TQMainWindowToolController::setDeviceMode(int mode, const QString &failure)
     if (!api.setVelmoraMode(global()->gatewayIp(), mode))
         return fail(failure);
     waitCanConnectToZuvoMachine();
-    int now = 0;
+    int now = TQDeviceMode::AccessPoint;
     if (!api.getVelmoraMode(global()->gatewayIp(), now))
         return fail(failure);
     global()->setSoftMode(now);
@@ -304,7 +304,7 @@ bool TQMainWindowToolController::easyConnection(bool radioWasOff)
     if (radioWasOff)
         pause(10000ms);
     if (isScApAvailable()) {
-        if (server && global()->softMode() == 0 && !setDeviceMode(1, easyFailure))
+        if (server && global()->softMode() == TQDeviceMode::AccessPoint && !setDeviceMode(TQDeviceMode::Client, easyFailure))
             return false;
         if (!connectToAp(TQConstants::easyNetworkSsid()))
             return fail(easyFailure);
@@ -314,7 +314,7 @@ bool TQMainWindowToolController::easyConnection(bool radioWasOff)
     if (!server)
         return fail(easyFailure);
     // No device runs the easy network yet: this one becomes its access point.
-    if (global()->softMode() == 1 && !setDeviceMode(0, easyFailure))
+    if (global()->softMode() == TQDeviceMode::Client && !setDeviceMode(TQDeviceMode::AccessPoint, easyFailure))
         return false;
     if (!TQNetApi().setVelmoraApSsids(global()->gatewayIp(), easyNetworkSsids()))
         return fail(easyFailure);
@@ -325,10 +325,10 @@ bool TQMainWindowToolController::easyConnection(bool radioWasOff)
 bool TQMainWindowToolController::otherNetwork()
 {
     const QString name = ssid();
-    if (!name.isEmpty() && isServer() && global()->softMode() == 0) {
-        if (!TQNetApi().setVelmoraMode(global()->gatewayIp(), 1))
+    if (!name.isEmpty() && isServer() && global()->softMode() == TQDeviceMode::AccessPoint) {
+        if (!TQNetApi().setVelmoraMode(global()->gatewayIp(), TQDeviceMode::Client))
             return fail(mynetFailure);
-        global()->setSoftMode(1);
+        global()->setSoftMode(TQDeviceMode::Client);
         waitCanConnectToZuvoMachine();
     }
     if (!connectToAp(name))
@@ -343,7 +343,7 @@ bool TQMainWindowToolController::ownNetwork()
     // client software has none to set.
     if (!isServer())
         return fail(mynetFailure);
-    if (global()->softMode() == 1 && !setDeviceMode(0, mynetFailure))
+    if (global()->softMode() == TQDeviceMode::Client && !setDeviceMode(TQDeviceMode::AccessPoint, mynetFailure))
         return false;
     const QString name = ssid();
     const QString pass = password();
@@ -362,10 +362,10 @@ void TQMainWindowToolController::settle()
     if (gatewayIp.isEmpty())
         return;
     TQNetApi api;
-    int mode = 0;
+    int mode = TQDeviceMode::AccessPoint;
     if (api.getVelmoraMode(gatewayIp, mode))
         g->setSoftMode(mode);
-    if (g->softMode() != 1)
+    if (g->softMode() != TQDeviceMode::Client)
         g->setApLanIp(gatewayIp);
     const QString apLanIp = g->apLanIp();
     TQNetworkRoutes::reset(gatewayIp, g->listenIp(), apLanIp);

@@ -30,9 +30,9 @@ TQNetworkSetting::SsidList TQNetworkSetting::refreshOtherNetwork(bool serverSoft
     if (serverSoft) {
         // A failed query or mode change is passed over: the scan tells.
         int radio = 1;
-        if (global->softMode() == 0 && api.getRadioStatus(global->gatewayIp(), radio) && radio == 0
-            && api.setVelmoraMode(global->gatewayIp(), 1)) {
-            global->setSoftMode(1);
+        if (global->softMode() == TQDeviceMode::AccessPoint && api.getRadioStatus(global->gatewayIp(), radio) && radio == 0
+            && api.setVelmoraMode(global->gatewayIp(), TQDeviceMode::Client)) {
+            global->setSoftMode(TQDeviceMode::Client);
             TQMainWindowToolController().waitCanConnectToZuvoMachine();
         }
         if (!api.getSsidList(global->gatewayIp(), scan))

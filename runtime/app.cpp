@@ -364,11 +364,11 @@ void TQApp::readMode()
 {
     TQGlobalData *g = global();
     TQNetApi api;
-    int mode = 0;
+    int mode = TQDeviceMode::AccessPoint;
     if (!api.getVelmoraMode(g->gatewayIp(), mode))
         throw TQException(QStringLiteral("Initialize error."), modeUnreadable);
     g->setSoftMode(mode);
-    if (mode == 1) {
+    if (mode == TQDeviceMode::Client) {
         QString lanIp, wanIp;
         api.getVelmoraApIps(g->gatewayIp(), lanIp, wanIp);
         g->setApLanIp(lanIp);
@@ -395,11 +395,11 @@ bool TQApp::correctEasyNetwork()
     // restart goes back to joining it, so that one device runs it.
     TQGlobalData *g = global();
     const auto ssids = g->ssidVector();
-    if (g->softMode() != 0 || ssids.isEmpty() || !ssids.first()
+    if (g->softMode() != TQDeviceMode::AccessPoint || ssids.isEmpty() || !ssids.first()
         || ssids.first()->ssid != TQConstants::easyNetworkSsidL())
         return true;
     TQNetApi api;
-    api.setVelmoraMode(g->gatewayIp(), 1);
+    api.setVelmoraMode(g->gatewayIp(), TQDeviceMode::Client);
     QString gatewayIp, listenIp;
     bool found = false;
     for (int i = 0; i < 10000; ++i) {

@@ -192,11 +192,11 @@ void TQAppMonitor::accessPointMonitor()
     const QString listenIp = g->listenIp();
     if (g->softType() != TQSoftType::Server || TQCommonFunctions::getConnectionMode() != TQConnectionMode::EasyConnection)
         return;
-    int mode = 0;
+    int mode = TQDeviceMode::AccessPoint;
     if (!TQNetApi().getVelmoraMode(gatewayIp, mode))
         return;
     g->setSoftMode(mode);
-    if (mode != 1 || g->apLanIp().isEmpty())
+    if (mode != TQDeviceMode::Client || g->apLanIp().isEmpty())
         return;
     TQClientInfo info;
     info.clientTime = TQConnectMonitor2::currentSeconds();
@@ -345,11 +345,11 @@ bool TQAppMonitor::changeModeToAP(TQConnectCutOffControllerWindowController &win
     pause(50ms);
     window.setMessage(QT_TRANSLATE_NOOP("core", "APモードに切替中です"));
     TQNetApi api;
-    if (!api.setVelmoraMode(global()->gatewayIp(), 0)) {
+    if (!api.setVelmoraMode(global()->gatewayIp(), TQDeviceMode::AccessPoint)) {
         TQAlert::error(errorTitle, QT_TRANSLATE_NOOP("core", "かんたん接続の設定ができません"), QStringLiteral("OK"));
         return false;
     }
-    global()->setSoftMode(0);
+    global()->setSoftMode(TQDeviceMode::AccessPoint);
     pause(25000ms);
     const QList<std::shared_ptr<TQSsidInfo>> ssids = TQMainWindowToolController::easyNetworkSsids();
     if (!api.setVelmoraApSsids(global()->gatewayIp(), ssids)) {
@@ -366,17 +366,17 @@ bool TQAppMonitor::changeModeToClient(TQConnectCutOffControllerWindowController 
     pause(50ms);
     window.setMessage(QT_TRANSLATE_NOOP("core", "Clientモードに切替中です"));
     TQNetApi api;
-    int mode = 0;
+    int mode = TQDeviceMode::AccessPoint;
     // A failed query counts as access-point mode: the change is then tried.
     if (api.getVelmoraMode(global()->gatewayIp(), mode))
         global()->setSoftMode(mode);
-    if (mode == 1)
+    if (mode == TQDeviceMode::Client)
         return true;
-    if (!api.setVelmoraMode(global()->gatewayIp(), 1)) {
+    if (!api.setVelmoraMode(global()->gatewayIp(), TQDeviceMode::Client)) {
         TQAlert::error(errorTitle, easyFailure, QStringLiteral("OK"));
         return false;
     }
-    global()->setSoftMode(1);
+    global()->setSoftMode(TQDeviceMode::Client);
     pause(25000ms);
     auto *tool = m_appCore ? m_appCore->toolController() : nullptr;
     if (tool && tool->connectToApBySsidInfo(easyRecord(TQConstants::easyNetworkSsidW()))) {
@@ -400,12 +400,12 @@ bool TQAppMonitor::setGlobalDataAndServer()
     g->setListenIp(listenIp);
     if (gatewayIp.isEmpty())
         return true;
-    int mode = 0;
+    int mode = TQDeviceMode::AccessPoint;
     // A failed query counts as access-point mode.
     if (api.getVelmoraMode(gatewayIp, mode))
         g->setSoftMode(mode);
     QString lanIp = apLanIpBefore;
-    if (mode == 1) {
+    if (mode == TQDeviceMode::Client) {
         QString wanIp;
         api.getVelmoraApIps(gatewayIp, lanIp, wanIp);
         TQNetworkRoutes::reset(gatewayIp, listenIp, lanIp);

@@ -11,6 +11,7 @@
 #include "tests/helpers/hostilemember.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
+#include "tests/ui/uitest_support.h"
 #include "tests/tools/cli_support.h"
 #include "ui/boxes/boxdeletion.h"
 #include "ui/boxes/boxdialogs.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QClipboard>
 #include <QDragMoveEvent>
 #include <QElapsedTimer>
@@ -45,16 +47,9 @@
 
 namespace {
 
-bool spin(const std::function<bool()> &done, int ms = 20000)
+bool spin(const std::function<bool()> &done, int ms = 20000, std::source_location at = std::source_location::current())
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return TQUiTest::pump(done, ms, at);
 }
 
 QStringList shownNames(TQExplorerViewController &pane, const QModelIndex &parent = {})
@@ -76,7 +71,8 @@ QModelIndex shownIndex(TQExplorerViewController &pane, const QString &name, cons
 }
 
 // Answers the modal windows that come up (the copy window aside) with the
-// named button, in order; the window's object name is recorded.
+// named button, in order; the window's object name is recorded. A window
+// without that button fails the test and is closed.
 class ModalAnswers
 {
 public:
@@ -93,8 +89,15 @@ public:
             if (applyAll)
                 if (auto *box = w->findChild<QCheckBox *>())
                     box->setChecked(true);
-            if (auto *b = w->findChild<QPushButton *>(button))
+            if (auto *b = w->findChild<QPushButton *>(button)) {
                 QTimer::singleShot(0, b, &QPushButton::click);
+                return;
+            }
+            // Not the window expected: said, and closed so that the test goes on.
+            ADD_FAILURE() << "the modal window " << w->objectName().toStdString() << " has no button "
+                          << button.toStdString();
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
         });
         m_timer.start();
     }
@@ -141,6 +144,7 @@ protected:
     std::unique_ptr<TQExplorerViewController> memberPane(CliMember &m, int color = 1)
     {
         auto pane = std::make_unique<TQExplorerViewController>(TQExplorerViewController::Member, m.address(), color);
+        watchModels(*pane);
         pane->resize(700, 480);
         pane->show();
         EXPECT_TRUE(spin([&] { return !pane->loading() && pane->currentDir() == u"/Pub"; }))
@@ -150,6 +154,7 @@ protected:
     std::unique_ptr<TQExplorerViewController> ownPane()
     {
         auto pane = std::make_unique<TQExplorerViewController>(TQExplorerViewController::Own, QString(), 0);
+        watchModels(*pane);
         pane->resize(700, 480);
         pane->show();
         EXPECT_TRUE(spin([&] { return !pane->loading(); }));
@@ -158,6 +163,13 @@ protected:
     bool settle(TQExplorerViewController &pane)
     {
         return spin([&] { return !pane.loading(); });
+    }
+    // The pane's models are checked for as long as it lives.
+    static void watchModels(TQExplorerViewController &pane)
+    {
+        TQUiTest::watch(pane.model(), &pane);
+        TQUiTest::watch(pane.sortModel(), &pane);
+        TQUiTest::watch(pane.boxBarModel(), &pane);
     }
 
     QString drive;

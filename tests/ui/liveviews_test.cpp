@@ -512,7 +512,7 @@ TEST_F(LiveViewsTest, TheQuitNamesTheUnsavedDocumentsAndDoesAsAnswered)
         if (c.quits)
             ASSERT_TRUE(spin([&] { return quit; }));
         else
-            TQUiTest::pump([] { return false; }, 100);
+            TQUiTest::servedSoFar(); // the answer's work has run
         EXPECT_EQ(quit, c.quits);
         EXPECT_EQ(main->isVisible(), true) << "the window goes with the end of the run, not before";
         EXPECT_EQ(fileBytes(b->path(QStringLiteral("Pub/doc.txt"))), c.onMember);

@@ -80,6 +80,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <cstdio>
@@ -447,7 +448,7 @@ void messageAndNetworkWindows(bool server)
     TQMessageHistoryWindowController history;
     save(&history, QStringLiteral("MessageHistoryWindow"));
     TQSendMemberSelectionWindowController send;
-    send.tableView()->item(0, 0)->setCheckState(Qt::Checked);
+    send.tableView()->model()->setData(send.tableView()->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     save(&send, QStringLiteral("SendMemberSelectionWindow"));
 
     {

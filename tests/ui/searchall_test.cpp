@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
@@ -89,6 +90,25 @@ public:
         ::close(m_fd);
     }
     int port() const { return m_port; }
+    // How many sockets of this network are still connecting (their SYN
+    // sent, no answer) to this port.
+    int connecting() const
+    {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
+        const QByteArray remote = QByteArray::number(a.sin_addr.s_addr, 16).rightJustified(8, '0').toUpper() + ':'
+                                  + QByteArray::number(m_port, 16).rightJustified(4, '0').toUpper();
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly))
+            return -1;
+        int n = 0;
+        for (const QByteArray &line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            n += fields.size() > 3 && fields[2] == remote && fields[3] == "02" ? 1 : 0; // SYN_SENT
+        }
+        return n;
+    }
 
 private:
     int m_fd = -1;
@@ -427,11 +447,12 @@ TEST_F(SearchAllTest, ANewSearchDoesNotWaitForTheOneItReplaces)
                                       quint32(gone.port()), QStringLiteral("/")}};
     });
     w->setOptions({1, 60000});
+    const int connectingBefore = gone.connecting();
     w->startSearch(QStringLiteral("plan"));
     auto released = std::make_shared<std::atomic<bool>>(false);
     QObject::connect(w->search(), &QObject::destroyed, [released] { *released = true; });
     // Its member is being connected to: it cannot finish yet.
-    pump([] { return false; }, 300);
+    TQUiTest::waitUntil("the search connecting to its member", [&] { return gone.connecting() > connectingBefore; }, 20000);
     ASSERT_TRUE(w->searching());
     w->startSearch(QStringLiteral("other"));
     EXPECT_FALSE(*released) << "the window waited for the search it replaced";

@@ -172,9 +172,9 @@ TEST_F(WindowsTest, FirstStartAccountWindowTakesTheNameFromItsChangeButton)
     TQFrontEnd::setInstance(&qt);
     QStringList shown;
     // The account window, then the user name window over it.
-    whenModal([&](QWidget *account) {
+    whenModal(QStringLiteral("AccountSettingOnFirstStartUpWindow"), [&](QWidget *account) {
         shown << account->objectName();
-        whenModal([&, account](QWidget *name) {
+        whenModal(QStringLiteral("UserNameChangeWindow"), [&, account](QWidget *name) {
             shown << name->objectName();
             name->findChild<QLineEdit *>(QStringLiteral("userNameTextField"))->setText(QStringLiteral("花子"));
             name->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
@@ -190,7 +190,7 @@ TEST_F(WindowsTest, FirstStartAccountWindowTakesTheNameFromItsChangeButton)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("AccountSettingOnFirstStartUpWindow"), QStringLiteral("UserNameChangeWindow")}));
 
     // Closed: the name stays.
-    whenModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+    whenModal(QStringLiteral("AccountSettingOnFirstStartUpWindow"), [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
     userName = QStringLiteral("user");
     EXPECT_EQ(qt.accountSettingOnFirstStartUp(userName), TQWindowAnswer::Cancel);
     EXPECT_EQ(userName, QStringLiteral("user"));
@@ -202,14 +202,14 @@ TEST_F(WindowsTest, ClientNoticeRecordsTheBoxOnlyWithOK)
     TQMainWindowController main;
     TQSplashWindowController splash;
     TQQtFrontEnd qt(&main, &splash);
-    whenModal([](QWidget *w) {
+    whenModal(QStringLiteral("ClientSoftStartUpWindow"), [](QWidget *w) {
         w->findChild<QCheckBox *>(QStringLiteral("notConfirmThisMessageCheckBox"))->setChecked(true);
         w->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     });
     int ticked = -1;
     EXPECT_EQ(qt.clientSoftStartUp(ticked), TQWindowAnswer::Ok);
     EXPECT_EQ(ticked, 1);
-    whenModal([](QWidget *w) {
+    whenModal(QStringLiteral("ClientSoftStartUpWindow"), [](QWidget *w) {
         w->findChild<QCheckBox *>(QStringLiteral("notConfirmThisMessageCheckBox"))->setChecked(true);
         static_cast<QDialog *>(w)->reject();
     });

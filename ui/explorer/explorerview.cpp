@@ -7,6 +7,7 @@
 #include "core/deviceinfo.h"
 #include "core/globaldata.h"
 #include "ui/controls/images.h"
+#include "ui/controls/panecolors.h"
 #include "ui/controls/plaintext.h"
 #include "ui/frontend/translation.h"
 #include "ui/explorer/boxbarmodel.h"
@@ -118,7 +119,7 @@ TQExplorerViewController::TQExplorerViewController(Kind kind, const QString &mem
         followCatalogue();
     }
     m_sort->setFoldersFirst(TQUserSetting::foldersFirst());
-    sortBy(0, true);
+    sortBy(TQFileSystemItem::SortByName, true);
     reloadBox();
     clearUndoHistory();
     // A pane without a member says so from the start.
@@ -300,7 +301,7 @@ void TQExplorerViewController::setAccountName(const QString &name)
 
 void TQExplorerViewController::setColorIndex(int index)
 {
-    m_colorIndex = qBound(0, index, 7);
+    m_colorIndex = TQPaneColorIndex::bounded(index);
     m_boxModel->setColorIndex(m_colorIndex);
     const QString bar = TQImages::path(QStringLiteral("mb_boxbar_c0%1_01").arg(m_colorIndex + 1));
     m_boxBar->setStyleSheet(bar.isEmpty() ? QString()
@@ -647,7 +648,7 @@ void TQExplorerViewController::memberChecked(bool answered, const QString &name,
     // Told once, naming the member, whoever finds it quiet first.
     TQMemberManager::tellNotAnswering(m_memberIp, accountName());
     setDisable(true);
-    setColorIndex(7);
+    setColorIndex(TQPaneColorIndex::MemberGone);
     Q_EMIT statusChanged();
 }
 

@@ -454,5 +454,5 @@ bool TQExplorerSortModel::lessThan(const QModelIndex &left, const QModelIndex &r
     if (m_foldersFirst && a->isDir() != b->isDir())
         return sortOrder() == Qt::AscendingOrder ? a->isDir() : b->isDir();
     // The column sorted on is the sort key (name, date, size, kind).
-    return compareKeys(*a, *b, qBound(0, sortColumn(), 3)) < 0;
+    return compareKeys(*a, *b, qBound<int>(TQFileSystemItem::SortByName, sortColumn(), TQFileSystemItem::SortByKind)) < 0;
 }

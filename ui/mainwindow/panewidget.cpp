@@ -2,6 +2,7 @@
 
 #include "members/membermanager.h"
 #include "members/membernotifier.h"
+#include "ui/controls/panecolors.h"
 #include "ui/explorer/explorerview.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/mainwindow/tabstrip.h"
@@ -219,10 +220,10 @@ bool TQPaneWidget::focused() const
 
 QColor TQPaneWidget::color(int index)
 {
-    static const QColor colors[8] = {QColor(0x3f, 0x7f, 0xd4), QColor(0xe0, 0x6f, 0xa8), QColor(0xee, 0x8a, 0x2e),
+    static const QColor colors[TQPaneColorIndex::MemberGone + 1] = {QColor(0x3f, 0x7f, 0xd4), QColor(0xe0, 0x6f, 0xa8), QColor(0xee, 0x8a, 0x2e),
                                      QColor(0xe2, 0xbf, 0x1f), QColor(0x4c, 0xaa, 0x4f), QColor(0x4e, 0xb8, 0xdf),
                                      QColor(0x8d, 0x62, 0xc6), QColor(0x9a, 0x9a, 0x9a)};
-    return colors[qBound(0, index, 7)];
+    return colors[TQPaneColorIndex::bounded(index)];
 }
 
 void TQPaneWidget::restyle()
