@@ -169,7 +169,9 @@ bool TQAppOptions::parse(const QStringList &arguments, QString &error, int &exit
         return false;
     }
     if (p.isSet(QStringLiteral("help"))) {
-        error = p.helpText();
+        // The options are read before the application object exists, so
+        // the parser cannot know the program's name by itself.
+        error = p.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("velmora"));
         exitCode = 0;
         return false;
     }

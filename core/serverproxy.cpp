@@ -44,20 +44,21 @@ TQException refused() { return TQException(QStringLiteral("Fatal error"), TQServ
 
 QString TQServerProxy::unreachableReason()
 {
-    return QStringLiteral("データ共有サービス(Velmorad)に接続できません。");
+    return QT_TRANSLATE_NOOP("core", "データ共有サービス(Velmorad)に接続できません。");
 }
 
-QString TQServerProxy::accessDeniedReason()
+TQText TQServerProxy::accessDeniedReason()
 {
     QString user = qEnvironmentVariable("USER");
     if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_name)
         user = QString::fromLocal8Bit(pw->pw_name);
     if (user.isEmpty())
         user = QStringLiteral("USER");
-    // Translated here, before the names are put in.
-    return TQTranslation::core(QStringLiteral(
+    return TQText(QT_TRANSLATE_NOOP(
+               "core",
                "データ共有サービス(velmorad)を使う権限がありません。ユーザー %2 をグループ %1 に加えて (sudo usermod -a -G %1 %2)、ログインし直してください。"))
-        .arg(QStringLiteral(VELMORA_GROUP), user);
+        .arg(QStringLiteral(VELMORA_GROUP))
+        .arg(user);
 }
 
 TQServerProxy *TQServerProxy::sharedManager()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text.h"
+
 #include <QDBusConnection>
 #include <QList>
 #include <QMutex>
@@ -25,7 +27,7 @@ public:
     static QString unreachableReason();
     // The reason when the bus or the service refuses this user: not in the
     // group, with the command that lets the user in (in the user's language).
-    static QString accessDeniedReason();
+    static TQText accessDeniedReason();
 
     static TQServerProxy *sharedManager();
 

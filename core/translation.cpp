@@ -61,11 +61,11 @@ QString TQTranslation::core(const QString &text)
 TQAlertRequest TQTranslation::alert(const TQAlertRequest &request)
 {
     TQAlertRequest r = request;
-    r.title = core(r.title);
-    r.message = core(r.message);
-    r.informativeText = core(r.informativeText);
-    r.defaultButton = core(r.defaultButton);
-    r.alternateButton = core(r.alternateButton);
-    r.otherButton = core(r.otherButton);
+    r.title = TQText::data(r.title.shown());
+    r.message = TQText::data(r.message.shown());
+    r.informativeText = TQText::data(r.informativeText.shown());
+    r.defaultButton = TQText::data(r.defaultButton.shown());
+    r.alternateButton = TQText::data(r.alternateButton.shown());
+    r.otherButton = TQText::data(r.otherButton.shown());
     return r;
 }

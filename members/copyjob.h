@@ -129,8 +129,8 @@ public:
     static QString formatNumber(qint64 bytes);
     struct Texts
     {
-        QString message;
-        QString detailMessage;
+        TQText message;
+        TQText detailMessage;
         bool determinate = false;
         double percent = 0;
     };
@@ -168,7 +168,7 @@ private:
     bool listChildren(const TQFileSystemItemPtr &folder, TQFileSystemItemList &children);
     // Empty when the item may be copied; otherwise why not. topFolder: the
     // folder of the item asked for, which the target folder stands in for.
-    QString refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const;
+    TQText refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const;
     void makeTargetPaths();
     int folderStep(qsizetype index);
     int fileStep(qsizetype index);
@@ -290,8 +290,8 @@ private:
     void itemFinished(const Entry &entry);
     // Passes over a skipped item (and what it holds); the last index passed.
     qsizetype skipFrom(qsizetype index);
-    int fail(const QString &message);
-    static QString leftOutText(const QStringList &paths);
+    int fail(const TQText &message);
+    static TQText leftOutText(const QStringList &paths);
 
     // An entry of the source member whose bytes did not come as listed, or
     // that the member would not serve as a file, asked what it is: an

@@ -1,4 +1,5 @@
 #include "members/copyjob.h"
+#include "core/text.h"
 
 #include "members/copyjoblocal.h"
 #include "members/copyjobpart.h"
@@ -23,21 +24,21 @@ QString lastComponent(const QString &path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-QString copyFailedText(const QString &path)
+TQText copyFailedText(const QString &path)
 {
-    return QStringLiteral("\"%1\" をコピーできません。").arg(lastComponent(path));
+    return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" をコピーできません。")).arg(lastComponent(path));
 }
 
-QString memberMessage(const TQCopyEndpoint &member, int code) { return member.errorMessage(code); }
+TQText memberMessage(const TQCopyEndpoint &member, int code) { return member.errorMessage(code); }
 
-QString tooMuchText(const QString &path)
+TQText tooMuchText(const QString &path)
 {
-    return QStringLiteral("\"%1\" はメンバーの一覧にある大きさより長く届いたため、コピーできません。").arg(path);
+    return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" はメンバーの一覧にある大きさより長く届いたため、コピーできません。")).arg(path);
 }
 
-QString shortText(const QString &path)
+TQText shortText(const QString &path)
 {
-    return QStringLiteral("\"%1\" は途中までしか届かなかったため、コピーできません。").arg(path);
+    return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" は途中までしか届かなかったため、コピーできません。")).arg(path);
 }
 
 // The conversation broke off (no connection, no answer, a reply cut

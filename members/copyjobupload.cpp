@@ -1,4 +1,5 @@
 #include "members/copyjob.h"
+#include "core/text.h"
 
 #include "members/copyjoblocal.h"
 #include "members/copyjobjournal.h"
@@ -30,9 +31,9 @@ QString folderOf(const QString &path)
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString copyFailedText(const QString &path)
+TQText copyFailedText(const QString &path)
 {
-    return QStringLiteral("\"%1\" をコピーできません。").arg(lastComponent(path));
+    return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" をコピーできません。")).arg(lastComponent(path));
 }
 
 // The conversation broke off (no connection, no answer, a reply cut

@@ -24,9 +24,9 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString easyFailure = QStringLiteral("かんたん接続の設定ができません。");
-const QString mynetFailure = QStringLiteral("マイネットを設定することができません。");
-const QString joinFailure = QStringLiteral("接続できませんでした。");
+const QString easyFailure = QT_TRANSLATE_NOOP("core", "かんたん接続の設定ができません。");
+const QString mynetFailure = QT_TRANSLATE_NOOP("core", "マイネットを設定することができません。");
+const QString joinFailure = QT_TRANSLATE_NOOP("core", "接続できませんでした。");
 const QString easyKey = QStringLiteral("30716829");
 
 // Thrown by a pause that ended because the application is finishing: the
@@ -43,7 +43,7 @@ void pause(std::chrono::milliseconds time)
 
 bool fail(const QString &message)
 {
-    TQAlert::error(QStringLiteral("エラー"), message, QStringLiteral("OK"));
+    TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), message, QStringLiteral("OK"));
     return false;
 }
 
@@ -238,7 +238,7 @@ bool TQMainWindowToolController::runProcedure()
     }
     int radio = 1;
     if (server && !api.getRadioStatus(global()->gatewayIp(), radio))
-        return fail(QStringLiteral("ヴェルモラ機器との通信ができませんでした。"));
+        return fail(QT_TRANSLATE_NOOP("core", "ヴェルモラ機器との通信ができませんでした。"));
     const bool radioWasOff = radio == 0;
 
     const std::optional<TQConnectionMode> target = connectionMode();
@@ -253,7 +253,7 @@ bool TQMainWindowToolController::runProcedure()
             if (radioWasOff)
                 return true;
             if (!api.enableRadio(global()->gatewayIp(), 0))
-                return fail(QStringLiteral("オフラインに設定することができません。"));
+                return fail(QT_TRANSLATE_NOOP("core", "オフラインに設定することができません。"));
             waitCanConnectToZuvoMachine();
         }
         global()->setSsidVector({});
@@ -261,7 +261,7 @@ bool TQMainWindowToolController::runProcedure()
     }
     if (server && radioWasOff) {
         if (!api.enableRadio(global()->gatewayIp(), 1))
-            return fail(QStringLiteral("無線をオンに設定することができません。"));
+            return fail(QT_TRANSLATE_NOOP("core", "無線をオンに設定することができません。"));
         pause(5000ms);
         waitCanConnectToZuvoMachine();
     }

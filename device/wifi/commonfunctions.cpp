@@ -76,9 +76,9 @@ QString TQCommonFunctions::getConnectionModeText()
 {
     switch (getConnectionMode()) {
     case TQConnectionMode::EasyConnection:
-        return QStringLiteral("かんたん接続");
+        return QT_TRANSLATE_NOOP("core", "かんたん接続");
     case TQConnectionMode::Offline:
-        return QStringLiteral("オフライン");
+        return QT_TRANSLATE_NOOP("core", "オフライン");
     default:
         return ssidInUse().value_or(QString()).mid(2);
     }

@@ -1042,22 +1042,6 @@ Use Member List in the Settings menu.</translation>
             <translation>Velmora Client Software</translation>
         </message>
         <message>
-            <source>エラー</source>
-            <translation>Error</translation>
-        </message>
-        <message>
-            <source>ヴェルモラデバイスを取り出せませんでした。</source>
-            <translation>The Velmora device could not be removed.</translation>
-        </message>
-        <message>
-            <source>OK</source>
-            <translation>OK</translation>
-        </message>
-        <message>
-            <source>「ヴェルモラ」はコンピュータから安全に取り外すことができます。</source>
-            <translation>The Velmora device can now be safely removed from the computer.</translation>
-        </message>
-        <message>
             <source>閉じる</source>
             <translation>Close</translation>
         </message>
@@ -1072,6 +1056,10 @@ Use Member List in the Settings menu.</translation>
         <message>
             <source>配信状況...</source>
             <translation>Deliveries...</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ ヘルプ</source>
+            <translation>Velmora Help</translation>
         </message>
     </context>
     <context>
@@ -1516,12 +1504,6 @@ The other members join the network with this name and password.</translation>
             <source>（応答なし）</source>
             <translation> (not answering)</translation>
         </message>
-        <message>
-            <source>メンバーを選択してください。
-「設定」メニューの「メンバーリスト」から選べます。</source>
-            <translation>Choose a member.
-Use Member List in the Settings menu.</translation>
-        </message>
     </context>
     <context>
         <name>TQProcessingWindow</name>
@@ -1712,8 +1694,8 @@ Use Member List in the Settings menu.</translation>
             <translation>OK</translation>
         </message>
         <message>
-            <source>ヴェルモラ専用ソフト for Mac</source>
-            <translation>Velmora software</translation>
+            <source>ヴェルモラ専用ソフト for Linux</source>
+            <translation>Velmora software for Linux</translation>
         </message>
     </context>
     <context>
@@ -1973,32 +1955,16 @@ Format the device?</translation>
 Enter another name.</translation>
         </message>
         <message>
-            <source>ファイルのリネームに失敗。path=%1 , toPath=%2 , error=%3</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" の名前を変更できません。</source>
             <translation>"%1" cannot be renamed.</translation>
-        </message>
-        <message>
-            <source>ファイルの削除に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>"%1" が削除できません。</source>
             <translation>"%1" cannot be deleted.</translation>
         </message>
         <message>
-            <source>ファイルの作成に失敗。path=%1</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" ファイルが作成できません。</source>
             <translation>The file "%1" cannot be created.</translation>
-        </message>
-        <message>
-            <source>フォルダの作成に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>"%1" フォルダが作成できません。</source>
@@ -2009,16 +1975,8 @@ Enter another name.</translation>
             <translation>%1 alias</translation>
         </message>
         <message>
-            <source>エイリアスの作成に失敗。path=%1 , srcPath=%2 , error=%3</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" のエイリアスが作成できません。</source>
             <translation>An alias of "%1" cannot be made.</translation>
-        </message>
-        <message>
-            <source>ファイル一覧の取得に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>フォルダ</source>
@@ -2027,14 +1985,6 @@ Enter another name.</translation>
         <message>
             <source>%1 バイト</source>
             <translation>%1 bytes</translation>
-        </message>
-        <message>
-            <source>ファイルの属性の取得に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <source>ファイルシステムの属性の取得に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>データ交換サーバが起動できません。
@@ -2051,28 +2001,12 @@ If another user is running Velmora, quit it there.</translation>
             <translation>Offline</translation>
         </message>
         <message>
-            <source>フォルダの読み込みに失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" の内容を読み込めません。</source>
             <translation>The contents of "%1" cannot be read.</translation>
         </message>
         <message>
-            <source>移動元のフォルダを残します。path=%1</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" をコピーできません。</source>
             <translation>"%1" cannot be copied.</translation>
-        </message>
-        <message>
-            <source>ファイルのコピーに失敗。path=%1 , toPath=%2 , error=%3</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <source>ファイルのコピーに失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>コピーの準備中．．．</source>
@@ -2145,10 +2079,6 @@ Try again once they have finished with it.</translation>
 The member may no longer be answering.</translation>
         </message>
         <message>
-            <source>　　　</source>
-            <translation>　　　</translation>
-        </message>
-        <message>
             <source>かんたん接続の設定ができません。</source>
             <translation>Easy Connection cannot be set up.</translation>
         </message>
@@ -2205,8 +2135,8 @@ The member may no longer be answering.</translation>
             <translation>Getting the device's information...</translation>
         </message>
         <message>
-            <source>ヴェルモラ専用ソフト for Mac</source>
-            <translation>Velmora software</translation>
+            <source>ヴェルモラ専用ソフト for Linux</source>
+            <translation>Velmora software for Linux</translation>
         </message>
         <message>
             <source>「ヴェルモラ」本体との接続が確認できません。
@@ -2381,16 +2311,133 @@ Send it again?</translation>
             <translation>Enter a password of 8 to 63 letters, digits (a-z, A-Z, 0-9) and "-", or of 64 hexadecimal digits (a-f, A-F, 0-9).</translation>
         </message>
         <message>
-            <source>fail insert 'chat msg'.</source>
-            <translation>The message could not be saved.</translation>
-        </message>
-        <message>
             <source>メッセージ</source>
             <translation>Messages</translation>
         </message>
         <message>
             <source>次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。</source>
             <translation>These deliveries were given up: the members were not seen again within the waiting time.</translation>
+        </message>
+        <message>
+            <source>キャンセルされました。</source>
+            <translation>Cancelled.</translation>
+        </message>
+        <message>
+            <source>フォルダーではありません。</source>
+            <translation>This is not a folder.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; にコピーできません。</source>
+            <translation>Cannot copy to &quot;%1&quot;.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; は名前として使えないため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: its name cannot be used.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; は階層が深すぎるため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: its folders are nested too deeply.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; から先は項目が多すぎるため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: it holds too many items.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; は途中までしか届かなかったため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: only part of it arrived.</translation>
+        </message>
+        <message>
+            <source>%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。</source>
+            <translation>%1 sent you data by multicast. Look in the receive-only box.</translation>
+        </message>
+        <message>
+            <source>次のエイリアスはコピーできませんでした（指す先がコピーする範囲の外にあり、メンバーが内容を送りません）：
+%1</source>
+            <translation>These aliases could not be copied (they point outside what is copied, and the member does not send what they point to):
+%1</translation>
+        </message>
+        <message>
+            <source>ほか %1 項目</source>
+            <translation>and %1 more</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; はメンバーの一覧にある大きさより長く届いたため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: more arrived than the member listed.</translation>
+        </message>
+    </context>
+    <context>
+        <name>velmora-cli</name>
+        <message>
+            <source>velmora-cli: %1 から受け取りの返事がありません。もう一度送ります</source>
+            <translation>velmora-cli: not confirmed by %1; sending again</translation>
+        </message>
+        <message>
+            <source>velmora-cli: %1 から受け取りの返事がありません</source>
+            <translation>velmora-cli: not confirmed by %1</translation>
+        </message>
+        <message>
+            <source>%1：%2 個のファイルを届け、通知を送りました</source>
+            <translation>%1: %2 files delivered, notice sent</translation>
+        </message>
+        <message>
+            <source>%1（通知）</source>
+            <translation>%1 (notice)</translation>
+        </message>
+        <message>
+            <source>%1：失敗しました</source>
+            <translation>%1: failed</translation>
+        </message>
+        <message>
+            <source>%2 のポート %1 は応答しません（相手のソフトウェアは動いていますか？）</source>
+            <translation>nothing answers on port %1 at %2 (is the software running there?)</translation>
+        </message>
+        <message>
+            <source>%1 が応答しません（このネットワークにいますか？）</source>
+            <translation>%1 does not answer (is it on this network?)</translation>
+        </message>
+        <message>
+            <source>%1 に接続できません：%2</source>
+            <translation>%1 cannot be reached: %2</translation>
+        </message>
+        <message>
+            <source>（%1）</source>
+            <translation> (%1)</translation>
+        </message>
+        <message>
+            <source>（%1 は接続を受けましたが応答しませんでした。止まっているか忙しいのかもしれません）</source>
+            <translation> (%1 took the connection but did not answer: stopped or busy?)</translation>
+        </message>
+        <message>
+            <source>velmora-cli: “%1” はコピー先にすでにあります。--replace か --keep-both で決めてください</source>
+            <translation>velmora-cli: &quot;%1&quot; already exists at the target; use --replace or --keep-both to settle it</translation>
+        </message>
+        <message>
+            <source>velmora-cli: “%1” はコピー先にすでにあります。--merge か --keep-both で決めてください</source>
+            <translation>velmora-cli: &quot;%1&quot; already exists at the target; use --merge or --keep-both to settle it</translation>
+        </message>
+        <message>
+            <source>[r] 置き換える、[k] 両方残す、[s] スキップ、[c] キャンセル；R/K/S でこのあとすべて同じ</source>
+            <translation>[r] replace, [k] keep both, [s] skip, [c] cancel; R/K/S for all</translation>
+        </message>
+        <message>
+            <source>[m] 結合する、[k] 両方残す、[s] スキップ、[c] キャンセル；M/K/S でこのあとすべて同じ</source>
+            <translation>[m] merge, [k] keep both, [s] skip, [c] cancel; M/K/S for all</translation>
+        </message>
+        <message>
+            <source>velmora-cli: キャンセルしました</source>
+            <translation>velmora-cli: cancelled</translation>
+        </message>
+        <message>
+            <source>1 項目</source>
+            <translation>1 item</translation>
+        </message>
+        <message>
+            <source>%1 項目</source>
+            <translation>%1 items</translation>
+        </message>
+        <message>
+            <source>%1、%2 を %3 秒で（%4）</source>
+            <translation>%1, %2 in %3 s (%4)</translation>
         </message>
     </context>
 </TS>

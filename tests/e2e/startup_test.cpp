@@ -195,7 +195,7 @@ TEST(StartUp, SigtermEndsInOrderAndFreesThePort)
     const QString bus = net.startService(QStringLiteral("A"), {net.device(QStringLiteral("A"), QStringLiteral("/dev/sdx"))});
     auto &server = net.startMember(QStringLiteral("A"), net.address(0, 100), bus);
     ASSERT_TRUE(TQE2ENetwork::waitReady(server)) << qPrintable(server.err());
-    EXPECT_TRUE(server.out().contains(QStringLiteral("update available: ヴェルモラ専用ソフト for Mac 2.0 http://127.0.0.1/download")))
+    EXPECT_TRUE(server.out().contains(QStringLiteral("update available: ヴェルモラ専用ソフト for Linux 2.0 http://127.0.0.1/download")))
         << qPrintable(server.out());
     server.signal(SIGTERM);
     EXPECT_EQ(server.waitForExit(), 0);

@@ -149,7 +149,8 @@ TEST_F(DiskFormatTest, AFailingEraseShowsItsStatusAndRebuildsNothing)
     const TQAlertRequest last = frontEnd.alerts().constLast();
     EXPECT_EQ(last.title, QStringLiteral("フォーマット"));
     EXPECT_EQ(last.message, failed);
-    EXPECT_TRUE(last.informativeText.startsWith(QStringLiteral("error code:"))) << qPrintable(last.informativeText);
+    EXPECT_TRUE(last.informativeText.source().startsWith(QStringLiteral("error code:")))
+        << qPrintable(last.informativeText.source());
     EXPECT_NE(last.informativeText, QStringLiteral("error code:0"));
     EXPECT_TRUE(TQBoxManager::sharedManager()->list().isEmpty());
 }

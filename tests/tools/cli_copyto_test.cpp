@@ -208,13 +208,13 @@ TEST_F(CliCopyToTest, VerboseNamesEachConversationAndCountsReadAsWords)
     r = cli({"--verbose", "get", onA("/Pub/f.bin"), local()});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("get file (command 1), result 0, "))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("\n1 item, "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\n1 項目、"))) << r.err.toStdString();
 
     // Without it: none of these lines.
     r = cli({"get", "--replace", onA("/Pub/f.bin"), onA("/Pub/d"), local()});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QStringLiteral("conversation with"))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("3 items, "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("3 項目、"))) << r.err.toStdString();
     // A refused connection is a conversation too.
     r = runCli({"--port", QString::number(a->port()), "--verbose", "ls", "127.0.0.1:/Pub"});
     EXPECT_TRUE(r.err.contains(QStringLiteral("conversation with 127.0.0.1:%1: ").arg(a->port()))) << r.err.toStdString();

@@ -80,7 +80,7 @@ TEST_F(CliFindTest, EveryMemberAtOnceOneLinePerHitAndTheSilentOnesNamed)
         {"one silent, one not there",
          {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.33.9"), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.33.10")},
          1,
-         {QStringLiteral("127.0.33.9 did not finish within 1.5 s"), QStringLiteral("nothing answers on port"),
+         {QStringLiteral("127.0.33.9 did not finish within 1.5 s"), QStringLiteral("は応答しません"),
           QStringLiteral("127.0.33.10"), QStringLiteral("2 of 4 members did not answer")}},
     };
     for (const Case &c : cases) {

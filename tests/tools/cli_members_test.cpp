@@ -75,7 +75,7 @@ TEST_F(CliTest, NameClashesAreSettledByOptionsOrStopTheCopy)
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(fileBytes(a->path("Pub/f.txt")), c.content);
         if (c.exitCode != 0)
-            EXPECT_TRUE(r.err.contains(QStringLiteral("--merge or --keep-both"))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("--merge か --keep-both"))) << r.err.toStdString();
     }
     EXPECT_EQ(cli({"put", "--replace", "--keep-both", local("f.txt"), onA("/Pub")}).exitCode, 2);
 }
@@ -159,8 +159,8 @@ TEST_F(CliTest, MulticastDeliversEveryFileToEveryReceiveBox)
     // B takes the files but, without a user, not the notice.
     const CliResult r = cli({"multicast", a->address(), b->address(), local("m1.txt"), local("m2.bin")});
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("127.0.0.3 (notice)"))) << r.err.toStdString();
-    EXPECT_FALSE(r.err.contains(QStringLiteral("127.0.0.2 (notice)"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("127.0.0.3（通知）"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("127.0.0.2（通知）"))) << r.err.toStdString();
     for (CliMember *m : {a.get(), b.get()}) {
         EXPECT_EQ(fileBytes(m->path("_RECVBOX/m1.txt")), "m1");
         EXPECT_EQ(fileBytes(m->path("_RECVBOX/m2.bin")), fileBytes(local("m2.bin")));

@@ -102,7 +102,7 @@ TEST_F(CliTerminalTest, CtrlCAtTheClashQuestionEndsTheProgram)
     writeFile(local(QStringLiteral("f.txt")), "mine");
     CliOnPty cli(withPort({"get", onA("/Pub/f.txt"), local()}));
     ASSERT_TRUE(cli.started());
-    ASSERT_TRUE(cli.waitFor("[r] replace")) << cli.output().toStdString();
+    ASSERT_TRUE(cli.waitFor("[r] 置き換える")) << cli.output().toStdString();
     cli.type("\x03");
     // No answer follows: the program must not wait for one.
     const int status = cli.finish(30000);

@@ -70,7 +70,7 @@ TEST_F(CliTest, StoppedMembersAndBadAddressesAreNamedWithTheirCause)
     CliResult r = cli({"ls", QStringLiteral("127.0.0.1:/Pub")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("127.0.0.1"))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("nothing answers"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("は応答しません"))) << r.err.toStdString();
     EXPECT_LT(timer.elapsed(), 5000) << "a refused connection is not waited for";
 
     // A listening address that is not this computer's.
@@ -325,8 +325,8 @@ TEST_F(CliTest, ClashPromptOffersReplaceKeepBothSkipAndMergeWithAllVariants)
             {"inside", "s\n"}, // skip this one only
         };
         QSet<QByteArray> asked;
-        while (t.waitFor(" for all: ")) {
-            const QByteArray before = t.seen().left(t.seen().lastIndexOf(" for all: "));
+        while (t.waitFor("すべて同じ: ")) {
+            const QByteArray before = t.seen().left(t.seen().lastIndexOf("すべて同じ: "));
             const QByteArray question = before.mid(before.lastIndexOf('\n', before.lastIndexOf('\n') - 1) + 1);
             const QByteArray name = question.left(question.indexOf(':')).trimmed();
             const QByteArray last = name.mid(name.lastIndexOf('/') + 1);
@@ -348,10 +348,10 @@ TEST_F(CliTest, ClashPromptOffersReplaceKeepBothSkipAndMergeWithAllVariants)
     // Skip for all on the first question: nothing else is asked, nothing changes.
     {
         Terminal t({"--port", port, "put", local("src/a"), local("src/b"), onA("/Pub")});
-        ASSERT_TRUE(t.waitFor("; R/K/S for all: ")) << t.seen().toStdString();
+        ASSERT_TRUE(t.waitFor("；R/K/S でこのあとすべて同じ: ")) << t.seen().toStdString();
         t.answer("S\n");
         EXPECT_EQ(t.exitCode(), 0) << t.seen().toStdString();
-        EXPECT_EQ(t.seen().count("for all: "), 1) << t.seen().toStdString();
+        EXPECT_EQ(t.seen().count("すべて同じ: "), 1) << t.seen().toStdString();
     }
     EXPECT_EQ(fileBytes(a->path("Pub/a")), "old");
     EXPECT_EQ(fileBytes(a->path("Pub/b")), "new");

@@ -589,7 +589,7 @@ TEST_F(ExplorerTest, ACopyThatCannotFitIsRefusedBeforeAnyByteMoves)
     ASSERT_EQ(items.size(), 1);
     EXPECT_FALSE(TQCopyingWindowController::copyFilesFromPathList(items, b->address(), own->currentDir(), QString(), false));
     ASSERT_EQ(frontEnd.alerts().size(), 1);
-    const QString said = frontEnd.alerts().first().message;
+    const QString said = frontEnd.alerts().first().message.source();
     EXPECT_TRUE(said.contains(TQCopyJob::formatNumber(qint64(free + (1ull << 30))))) << qPrintable(said);
     EXPECT_TRUE(said.contains(QStringLiteral("空き容量"))) << qPrintable(said);
     const QStringList left = QDir(own->currentDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

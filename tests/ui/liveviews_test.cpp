@@ -167,7 +167,7 @@ protected:
     bool offered() const
     {
         for (const TQAlertRequest &a : frontEnd.alerts())
-            if (a.title == u"書類の保存")
+            if (a.title.source() == u"書類の保存")
                 return true;
         return false;
     }
@@ -508,7 +508,7 @@ TEST_F(LiveViewsTest, TheQuitNamesTheUnsavedDocumentsAndDoesAsAnswered)
         ASSERT_TRUE(spin([&] { return int(frontEnd.alerts().size()) > before; }));
         const TQAlertRequest asked = frontEnd.alerts()[before];
         EXPECT_EQ(asked.title, QStringLiteral("終了"));
-        EXPECT_TRUE(asked.message.contains(QStringLiteral("doc.txt（Bob）"))) << asked.message.toStdString();
+        EXPECT_TRUE(asked.message.source().contains(QStringLiteral("doc.txt（Bob）"))) << asked.message.source().toStdString();
         if (c.quits)
             ASSERT_TRUE(spin([&] { return quit; }));
         else

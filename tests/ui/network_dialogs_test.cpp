@@ -54,7 +54,7 @@ protected:
         QStringList out;
         for (const auto &a : frontEnd.alerts()) {
             EXPECT_EQ(a.title, QStringLiteral("接続設定"));
-            out << a.message;
+            out << a.message.source();
         }
         return out;
     }

@@ -21,6 +21,10 @@
 #include "ui/settings/usernamechangewindow.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QTextBrowser>
+#include <tuple>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -85,7 +89,7 @@ TEST_F(WindowsTest, AboutNamesTheLicenceAndARefusedUserReadsTheCure)
         const auto *label = about.findChild<QLabel *>(QStringLiteral("licenseLabel"));
         ASSERT_NE(label, nullptr);
         EXPECT_TRUE(label->text().contains(QString::fromUtf8(c.licence))) << label->text().toStdString();
-        const QString reason = TQServerProxy::accessDeniedReason();
+        const QString reason = TQServerProxy::accessDeniedReason().shown();
         EXPECT_TRUE(reason.contains(QString::fromUtf8(c.refused))) << reason.toStdString();
         EXPECT_TRUE(reason.contains(QStringLiteral("sudo usermod -a -G " VELMORA_GROUP " "))) << reason.toStdString();
     }
@@ -279,7 +283,7 @@ TEST_F(WindowsTest, UpdateWindowOpensOnlyWithARowSelected)
 {
     TQSoftwareUpdateWindowController window;
     TQVersionCheckData record;
-    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Mac");
+    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Linux");
     record.latestVersion = QStringLiteral("2.0");
     record.updateUrl = QStringLiteral("https://www.velmora.example/download");
     window.setVersionCheckData(record);
@@ -303,4 +307,36 @@ TEST_F(WindowsTest, ServerAccountWindowShowsTheChosenColour)
     TQAccountSettingWindowController outside(TQAccountSettingWindowController::Server, QStringLiteral("太郎"), 7);
     EXPECT_TRUE(outside.sampleImage().isEmpty()) << "index 7 is never offered and shows no preview";
     EXPECT_EQ(window.currentUserNameText(), QStringLiteral("太郎"));
+}
+
+TEST_F(WindowsTest, HelpMenuOpensTheBundledPageOfTheLanguageShown)
+{
+    // The browser stands in: a text browser's setSource() takes what would
+    // have been opened.
+    QTextBrowser browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "setSource");
+    for (const auto &[locale, lang, title] :
+         {std::tuple{QLocale(QLocale::English, QLocale::UnitedStates), "en", "Velmora for Linux Help"},
+          std::tuple{QLocale(QLocale::Japanese, QLocale::Japan), "ja", "ヴェルモラ for Linux ヘルプ"}}) {
+        SCOPED_TRACE(lang);
+        TQTranslation::install(locale);
+        browser.setSource(QUrl());
+        TQMainWindowController window;
+        QAction *help = window.menuBar()->findChild<QAction *>(QStringLiteral("helpPages"));
+        ASSERT_NE(help, nullptr);
+        help->trigger();
+        const QUrl opened = browser.source();
+        ASSERT_TRUE(opened.isLocalFile()) << qPrintable(opened.toString());
+        EXPECT_TRUE(opened.path().endsWith(QStringLiteral("/%1/index.html").arg(QLatin1String(lang))));
+        QFile page(opened.toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        EXPECT_TRUE(html.contains(QStringLiteral("<html lang=\"%1\">").arg(QLatin1String(lang))));
+        EXPECT_TRUE(html.contains(QString::fromUtf8(title)));
+        for (const char *section : {"id=\"connect\"", "id=\"boxes\"", "id=\"copy\"", "id=\"chat\"", "id=\"multicast\"",
+                                    "id=\"alerts\""})
+            EXPECT_TRUE(html.contains(QLatin1String(section))) << section;
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    TQTranslation::install(QLocale(QLocale::Japanese, QLocale::Japan));
 }

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <atomic>
 #include <cstdio>
 
@@ -28,9 +29,9 @@ public:
     {
         // The core's texts in the user's language, from the windows' catalogue.
         const TQAlertRequest request = TQTranslation::alert(asked);
-        QString text = request.message;
+        QString text = request.message.shown();
         if (!request.informativeText.isEmpty())
-            text += u' ' + request.informativeText;
+            text += u' ' + request.informativeText.shown();
         TQCli::err(QStringLiteral("velmora-cli: %1").arg(text.replace(u'\n', u' ')));
         return TQAlertAnswer::Default;
     }
@@ -38,9 +39,9 @@ public:
     TQAlertAnswer chatResendQuestion(const QStringList &memberNames) override
     {
         const bool again = retries.fetch_sub(1) > 0;
-        TQCli::err(QStringLiteral("velmora-cli: not confirmed by %1%2")
-                       .arg(memberNames.join(QStringLiteral(", ")),
-                            again ? QStringLiteral("; sending again") : QString()));
+        TQCli::err((again ? QCoreApplication::translate("velmora-cli", "velmora-cli: %1 から受け取りの返事がありません。もう一度送ります")
+                          : QCoreApplication::translate("velmora-cli", "velmora-cli: %1 から受け取りの返事がありません"))
+                       .arg(memberNames.join(QStringLiteral(", "))));
         return again ? TQAlertAnswer::Default : TQAlertAnswer::Alternate;
     }
     std::atomic<int> retries{0};

@@ -1,3 +1,4 @@
+#include "boxes/fileoperationmanager.h"
 #include "tools/cli/clicommands.h"
 
 #include "members/copyjobmember.h"
@@ -381,7 +382,7 @@ int TQCliCommands::ln(const TQCliArgs &args)
         }
     }
     const QString aliasPath = (folder.path == QLatin1String("/") ? QString() : folder.path) + u'/'
-                              + QStringLiteral("%1 のエイリアス").arg(lastComponent(item.path));
+                              + TQFileOperationManager::aliasName(lastComponent(item.path));
     TQCreateLinkCommand command;
     command.begin(item.member, TQCliMember::port(), item.path, aliasPath, 1);
     if (command.lastError() != 0)

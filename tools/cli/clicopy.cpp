@@ -1,5 +1,7 @@
 #include "tools/cli/clicommands.h"
 
+#include <QCoreApplication>
+
 #include "members/copyjob.h"
 #include "boxes/fileoperationmanager.h"
 #include "tools/cli/cli.h"
@@ -142,6 +144,7 @@ int runJob(const Request &request, const TQFileSystemItemList &items, const QStr
     else if (renamed)
         view.setRenamed(renamed->stagedAs, renamed->finalPath);
     view.setItemsOnStderr(request.toStdout);
+    view.setMove(request.move);
     TQCopyJob job(left, fromIP, toDir, request.target.member, request.move, &view);
     view.setJob(&job);
     job.start();
@@ -686,15 +689,16 @@ int TQCliCommands::multicast(const TQCliArgs &args)
         switch (results.value(i)) {
         case TQMulticastSender::MemberResult::Delivered:
             if (!TQCli::quiet())
-                TQCli::out(QStringLiteral("%1: %2 files delivered, notice sent").arg(shownNames[i], QString::number(paths.size())));
+                TQCli::out(QCoreApplication::translate("velmora-cli", "%1：%2 個のファイルを届け、通知を送りました")
+                               .arg(shownNames[i], QString::number(paths.size())));
             break;
         case TQMulticastSender::MemberResult::NoticeFailed:
-            status = TQCliMember::report(shownNames[i] + QStringLiteral(" (notice)"), noticeErrors.value(i),
+            status = TQCliMember::report(QCoreApplication::translate("velmora-cli", "%1（通知）").arg(shownNames[i]), noticeErrors.value(i),
                                          members[i]->memberIp());
             break;
         default:
             status = TQCli::Failed;
-            TQCli::err(QStringLiteral("%1: failed").arg(shownNames[i]));
+            TQCli::err(QCoreApplication::translate("velmora-cli", "%1：失敗しました").arg(shownNames[i]));
             break;
         }
     }

@@ -3,6 +3,8 @@
 #include "tools/cli/cli.h"
 #include "core/printable.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -60,7 +62,11 @@ QString fitColumns(const QString &text, int columns)
     return out;
 }
 
-QString countText(qint64 n) { return n == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(n); }
+QString countText(qint64 n)
+{
+    return n == 1 ? QCoreApplication::translate("velmora-cli", "1 項目")
+                  : QCoreApplication::translate("velmora-cli", "%1 項目").arg(n);
+}
 
 QString rateText(double bytesPerSecond)
 {
@@ -99,12 +105,13 @@ QString TQCliCopyView::progressLine(const TQCopyProgress &progress, double elaps
 {
     const TQCopyJob::Texts texts = TQCopyJob::progressTexts(progress, elapsed, toDir);
     if (!texts.determinate)
-        return fitColumns(texts.message, columns);
+        return fitColumns(texts.message.shown(), columns);
     const double rate = elapsed > 0 ? double(progress.completeSize) / elapsed : 0;
+    const QString detail = texts.detailMessage.shown();
     const QString rest = QStringLiteral(" %1% %2 %3  %4")
                              .arg(int(texts.percent), 3)
-                             .arg(texts.detailMessage.section(QStringLiteral(" - "), 0, 0), rateText(rate),
-                                  texts.detailMessage.section(QStringLiteral(" - "), 1));
+                             .arg(detail.section(QStringLiteral(" - "), 0, 0), rateText(rate),
+                                  detail.section(QStringLiteral(" - "), 1));
     // The bar takes what the figures leave, up to 30 columns; below 10 it
     // is left out, and a terminal narrower than the figures cuts them.
     const int width = qMin(30, columns - columnsOf(rest) - 2);
@@ -205,18 +212,32 @@ TQCopyClashAnswer TQCliCopyView::askClash(TQCopyClash kind, const TQFileSystemIt
     const QString name = tqPrintableLine(item->relativePath());
     if (!m_interactive) {
         clearLine();
-        TQCli::err(QStringLiteral("velmora-cli: \"%1\" already exists at the target; use %2 to settle it")
-                       .arg(name, file ? QStringLiteral("--replace or --keep-both")
-                                       : QStringLiteral("--merge or --keep-both")));
+        TQCli::err((file ? QCoreApplication::translate("velmora-cli", "velmora-cli: “%1” はコピー先にすでにあります。--replace か --keep-both で決めてください")
+                         : QCoreApplication::translate("velmora-cli", "velmora-cli: “%1” はコピー先にすでにあります。--merge か --keep-both で決めてください"))
+                       .arg(name));
         return {TQCopyClashAnswer::Cancel, false};
     }
     clearLine();
-    const QString question = file
-        ? QStringLiteral("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？")
-        : QStringLiteral("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？");
-    // Upper case: the same for every later clash of this kind.
-    const QString choices = file ? QStringLiteral("[r] replace, [k] keep both, [s] skip, [c] cancel; R/K/S for all")
-                                 : QStringLiteral("[m] merge, [k] keep both, [s] skip, [c] cancel; M/K/S for all");
+    // The clash window's own question, from the same catalogue: a copy
+    // is asked about as a copy, a move as a move.
+    const QString question =
+        m_move ? (file ? QCoreApplication::translate(
+                             "TQOverwriteConfirmWindow",
+                             "”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？")
+                       : QCoreApplication::translate(
+                             "TQOverwriteConfirmWindow",
+                             "”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？"))
+               : (file ? QCoreApplication::translate(
+                             "TQOverwriteConfirmWindow",
+                             "”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目で置き換えますか？")
+                       : QCoreApplication::translate(
+                             "TQOverwriteConfirmWindow",
+                             "”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目を結合しますか？"));
+    // Upper case: the same for every later clash of this kind. The letters
+    // are the same in every language.
+    const QString choices =
+        file ? QCoreApplication::translate("velmora-cli", "[r] 置き換える、[k] 両方残す、[s] スキップ、[c] キャンセル；R/K/S でこのあとすべて同じ")
+             : QCoreApplication::translate("velmora-cli", "[m] 結合する、[k] 両方残す、[s] スキップ、[c] キャンセル；M/K/S でこのあとすべて同じ");
     const QString yes = file ? QStringLiteral("r") : QStringLiteral("m");
     for (;;) {
         TQCli::err(QStringLiteral("%1: %2").arg(name, question.arg(name)));
@@ -243,10 +264,10 @@ TQCopyClashAnswer TQCliCopyView::askClash(TQCopyClash kind, const TQFileSystemIt
     }
 }
 
-void TQCliCopyView::showError(const QString &message)
+void TQCliCopyView::showError(const TQText &message)
 {
     clearLine();
-    TQCli::err(QStringLiteral("velmora-cli: %1").arg(tqPrintableLine(QString(message).replace(u'\n', u' '))));
+    TQCli::err(QStringLiteral("velmora-cli: %1").arg(tqPrintableLine(message.shown().replace(u'\n', u' '))));
 }
 
 void TQCliCopyView::finished(int exitCode)
@@ -254,11 +275,11 @@ void TQCliCopyView::finished(int exitCode)
     clearLine();
     if (exitCode == TQCopyJob::Done && m_output != Quiet) {
         const double seconds = double(m_started.elapsed()) / 1000.0;
-        TQCli::err(QStringLiteral("%1, %2 in %3 s (%4)")
+        TQCli::err(QCoreApplication::translate("velmora-cli", "%1、%2 を %3 秒で（%4）")
                        .arg(countText(m_last.totalCount), TQCopyJob::formatNumber(m_last.completeSize))
                        .arg(seconds, 0, 'f', 1)
                        .arg(rateText(seconds > 0 ? double(m_last.completeSize) / seconds : 0)));
     }
     if (exitCode == TQCopyJob::Cancelled)
-        TQCli::err(QStringLiteral("velmora-cli: cancelled"));
+        TQCli::err(QCoreApplication::translate("velmora-cli", "velmora-cli: キャンセルしました"));
 }

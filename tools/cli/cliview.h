@@ -48,6 +48,8 @@ public:
         m_sourceStagedAs = stagedAs;
         m_sourceOriginal = original;
     }
+    // A move, not a copy: the clash question says so.
+    void setMove(bool move) { m_move = move; }
     // Item lines on standard error (standard output carries a file).
     void setItemsOnStderr(bool on) { m_itemsOnStderr = on; }
     // Cancels the job at its next check and ends a clash question (SIGINT;
@@ -59,7 +61,7 @@ public:
     void progress(const TQCopyProgress &progress) override;
     void itemDone(const TQFileSystemItemPtr &item, const QString &target) override;
     TQCopyClashAnswer askClash(TQCopyClash kind, const TQFileSystemItemPtr &item) override;
-    void showError(const QString &message) override;
+    void showError(const TQText &message) override;
     void finished(int exitCode) override;
 
     // One progress line: bar, bytes, rate, time estimate, in `columns`.
@@ -67,6 +69,7 @@ public:
                                 int columns);
 
 private:
+    bool m_move = false;
     void draw(const TQCopyProgress &progress, bool force);
     void clearLine();
     static bool readAnswer(std::string &line);

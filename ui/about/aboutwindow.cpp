@@ -103,8 +103,8 @@ void TQSoftwareUpdateWindowController::setVersionCheckData(const TQVersionCheckD
 {
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    const QString name = record.softwareName == QStringLiteral("ヴェルモラ専用ソフト for Mac")
-                             ? tr("ヴェルモラ専用ソフト for Mac")
+    const QString name = record.softwareName == QStringLiteral("ヴェルモラ専用ソフト for Linux")
+                             ? tr("ヴェルモラ専用ソフト for Linux")
                              : record.softwareName;
     m_table->setItem(row, 0, new QTableWidgetItem(name));
     m_table->setItem(row, 1, new QTableWidgetItem(record.latestVersion));

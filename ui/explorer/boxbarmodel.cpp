@@ -66,7 +66,7 @@ QString TQBoxBarModel::imageName(const TQBoxInfo &box, int colorIndex)
 QString TQBoxBarModel::toolTip(const TQBoxInfo &box)
 {
     if (box.isRecvBox())
-        return box.displayName();
+        return tr("受信専用ボックス");
     return tr("%1：%2").arg(box.open() == 1 ? tr("公開中") : tr("非公開"), box.displayName());
 }
 

@@ -1,4 +1,5 @@
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/about/helppages.h"
 #include "ui/search/searcheverywhere.h"
 
 #include "boxes/boxmanager.h"
@@ -398,6 +399,9 @@ void TQMainWindowController::makeMenus()
     addAction(setting, A::ChannelSetting, tr("チャンネル設定..."));
 
     QMenu *help = menuBar()->addMenu(tr("ヘルプ"));
+    QAction *helpPages = help->addAction(tr("ヴェルモラ ヘルプ"));
+    helpPages->setObjectName(QStringLiteral("helpPages"));
+    connect(helpPages, &QAction::triggered, this, [] { TQHelpPages::open(); });
     addAction(help, A::AboutNetwork, tr("ネットワークについて"));
     help->addSeparator();
     addAction(help, A::AboutVelmora, tr("ヴェルモラについて"));
