@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/mainwindow/actionregistry.h"
 #include "ui/mainwindow/menuvalidation.h"
 #include "ui/mainwindow/panelayout.h"
 
@@ -22,6 +23,7 @@ class TQPaneWidget;
 class TQExplorerViewController;
 class TQMainWindowController;
 class TQToolWindows;
+struct TQToolBarState;
 
 // The six controllers among which the menu bar's commands are divided.
 // Each answers validateUserInterfaceItem for its own commands and carries
@@ -72,7 +74,9 @@ public:
     // The menu enabling over the current state.
     TQUiState uiState() const;
     void validateAll();
-    QAction *action(TQAction a) const { return m_actions.value(a); }
+    // The one action of a command: in the menus, the toolbar and the
+    // window's shortcuts.
+    QAction *action(TQAction a) const;
     TQMenuItemController *controller(TQMenuController kind) const;
 
     // Panes and their layout.
@@ -135,11 +139,18 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The actions of every command (mainwindowactions.cpp), the menus over
+    // them, the toolbar (mainwindowtoolbar.cpp), the pane area with its
+    // location controls (mainwindowpanes.cpp) and the status bar
+    // (mainwindowstatusbar.cpp).
     void makeActions();
     void makeMenus();
     void makeToolBar();
     void makeCentral();
-    QAction *addAction(QMenu *menu, TQAction a, const QString &text, const QKeySequence &shortcut = {});
+    void makeStatusBar();
+    TQToolBarState toolBarState() const;
+    // The pager dots: every pane one dot, the shown block one image.
+    void drawPagerDots(const TQPaneLayout &layout, int paneCount);
     TQPaneWidget *addPane(int kind, const QString &name, const QString &ip, int color);
     void placePanes();
     void refreshTabViews();
@@ -153,13 +164,13 @@ private:
     TQToolWindows *m_toolWindows = nullptr;
     class TQSearchEverywhere *m_searchEverywhere = nullptr;
     std::function<void()> m_terminate;
-    QHash<TQAction, QAction *> m_actions;
+    TQActionRegistry *m_actions = nullptr;
     QList<TQMenuItemController *> m_controllers;
     QList<QPointer<TQPaneWidget>> m_panes;
     QWidget *m_mainView = nullptr;
     QToolBar *m_toolBar = nullptr;
     TQHoverButton *m_connectStatusButton = nullptr;
-    QHash<QString, QToolButton *> m_toolButtons;
+    QAction *m_refreshAllButtonAction = nullptr; // the toolbar's own: its rule is not the menu's
     QSlider *m_iconSizeSlider = nullptr;
     QLabel *m_statusLabel = nullptr;
     QAction *m_foldersFirst = nullptr;
