@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -446,6 +447,80 @@ TEST_F(TabsTest, ViewMenuMarksComeFromTheFocusedPanesContent)
     EXPECT_TRUE(main->action(TQAction::OrderByAsc)->isChecked());
     EXPECT_TRUE(main->action(TQAction::ChangeViewToList)->isChecked());
     EXPECT_FALSE(main->action(TQAction::OrderByDate)->isChecked());
+}
+
+// The one action of a command reaches the pane that has the focus, as the
+// focus moves between panes and when the pane it was connected to closes.
+TEST_F(TabsTest, PaneCommandsFollowTheFocusedPane)
+{
+    fivePanes();
+    main->changeTabCount(2);
+    settle();
+    TQPaneWidget *left = main->panes()[1];
+    TQPaneWidget *right = main->panes()[2];
+    auto *leftContent = new Content;
+    auto *rightContent = new Content;
+    left->setContent(leftContent);
+    right->setContent(rightContent);
+    QAction *refresh = main->action(TQAction::RefreshSelectedTab);
+    QAction *asList = main->action(TQAction::ChangeViewToList);
+
+    main->naviToController(left);
+    settle();
+    ASSERT_TRUE(left->focused());
+    main->validateAll();
+    refresh->trigger();
+    EXPECT_EQ(leftContent->calls, QStringList{QStringLiteral("refresh")});
+    EXPECT_TRUE(rightContent->calls.isEmpty());
+
+    main->naviToController(right);
+    settle();
+    ASSERT_TRUE(right->focused());
+    main->validateAll();
+    asList->trigger();
+    refresh->trigger();
+    EXPECT_EQ(rightContent->calls, QStringList({QStringLiteral("list"), QStringLiteral("refresh")}));
+    EXPECT_EQ(leftContent->calls, QStringList{QStringLiteral("refresh")}) << "the pane left behind gets nothing more";
+
+    main->closeTab(right);
+    settle();
+    main->naviToController(left);
+    settle();
+    ASSERT_TRUE(left->focused());
+    main->validateAll();
+    refresh->trigger();
+    EXPECT_EQ(leftContent->calls, QStringList({QStringLiteral("refresh"), QStringLiteral("refresh")}));
+}
+
+// The toolbar's buttons are the menus' own actions: one command, one
+// action, enabled and triggered as one.
+TEST_F(TabsTest, ToolBarButtonsShowTheMenusActions)
+{
+    const struct
+    {
+        const char *button;
+        TQAction command;
+    } rows[] = {
+        {"memberListButton", TQAction::MemberList},     {"dataMultiSendButton", TQAction::DataMulticast},
+        {"chatMessageButton", TQAction::MessageOn},     {"changeTabViewButton", TQAction::SwitchTabCount},
+        {"publishBoxSelectButton", TQAction::SelectPublishBox},
+    };
+    for (const auto &r : rows) {
+        QToolButton *button = main->toolButton(QLatin1String(r.button));
+        ASSERT_NE(button, nullptr) << r.button;
+        EXPECT_EQ(button->defaultAction(), main->action(r.command)) << r.button;
+        EXPECT_EQ(button->isEnabled(), main->action(r.command)->isEnabled()) << r.button;
+    }
+    fivePanes();
+    // Offline the layout switch stays off though five panes could take it:
+    // the rule of the toolbar, the switch's only place.
+    EXPECT_FALSE(main->toolButton(QStringLiteral("changeTabViewButton"))->isEnabled());
+    ASSERT_TRUE(main->action(TQAction::ChangeTabCount2)->isEnabled());
+    main->action(TQAction::ChangeTabCount2)->trigger();
+    settle();
+    EXPECT_EQ(main->layoutCount(), 2);
+    EXPECT_TRUE(main->action(TQAction::ChangeTabCount2)->isChecked());
+    EXPECT_FALSE(main->action(TQAction::ChangeTabCount1)->isChecked()) << "one mark among the layouts";
 }
 
 #include "tabs_test.moc"

@@ -143,8 +143,10 @@ void TQMainWindowController::changeEvent(QEvent *event)
 
 void TQMainWindowController::firstResponderChanged()
 {
-    if (TQPaneWidget *pane = focusedPane())
+    TQPaneWidget *pane = focusedPane();
+    if (pane)
         m_lastFocusedPane = pane;
+    followFocusedPane(pane);
     refreshStatusBar();
     refreshToolBar();
 }

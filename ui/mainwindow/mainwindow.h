@@ -105,8 +105,6 @@ public:
     QMenu *makeTabMenu(TQPaneWidget *pane);
     // The View menu's check marks from the focused pane.
     void markViewMenu();
-    // Hands a View menu command to the focused pane (or every pane).
-    void viewCommand(TQAction action);
     void refreshStatusBar();
     QString statusText() const;
     QLabel *statusLabel() const { return m_statusLabel; }
@@ -123,9 +121,9 @@ public:
     void finishAndTerminate();
     void createNewBox();
     void selectPublishBox();
-    // The focused pane's explorer carries out a file, edit or view command;
-    // false when the command is none of its own or no pane has the focus.
-    bool paneCommand(TQAction a);
+    // The commands the focused pane carries out: its content's View
+    // commands, its explorer's file and edit commands.
+    static bool isPaneCommand(TQAction a);
     TQExplorerViewController *focusedExplorer() const;
     // The message, multicast and about-network windows of the menus.
     TQToolWindows *toolWindows() const { return m_toolWindows; }
@@ -151,6 +149,9 @@ private:
     TQToolBarState toolBarState() const;
     // The pager dots: every pane one dot, the shown block one image.
     void drawPagerDots(const TQPaneLayout &layout, int paneCount);
+    // The pane commands' actions reach the focused pane, connected to it
+    // when the focus moves (mainwindowcommands.cpp).
+    void followFocusedPane(TQPaneWidget *pane);
     TQPaneWidget *addPane(int kind, const QString &name, const QString &ip, int color);
     void placePanes();
     void refreshTabViews();
@@ -180,6 +181,8 @@ private:
     QString m_baseTitle;
     QString m_badge;
     QPointer<QWidget> m_firstResponder;
+    QPointer<TQPaneWidget> m_commandPane; // the pane the pane commands are connected to
+    QList<QMetaObject::Connection> m_paneCommandConnections;
     QPointer<TQPaneWidget> m_lastFocusedPane; // the pane in use while the focus is elsewhere
     QTimer *m_recheck = nullptr;
     int m_layout = 1;

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/mainwindow.h"
 
 #include "boxes/diskformat.h"
+#include "boxes/filesystemitem.h"
 #include "core/log.h"
 #include "network/maintoolcontroller.h"
 #include "runtime/app.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <algorithm>
 
 TQMenuItemController::TQMenuItemController(TQMenuController kind, TQMainWindowController *main)
     : QObject(main), m_main(main), m_kind(kind)
@@ -62,29 +64,16 @@ void TQMenuItemController::perform(TQAction a)
     case TQAction::ChangeTabOrder:
         m_main->changeTabOrder();
         break;
-    case TQAction::ChangeViewToIcon:
-    case TQAction::ChangeViewToList:
-    case TQAction::OrderByName:
-    case TQAction::OrderByDate:
-    case TQAction::OrderBySize:
-    case TQAction::OrderByKind:
-    case TQAction::OrderByAsc:
-    case TQAction::OrderByDesc:
     case TQAction::RefreshAllTab:
-    case TQAction::RefreshSelectedTab:
-    case TQAction::MoveToNext:
-    case TQAction::MoveToPrev:
-    case TQAction::MoveToParent:
-        m_main->viewCommand(a);
+        for (TQPaneWidget *pane : m_main->panes())
+            pane->invokeContent("refresh");
         break;
     case TQAction::Cut:
     case TQAction::Copy:
     case TQAction::Paste:
     case TQAction::SelectAll:
         // While a text field is edited its own command runs; else the
-        // focused pane's file command.
-        if (!qobject_cast<QLineEdit *>(focus) && m_main->paneCommand(a))
-            break;
+        // focused pane's file command (TQMainWindowController::followFocusedPane).
         if (auto *line = qobject_cast<QLineEdit *>(focus)) {
             if (a == TQAction::Cut)
                 line->cut();
@@ -134,56 +123,108 @@ void TQMenuItemController::perform(TQAction a)
         m_main->naviToTab(a);
         break;
     default:
-        if (m_main->paneCommand(a))
-            break;
+        if (TQMainWindowController::isPaneCommand(a))
+            break; // the focused pane's own
         TQLog::debug(QStringLiteral("%1 has no window in this version").arg(TQMenuValidation::selector(a)));
         break;
     }
     m_main->validateAll();
 }
 
-void TQMainWindowController::viewCommand(TQAction a)
+namespace {
+using Run = void (*)(TQPaneWidget *);
+using E = TQExplorerViewController;
+
+// A View command goes to the pane's content, whatever widget it is, by
+// the name of its slot; the file and edit commands to the pane's explorer.
+template <void (E::*command)()>
+void onExplorer(TQPaneWidget *pane)
 {
-    if (a == TQAction::RefreshAllTab) {
-        for (TQPaneWidget *p : panes())
-            p->invokeContent("refresh");
+    if (E *e = pane->explorer())
+        (e->*command)();
+}
+
+// While a text field is edited it takes these itself (perform).
+template <void (E::*command)()>
+void onExplorerUnlessEditing(TQPaneWidget *pane)
+{
+    if (!qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+        onExplorer<command>(pane);
+}
+
+template <TQFileSystemItem::SortKey key>
+void sortByKey(TQPaneWidget *pane)
+{
+    pane->invokeContent("sortBy", key, pane->sortAscending());
+}
+
+template <bool ascending>
+void sortInOrder(TQPaneWidget *pane)
+{
+    pane->invokeContent("sortBy", pane->sortKey(), ascending);
+}
+
+struct TQPaneCommand
+{
+    TQAction action;
+    Run run;
+};
+
+const TQPaneCommand paneCommands[] = {
+    {TQAction::ChangeViewToIcon, [](TQPaneWidget *p) { p->invokeContent("changeViewToIcon"); }},
+    {TQAction::ChangeViewToList, [](TQPaneWidget *p) { p->invokeContent("changeViewToList"); }},
+    {TQAction::OrderByName, sortByKey<TQFileSystemItem::SortByName>},
+    {TQAction::OrderByDate, sortByKey<TQFileSystemItem::SortByDate>},
+    {TQAction::OrderBySize, sortByKey<TQFileSystemItem::SortBySize>},
+    {TQAction::OrderByKind, sortByKey<TQFileSystemItem::SortByKind>},
+    {TQAction::OrderByAsc, sortInOrder<true>},
+    {TQAction::OrderByDesc, sortInOrder<false>},
+    {TQAction::RefreshSelectedTab, [](TQPaneWidget *p) { p->invokeContent("refresh"); }},
+    {TQAction::MoveToNext, [](TQPaneWidget *p) { p->invokeContent("moveNext"); }},
+    {TQAction::MoveToPrev, [](TQPaneWidget *p) { p->invokeContent("moveBack"); }},
+    {TQAction::MoveToParent, [](TQPaneWidget *p) { p->invokeContent("moveParent"); }},
+    {TQAction::Open, onExplorer<&E::open>},
+    {TQAction::OpenByApplication, onExplorer<&E::openByApplication>},
+    {TQAction::GetInfo, onExplorer<&E::getInfo>},
+    {TQAction::CreateNewFolder, onExplorer<&E::createFolder>},
+    {TQAction::CreateNewAlias, onExplorer<&E::createAlias>},
+    {TQAction::Rename, onExplorer<&E::beginRename>},
+    {TQAction::MoveToTrush, onExplorer<&E::moveToTrush>},
+    {TQAction::PasteAlias, onExplorer<&E::pasteAsArias>},
+    {TQAction::SwitchSelection, onExplorer<&E::invertSelection>},
+    {TQAction::Cut, onExplorerUnlessEditing<&E::doCut>},
+    {TQAction::Copy, onExplorerUnlessEditing<&E::doCopy>},
+    {TQAction::Paste, onExplorerUnlessEditing<&E::paste>},
+    {TQAction::SelectAll, onExplorerUnlessEditing<&E::selectAll>},
+};
+} // namespace
+
+bool TQMainWindowController::isPaneCommand(TQAction a)
+{
+    return std::any_of(std::begin(paneCommands), std::end(paneCommands),
+                       [a](const TQPaneCommand &c) { return c.action == a; });
+}
+
+void TQMainWindowController::followFocusedPane(TQPaneWidget *pane)
+{
+    if (pane == m_commandPane)
         return;
-    }
-    TQPaneWidget *pane = focusedPane();
+    for (const QMetaObject::Connection &c : std::as_const(m_paneCommandConnections))
+        disconnect(c);
+    m_paneCommandConnections.clear();
+    m_commandPane = pane;
     if (!pane)
         return;
-    switch (a) {
-    case TQAction::ChangeViewToIcon:
-        pane->invokeContent("changeViewToIcon");
-        break;
-    case TQAction::ChangeViewToList:
-        pane->invokeContent("changeViewToList");
-        break;
-    case TQAction::OrderByName:
-    case TQAction::OrderByDate:
-    case TQAction::OrderBySize:
-    case TQAction::OrderByKind:
-        pane->invokeContent("sortBy", int(a) - int(TQAction::OrderByName), pane->sortAscending());
-        break;
-    case TQAction::OrderByAsc:
-    case TQAction::OrderByDesc:
-        pane->invokeContent("sortBy", pane->sortKey(), a == TQAction::OrderByAsc);
-        break;
-    case TQAction::RefreshSelectedTab:
-        pane->invokeContent("refresh");
-        break;
-    case TQAction::MoveToNext:
-        pane->invokeContent("moveNext");
-        break;
-    case TQAction::MoveToPrev:
-        pane->invokeContent("moveBack");
-        break;
-    case TQAction::MoveToParent:
-        pane->invokeContent("moveParent");
-        break;
-    default:
-        break;
-    }
+    // The pane as context: its connections go with it.
+    for (const TQPaneCommand &c : paneCommands)
+        m_paneCommandConnections << connect(action(c.action), &QAction::triggered, pane, [this, pane, c] {
+            // The command is checked as the menus check it, against the
+            // state at this moment, and only for the pane with the focus.
+            if (focusedPane() != pane || !TQMenuValidation::validate(c.action, uiState()))
+                return;
+            c.run(pane);
+            validateAll();
+        });
 }
 
 TQExplorerViewController *TQMainWindowController::focusedExplorer() const
@@ -191,47 +232,3 @@ TQExplorerViewController *TQMainWindowController::focusedExplorer() const
     TQPaneWidget *pane = focusedPane();
     return pane ? pane->explorer() : nullptr;
 }
-
-bool TQMainWindowController::paneCommand(TQAction a)
-{
-    TQExplorerViewController *e = focusedExplorer();
-    if (!e)
-        return false;
-    using A = TQAction;
-    switch (a) {
-    case A::Open: e->open(); break;
-    case A::OpenByApplication: e->openByApplication(); break;
-    case A::GetInfo: e->getInfo(); break;
-    case A::CreateNewFolder: e->createFolder(); break;
-    case A::CreateNewAlias: e->createAlias(); break;
-    case A::Rename: e->beginRename(); break;
-    case A::MoveToTrush: e->moveToTrush(); break;
-    case A::Copy: e->doCopy(); break;
-    case A::Paste: e->paste(); break;
-    case A::PasteAlias: e->pasteAsArias(); break;
-    case A::Cut: e->doCut(); break;
-    case A::SelectAll: e->selectAll(); break;
-    case A::SwitchSelection: e->invertSelection(); break;
-    case A::MoveToPrev: e->moveBack(); break;
-    case A::MoveToNext: e->moveNext(); break;
-    case A::MoveToParent: e->moveParent(); break;
-    case A::ChangeViewToIcon: e->changeViewToIcon(); break;
-    case A::ChangeViewToList: e->changeViewToList(); break;
-    case A::OrderByName: e->sortBy(0, e->sortAscending()); break;
-    case A::OrderByDate: e->sortBy(1, e->sortAscending()); break;
-    case A::OrderBySize: e->sortBy(2, e->sortAscending()); break;
-    case A::OrderByKind: e->sortBy(3, e->sortAscending()); break;
-    case A::OrderByAsc: e->sortBy(e->sortKey(), true); break;
-    case A::OrderByDesc: e->sortBy(e->sortKey(), false); break;
-    case A::RefreshSelectedTab: e->refresh(); break;
-    case A::RefreshAllTab:
-        for (TQPaneWidget *p : panes())
-            if (p->explorer())
-                p->explorer()->refresh();
-        break;
-    default:
-        return false;
-    }
-    return true;
-}
-
