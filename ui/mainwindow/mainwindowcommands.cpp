@@ -6,6 +6,7 @@
 #include "network/maintoolcontroller.h"
 #include "runtime/app.h"
 #include "ui/explorer/explorerview.h"
+#include "ui/mainwindow/panelayout.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/messages/toolwindows.h"
 
@@ -15,123 +16,66 @@
 #include <QStatusBar>
 #include <algorithm>
 
-TQMenuItemController::TQMenuItemController(TQMenuController kind, TQMainWindowController *main)
-    : QObject(main), m_main(main), m_kind(kind)
-{
-}
-
-bool TQMenuItemController::validateUserInterfaceItem(TQAction action) const
-{
-    return TQMenuValidation::validate(action, m_main->uiState());
-}
-
-void TQMenuItemController::perform(TQAction a)
-{
-    if (!validateUserInterfaceItem(a))
-        return;
-    QWidget *focus = QApplication::focusWidget();
-    switch (a) {
-    case TQAction::AboutVelmora:
-        m_main->aboutVelmora();
-        break;
-    case TQAction::QuitSoftware:
-        m_main->quitSoftware();
-        break;
-    case TQAction::RejectDeviceAndQuitSoftware:
-        m_main->rejectDeviceAndQuitSoftware();
-        break;
-    case TQAction::AccountSetting:
-        m_main->accountSetting();
-        break;
-    case TQAction::MemberList:
-        m_main->memberList();
-        break;
-    case TQAction::ChangeTabCount1:
-        m_main->changeTabCount(1);
-        break;
-    case TQAction::ChangeTabCount2:
-        m_main->changeTabCount(2);
-        break;
-    case TQAction::ChangeTabCount3:
-        m_main->changeTabCount(3);
-        break;
-    case TQAction::SwitchTabCount:
-        m_main->changeTabCount(TQPaneLayout::switchTabCount(m_main->layoutCount(), int(m_main->panes().size())));
-        break;
-    case TQAction::DisplayStatusBar:
-        m_main->statusBar()->setVisible(m_main->action(a)->isChecked());
-        break;
-    case TQAction::ChangeTabOrder:
-        m_main->changeTabOrder();
-        break;
-    case TQAction::RefreshAllTab:
-        for (TQPaneWidget *pane : m_main->panes())
-            pane->invokeContent("refresh");
-        break;
-    case TQAction::Cut:
-    case TQAction::Copy:
-    case TQAction::Paste:
-    case TQAction::SelectAll:
-        // While a text field is edited its own command runs; else the
-        // focused pane's file command (TQMainWindowController::followFocusedPane).
-        if (auto *line = qobject_cast<QLineEdit *>(focus)) {
-            if (a == TQAction::Cut)
-                line->cut();
-            else if (a == TQAction::Copy)
-                line->copy();
-            else if (a == TQAction::Paste)
-                line->paste();
-            else
-                line->selectAll();
-        }
-        break;
-    case TQAction::NetworkSetting:
-        if (m_main->appCore() && m_main->appCore()->toolController())
-            m_main->appCore()->toolController()->networkSetting();
-        break;
-    case TQAction::MessageOn:
-        m_main->toolWindows()->messageOn();
-        break;
-    case TQAction::MessageOff:
-        m_main->toolWindows()->messageOff();
-        break;
-    case TQAction::DataMulticast:
-        m_main->toolWindows()->dataMulticast();
-        break;
-    case TQAction::AboutNetwork:
-        m_main->toolWindows()->aboutNetwork();
-        break;
-    case TQAction::ChannelSetting:
-        m_main->channelSetting();
-        break;
-    case TQAction::ConfirmFreeSpace:
-        TQDiskFormat::confirmFreeSpace();
-        break;
-    case TQAction::FormatDisk:
-        TQDiskFormat::formatDisk();
-        break;
-    case TQAction::CreateNewBox:
-        m_main->createNewBox();
-        break;
-    case TQAction::SelectPublishBox:
-        m_main->selectPublishBox();
-        break;
-    case TQAction::NaviToFirst:
-    case TQAction::NaviToPrev:
-    case TQAction::NaviToNext:
-    case TQAction::NaviToLast:
-        m_main->naviToTab(a);
-        break;
-    default:
-        if (TQMainWindowController::isPaneCommand(a))
-            break; // the focused pane's own
-        TQLog::debug(QStringLiteral("%1 has no window in this version").arg(TQMenuValidation::selector(a)));
-        break;
-    }
-    m_main->validateAll();
-}
-
 namespace {
+using W = TQMainWindowController;
+using A = TQAction;
+
+// A text field's own edit command, while it has the focus (the focused
+// pane's file command otherwise, below).
+template <auto command>
+void onTextField(W *)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+        (line->*command)();
+}
+
+// The commands the window carries out itself, or hands to the layers below.
+const struct
+{
+    TQAction action;
+    void (*run)(W *);
+} windowCommands[] = {
+    {A::AboutVelmora, [](W *w) { w->aboutVelmora(); }},
+    {A::QuitSoftware, [](W *w) { w->quitSoftware(); }},
+    {A::RejectDeviceAndQuitSoftware, [](W *w) { w->rejectDeviceAndQuitSoftware(); }},
+    {A::AccountSetting, [](W *w) { w->accountSetting(); }},
+    {A::MemberList, [](W *w) { w->memberList(); }},
+    {A::ChannelSetting, [](W *w) { w->channelSetting(); }},
+    {A::ChangeTabCount1, [](W *w) { w->changeTabCount(1); }},
+    {A::ChangeTabCount2, [](W *w) { w->changeTabCount(2); }},
+    {A::ChangeTabCount3, [](W *w) { w->changeTabCount(3); }},
+    {A::SwitchTabCount,
+     [](W *w) { w->changeTabCount(TQPaneLayout::switchTabCount(w->layoutCount(), int(w->panes().size()))); }},
+    {A::DisplayStatusBar, [](W *w) { w->statusBar()->setVisible(w->action(A::DisplayStatusBar)->isChecked()); }},
+    {A::ChangeTabOrder, [](W *w) { w->changeTabOrder(); }},
+    {A::RefreshAllTab,
+     [](W *w) {
+         for (TQPaneWidget *pane : w->panes())
+             pane->invokeContent("refresh");
+     }},
+    {A::NaviToFirst, [](W *w) { w->naviToTab(A::NaviToFirst); }},
+    {A::NaviToPrev, [](W *w) { w->naviToTab(A::NaviToPrev); }},
+    {A::NaviToNext, [](W *w) { w->naviToTab(A::NaviToNext); }},
+    {A::NaviToLast, [](W *w) { w->naviToTab(A::NaviToLast); }},
+    {A::Cut, onTextField<&QLineEdit::cut>},
+    {A::Copy, onTextField<&QLineEdit::copy>},
+    {A::Paste, onTextField<&QLineEdit::paste>},
+    {A::SelectAll, onTextField<&QLineEdit::selectAll>},
+    {A::NetworkSetting,
+     [](W *w) {
+         if (w->appCore() && w->appCore()->toolController())
+             w->appCore()->toolController()->networkSetting();
+     }},
+    {A::MessageOn, [](W *w) { w->toolWindows()->messageOn(); }},
+    {A::MessageOff, [](W *w) { w->toolWindows()->messageOff(); }},
+    {A::DataMulticast, [](W *w) { w->toolWindows()->dataMulticast(); }},
+    {A::AboutNetwork, [](W *w) { w->toolWindows()->aboutNetwork(); }},
+    {A::ConfirmFreeSpace, [](W *) { TQDiskFormat::confirmFreeSpace(); }},
+    {A::FormatDisk, [](W *) { TQDiskFormat::formatDisk(); }},
+    {A::CreateNewBox, [](W *w) { w->createNewBox(); }},
+    {A::SelectPublishBox, [](W *w) { w->selectPublishBox(); }},
+};
+
 using Run = void (*)(TQPaneWidget *);
 using E = TQExplorerViewController;
 
@@ -198,6 +142,29 @@ const TQPaneCommand paneCommands[] = {
     {TQAction::SelectAll, onExplorerUnlessEditing<&E::selectAll>},
 };
 } // namespace
+
+TQMenuItemController::TQMenuItemController(TQMenuController kind, TQMainWindowController *main)
+    : QObject(main), m_main(main), m_kind(kind)
+{
+}
+
+bool TQMenuItemController::validateUserInterfaceItem(TQAction action) const
+{
+    return TQMenuValidation::validate(action, m_main->uiState());
+}
+
+void TQMenuItemController::perform(TQAction a)
+{
+    if (!validateUserInterfaceItem(a))
+        return;
+    const auto own = std::find_if(std::begin(windowCommands), std::end(windowCommands),
+                                  [a](const auto &c) { return c.action == a; });
+    if (own != std::end(windowCommands))
+        own->run(m_main);
+    else if (!TQMainWindowController::isPaneCommand(a)) // those are the focused pane's
+        TQLog::debug(QStringLiteral("%1 has no window in this version").arg(TQMenuValidation::selector(a)));
+    m_main->validateAll();
+}
 
 bool TQMainWindowController::isPaneCommand(TQAction a)
 {
