@@ -139,7 +139,7 @@ protected:
 private:
     // The actions of every command (mainwindowactions.cpp), the menus over
     // them, the toolbar (mainwindowtoolbar.cpp), the pane area with its
-    // location controls (mainwindowpanes.cpp) and the status bar
+    // location controls (mainwindowpanes.cpp, panepager.h) and the status bar
     // (mainwindowstatusbar.cpp).
     void makeActions();
     void makeMenus();
@@ -147,8 +147,8 @@ private:
     void makeCentral();
     void makeStatusBar();
     TQToolBarState toolBarState() const;
-    // The pager dots: every pane one dot, the shown block one image.
-    void drawPagerDots(const TQPaneLayout &layout, int paneCount);
+    // A location control pressed: the pane it names takes the focus.
+    void moveByLocation(TQAction control);
     // The pane commands' actions reach the focused pane, connected to it
     // when the focus moves (mainwindowcommands.cpp).
     void followFocusedPane(TQPaneWidget *pane);
@@ -175,9 +175,7 @@ private:
     QSlider *m_iconSizeSlider = nullptr;
     QLabel *m_statusLabel = nullptr;
     QAction *m_foldersFirst = nullptr;
-    QToolButton *m_navi[4] = {};
-    QLabel *m_naviImage = nullptr;
-    QWidget *m_naviRow = nullptr;
+    class TQPanePager *m_location = nullptr;
     QString m_baseTitle;
     QString m_badge;
     QPointer<QWidget> m_firstResponder;

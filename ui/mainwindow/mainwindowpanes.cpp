@@ -4,16 +4,14 @@
 #include "core/usersetting.h"
 #include "ui/controls/images.h"
 #include "ui/explorer/explorerview.h"
+#include "ui/mainwindow/panepager.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/mainwindow/tablogic.h"
 #include "ui/mainwindow/taborderdialog.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -40,49 +38,30 @@ void TQMainWindowController::makeCentral()
     m_mainView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(m_mainView, 1);
 
-    m_naviRow = new QWidget;
-    auto *row = new QHBoxLayout(m_naviRow);
-    row->setContentsMargins(20, 0, 20, 4);
-    const char *images[4] = {"navi_top", "navi_prev", "navi_next", "navi_last"};
-    const TQAction actions[4] = {TQAction::NaviToFirst, TQAction::NaviToPrev, TQAction::NaviToNext, TQAction::NaviToLast};
-    const char *names[4] = {"locationTopButton", "locationPrevButton", "locationNextButton", "locationLastButton"};
-    row->addStretch();
-    for (int i = 0; i < 4; ++i) {
-        if (i == 2) {
-            m_naviImage = new QLabel;
-            m_naviImage->setObjectName(QStringLiteral("locationImage"));
-            m_naviImage->setFixedSize(180, 16);
-            row->addWidget(m_naviImage);
-        }
-        m_navi[i] = new QToolButton;
-        m_navi[i]->setObjectName(QLatin1String(names[i]));
-        m_navi[i]->setIcon(TQImages::icon(QLatin1String(images[i])));
-        m_navi[i]->setAutoRaise(true);
-        m_navi[i]->setEnabled(false);
-        const TQAction a = actions[i];
-        connect(m_navi[i], &QToolButton::clicked, this, [this, a] {
-            const int n = int(panes().size());
-            const TQPaneLayout l = TQPaneLayout::apply(m_layout, n, global()->focusedExplorerIndex());
-            int target = 0;
-            if (a == TQAction::NaviToPrev)
-                target = TQPaneLayout::naviToPrev(l.first);
-            else if (a == TQAction::NaviToNext)
-                target = TQPaneLayout::naviToNext(l.first, l.count, n);
-            else if (a == TQAction::NaviToLast)
-                target = TQPaneLayout::naviToLast(l.count, n);
-            if (target >= 0 && target < n) {
-                // A hidden widget takes no focus: shown first, the layout
-                // then starts at it.
-                panes()[target]->show();
-                panes()[target]->setFocus();
-            }
-            changeTabCount(m_layout);
-        });
-        row->addWidget(m_navi[i]);
-    }
-    row->addStretch();
-    layout->addWidget(m_naviRow);
+    m_location = new TQPanePager;
+    connect(m_location, &TQPanePager::moveRequested, this, &TQMainWindowController::moveByLocation);
+    layout->addWidget(m_location);
     setCentralWidget(central);
+}
+
+void TQMainWindowController::moveByLocation(TQAction control)
+{
+    const int n = int(panes().size());
+    const TQPaneLayout l = TQPaneLayout::apply(m_layout, n, global()->focusedExplorerIndex());
+    int target = 0;
+    if (control == TQAction::NaviToPrev)
+        target = TQPaneLayout::naviToPrev(l.first);
+    else if (control == TQAction::NaviToNext)
+        target = TQPaneLayout::naviToNext(l.first, l.count, n);
+    else if (control == TQAction::NaviToLast)
+        target = TQPaneLayout::naviToLast(l.count, n);
+    if (target >= 0 && target < n) {
+        // A hidden widget takes no focus: shown first, the layout then
+        // starts at it.
+        panes()[target]->show();
+        panes()[target]->setFocus();
+    }
+    changeTabCount(m_layout);
 }
 
 TQPaneWidget *TQMainWindowController::addPane(int kind, const QString &name, const QString &ip, int color)
@@ -168,12 +147,7 @@ void TQMainWindowController::placePanes()
         }
     }
     refreshTabViews();
-    m_navi[0]->setEnabled(l.canFirst);
-    m_navi[1]->setEnabled(l.canPrev);
-    m_navi[2]->setEnabled(l.canNext);
-    m_navi[3]->setEnabled(l.canLast);
-    drawPagerDots(l, n);
-    m_naviRow->setVisible(n > 1);
+    m_location->showLayout(l, n);
 }
 
 void TQMainWindowController::onMemberUpdate(const QList<std::shared_ptr<TQMemberInfo>> &members)
@@ -353,28 +327,4 @@ void TQMainWindowController::recheckFocusedPane()
     // This computer's own disk is followed as it changes (the pane's watcher).
     if (pane && pane->isRemote() && pane->explorer() && m_panes.contains(pane))
         pane->explorer()->relist();
-}
-
-void TQMainWindowController::drawPagerDots(const TQPaneLayout &l, int n)
-{
-    const int width = m_naviImage->width();
-    QPixmap dots(QSize(width, 16) * devicePixelRatioF());
-    dots.setDevicePixelRatio(devicePixelRatioF());
-    dots.fill(Qt::transparent);
-    QPainter painter(&dots);
-    int x = (width - 14 * n) / 2;
-    for (int i = 0; i < n;) {
-        if (i == l.first) {
-            const QString block = QStringLiteral("navi_dot%1C").arg(l.count);
-            painter.drawPixmap(x, 0, TQImages::pixmap(block, QSize(14 * l.count, 16), devicePixelRatioF()));
-            x += 14 * l.count;
-            i += l.count;
-        } else {
-            painter.drawPixmap(x, 0, TQImages::pixmap(QStringLiteral("navi_dot"), QSize(14, 16), devicePixelRatioF()));
-            x += 14;
-            ++i;
-        }
-    }
-    painter.end();
-    m_naviImage->setPixmap(dots);
 }
