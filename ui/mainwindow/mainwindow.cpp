@@ -113,8 +113,8 @@ void TQMainWindowController::initialize()
                               : addPane(TQPaneWidget::Placeholder, QString(), QString(), 7);
     changeTabCount(1);
     first->setFocus();
-    m_connectStatusButton->setNormalImageName(QStringLiteral("offline_normal"));
-    m_connectStatusButton->setHoverImageName(QStringLiteral("offline_mouse_over"));
+    connectStatusButton()->setNormalImageName(QStringLiteral("offline_normal"));
+    connectStatusButton()->setHoverImageName(QStringLiteral("offline_mouse_over"));
     refreshToolBar();
 }
 

@@ -108,7 +108,7 @@ public:
     void refreshStatusBar();
     QString statusText() const;
     QLabel *statusLabel() const { return m_statusLabel; }
-    TQHoverButton *connectStatusButton() const { return m_connectStatusButton; }
+    TQHoverButton *connectStatusButton() const;
     QToolButton *toolButton(const QString &name) const;
 
     // The commands the controllers carry out.
@@ -169,8 +169,7 @@ private:
     QList<TQMenuItemController *> m_controllers;
     QList<QPointer<TQPaneWidget>> m_panes;
     QWidget *m_mainView = nullptr;
-    QToolBar *m_toolBar = nullptr;
-    TQHoverButton *m_connectStatusButton = nullptr;
+    class TQMainToolBar *m_toolBar = nullptr;
     QAction *m_refreshAllButtonAction = nullptr; // the toolbar's own: its rule is not the menu's
     QSlider *m_iconSizeSlider = nullptr;
     QLabel *m_statusLabel = nullptr;
