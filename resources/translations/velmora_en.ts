@@ -2439,5 +2439,145 @@ Send it again?</translation>
             <source>%1、%2 を %3 秒で（%4）</source>
             <translation>%1, %2 in %3 s (%4)</translation>
         </message>
+        <message>
+            <source>velmora-cli: %1 には値が要ります</source>
+            <translation>velmora-cli: %1 needs a value</translation>
+        </message>
+        <message>
+            <source>velmora-cli: %1 というオプションはありません（velmora-cli --help を見てください）</source>
+            <translation>velmora-cli: unknown option %1 (see velmora-cli --help)</translation>
+        </message>
+        <message>
+            <source>使いかた：velmora-cli %1</source>
+            <translation>usage: velmora-cli %1</translation>
+        </message>
+        <message>
+            <source>velmora-cli: %1 というコマンドはありません（velmora-cli --help を見てください）</source>
+            <translation>velmora-cli: unknown command %1 (see velmora-cli --help)</translation>
+        </message>
+        <message>
+            <source>%1 には値が要ります</source>
+            <translation>%1 needs a value</translation>
+        </message>
+        <message>
+            <source>%1 というオプションはありません</source>
+            <translation>unknown option %1</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: %2 は MEMBER:PATH の形ではありません</source>
+            <translation>velmora-cli %1: %2 is not MEMBER:PATH</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: 引数の数が違います（velmora-cli %1 --help を見てください）</source>
+            <translation>velmora-cli %1: wrong number of arguments (see velmora-cli %1 --help)</translation>
+        </message>
+        <message>
+            <source>velmora-cli members: %1 は ADDRESS か ADDRESS:PORT の形ではありません</source>
+            <translation>velmora-cli members: %1 is not ADDRESS or ADDRESS:PORT</translation>
+        </message>
+        <message>
+            <source>velmora-cli members: %1 の機器が HTTP で応答しません</source>
+            <translation>velmora-cli members: the device at %1 does not answer over HTTP</translation>
+        </message>
+        <message>
+            <source>velmora-cli members: %1 の機器が HTTP %2 を返しました</source>
+            <translation>velmora-cli members: the device at %1 answered HTTP %2</translation>
+        </message>
+        <message>
+            <source>velmora-cli members: %1 の機器は応答するメンバーを知りません</source>
+            <translation>velmora-cli members: the device at %1 knows of no member that answers</translation>
+        </message>
+        <message>
+            <source>%1	応答なし	%2</source>
+            <translation>%1	unreachable	%2</translation>
+        </message>
+        <message>
+            <source>%1	オンライン	%2	%3</source>
+            <translation>%1	online	%2	%3</translation>
+        </message>
+        <message>
+            <source>%1 は %2 秒以内に終わりませんでした</source>
+            <translation>%1 did not finish within %2 s</translation>
+        </message>
+        <message>
+            <source>%1 は接続を受けましたが応答しませんでした</source>
+            <translation>%1 took the connection but did not answer</translation>
+        </message>
+        <message>
+            <source>%1：キャンセルしました</source>
+            <translation>%1: cancelled</translation>
+        </message>
+        <message>
+            <source>velmora-cli find: --all には TEXT をひとつ指定します（velmora-cli find --help を見てください）</source>
+            <translation>velmora-cli find: --all takes one TEXT (see velmora-cli find --help)</translation>
+        </message>
+        <message>
+            <source>velmora-cli find: %1 は ADDRESS か ADDRESS:PORT の形ではありません</source>
+            <translation>velmora-cli find: %1 is not ADDRESS or ADDRESS:PORT</translation>
+        </message>
+        <message>
+            <source>velmora-cli find: %1 の機器は応答するメンバーを知りません</source>
+            <translation>velmora-cli find: the device at %1 knows of no member that answers</translation>
+        </message>
+        <message>
+            <source>velmora-cli find: %2 メンバーのうち %1 メンバーが応答しませんでした。そのファイルは一覧にありません</source>
+            <translation>velmora-cli find: %1 of %2 members did not answer; their files are not listed</translation>
+        </message>
+        <message>
+            <source>（%1 は %2 秒以内に終わりませんでした）</source>
+            <translation> (%1 did not finish within %2 s)</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: メンバーをひとつ指定してください（--help を見てください）</source>
+            <translation>velmora-cli %1: needs one member (see --help)</translation>
+        </message>
+        <message>
+            <source>識別子	%1</source>
+            <translation>id	%1</translation>
+        </message>
+        <message>
+            <source>名前	%1</source>
+            <translation>name	%1</translation>
+        </message>
+        <message>
+            <source>アドレス	%1</source>
+            <translation>address	%1</translation>
+        </message>
+        <message>
+            <source>ソフトウェア	%1</source>
+            <translation>software	%1</translation>
+        </message>
+        <message>
+            <source>サーバー</source>
+            <translation>server</translation>
+        </message>
+        <message>
+            <source>クライアント</source>
+            <translation>client</translation>
+        </message>
+        <message>
+            <source>モバイル</source>
+            <translation>mobile</translation>
+        </message>
+        <message>
+            <source>ディスク容量	%1</source>
+            <translation>disk total	%1</translation>
+        </message>
+        <message>
+            <source>空き容量	%1</source>
+            <translation>disk free	%1</translation>
+        </message>
+        <message>
+            <source>電波の強さ	%1</source>
+            <translation>signal	%1</translation>
+        </message>
+        <message>
+            <source>受信専用ボックス	%1</source>
+            <translation>receive box	%1</translation>
+        </message>
+        <message>
+            <source>容量 %1	使用 %2	空き %3</source>
+            <translation>total %1	used %2	free %3</translation>
+        </message>
     </context>
 </TS>

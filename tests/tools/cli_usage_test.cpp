@@ -38,13 +38,13 @@ TEST_F(CliTest, CommandLineFormsAndExitStatus)
         {"port not a number after the command", {"ls", onA("/Pub"), "--port", "abc"}, 2, "", "--port abc is not a port"},
         {"port out of range", {"--port", "70000", "ls", onA("/Pub")}, 2, "", "not a port"},
         {"bind not an address", {"--bind", "nowhere", "ls", onA("/Pub")}, 2, "", "not an IPv4 address"},
-        {"unknown global option", {"--frob", "ls"}, 2, "", "unknown option --frob"},
-        {"unknown command", {"frobnicate"}, 2, "", "unknown command frobnicate"},
+        {"unknown global option", {"--frob", "ls"}, 2, "", "--frob というオプションはありません"},
+        {"unknown command", {"frobnicate"}, 2, "", "frobnicate というコマンドはありません"},
         {"no command", {}, 2, "usage: velmora-cli", ""},
         {"host name member", {"--port", port, "ls", "localhost:/"}, 1, "", "localhost:/"},
         {"unknown host", {"--port", port, "ls", "no-such-member.invalid:/Pub"}, 1, "", "unknown member no-such-member.invalid"},
-        {"df in bytes", {"--port", port, "df", a->address()}, 0, "total ", ""},
-        {"df -h is human, not help", {"--port", port, "df", "-h", a->address()}, 0, "total ", ""},
+        {"df in bytes", {"--port", port, "df", a->address()}, 0, "容量 ", ""},
+        {"df -h is human, not help", {"--port", port, "df", "-h", a->address()}, 0, "容量 ", ""},
         {"df --help is help", {"df", "--help"}, 0, "usage: velmora-cli df", ""},
     };
     for (const Case &c : cases) {
@@ -56,7 +56,7 @@ TEST_F(CliTest, CommandLineFormsAndExitStatus)
     }
     // Human sizes are sizes labelled as what they are: 1024-based units.
     const CliResult human = runCli({"--port", port, "df", "-h", a->address()});
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^total [0-9.]+ [KMGTPE]?i?B\tused [0-9.]+ [KMGTPE]?i?B\tfree [0-9.]+ [KMGTPE]?i?B\n$)"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^容量 [0-9.]+ [KMGTPE]?i?B\t使用 [0-9.]+ [KMGTPE]?i?B\t空き [0-9.]+ [KMGTPE]?i?B\n$)"))
                     .match(human.out)
                     .hasMatch())
         << human.out.toStdString();

@@ -22,6 +22,7 @@
 #include "members/membermanager.h"
 #include "members/membernotifier.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -73,7 +74,7 @@ int memberLocation(const QString &command, const QString &argument, TQCliLocatio
         location.path = QStringLiteral("/");
     }
     if (!location.isMember()) {
-        err(QStringLiteral("velmora-cli %1: %2 is not MEMBER:PATH").arg(command, argument));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: %2 は MEMBER:PATH の形ではありません").arg(command, argument));
         return TQCli::Usage;
     }
     if (!location.isValid()) {
@@ -87,7 +88,7 @@ bool wantPositional(const QString &command, const TQCliArgs &args, int least, in
 {
     if (args.positional.size() >= least && args.positional.size() <= most)
         return true;
-    err(QStringLiteral("velmora-cli %1: wrong number of arguments (see velmora-cli %1 --help)").arg(command));
+    err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: 引数の数が違います（velmora-cli %1 --help を見てください）").arg(command));
     return false;
 }
 
@@ -206,7 +207,7 @@ int TQCliCommands::members(const TQCliArgs &args)
     if (!device.isEmpty()) {
         const auto found = discoverThrough(device, args.has(QStringLiteral("--server")));
         if (!found) {
-            err(QStringLiteral("velmora-cli members: %1 is not ADDRESS or ADDRESS:PORT").arg(device));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli members: %1 は ADDRESS か ADDRESS:PORT の形ではありません").arg(device));
             return TQCli::Usage;
         }
         if (found->isEmpty() && addresses.isEmpty()) {
@@ -216,11 +217,11 @@ int TQCliCommands::members(const TQCliArgs &args)
                 err(QStringLiteral("velmora-cli members: the device at %1 refused the device password (HTTP 401); "
                                    "give the right one in VELMORA_DEVICE_PASSWORD").arg(device));
             else if (status == 0)
-                err(QStringLiteral("velmora-cli members: the device at %1 does not answer over HTTP").arg(device));
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli members: %1 の機器が HTTP で応答しません").arg(device));
             else if (status != 200)
-                err(QStringLiteral("velmora-cli members: the device at %1 answered HTTP %2").arg(device, QString::number(status)));
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli members: %1 の機器が HTTP %2 を返しました").arg(device, QString::number(status)));
             else
-                err(QStringLiteral("velmora-cli members: the device at %1 knows of no member that answers").arg(device));
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli members: %1 の機器は応答するメンバーを知りません").arg(device));
             return TQCli::Failed;
         }
         for (const QString &a : *found)
@@ -259,7 +260,7 @@ int TQCliCommands::members(const TQCliArgs &args)
                 TQCli::json({{QStringLiteral("address"), address}, {QStringLiteral("online"), false},
                              {QStringLiteral("error"), why}});
             else
-                out(QStringLiteral("%1\tunreachable\t%2").arg(address, why));
+                out(QCoreApplication::translate("velmora-cli", "%1\t応答なし\t%2").arg(address, why));
             status = TQCli::Failed;
             continue;
         }
@@ -275,7 +276,7 @@ int TQCliCommands::members(const TQCliArgs &args)
         }
         for (QString &n : names)
             n = TQCli::shown(n);
-        out(QStringLiteral("%1\tonline\t%2\t%3")
+        out(QCoreApplication::translate("velmora-cli", "%1\tオンライン\t%2\t%3")
                 .arg(address, names.join(QStringLiteral(", ")), TQCli::shown(memberName)));
     }
     return status;

@@ -20,6 +20,7 @@
 #include "members/chatsender.h"
 #include "members/copyjoblocal.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonObject>
 #include <cmath>
@@ -34,7 +35,7 @@ using TQCli::out;
 int oneMember(const QString &command, const TQCliArgs &args, QString &address)
 {
     if (args.positional.size() != 1) {
-        err(QStringLiteral("velmora-cli %1: needs one member (see --help)").arg(command));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: メンバーをひとつ指定してください（--help を見てください）").arg(command));
         return TQCli::Usage;
     }
     QString error;
@@ -131,14 +132,16 @@ int TQCliCommands::info(const TQCliArgs &args)
         return TQCli::Ok;
     }
     // What the member says about itself is its own text: escaped.
-    out(QStringLiteral("id\t%1").arg(TQCli::shown(m->memberId())));
-    out(QStringLiteral("name\t%1").arg(TQCli::shown(m->memberName())));
-    out(QStringLiteral("address\t%1").arg(address));
-    out(QStringLiteral("software\t%1").arg(software));
-    out(QStringLiteral("disk total\t%1").arg(size(m->diskTotalSize())));
-    out(QStringLiteral("disk free\t%1").arg(size(m->diskFreeSize())));
-    out(QStringLiteral("signal\t%1").arg(m->signalScale()));
-    out(QStringLiteral("receive box\t%1").arg(TQCli::shown(m->dataRecvPath())));
+    out(QCoreApplication::translate("velmora-cli", "識別子\t%1").arg(TQCli::shown(m->memberId())));
+    out(QCoreApplication::translate("velmora-cli", "名前\t%1").arg(TQCli::shown(m->memberName())));
+    out(QCoreApplication::translate("velmora-cli", "アドレス\t%1").arg(address));
+    out(QCoreApplication::translate("velmora-cli", "ソフトウェア\t%1").arg(m->softType() == TQSoftType::Server   ? QCoreApplication::translate("velmora-cli", "サーバー")
+                                                                 : m->softType() == TQSoftType::Client ? QCoreApplication::translate("velmora-cli", "クライアント")
+                                                                                                       : QCoreApplication::translate("velmora-cli", "モバイル")));
+    out(QCoreApplication::translate("velmora-cli", "ディスク容量\t%1").arg(size(m->diskTotalSize())));
+    out(QCoreApplication::translate("velmora-cli", "空き容量\t%1").arg(size(m->diskFreeSize())));
+    out(QCoreApplication::translate("velmora-cli", "電波の強さ\t%1").arg(m->signalScale()));
+    out(QCoreApplication::translate("velmora-cli", "受信専用ボックス\t%1").arg(TQCli::shown(m->dataRecvPath())));
     return TQCli::Ok;
 }
 
@@ -176,9 +179,9 @@ int TQCliCommands::df(const TQCliArgs &args)
         TQCli::json({{QStringLiteral("total"), double(total)}, {QStringLiteral("used"), double(used)},
                      {QStringLiteral("free"), double(free)}});
     else if (args.has(QStringLiteral("-h")))
-        out(QStringLiteral("total %1\tused %2\tfree %3").arg(humanSize(total), humanSize(used), humanSize(free)));
+        out(QCoreApplication::translate("velmora-cli", "容量 %1\t使用 %2\t空き %3").arg(humanSize(total), humanSize(used), humanSize(free)));
     else
-        out(QStringLiteral("total %1\tused %2\tfree %3").arg(total).arg(used).arg(free));
+        out(QCoreApplication::translate("velmora-cli", "容量 %1\t使用 %2\t空き %3").arg(total).arg(used).arg(free));
     return TQCli::Ok;
 }
 
