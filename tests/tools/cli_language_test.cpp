@@ -52,6 +52,8 @@ protected:
         lines << run({QStringLiteral("--frob"), QStringLiteral("ls")});
         lines << run({QStringLiteral("frobnicate")});
         lines << run({QStringLiteral("rm")});
+        lines << run({QStringLiteral("get"), onA("/Pub/none*"), local(QString())});
+        lines << run({QStringLiteral("--port"), QStringLiteral("abc"), QStringLiteral("ls"), onA("/Pub")});
         lines << run({QStringLiteral("ls"), QStringLiteral("--frob"), onA("/Pub")});
         return lines;
     }
@@ -69,7 +71,7 @@ TEST_F(CliLanguageTest, NoJapaneseInAnyLineUnderOtherLocales)
         EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("1 item, "))) << "the summary";
         for (const char *said : {"total ", "disk free\t", "software\tserver", "\tonline\t", "127.0.0.9\tunreachable",
                                  "unknown option --frob", "unknown command frobnicate", "wrong number of arguments",
-                                 "usage: velmora-cli ls"})
+                                 "usage: velmora-cli ls", "none*: no match", "--port abc is not a port"})
             EXPECT_TRUE(lines.join(u'\n').contains(QLatin1String(said))) << said;
         for (const QString &line : lines)
             EXPECT_FALSE(line.contains(japanese)) << line.toStdString();
@@ -85,11 +87,12 @@ TEST_F(CliLanguageTest, ItsOwnLinesAreJapaneseUnderJapanese)
     for (const char *said : {"report.txt のエイリアス", "1 項目、", "はコピー先にすでにあります", "は応答しません",
                              "（通知）", "そのファイル、またはフォルダーは既に存在しません。", "容量 ", "空き容量\t",
                              "ソフトウェア\tサーバー", "\tオンライン\t", "127.0.0.9\t応答なし", "--frob というオプションはありません",
-                             "frobnicate というコマンドはありません", "引数の数が違います", "使いかた：velmora-cli ls"})
+                             "frobnicate というコマンドはありません", "引数の数が違います", "使いかた：velmora-cli ls",
+                             "none*：当てはまるものがありません", "--port abc はポート番号"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(said))) << said << "\n" << all.toStdString();
     // The English of those lines stays out.
     for (const char *english : {"1 item, ", "already exists", "nothing answers", "(notice)", " alias", "total ", "disk ",
-                                "software", "online", "unreachable", "unknown", "wrong number", "usage"})
+                                "software", "online", "unreachable", "unknown", "wrong number", "usage", "no match", "not a port"})
         EXPECT_FALSE(all.contains(QLatin1String(english))) << english << "\n" << all.toStdString();
 }
 

@@ -98,13 +98,13 @@ bool applyGlobal(const QString &option, const QString &value, bool portZeroAllow
         bool ok = false;
         const int port = value.toInt(&ok);
         if (!ok || port < (portZeroAllowed ? 0 : 1) || port > 65535) {
-            error = QStringLiteral("--port %1 is not a port (1 to 65535)").arg(value);
+            error = QCoreApplication::translate("velmora-cli", "--port %1 はポート番号（1 から 65535）ではありません").arg(value);
             return false;
         }
         TQConfig::set(TQConfig::SharingPort, QString::number(port));
     } else if (option == QLatin1String("--bind")) {
         if (!TQCliLocation::isAddress(value)) {
-            error = QStringLiteral("--bind %1 is not an IPv4 address").arg(value);
+            error = QCoreApplication::translate("velmora-cli", "--bind %1 は IPv4 のアドレスではありません").arg(value);
             return false;
         }
         TQConfig::set(TQConfig::BindAddress, value);

@@ -173,8 +173,7 @@ std::optional<QStringList> discoverThrough(const QString &device, bool serverRol
     TQNoRoutes noRoutes;
     const bool service = TQServerProxy::sharedManager()->isServerRunning();
     if (!service) {
-        err(QStringLiteral("velmora-cli members: the data-sharing service (velmorad) is not running; "
-                           "no routes are set"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli members: データ共有サービス（velmorad）が動いていません。経路は設定されません"));
         TQMemberManager::setRouteService(&noRoutes);
     }
     // Each member as it answers, in the order of the answers: the registry
@@ -214,8 +213,7 @@ int TQCliCommands::members(const TQCliArgs &args)
             // The device's own failure is the likelier cause: name it.
             const long status = TQHttpRequest::lastStatus();
             if (status == 401)
-                err(QStringLiteral("velmora-cli members: the device at %1 refused the device password (HTTP 401); "
-                                   "give the right one in VELMORA_DEVICE_PASSWORD").arg(device));
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli members: %1 の機器がパスワードを受け付けませんでした（HTTP 401）。VELMORA_DEVICE_PASSWORD に正しいパスワードを入れてください").arg(device));
             else if (status == 0)
                 err(QCoreApplication::translate("velmora-cli", "velmora-cli members: %1 の機器が HTTP で応答しません").arg(device));
             else if (status != 200)
@@ -229,8 +227,7 @@ int TQCliCommands::members(const TQCliArgs &args)
                 addresses << a;
     }
     if (addresses.isEmpty()) {
-        err(QStringLiteral("velmora-cli members: name the members with --member ADDRESS, or the device "
-                           "that knows them with --device ADDRESS[:PORT]"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli members: メンバーを --member ADDRESS で、またはメンバーを知っている機器を --device ADDRESS[:PORT] で指定してください"));
         return TQCli::Usage;
     }
     const bool json = args.has(QStringLiteral("--json"));
@@ -340,7 +337,7 @@ int TQCliCommands::mv(const TQCliArgs &args)
         return status;
     const QString newName = args.positional[1];
     if (newName.isEmpty() || newName.contains(u'/') || newName.contains(u'\\')) {
-        err(QStringLiteral("velmora-cli mv: the new name is a name, not a path (cp --move moves elsewhere)"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli mv: 新しい名前にはパスではなく名前を指定します（ほかの場所へは cp --move で移動します）"));
         return TQCli::Usage;
     }
     TQRenameFileCommand command;
@@ -378,7 +375,7 @@ int TQCliCommands::ln(const TQCliArgs &args)
         if (const int status = memberLocation(QStringLiteral("ln"), args.positional[1], folder))
             return status;
         if (folder.member != item.member) {
-            err(QStringLiteral("velmora-cli ln: an alias lives on the member of its item"));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli ln: エイリアスは元の項目と同じメンバーに作ります"));
             return TQCli::Usage;
         }
     }

@@ -97,7 +97,7 @@ int TQCliCommands::findAll(const TQCliArgs &args)
     bool limitOk = true;
     const double seconds = args.value(QStringLiteral("--timeout"), QStringLiteral("60")).toDouble(&limitOk);
     if (!limitOk || seconds <= 0 || seconds > 3600) {
-        err(QStringLiteral("velmora-cli find: --timeout %1 is not a number of seconds (up to 3600)")
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli find: --timeout %1 は秒数（3600 まで）ではありません")
                 .arg(args.value(QStringLiteral("--timeout"))));
         return TQCli::Usage;
     }
@@ -118,8 +118,7 @@ int TQCliCommands::findAll(const TQCliArgs &args)
         }
     }
     if (addresses.isEmpty()) {
-        err(QStringLiteral("velmora-cli find: name the members with --member ADDRESS, or the device that "
-                           "knows them with --device ADDRESS[:PORT]"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli find: メンバーを --member ADDRESS で、またはメンバーを知っている機器を --device ADDRESS[:PORT] で指定してください"));
         return TQCli::Usage;
     }
     QList<TQSearchTarget> targets;

@@ -204,7 +204,7 @@ bool TQCliChat::openStore(const TQCliArgs &args, bool &store)
             TQUserSetting::setUserName(args.value(QStringLiteral("--from-name")));
         return true;
     }
-    err(QStringLiteral("velmora-cli: the store in %1 cannot be opened").arg(args.value(QStringLiteral("--data"))));
+    err(QCoreApplication::translate("velmora-cli", "velmora-cli: %1 の保存データを開けません").arg(args.value(QStringLiteral("--data"))));
     return false;
 }
 
@@ -222,7 +222,7 @@ int TQCliCommands::chat(const TQCliArgs &args)
 {
     QStringList addresses = args.positional;
     if (addresses.size() < 2) {
-        err(QStringLiteral("velmora-cli chat: needs members and a text (see --help)"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli chat: メンバーと本文を指定してください（--help を見てください）"));
         return TQCli::Usage;
     }
     const QString text = addresses.takeLast();
@@ -235,13 +235,13 @@ int TQCliCommands::chat(const TQCliArgs &args)
         }
     }
     if (TQChatSender::isBlank(text)) {
-        err(QStringLiteral("velmora-cli chat: the text is blank; nothing sent"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli chat: 本文が空なので、何も送りませんでした"));
         return TQCli::Usage;
     }
     bool retryOk = true;
     const int retries = args.value(QStringLiteral("--retry"), QStringLiteral("0")).toInt(&retryOk);
     if (!retryOk || retries < 0) {
-        err(QStringLiteral("velmora-cli chat: --retry takes a count"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli chat: --retry には回数を指定します"));
         return TQCli::Usage;
     }
     TQCli::setRetries(retries);
@@ -263,14 +263,14 @@ int TQCliCommands::chat(const TQCliArgs &args)
     TQCliChat::fillSender(args, store, msg);
     const QStringList failed = TQChatSender::deliverAll(msg, members);
     if (!failed.isEmpty()) {
-        err(QStringLiteral("velmora-cli chat: not delivered to %1; nothing kept").arg(failed.join(QStringLiteral(", "))));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli chat: %1 に届きませんでした。何も保存していません").arg(failed.join(QStringLiteral(", "))));
         return TQCli::Failed;
     }
     if (store) {
         try {
             TQChatMsgManager::addMsg(msg);
         } catch (const TQException &e) {
-            err(QStringLiteral("velmora-cli chat: delivered, but not kept: %1").arg(e.reason()));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli chat: 届けましたが、保存できませんでした：%1").arg(e.reason()));
             return TQCli::Failed;
         }
     }
