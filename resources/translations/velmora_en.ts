@@ -2364,6 +2364,22 @@ Send it again?</translation>
             <source>&quot;%1&quot; はメンバーの一覧にある大きさより長く届いたため、コピーできません。</source>
             <translation>&quot;%1&quot; cannot be copied: more arrived than the member listed.</translation>
         </message>
+        <message>
+            <source>データ共有サービス velmorad がシステムバスで応答しません。&quot;sudo systemctl start velmorad&quot; で起動するか（%1 グループに入っている必要があります）、&quot;velmorad --session&quot; を動かして velmora を --daemon-bus session で起動してください</source>
+            <translation>the data-sharing service velmorad does not answer on the system bus; start it with &quot;sudo systemctl start velmorad&quot; (and be in the group %1), or run &quot;velmorad --session&quot; and start velmora with --daemon-bus session</translation>
+        </message>
+        <message>
+            <source>データ共有サービス velmorad がバス %1 で応答しません。先に &quot;velmorad --bus %1&quot;（または --session）を起動してください</source>
+            <translation>the data-sharing service velmorad does not answer on the bus %1; start &quot;velmorad --bus %1&quot; (or --session) first</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ本体がつながっていないため、このコンピュータはクライアントソフトとして本体のネットワークに加わりますが、その無線LANを動かす NetworkManager が起動していません。&quot;sudo systemctl start NetworkManager&quot; で起動するか、本体をつないでください</source>
+            <translation>no Velmora device is attached, so this computer would join a device's network as the client software, but NetworkManager (which runs its Wi-Fi) is not running; start it with &quot;sudo systemctl start NetworkManager&quot;, or attach the device</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ本体がつながっていないため、このコンピュータはクライアントソフトとして本体のネットワークに加わりますが、使える無線LANのインターフェース（NetworkManager と無線LAN機器）がありません。本体をつなぐか、無線LANをオンにしてください</source>
+            <translation>no Velmora device is attached, so this computer would join a device's network as the client software, but no Wi-Fi interface is usable (NetworkManager with a Wi-Fi device); attach the device, or turn Wi-Fi on</translation>
+        </message>
     </context>
     <context>
         <name>velmora-cli</name>
