@@ -323,6 +323,7 @@ private:
             const bool opened = job->localFd >= 0
                                 && local.open(job->localFd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                                               QFileDevice::DontCloseHandle);
+            command.setAheadWithin(job->mayEndEarly ? job->length - 1 : job->length);
             command.begin(m_ip, m_port, job->memberPath, job->localPath, nullptr, opened ? &local : nullptr,
                           job->offset, job->length);
             finish(job, resultOf(command, job->length, job->mayEndEarly), quint32(command.doneSize()));
@@ -428,6 +429,10 @@ int TQMemberCopyEndpoint::fetchPiece(const QString &memberPath, const QString &l
         length, progress,
         [&](TQRepliedGetCommand &command) {
             command.watchWith(m_watch.get());
+            // A piece that may end early asks one byte past what the listing
+            // showed, or for what lies beyond it.
+            if (received)
+                command.setAheadWithin(length - 1);
             command.begin(m_ip, m_port, memberPath, localPath, nullptr, opened ? &local : nullptr, offset, length);
         },
         received);

@@ -153,15 +153,36 @@ void TQCommandBase::exec()
         TQPacket requestPacket;
         TQPacket responsePacket;
         QByteArray buffer(TQPacket::MaxSize, Qt::Uninitialized);
+        m_unanswered = 0;
         if (doSubJob1(requestPacket) && sendRequest(requestPacket)) {
             for (;;) {
                 if (!readReply(buffer))
                     break;
+                --m_unanswered;
                 responsePacket.fromStream(buffer);
                 if (handleReply(responsePacket, requestPacket) == Step::Stop)
                     break;
-                if (!sendRequest(requestPacket) || requestPacket.uPhaseType() == TQPacket::PhaseFinish)
+                if (requestPacket.uPhaseType() == TQPacket::PhaseFinish) {
+                    // Every request sent ahead has its reply read before the
+                    // finish (a file that shrank ends before the chunks
+                    // asked for), so the member reads the finish where it
+                    // expects it.
+                    while (m_unanswered > 0 && readReply(buffer))
+                        --m_unanswered;
+                    if (m_unanswered == 0)
+                        sendRequest(requestPacket);
                     break;
+                }
+                // A request that went ahead stands for this one.
+                if (m_unanswered == 0 && !sendRequest(requestPacket))
+                    break;
+                // A request sent ahead that does not go out is no failure yet:
+                // the member may have ended the conversation early, and what
+                // it sent before is still to be read. The conversation goes
+                // on with the replies to those that went.
+                TQPacket ahead;
+                while (m_unanswered < MaxInFlight && doSubJobAhead(ahead) && sendRequest(ahead, true)) {
+                }
             }
         }
     } catch (const TQException &e) {
@@ -169,10 +190,11 @@ void TQCommandBase::exec()
     } catch (const std::exception &e) {
         TQLog::error(QStringLiteral("exception at commnad: %1").arg(QString::fromLocal8Bit(e.what())));
     }
+    m_unanswered = 0;
     end();
 }
 
-bool TQCommandBase::sendRequest(const TQPacket &requestPacket)
+bool TQCommandBase::sendRequest(const TQPacket &requestPacket, bool ahead)
 {
     int fd;
     {
@@ -180,7 +202,11 @@ bool TQCommandBase::sendRequest(const TQPacket &requestPacket)
         fd = sock;
     }
     const bool sent = TQSocketIO::sendPacket(fd, requestPacket);
-    if (!sent) {
+    if (sent) {
+        ++m_unanswered;
+    } else if (ahead) {
+        TQLog::debug(QStringLiteral("request ahead not sent. ip=%1 cmd=%2").arg(m_szIP).arg(commandType));
+    } else {
         TQLog::error(QStringLiteral("socket send error:fromIP=%1 cmd=%2").arg(m_szIP).arg(commandType));
         m_lastError = TQError::SendFailed;
     }
@@ -246,6 +272,8 @@ bool TQCommandBase::doSubJob1(TQPacket &requestPacket) { return true; }
 bool TQCommandBase::doSubJob2(const TQPacket &, TQPacket &) { return true; }
 
 bool TQCommandBase::doSubJob3(const TQPacket &, TQPacket &) { return true; }
+
+bool TQCommandBase::doSubJobAhead(TQPacket &) { return false; }
 
 bool TQCommandBase::doSubJob4(const TQPacket &responsePacket, TQPacket &requestPacket)
 {
