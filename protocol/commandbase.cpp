@@ -7,6 +7,9 @@
 #include "protocol/socketio.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -106,6 +109,82 @@ void TQCommandBase::begin(const QString &ip, quint32 port)
         m_thread = std::thread([this] { exec(); });
 }
 
+namespace {
+
+// How long handshakes with each member take, smoothed over the connections
+// made (one eighth of each new one, as TCP smooths its round trip).
+class HandshakeTimes
+{
+public:
+    static HandshakeTimes &shared()
+    {
+        static HandshakeTimes times;
+        return times;
+    }
+    // When a second attempt joins a handshake not done yet: a few of this
+    // member's handshakes, so that a lost SYN (or SYN-ACK), which the
+    // kernel sends again only after a second, costs a few round trips.
+    std::chrono::microseconds raceAfter(const QString &ip)
+    {
+        std::lock_guard locker(m_lock);
+        const auto it = m_smoothed.find(ip);
+        if (it == m_smoothed.end())
+            return RaceUnknown;
+        return std::clamp(it->second * RaceFactor, RaceMin, RaceMax);
+    }
+    void measured(const QString &ip, std::chrono::microseconds took)
+    {
+        std::lock_guard locker(m_lock);
+        const auto [it, added] = m_smoothed.try_emplace(ip, took);
+        if (!added)
+            it->second += (took - it->second) / 8;
+        if (m_smoothed.size() > 4096) // one entry per member; a bound all the same
+            m_smoothed.clear();
+    }
+
+    static constexpr int RaceFactor = 4;
+    static constexpr std::chrono::microseconds RaceMin{15000};
+    static constexpr std::chrono::microseconds RaceMax{400000};
+    static constexpr std::chrono::microseconds RaceUnknown{200000};
+
+private:
+    std::mutex m_lock;
+    std::map<QString, std::chrono::microseconds> m_smoothed;
+};
+
+// A socket that starts connecting to addr; -1 when none could be made.
+// done: the attempt ended at once, connected or refused.
+int startConnect(const sockaddr_in &addr, bool &done)
+{
+    done = false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (!bindSource(fd) || !setBlocking(fd, false)) {
+        ::close(fd);
+        return -1;
+    }
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+    // Done at once, well or refused: the conversation tells which (a
+    // refused one fails at its first send, error 2).
+    done = rc == 0 || (errno != EINPROGRESS && errno != EINTR);
+    return fd;
+}
+
+// Closes an attempt that lost its race with a reset, not an orderly close:
+// a member that accepted it reads an error at once rather than waiting
+// for a request that never comes.
+void dropAttempt(int fd)
+{
+    if (fd < 0)
+        return;
+    const linger now{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(fd);
+}
+
+} // namespace
+
 bool TQCommandBase::connect()
 {
     sockaddr_in addr{};
@@ -115,24 +194,72 @@ bool TQCommandBase::connect()
         TQLog::error(QStringLiteral("bad member address. ip=%1 port=%2").arg(m_szIP).arg(m_uPort));
         return false;
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto limit = start + std::chrono::milliseconds(connectTimeoutMs());
+    bool done = false;
+    int fd = startConnect(addr, done);
+    auto began = start; // when the attempt that fd is began
     if (fd < 0)
         return false;
     {
         std::lock_guard locker(m_sockLock);
         sock = fd;
     }
-    if (!bindSource(fd) || !setBlocking(fd, false)) {
-        closeSocket();
-        return false;
+    if (!done) {
+        // The first attempt alone for a few handshakes' time, then a second
+        // one beside it; the first to complete is the connection.
+        const auto raceAt = std::min(limit, start + HandshakeTimes::shared().raceAfter(m_szIP));
+        const auto msUntil = [](Clock::time_point t) {
+            return int(std::max<Clock::rep>(0, std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count()));
+        };
+        done = waitConnected(fd, msUntil(raceAt));
+        int second = -1;
+        Clock::time_point secondStart = start;
+        if (!done && Clock::now() < limit) {
+            bool secondDone = false;
+            secondStart = Clock::now();
+            second = startConnect(addr, secondDone);
+            if (second >= 0)
+                TQLog::debug(QStringLiteral("connect raced. ip=%1").arg(m_szIP));
+            if (secondDone) {
+                std::swap(fd, second);
+                std::swap(began, secondStart);
+                done = true;
+            }
+        }
+        while (!done) {
+            pollfd p[2] = {{fd, POLLOUT, 0}, {second, POLLOUT, 0}};
+            const int n = ::poll(p, second >= 0 ? 2 : 1, msUntil(limit));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            // The first attempt wins a tie: it began first.
+            if (!(p[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+                std::swap(fd, second);
+                std::swap(began, secondStart);
+            }
+            done = true;
+        }
+        {
+            std::lock_guard locker(m_sockLock);
+            sock = fd;
+        }
+        dropAttempt(second);
+        if (!done) {
+            TQLog::debug(QStringLiteral("connect timeout. ip=%1").arg(m_szIP));
+            closeSocket();
+            return false;
+        }
     }
-    const int rc = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    if (rc != 0 && errno != EINPROGRESS && errno != EINTR) {
-        // Refused at once: the conversation fails at its first send (error 2).
-    } else if (rc != 0 && !waitConnected(fd, connectTimeoutMs())) {
-        TQLog::debug(QStringLiteral("connect timeout. ip=%1").arg(m_szIP));
-        closeSocket();
-        return false;
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error != 0) {
+        TQLog::debug(QStringLiteral("connect error. ip=%1 errno=%2").arg(m_szIP).arg(error));
+    } else {
+        HandshakeTimes::shared().measured(m_szIP,
+                                          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began));
     }
     TQSocketIO::setNoDelay(fd); // only a matter of speed
     if (!setBlocking(fd, true) || !TQSocketIO::setReceiveTimeout(fd, socketTimeoutMs())
@@ -140,10 +267,6 @@ bool TQCommandBase::connect()
         closeSocket();
         return false;
     }
-    int error = 0;
-    socklen_t len = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error != 0)
-        TQLog::debug(QStringLiteral("connect error. ip=%1 errno=%2").arg(m_szIP).arg(error));
     return true;
 }
 
