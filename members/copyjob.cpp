@@ -28,6 +28,8 @@ TQCopyEndpoint::~TQCopyEndpoint() = default;
 
 TQCopyFetch::~TQCopyFetch() = default;
 
+bool TQCopyFetch::ended(int) { return true; }
+
 namespace {
 
 // A fetch that was over before anyone asked for it.

@@ -264,6 +264,15 @@ public:
         m_wake.wait(locker, [&] { return job.done; });
         return job.code;
     }
+    bool ended(FetchJob &job, int limitMs)
+    {
+        std::unique_lock locker(m_lock);
+        const quint64 endings = m_endings;
+        if (!job.done && limitMs > 0)
+            m_wake.wait_for(locker, std::chrono::milliseconds(limitMs),
+                            [&] { return job.done || m_endings != endings; });
+        return job.done;
+    }
     void abandon(FetchJob &job)
     {
         std::unique_lock locker(m_lock);
@@ -287,6 +296,7 @@ private:
             job->code = code;
             job->received = received;
             job->done = true;
+            ++m_endings;
             std::erase(m_running, job);
         }
         m_wake.notify_all();
@@ -338,6 +348,7 @@ private:
     std::deque<std::shared_ptr<FetchJob>> m_queue;
     std::vector<std::shared_ptr<FetchJob>> m_running;
     int m_idle = 0;
+    quint64 m_endings = 0; // fetches ended so far
     bool m_stop = false;
     std::vector<std::thread> m_threads;
 };
@@ -362,6 +373,7 @@ public:
         return m_fetcher.wait(*m_job);
     }
     quint32 received() const override { return m_job->received; }
+    bool ended(int limitMs) override { return m_fetcher.ended(*m_job, limitMs); }
 
 private:
     TQMemberCopyEndpoint::Fetcher &m_fetcher;
