@@ -5,14 +5,15 @@
 # rate with -b; the kernel has no netem). Slow start, loss recovery and
 # every new connection's handshake count, as on a real radio link.
 #
-#   [RUNS=3] [DELAYS="1 2.5"] [LOSSES="0 0.5"] [RATE=300] [BIG_MIB=128] \
+#   [RUNS=3] [DELAYS="1 2:3"] [LOSSES="0 0.5"] [RATE=300] [BIG_MIB=128] \
 #   [FILES=2000] [ENTRIES=10000] [PAR_MIB=32] \
 #   [CLIS="now=BUILD/tools/cli/velmora-cli before=/path/to/older/velmora-cli"] \
 #     bench/tcplink.sh [BUILD-DIR]
 #
-# DELAYS are wirefilter's one-way delays in ms (1 and 2.5 give round trips
-# of about 2.4 and 5.4 ms, the emulation adds some 0.4 ms); LOSSES the
-# percentage lost each way. Every velmora-cli of CLIS serves from the server
+# DELAYS are wirefilter's one-way delays in whole ms, the same both ways or
+# A:B for A towards the client and B towards the server (it rounds a
+# fraction away; "1" gives a round trip of about 2.4 ms, "2:3" one of 5.4,
+# the emulation adds some 0.4 ms); LOSSES the percentage lost each way. Every velmora-cli of CLIS serves from the server
 # namespace and calls from the client one, so two builds compare in the same
 # run (the first is the one the ratios use). SMB (a smbd of its own) and a
 # plain TCP stream (bench/wifi_probe.py) go through the same link. Per link,
@@ -33,7 +34,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(readlink -f "${1:-build-bench}")
 PROBE="python3 $HERE/wifi_probe.py"
 RUNS=${RUNS:-3}
-DELAYS=${DELAYS:-"1 2.5"}
+DELAYS=${DELAYS:-"1 2:3"}
 LOSSES=${LOSSES:-"0 0.5"}
 RATE=${RATE:-300}
 BIG_MIB=${BIG_MIB:-128}
@@ -89,10 +90,13 @@ for m in "${MEMBERS[@]}"; do inC ip addr add "$m/24" dev vtap; done
 inS ip link set vtap up
 inC ip link set vtap up
 
-# link DELAY LOSS: one wirefilter between the two hubs
+# link DELAY LOSS: one wirefilter between the two hubs (left the server's,
+# right the client's)
 link() {
   [ -f "$WORK/wf.pid" ] && { kill "$(cat "$WORK/wf.pid")" 2>/dev/null || true; rm -f "$WORK/wf.pid"; sleep 0.2; }
-  wirefilter -v "$WORK/sw-$S:$WORK/sw-$C" -d "$1" -l "$2" -b $((RATE * 125000)) \
+  local delay=(-d "$1")
+  [[ $1 == *:* ]] && delay=(-d "LR${1%%:*}" -d "RL${1#*:}")
+  wirefilter -v "$WORK/sw-$S:$WORK/sw-$C" "${delay[@]}" -l "$2" -b $((RATE * 125000)) \
     --daemon --pidfile "$WORK/wf.pid" </dev/null
   # A refused connection is an answer that came back through the link.
   for _ in $(seq 100); do
