@@ -199,10 +199,9 @@ void TQAppHeadlessFrontEnd::changeNetwork()
         tool->waitForConnectProc();
         TQGlobalData *g = TQGlobalData::sharedManager();
         print(QStringLiteral("connected mode=%1 connection=%2 gateway=%3 apLan=%4 deviceMode=%5")
-                  .arg(modeNumber(tool->connectionMode()))
-                  .arg(tqValue(TQCommonFunctions::getConnectionMode()))
-                  .arg(g->gatewayIp(), g->apLanIp())
-                  .arg(g->softMode()));
+                  .arg(QString::number(modeNumber(tool->connectionMode())),
+                       QString::number(tqValue(TQCommonFunctions::getConnectionMode())), g->gatewayIp(),
+                       g->apLanIp(), QString::number(g->softMode())));
     };
     auto watch = std::make_shared<QMetaObject::Connection>();
     *watch = QObject::connect(state, &TQConnectionState::connectingChanged, lifecycle, [watch, report](bool connecting) {

@@ -37,6 +37,8 @@ const Setting settings[] = {
     {"device-timeout-scale", TQConfig::DeviceTimeoutScale, "factor", "Scales the device requests' time limits (tests; default 1)."},
     {"protocol-timeout-scale", TQConfig::ProtocolTimeoutScale, "factor", "Scales the sharing protocol's time limits (tests; default 1)."},
     {"monitor-tick-ms", TQConfig::MonitorTick, "ms", "Length of one pass of the monitor loop (tests; default 1000)."},
+    {"delivery-wait-days", TQConfig::DeliveryWaitDays, "days", "How long a message or multicast waits for a member that is away before it is given up (default 7)."},
+    {"delivery-retry-ms", TQConfig::DeliveryRetryMs, "ms", "First pause between tries of a waiting delivery; it doubles up to 32 times (default 30000)."},
     {"credential-service", TQCredentials::ServiceSetting, "name", "Keyring service of the saved secrets (default com.velmora.Velmora)."},
 };
 

@@ -23,8 +23,7 @@ QString memberLine(const QString &what, const TQMemberSnapshot &m)
 {
     return QStringLiteral("%1 ip=%2 name=%3 role=%4 id=%5 online=%6")
         .arg(what, tqPrintableLine(m->memberIp()), tqPrintableLine(m->memberName()), roleName(m->softType()),
-             tqPrintableLine(m->memberId()))
-        .arg(m->online() ? 1 : 0);
+             tqPrintableLine(m->memberId()), QString::number(m->online() ? 1 : 0));
 }
 
 void print(const QString &line) { TQAppReport::print(line); }
@@ -44,7 +43,7 @@ void watchChanges(QObject *context)
 
     auto *boxes = TQBoxManager::notifier();
     QObject::connect(boxes, &TQBoxCatalogueNotifier::boxAdded, context, [](const TQBoxInfo &b) {
-        print(QStringLiteral("box added name=%1 published=%2").arg(b.name()).arg(b.open() == 1 ? 1 : 0));
+        print(QStringLiteral("box added name=%1 published=%2").arg(b.name(), QString::number(b.open() == 1 ? 1 : 0)));
     });
     QObject::connect(boxes, &TQBoxCatalogueNotifier::boxRemoved, context,
                      [](const QString &name) { print(QStringLiteral("box removed name=%1").arg(name)); });
@@ -52,7 +51,7 @@ void watchChanges(QObject *context)
         print(QStringLiteral("box renamed from=%1 to=%2").arg(from, to));
     });
     QObject::connect(boxes, &TQBoxCatalogueNotifier::boxPublishChanged, context, [](const QString &name, int open) {
-        print(QStringLiteral("box published name=%1 published=%2").arg(name).arg(open == 1 ? 1 : 0));
+        print(QStringLiteral("box published name=%1 published=%2").arg(name, QString::number(open == 1 ? 1 : 0)));
     });
 
     // The user's own messages on the user's own terminal; what the other
@@ -109,17 +108,16 @@ void TQAppReport::started(bool ok)
     // What the main window shows once started.
     TQGlobalData *g = TQGlobalData::sharedManager();
     print(QStringLiteral("ready role=%1 gateway=%2 self=%3 port=%4 connection=%5 front=%6")
-              .arg(roleName(g->softType()), g->gatewayIp(), g->listenIp())
-              .arg(m_lifecycle->core().serverPort())
-              .arg(tqValue(TQCommonFunctions::getConnectionMode()))
-              .arg(m_front));
+              .arg(roleName(g->softType()), g->gatewayIp(), g->listenIp(),
+                   QString::number(m_lifecycle->core().serverPort()),
+                   QString::number(tqValue(TQCommonFunctions::getConnectionMode())), m_front));
     for (const auto &m : TQMemberManager::findAll())
         print(QStringLiteral("member ip=%1 name=%2 role=%3 id=%4")
                   .arg(tqPrintableLine(m->memberIp()), tqPrintableLine(m->memberName()), roleName(m->softType()),
                        tqPrintableLine(m->memberId())));
     if (g->softType() == TQSoftType::Server)
         for (const auto &box : TQBoxManager::sharedManager()->list())
-            print(QStringLiteral("box name=%1 published=%2").arg(box.name()).arg(box.open() ? 1 : 0));
+            print(QStringLiteral("box name=%1 published=%2").arg(box.name(), QString::number(box.open() ? 1 : 0)));
     m_watch = std::make_unique<QObject>();
     watchChanges(m_watch.get());
 }

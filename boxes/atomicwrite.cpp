@@ -21,10 +21,11 @@ int createTemporary(const QString &path, QByteArray &tmpName)
     const QFileInfo info(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = QStringLiteral("%1/.%2.%3")
-                                 .arg(info.path(), info.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+                                 .arg(info.path(), info.fileName(),
+                                      QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                               QLatin1Char('0')));
         tmpName = QFile::encodeName(name);
-        const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
+        const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }

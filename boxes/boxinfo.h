@@ -26,6 +26,14 @@ public:
     void setDisplayOrder(int v);
 
     bool isRecvBox() const { return m_name == recvBoxName(); }
+
+    // The characters of a name that a box cannot carry, each once, in the
+    // order met, shown as text ("U+000A" for those that cannot be shown);
+    // empty for a name that can be used. The order file joins names with
+    // ";"; "/" would make the box a path; control characters, lone
+    // surrogates and the two non-characters U+FFFE and U+FFFF cannot be
+    // written into the XML another member reads.
+    static QString unusableCharacters(const QString &name);
     QString displayName() const;
     QString publishText() const;
 

@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 
 #include <exception>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -28,15 +29,91 @@ QString mountPath()
     return device ? device->mountPath() : QString();
 }
 
+// The name as it goes between the quotes: the characters that would end
+// the attribute, the line or the markup are written as entities, so every
+// name reads back whole. Names without them are written as they are, as
+// other software reading the file by position expects.
+QString escapedName(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'>': out += QLatin1String("&gt;"); break;
+        case u'"': out += QLatin1String("&quot;"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                out += QLatin1String("&#") + QString::number(c.unicode()) + u';';
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+// The entities back; an ampersand that starts none of them is a character
+// of the name (a file of plain names, as other software writes it, may
+// hold one).
+QString unescapedName(const QString &text)
+{
+    static const std::pair<QLatin1String, char16_t> named[] = {
+        {QLatin1String("amp"), u'&'}, {QLatin1String("lt"), u'<'}, {QLatin1String("gt"), u'>'},
+        {QLatin1String("quot"), u'"'}, {QLatin1String("apos"), u'\''}};
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype semicolon = text.at(i) == u'&' ? text.indexOf(u';', i + 1) : -1;
+        if (semicolon > i + 1 && semicolon - i <= 10) {
+            const QStringView entity = QStringView(text).mid(i + 1, semicolon - i - 1);
+            bool known = false;
+            for (const auto &[word, c] : named)
+                if (entity == word) {
+                    out += QChar(c);
+                    known = true;
+                    break;
+                }
+            if (!known && entity.startsWith(u'#')) {
+                const bool hex = entity.size() > 1 && (entity.at(1) == u'x' || entity.at(1) == u'X');
+                bool ok = false;
+                const uint code = entity.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+                if (ok && code > 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff)) {
+                    const char32_t c32 = char32_t(code);
+                    out += QString::fromUcs4(&c32, 1);
+                    known = true;
+                }
+            }
+            if (known) {
+                i = semicolon;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
 std::optional<QVariantMap> parseLine(const QString &line)
 {
     const qsizetype close = line.indexOf(u'"', kNameStart);
     if (close < 0 || close + kOpenOffset >= line.size())
         return std::nullopt;
     QVariantMap box;
-    box.insert(QStringLiteral("name"), line.mid(kNameStart, close - kNameStart));
+    box.insert(QStringLiteral("name"), unescapedName(line.mid(kNameStart, close - kNameStart)));
     box.insert(QStringLiteral("open"), QString(line.at(close + kOpenOffset)));
     return box;
+}
+
+// A new name the catalogue cannot carry is refused before anything changes.
+bool refusedName(const char *operation, const QString &name)
+{
+    const QString unusable = TQBoxInfo::unusableCharacters(name);
+    if (unusable.isEmpty())
+        return false;
+    TQLog::error(QStringLiteral("box not %1: the name holds %2, which a box name cannot. name=%3")
+                     .arg(QLatin1String(operation), unusable, name));
+    return true;
 }
 
 int openValue(const QString &text)
@@ -76,10 +153,12 @@ QVariantMap TQBoxManager::parse(const QString &text)
 
 QByteArray TQBoxManager::boxFileContents(const QList<TQBoxInfo> &boxes)
 {
-    // Names go in as they are: other software reads this file by position.
+    // Other software reads this file by position: the line keeps the
+    // template's shape, and only what would break it is escaped.
     QString text = QStringLiteral("<?xml version=\"1.0\"?>\n");
     for (const TQBoxInfo &box : boxes)
-        text += QStringLiteral("<box name=\"%1\" open=\"%2\" />\n").arg(box.name()).arg(box.open());
+        text += QLatin1String("<box name=\"") + escapedName(box.name()) + QLatin1String("\" open=\"")
+            + QString::number(box.open()) + QLatin1String("\" />\n");
     return text.toUtf8();
 }
 
@@ -172,6 +251,8 @@ bool TQBoxManager::createBox(const QString &name, bool isPublish)
             }
     }
     if (!found) {
+        if (refusedName("made", name))
+            return false;
         if (mountPath().isEmpty()) {
             TQLog::error(QStringLiteral("box not made: no device mount path. name=%1").arg(name));
             return false;
@@ -191,7 +272,7 @@ bool TQBoxManager::createBox(const QString &name, bool isPublish)
 
 bool TQBoxManager::adoptFolder(const QString &name, bool isPublish)
 {
-    if (mountPath().isEmpty() || searchBox(name))
+    if (mountPath().isEmpty() || searchBox(name) || refusedName("adopted", name))
         return false;
     struct stat st{};
     if (::lstat(QFile::encodeName(boxFolder(name)).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -225,6 +306,8 @@ bool TQBoxManager::deleteBox(const QString &name)
 
 bool TQBoxManager::renameBox(const QString &name, const QString &oldBoxName)
 {
+    if (name != oldBoxName && refusedName("renamed", name))
+        return false;
     bool found = false;
     {
         QMutexLocker locker(&m_lock);

@@ -29,7 +29,9 @@ public:
     void initialize(const QString &path);
 
     // NO when the box's folder could not be made; an existing box only
-    // gets the new publish flag.
+    // gets the new publish flag. A new name that holds characters a box
+    // cannot carry (TQBoxInfo::unusableCharacters) is refused here, as by
+    // adoptFolder and renameBox, with nothing changed.
     bool createBox(const QString &name, bool isPublish);
     // A folder that already stands at the top of the disk (a real folder,
     // not a link) joins the catalogue as a box; false when it is not there.
@@ -48,7 +50,9 @@ public:
     bool loaded() const;
 
     // "Box.xml" read by position: {"box": [{"name": ..., "open": ...}, ...]}.
-    // Lines that do not have the written shape are skipped and logged.
+    // Lines that do not have the written shape are skipped and logged. The
+    // entities a name was written with are read back; a file of plain names
+    // reads as it is.
     static QVariantMap parse(const QString &text);
     static QByteArray boxFileContents(const QList<TQBoxInfo> &boxes);
 

@@ -25,10 +25,18 @@ constexpr double GiB = 1073741824.0;
     throw TQException(QString::fromLatin1(TQDiskFormat::ExceptionName), reason);
 }
 
-// The alternate button is "はい".
+// The alternate button is "はい"; "いいえ", Escape and closing keep the disk.
 bool answeredYes(const QString &message)
 {
-    return TQAlert::error(formatTitle, message, no, yes) == TQAlertAnswer::Alternate;
+    TQAlertRequest ask;
+    ask.style = TQAlertRequest::Critical;
+    ask.title = formatTitle;
+    ask.message = message;
+    ask.defaultButton = no;
+    ask.defaultRole = TQAlertRequest::Reject;
+    ask.alternateButton = yes;
+    ask.alternateRole = TQAlertRequest::Destructive;
+    return TQAlert::ask(ask) == TQAlertAnswer::Alternate;
 }
 
 bool ensureHiddenFolder(const QString &path)

@@ -248,7 +248,7 @@ QString TQFileOperationManager::autoname(const QString &path, bool checkExtensio
         name.truncate(dot);
     QString candidate;
     for (int n = 2; n <= 9999; ++n) {
-        candidate = TQFileOperationManager::joinPath(folder, QStringLiteral("%1 %2").arg(name).arg(n));
+        candidate = TQFileOperationManager::joinPath(folder, name + u' ' + QString::number(n));
         if (split)
             candidate += u'.' + extension;
         if (!exists(candidate))

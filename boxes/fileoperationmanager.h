@@ -22,8 +22,8 @@ class TQRemoteFileOperations;
 // is logged, shown through TQAlert where the operation says so, and ends in
 // the "none" answer (std::nullopt, a null item, a shorter list).
 //
-// Files and folders are created with the requested mode 0777, so the
-// user's umask decides what they finally get.
+// Folders are created with the requested mode 0777 and files (makeFile)
+// with 0666, so the user's umask decides what they finally get.
 class TQFileOperationManager
 {
 public:

@@ -376,7 +376,7 @@ bool TQFileSystemItem::consistentBelow(QString &why, QList<const TQFileSystemIte
     if (m_isDir && (m_fileSizeInt != -1 || m_fileSize != QStringLiteral("--")))
         return fail(QStringLiteral("a folder with a size"));
     if (!m_isDir && m_fileSize != sizeText(m_fileSizeInt))
-        return fail(QStringLiteral("size text %1 for %2 bytes").arg(m_fileSize).arg(m_fileSizeInt));
+        return fail(QStringLiteral("size text %1 for %2 bytes").arg(m_fileSize, QString::number(m_fileSizeInt)));
     if (!leafMarker()->isEmpty())
         return fail(QStringLiteral("the leaf marker has children"));
     if (!m_children)

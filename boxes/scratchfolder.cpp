@@ -28,7 +28,7 @@ bool isPrivateFolder(const QByteArray &path)
 
 QString makeFolder(const QString &base)
 {
-    const QString wanted = QStringLiteral("%1/velmora-%2").arg(base).arg(::geteuid());
+    const QString wanted = QStringLiteral("%1/velmora-%2").arg(base, QString::number(::geteuid()));
     const QByteArray native = QFile::encodeName(wanted);
     if (::mkdir(native.constData(), 0700) == 0 || errno == EEXIST) {
         if (isPrivateFolder(native))

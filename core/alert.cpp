@@ -34,3 +34,8 @@ TQAlertAnswer TQAlert::alert(int style, const QString &title, const QString &mes
                                  informativeText};
     return onFrontEnd([&](TQFrontEnd *f) { return f->alert(request); });
 }
+
+TQAlertAnswer TQAlert::ask(const TQAlertRequest &request)
+{
+    return onFrontEnd([&](TQFrontEnd *f) { return f->alert(request); });
+}

@@ -21,6 +21,9 @@ public:
                      const QString &defaultButton = {}, const QString &alternateButton = {},
                      const QString &otherButton = {}, const QString &informativeText = {});
 
+    // The alert as asked, with the role of each button.
+    static TQAlertAnswer ask(const TQAlertRequest &request);
+
     // style: 0 warning, 1 informational, 2 critical.
     TQAlertAnswer alert(int style, const QString &title, const QString &message, const QString &defaultButton,
               const QString &alternateButton, const QString &otherButton,

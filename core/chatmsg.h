@@ -17,6 +17,7 @@ struct TQChatMsg
     QString toPersonName;
     QString text;
     QString sendDate;     // decimal text of a wire time
+    qint64 recordId = 0;  // the store's record, when read from the store (0 otherwise)
 
     // The same object, or the same sender, single addressee, text and time
     // with absent fields matching nothing; since nothing sets the

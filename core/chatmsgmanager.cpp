@@ -27,6 +27,8 @@ struct Manager
     QHash<QString, TQChatWindowController *> chatWindowDict;
     QHash<QString, int> unreadDict;
     int unreadSummary = 0;
+    QHash<QString, TQChatMsg> latestUnread; // by chat key, as unreadDict
+    QStringList unreadOrder;                // the keys of unreadDict, latest arrival first
 };
 
 QMutex classLock;
@@ -75,6 +77,7 @@ TQChatMsg messageOf(const TQChatMsgObject &r)
     msg.toPersonNames = r.toPersonName;
     msg.text = r.text;
     msg.sendDate = r.sendDate;
+    msg.recordId = r.id;
     return msg;
 }
 
@@ -127,9 +130,27 @@ QString TQChatMsgManager::dayKey(const QDate &date) { return date.toString(QStri
 
 QString TQChatMsgManager::dayKey(const QDateTime &moment) { return dayKey(moment.toLocalTime().date()); }
 
-void TQChatMsgManager::addMsg(const TQChatMsg &msg) { add(msg, dayKey(QDate::currentDate())); }
+qint64 TQChatMsgManager::addMsg(const TQChatMsg &msg) { return add(msg, dayKey(QDate::currentDate())); }
 
-void TQChatMsgManager::add(const TQChatMsg &msg, const QString &dayKey)
+bool TQChatMsgManager::isStored(const TQChatMsg &msg)
+{
+    Manager &m = manager();
+    QMutexLocker l(&m.storeLock);
+    auto s = store();
+    QList<TQChatMsgObject> found;
+    QString error;
+    if (!s || !s->fetchChatMsgsSent(msg.fromPersonId, msg.sendDate, found, &error)) {
+        TQLog::error(QStringLiteral("chat msg fetch failed: %1").arg(s ? error : QStringLiteral("no store")));
+        throw TQException(dataAccessError, QStringLiteral("fail fetch 'chat msg'."));
+    }
+    const QString suffix = u'-' + chatKeyOf(msg);
+    for (const TQChatMsgObject &r : found)
+        if (r.text == msg.text && r.ymd.endsWith(suffix) && r.ymd.size() == 8 + suffix.size())
+            return true;
+    return false;
+}
+
+qint64 TQChatMsgManager::add(const TQChatMsg &msg, const QString &dayKey)
 {
     Manager &m = manager();
     QMutexLocker l(&m.storeLock);
@@ -143,7 +164,10 @@ void TQChatMsgManager::add(const TQChatMsg &msg, const QString &dayKey)
     }
     // Outside the store lock: a receiver on this thread may read the store.
     l.unlock();
-    Q_EMIT notifier()->messageStored(chatKeyOf(msg), dayKey, msg);
+    TQChatMsg stored = msg;
+    stored.recordId = record.id;
+    Q_EMIT notifier()->messageStored(chatKeyOf(msg), dayKey, stored);
+    return record.id;
 }
 
 QList<TQChatMsgObject> TQChatMsgManager::fetch(const QString &ymd) { return fetchRecords(ymd); }
@@ -227,25 +251,43 @@ void TQChatMsgManager::sortMessages(QList<TQChatMsg> &messages)
     });
 }
 
+namespace {
+void countUnread(const QString &key, const TQChatMsg &msg)
+{
+    Manager &m = manager();
+    int count = 0, total = 0;
+    {
+        QMutexLocker l(&m.windowLock);
+        total = ++m.unreadSummary;
+        count = ++m.unreadDict[key];
+        m.latestUnread.insert(key, msg);
+        m.unreadOrder.removeOne(key);
+        m.unreadOrder.prepend(key);
+    }
+    Q_EMIT TQChatMsgManager::notifier()->unreadChanged(key, count, total);
+    TQChatMsgManager::displayBadge();
+}
+} // namespace
+
 void TQChatMsgManager::messageArrivalNotification(const TQChatMsg &msg)
 {
+    if (isStored(msg)) {
+        TQLog::info(QStringLiteral("chat message from %1 of %2 arrived again; kept once")
+                        .arg(msg.fromPersonId, msg.sendDate));
+        return;
+    }
     addMsg(msg);
     const QString key = chatKeyOf(msg);
     Q_EMIT notifier()->messageArrived(key, msg);
     onWindowThread([msg, key] {
         if (TQChatWindowController *window = findWindorController(key)) {
             window->onMessage(msg);
-            if (window->isMiniaturized()) {
-                Manager &m = manager();
-                int count = 0, total = 0;
-                {
-                    QMutexLocker l(&m.windowLock);
-                    total = ++m.unreadSummary;
-                    count = ++m.unreadDict[key];
-                }
-                Q_EMIT notifier()->unreadChanged(key, count, total);
-                displayBadge();
-            }
+            if (window->isMiniaturized())
+                countUnread(key, msg);
+            return;
+        }
+        if (openedWindow().size() >= MaxArrivalWindows) {
+            countUnread(key, msg);
             return;
         }
         TQChatWindowController *window = TQFrontEnd::instance()->newChatWindow(membersOf(msg), key);
@@ -281,6 +323,8 @@ void TQChatMsgManager::chatWindowActivateNotification(TQChatWindowController *co
             return;
         m.unreadSummary -= *it;
         m.unreadDict.erase(it);
+        m.latestUnread.remove(key);
+        m.unreadOrder.removeOne(key);
         total = qMax(0, m.unreadSummary);
     }
     Q_EMIT notifier()->unreadChanged(key, 0, total);
@@ -315,6 +359,16 @@ int TQChatMsgManager::unreadCount(const QString &key)
     return m.unreadDict.value(key, 0);
 }
 
+QList<TQUnreadConversation> TQChatMsgManager::unreadConversations()
+{
+    Manager &m = manager();
+    QMutexLocker l(&m.windowLock);
+    QList<TQUnreadConversation> out;
+    for (const QString &key : m.unreadOrder)
+        out << TQUnreadConversation{key, m.unreadDict.value(key), m.latestUnread.value(key)};
+    return out;
+}
+
 void TQChatMsgManager::displayBadge()
 {
     Manager &m = manager();
@@ -342,4 +396,6 @@ void TQChatMsgManager::resetForTesting()
     m.chatWindowDict.clear();
     m.unreadDict.clear();
     m.unreadSummary = 0;
+    m.latestUnread.clear();
+    m.unreadOrder.clear();
 }

@@ -13,6 +13,15 @@
 class TQChatNotifier;
 class TQChatWindowController;
 
+// A conversation with messages nobody has read yet: how many, and the
+// latest of them (its sender and addressees name the conversation).
+struct TQUnreadConversation
+{
+    QString chatKey;
+    int count = 0;
+    TQChatMsg latest;
+};
+
 // The chat store: every message this member sent or received, kept in the
 // object store per day and conversation; the open message windows and the
 // unread counts shown on the application icon. Class operations only.
@@ -31,8 +40,13 @@ public:
 
     static void initialize();
 
-    static void addMsg(const TQChatMsg &msg);
-    static void add(const TQChatMsg &msg, const QString &dayKey);
+    // Both answer the new record's id.
+    static qint64 addMsg(const TQChatMsg &msg);
+    static qint64 add(const TQChatMsg &msg, const QString &dayKey);
+    // Whether the store holds this message already: the same sender, sending
+    // time, conversation and text (a copy sent once more after its
+    // confirmation was lost).
+    static bool isStored(const TQChatMsg &msg);
 
     // The conversation's key: everybody's ids sorted, joined with ";".
     static QString makeChatKey(const QStringList &ids);
@@ -57,9 +71,14 @@ public:
     // By sending time (compared as text), then by the sender's id.
     static void sortMessages(QList<TQChatMsg> &messages);
 
-    // A message the chat handler accepted: stored on the caller's thread,
-    // then shown in its conversation's window (opened when there is none),
-    // queued on the main thread when the front end has windows.
+    // A message the chat handler accepted: stored on the caller's thread
+    // (unless isStored: a repeated copy is neither stored nor shown again),
+    // then shown in its conversation's window, queued on the main thread
+    // when the front end has windows. A conversation without a window gets
+    // one while fewer than MaxArrivalWindows are open; otherwise it waits,
+    // counted as unread, until the user opens it (every sender id another
+    // member makes up must not cost a window).
+    static constexpr int MaxArrivalWindows = 4;
     static void messageArrivalNotification(const TQChatMsg &msg);
 
     static void startChatNotification(TQChatWindowController *controller, const QString &key);
@@ -70,6 +89,8 @@ public:
 
     static int unreadSummary();
     static int unreadCount(const QString &key);
+    // Latest arrival first.
+    static QList<TQUnreadConversation> unreadConversations();
     static void displayBadge();
 
     // Tells what was stored and counted (core/chatnotifier.h).

@@ -38,6 +38,11 @@ public:
     static constexpr const char *ScratchDir = "SCRATCH_DIR";         // /var/tmp
     // app: the length of one pass of the monitor loop (tests shorten it).
     static constexpr const char *MonitorTick = "MONITOR_TICK_MS";    // 1000
+    // How long a message or multicast waits for a member that is away
+    // before it is given up, and the first pause between its tries (the
+    // pauses double up to 32 times that).
+    static constexpr const char *DeliveryWaitDays = "DELIVERY_WAIT_DAYS"; // 7
+    static constexpr const char *DeliveryRetryMs = "DELIVERY_RETRY_MS";   // 30000
 
     static QString string(const char *name, const QString &fallback = {});
     static int integer(const char *name, int fallback);
@@ -59,5 +64,7 @@ public:
     // "host" or "host:port" of the software update-check service.
     static QString updateCheckHost() { return string(UpdateCheckHost, QStringLiteral("update.velmora.example")); }
     static int monitorTickMs() { return integer(MonitorTick, 1000); }
+    static double deliveryWaitDays() { return real(DeliveryWaitDays, 7.0); }
+    static int deliveryRetryMs() { return integer(DeliveryRetryMs, 30000); }
     static QString scratchDir() { return string(ScratchDir, QStringLiteral("/var/tmp")); }
 };

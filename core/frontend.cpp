@@ -48,6 +48,49 @@ void TQFrontEnd::setInstance(TQFrontEnd *frontEnd)
     current.store(frontEnd);
 }
 
+QList<TQAlertAnswer> TQAlertRequest::answers() const
+{
+    QList<TQAlertAnswer> out{TQAlertAnswer::Default};
+    if (!alternateButton.isEmpty())
+        out << TQAlertAnswer::Alternate;
+    if (!otherButton.isEmpty())
+        out << TQAlertAnswer::Other;
+    return out;
+}
+
+TQAlertRequest::Role TQAlertRequest::roleOf(TQAlertAnswer answer) const
+{
+    switch (answer) {
+    case TQAlertAnswer::Alternate:
+        return alternateRole;
+    case TQAlertAnswer::Other:
+        return otherRole;
+    default:
+        return defaultRole;
+    }
+}
+
+std::optional<TQAlertAnswer> TQAlertRequest::backOutAnswer() const
+{
+    const QList<TQAlertAnswer> shown = answers();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (roleOf(*it) == Reject)
+            return *it;
+    if (shown.size() == 1 && defaultRole != Destructive)
+        return shown.first();
+    return std::nullopt;
+}
+
+std::optional<TQAlertAnswer> TQAlertRequest::returnAnswer() const
+{
+    if (defaultRole != Destructive)
+        return TQAlertAnswer::Default;
+    const auto backOut = backOutAnswer();
+    if (backOut && roleOf(*backOut) != Destructive)
+        return backOut;
+    return std::nullopt;
+}
+
 QString TQHeadlessFrontEnd::describe(const TQAlertRequest &r)
 {
     static const char *styles[] = {"warning", "information", "critical"};
@@ -68,8 +111,7 @@ TQChatWindowController *TQFrontEnd::newChatWindow(const QList<std::shared_ptr<TQ
                                                   const QString &chatKey)
 {
     TQLog::info(QStringLiteral("message window for %1 (%2 members) not shown: no windows")
-                    .arg(chatKey)
-                    .arg(members.size()));
+                    .arg(chatKey, QString::number(members.size())));
     return nullptr;
 }
 

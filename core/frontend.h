@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TQChatWindowController;
 class TQMemberInfo;
@@ -55,6 +56,11 @@ struct TQFreeSpaceFigures;
 struct TQAlertRequest
 {
     enum Style { Warning = 0, Informational = 1, Critical = 2 };
+    // What a button does. Escape, the close box and the window manager's
+    // close press the one that backs out (Reject); Return never presses a
+    // destructive one. Decided by role, never by the button's title, which
+    // differs in every language.
+    enum Role { Accept = 0, Reject = 1, Destructive = 2 };
 
     int style = Informational;
     QString title;
@@ -63,6 +69,20 @@ struct TQAlertRequest
     QString alternateButton; // empty: no such button
     QString otherButton;     // empty: no such button
     QString informativeText;
+    Role defaultRole = Accept;
+    Role alternateRole = Reject;
+    Role otherRole = Reject;
+
+    // The answers of the buttons shown, in the order default, alternate, other.
+    QList<TQAlertAnswer> answers() const;
+    Role roleOf(TQAlertAnswer answer) const;
+    // The answer that backs out: the first Reject button in the order
+    // other, alternate, default; with none, the only button when there is
+    // one; else nothing (the alert cannot be closed but by a button).
+    std::optional<TQAlertAnswer> backOutAnswer() const;
+    // The button Return presses: the default button unless it is
+    // destructive, then the one that backs out.
+    std::optional<TQAlertAnswer> returnAnswer() const;
 };
 
 class TQFrontEnd

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int schemaVersion = 1;
+// 1: settings, networks, messages. 2: the outbox and its deliveries.
+constexpr int schemaVersion = 2;
 
 // Text columns only: every attribute of the three entities is a string.
 const char *const schema = R"sql(
@@ -30,7 +31,27 @@ CREATE TABLE IF NOT EXISTS ChatMsg (
 CREATE INDEX IF NOT EXISTS ChatMsgYmd ON ChatMsg(ymd);
 )sql";
 
+// Version 2. Added by CREATE ... IF NOT EXISTS, so a file of version 1 is
+// upgraded in place and keeps everything it held.
+const char *const schemaOutbox = R"sql(
+CREATE TABLE IF NOT EXISTS Outbox (
+  id INTEGER PRIMARY KEY, kind TEXT NOT NULL, chatMsgId INTEGER, fromPersonIp TEXT,
+  toPersonIps TEXT, files TEXT, text TEXT, sendDate TEXT, createdAt TEXT);
+CREATE INDEX IF NOT EXISTS ChatMsgSent ON ChatMsg(fromPersonId, sendDate);
+CREATE INDEX IF NOT EXISTS OutboxChatMsg ON Outbox(chatMsgId);
+CREATE TABLE IF NOT EXISTS Delivery (
+  id INTEGER PRIMARY KEY, outboxId INTEGER NOT NULL REFERENCES Outbox(id), memberId TEXT,
+  memberName TEXT, memberIp TEXT, item TEXT, state TEXT NOT NULL, changedAt TEXT, error TEXT,
+  tries INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS DeliveryState ON Delivery(state);
+CREATE INDEX IF NOT EXISTS DeliveryOutbox ON Delivery(outboxId);
+)sql";
+
 const QString keptAsideSuffix = QStringLiteral(".damaged-");
+
+// The columns every ChatMsg query selects, in the order chatMsgOf reads them.
+#define VELMORA_CHATMSG_COLUMNS \
+    "SELECT id, ymd, fromPersonId, fromPersonName, toPersonId, toPersonName, text, sendDate FROM ChatMsg"
 
 QString columnText(sqlite3_stmt *st, int column)
 {
@@ -39,6 +60,12 @@ QString columnText(sqlite3_stmt *st, int column)
         return QString();
     return QString::fromUtf16(static_cast<const char16_t *>(p),
                               sqlite3_column_bytes16(st, column) / 2);
+}
+
+TQChatMsgObject chatMsgOf(sqlite3_stmt *st)
+{
+    return {sqlite3_column_int64(st, 0), columnText(st, 1), columnText(st, 2), columnText(st, 3),
+            columnText(st, 4), columnText(st, 5), columnText(st, 6), columnText(st, 7)};
 }
 
 void bindAll(sqlite3_stmt *st, const QList<QVariant> &binds)
@@ -101,9 +128,8 @@ QString TQStore::applicationFilesDirectory()
 void TQStore::presentError(const TQStoreError &error)
 {
     TQLog::error(QStringLiteral("%1 (%2 %3) %4")
-                     .arg(error.description, error.domain)
-                     .arg(error.code)
-                     .arg(error.failureReason));
+                     .arg(error.description, error.domain, QString::number(error.code),
+                          error.failureReason));
     TQAlert::error(QStringLiteral("エラー"), error.description, QString(), QString(), QString(),
                    error.failureReason);
 }
@@ -210,7 +236,7 @@ bool TQStore::openFile(const QString &filePath, QString &error, bool &damaged)
     }
     int version = 0;
     run("PRAGMA user_version", {}, [&](sqlite3_stmt *st) { version = sqlite3_column_int(st, 0); }, nullptr);
-    if (!exec(schema, &error))
+    if (!exec(schema, &error) || !exec(schemaOutbox, &error))
         return false;
     if (version < schemaVersion)
         exec(QStringLiteral("PRAGMA user_version=%1").arg(schemaVersion).toUtf8().constData(), nullptr);
@@ -367,16 +393,10 @@ bool TQStore::updateWLanConnection(const TQWLanConnectionObject &object, QString
 bool TQStore::fetchChatMsgs(const std::optional<QString> &ymd, QList<TQChatMsgObject> &out, QString *error)
 {
     out.clear();
-    const RowReader reader = [&](sqlite3_stmt *st) {
-        out.append({sqlite3_column_int64(st, 0), columnText(st, 1), columnText(st, 2), columnText(st, 3),
-                    columnText(st, 4), columnText(st, 5), columnText(st, 6), columnText(st, 7)});
-    };
-#define VELMORA_CHATMSG_COLUMNS \
-    "SELECT id, ymd, fromPersonId, fromPersonName, toPersonId, toPersonName, text, sendDate FROM ChatMsg"
+    const RowReader reader = [&](sqlite3_stmt *st) { out.append(chatMsgOf(st)); };
     if (ymd)
         return run(VELMORA_CHATMSG_COLUMNS " WHERE ymd = ?1 ORDER BY id", {*ymd}, reader, error);
     return run(VELMORA_CHATMSG_COLUMNS " ORDER BY id", {}, reader, error);
-#undef VELMORA_CHATMSG_COLUMNS
 }
 
 bool TQStore::insertChatMsg(TQChatMsgObject &object, QString *error)
@@ -386,6 +406,138 @@ bool TQStore::insertChatMsg(TQChatMsgObject &object, QString *error)
                  {object.ymd, object.fromPersonId, object.fromPersonName, object.toPersonId,
                   object.toPersonName, object.text, object.sendDate},
                  &object.id, error);
+}
+
+bool TQStore::fetchChatMsgsSent(const QString &fromPersonId, const QString &sendDate, QList<TQChatMsgObject> &out,
+                                QString *error)
+{
+    out.clear();
+    return run(VELMORA_CHATMSG_COLUMNS " WHERE fromPersonId = ?1 AND sendDate = ?2 ORDER BY id",
+               {fromPersonId, sendDate}, [&](sqlite3_stmt *st) { out.append(chatMsgOf(st)); }, error);
+}
+
+bool TQStore::fetchChatMsg(qint64 id, std::optional<TQChatMsgObject> &out, QString *error)
+{
+    out.reset();
+    return run(VELMORA_CHATMSG_COLUMNS " WHERE id = ?1", {id}, [&](sqlite3_stmt *st) { out = chatMsgOf(st); }, error);
+}
+
+// --- Outbox and Delivery ------------------------------------------------
+
+namespace {
+
+const char *const deliveryColumns =
+    "SELECT id, outboxId, memberId, memberName, memberIp, item, state, changedAt, error, tries FROM Delivery";
+
+TQDeliveryObject readDelivery(sqlite3_stmt *st)
+{
+    TQDeliveryObject d;
+    d.id = sqlite3_column_int64(st, 0);
+    d.outboxId = sqlite3_column_int64(st, 1);
+    d.memberId = columnText(st, 2);
+    d.memberName = columnText(st, 3);
+    d.memberIp = columnText(st, 4);
+    d.item = columnText(st, 5);
+    d.state = columnText(st, 6);
+    d.changedAt = columnText(st, 7);
+    d.error = columnText(st, 8);
+    d.tries = sqlite3_column_int64(st, 9);
+    return d;
+}
+
+} // namespace
+
+bool TQStore::insertOutbox(TQOutboxObject &object, QList<TQDeliveryObject> &deliveries, QString *error)
+{
+    QMutexLocker l(&m_lock);
+    if (m_failWrites) {
+        if (error)
+            *error = QStringLiteral("database or disk is full");
+        return false;
+    }
+    if (!exec("BEGIN IMMEDIATE", error))
+        return false;
+    bool ok = write("INSERT INTO Outbox (kind, chatMsgId, fromPersonIp, toPersonIps, files, text, sendDate, "
+                    "createdAt) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                    {object.kind, object.chatMsgId, object.fromPersonIp, object.toPersonIps, object.files,
+                     object.text, object.sendDate, object.createdAt},
+                    &object.id, error);
+    for (TQDeliveryObject &d : deliveries) {
+        if (!ok)
+            break;
+        d.outboxId = object.id;
+        ok = write("INSERT INTO Delivery (outboxId, memberId, memberName, memberIp, item, state, changedAt, "
+                   "error, tries) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                   {d.outboxId, d.memberId, d.memberName, d.memberIp, d.item, d.state, d.changedAt, d.error,
+                    d.tries},
+                   &d.id, error);
+    }
+    if (!ok) {
+        exec("ROLLBACK", nullptr);
+        return false;
+    }
+    return exec("COMMIT", error);
+}
+
+bool TQStore::fetchOutbox(qint64 id, std::optional<TQOutboxObject> &out, QString *error)
+{
+    out.reset();
+    return run("SELECT id, kind, chatMsgId, fromPersonIp, toPersonIps, files, text, sendDate, createdAt "
+               "FROM Outbox WHERE id = ?1",
+               {id},
+               [&](sqlite3_stmt *st) {
+                   TQOutboxObject o;
+                   o.id = sqlite3_column_int64(st, 0);
+                   o.kind = columnText(st, 1);
+                   o.chatMsgId = sqlite3_column_int64(st, 2);
+                   o.fromPersonIp = columnText(st, 3);
+                   o.toPersonIps = columnText(st, 4);
+                   o.files = columnText(st, 5);
+                   o.text = columnText(st, 6);
+                   o.sendDate = columnText(st, 7);
+                   o.createdAt = columnText(st, 8);
+                   out = o;
+               },
+               error);
+}
+
+bool TQStore::fetchDeliveries(const std::optional<QString> &state, std::optional<qint64> outboxId,
+                              QList<TQDeliveryObject> &out, QString *error)
+{
+    out.clear();
+    const RowReader reader = [&](sqlite3_stmt *st) { out.append(readDelivery(st)); };
+    const QByteArray base(deliveryColumns);
+    if (state && outboxId)
+        return run(QByteArray(base + " WHERE state = ?1 AND outboxId = ?2 ORDER BY id").constData(), {*state, *outboxId},
+                   reader, error);
+    if (state)
+        return run(QByteArray(base + " WHERE state = ?1 ORDER BY id").constData(), {*state}, reader, error);
+    if (outboxId)
+        return run(QByteArray(base + " WHERE outboxId = ?1 ORDER BY id").constData(), {*outboxId}, reader, error);
+    return run(QByteArray(base + " ORDER BY id").constData(), {}, reader, error);
+}
+
+bool TQStore::fetchDeliveriesOfChatMsg(qint64 chatMsgId, QList<TQDeliveryObject> &out, QString *error)
+{
+    out.clear();
+    return run("SELECT d.id, d.outboxId, d.memberId, d.memberName, d.memberIp, d.item, d.state, d.changedAt, "
+               "d.error, d.tries FROM Delivery d JOIN Outbox o ON o.id = d.outboxId WHERE o.chatMsgId = ?1 "
+               "ORDER BY d.id",
+               {chatMsgId}, [&](sqlite3_stmt *st) { out.append(readDelivery(st)); }, error);
+}
+
+bool TQStore::updateDelivery(const TQDeliveryObject &d, QString *error)
+{
+    return write("UPDATE Delivery SET memberIp = ?1, state = ?2, changedAt = ?3, error = ?4, tries = ?5 "
+                 "WHERE id = ?6",
+                 {d.memberIp, d.state, d.changedAt, d.error, d.tries, d.id}, nullptr, error);
+}
+
+int TQStore::schemaVersionOfFile()
+{
+    int version = 0;
+    run("PRAGMA user_version", {}, [&](sqlite3_stmt *st) { version = sqlite3_column_int(st, 0); }, nullptr);
+    return version;
 }
 
 // --- Secrets left in clear by an older store ----------------------------

@@ -53,6 +53,39 @@ struct TQChatMsgObject
     QString sendDate;
 };
 
+// One message or multicast this member sent, as its recipients' deliveries
+// need it again: the chat message's record, the addresses and, for a
+// multicast, the files (one path a line). kind: "chat" or "multicast".
+struct TQOutboxObject
+{
+    qint64 id = 0;
+    QString kind;
+    qint64 chatMsgId = 0;  // the ChatMsg record (chat), 0 for a multicast
+    QString fromPersonIp;
+    QString toPersonIps;   // the ";" list, in the order of the record's ids
+    QString files;         // multicast: the local paths, one a line
+    QString text;          // multicast: the notice; chat: empty (the record has it)
+    QString sendDate;      // the wire time of sending
+    QString createdAt;     // ISO 8601, UTC
+};
+
+// One recipient's copy of an outbox entry: one row a member for a chat
+// message; for a multicast one row a member and file plus one for the
+// notice (item empty). state: delivered, waiting, failed, givenup.
+struct TQDeliveryObject
+{
+    qint64 id = 0;
+    qint64 outboxId = 0;
+    QString memberId;
+    QString memberName;
+    QString memberIp;
+    QString item;
+    QString state;
+    QString changedAt;     // ISO 8601, UTC, of the last change of state
+    QString error;         // failed: the member's answer, as shown
+    qint64 tries = 0;
+};
+
 // The persistent object store: one SQLite file holding the user settings,
 // the saved Wi-Fi networks and the chat messages.
 //
@@ -113,6 +146,23 @@ public:
     bool fetchChatMsgs(const std::optional<QString> &ymd, QList<TQChatMsgObject> &out,
                        QString *error = nullptr);
     bool insertChatMsg(TQChatMsgObject &object, QString *error = nullptr);
+    // The records of one sender at one sending time (a message once more).
+    bool fetchChatMsgsSent(const QString &fromPersonId, const QString &sendDate, QList<TQChatMsgObject> &out,
+                           QString *error = nullptr);
+    bool fetchChatMsg(qint64 id, std::optional<TQChatMsgObject> &out, QString *error = nullptr);
+
+    // Outbox and Delivery: what this member sent and how far each copy got.
+    // insertOutbox writes the entry and its deliveries in one transaction.
+    bool insertOutbox(TQOutboxObject &object, QList<TQDeliveryObject> &deliveries, QString *error = nullptr);
+    bool fetchOutbox(qint64 id, std::optional<TQOutboxObject> &out, QString *error = nullptr);
+    // No state: every delivery; no outbox: of every entry.
+    bool fetchDeliveries(const std::optional<QString> &state, std::optional<qint64> outboxId,
+                         QList<TQDeliveryObject> &out, QString *error = nullptr);
+    bool updateDelivery(const TQDeliveryObject &object, QString *error = nullptr);
+    // The deliveries of the outbox entries that belong to one chat message.
+    bool fetchDeliveriesOfChatMsg(qint64 chatMsgId, QList<TQDeliveryObject> &out, QString *error = nullptr);
+    // The schema version of the open file.
+    int schemaVersionOfFile();
 
     // Moves every clear-text secret that an older store kept in the file
     // into the credential storage and wipes it from the file. Runs when the

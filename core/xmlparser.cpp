@@ -110,9 +110,8 @@ private:
 QString errorText(const QXmlStreamReader &reader)
 {
     return QStringLiteral("%1 (line %2, column %3)")
-        .arg(reader.errorString())
-        .arg(reader.lineNumber())
-        .arg(reader.columnNumber());
+        .arg(reader.errorString(), QString::number(reader.lineNumber()),
+             QString::number(reader.columnNumber()));
 }
 
 void describeInto(const QVariantMap &node, int depth, bool masked, QString &out)

@@ -159,6 +159,6 @@ int TQDiskOps::formatPartition(const QString &partition, const QString &mkfsProg
         return EIO;
     }
     TQLog::info(QStringLiteral("%1 %2 exited with %3: %4")
-                    .arg(mkfsProgram, partition).arg(mkfs.exitCode()).arg(QString::fromLocal8Bit(output)));
+                    .arg(mkfsProgram, partition, QString::number(mkfs.exitCode()), QString::fromLocal8Bit(output)));
     return mkfs.exitCode();
 }

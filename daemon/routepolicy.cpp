@@ -20,6 +20,10 @@ bool inside(const QList<TQIpv4Network> &networks, quint32 address)
     return false;
 }
 
+// Networks of /31 and /32 have neither a network nor a broadcast address.
+bool hasBroadcast(const TQIpv4Network &n) { return n.prefixLength <= 30; }
+quint32 broadcastOf(const TQIpv4Network &n) { return (n.address & n.mask()) | ~n.mask(); }
+
 QString planText(const QList<TQIpv4Network> &plan)
 {
     QStringList parts;
@@ -56,9 +60,12 @@ QString TQRoutePolicy::checkAdd(quint32 destination, quint32 gateway, const QLis
     const QList<TQIpv4Network> plan = effectivePlan(connected);
     if (!inside(plan, destination))
         return QStringLiteral("destination %1 is outside the device network (%2)").arg(dst, planText(plan));
-    for (const TQIpv4Network &n : connected)
+    for (const TQIpv4Network &n : connected) {
         if (n.address == destination)
             return QStringLiteral("destination %1 is this computer's own address").arg(dst);
+        if (hasBroadcast(n) && destination == broadcastOf(n))
+            return QStringLiteral("destination %1 is the broadcast address of %2").arg(dst, n.toString());
+    }
     const TQIpv4Network *link = nullptr;
     for (const TQIpv4Network &n : connected)
         if (n.contains(gateway)) {
@@ -67,6 +74,12 @@ QString TQRoutePolicy::checkAdd(quint32 destination, quint32 gateway, const QLis
         }
     if (!link)
         return QStringLiteral("gateway %1 is not on a directly connected network").arg(gw);
+    // No computer answers at these: the kernel would send every packet
+    // of the route to the whole link.
+    if (hasBroadcast(*link) && gateway == (link->address & link->mask()))
+        return QStringLiteral("gateway %1 is the network address of %2").arg(gw, link->toString());
+    if (hasBroadcast(*link) && gateway == broadcastOf(*link))
+        return QStringLiteral("gateway %1 is the broadcast address of %2").arg(gw, link->toString());
     if (!inside(plan, link->address))
         return QStringLiteral("gateway %1 is on %2, which is not a device network (%3)")
             .arg(gw, link->toString(), planText(plan));

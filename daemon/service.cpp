@@ -203,7 +203,7 @@ int TQServerProtocolService::formatDevice(const QString &bsdName)
     auto backend = m_backend;
     auto work = [this, backend, device = *d]() {
         const int rc = backend->format(device);
-        TQLog::info(QStringLiteral("Format of %1 ended with %2").arg(device.bsdName).arg(rc));
+        TQLog::info(QStringLiteral("Format of %1 ended with %2").arg(device.bsdName, QString::number(rc)));
         release(device.bsdName);
         return rc;
     };
@@ -231,6 +231,6 @@ int TQServerProtocolService::ejectDevice(const QString &bsdName)
     }
     const int rc = m_backend->eject(*d);
     release(bsdName);
-    TQLog::info(QStringLiteral("Eject of %1 ended with %2").arg(bsdName).arg(rc));
+    TQLog::info(QStringLiteral("Eject of %1 ended with %2").arg(bsdName, QString::number(rc)));
     return rc;
 }

@@ -50,6 +50,11 @@ TQDaemonDeviceList TQSimBackend::listDevices()
         d.releaseId = o.value(u"release_id").toInteger();
         if (d.bsdName.isEmpty() || m_ejected.contains(d.bsdName))
             continue;
+        // A volume still in use refuses to be ejected, as a real one would.
+        if (o.value(u"busy").toBool())
+            m_busy.insert(d.bsdName);
+        else
+            m_busy.remove(d.bsdName);
         const QString volume = o.value(u"volume").toString();
         const QString folder = volume.isEmpty() ? QString() : QDir::cleanPath(base.absoluteFilePath(volume));
         d.firstPartition = d.bsdName + u'1';
@@ -146,6 +151,8 @@ int TQSimBackend::format(const TQDaemonDevice &device)
 int TQSimBackend::eject(const TQDaemonDevice &device)
 {
     QMutexLocker locker(&m_lock);
+    if (m_busy.contains(device.bsdName))
+        return EBUSY;
     m_ejected.insert(device.bsdName);
     return 0;
 }

@@ -11,6 +11,8 @@
 // and out:
 //   [{"device_name": "Velmora", "bsd_name": "/dev/sdx", "vendor_id": 1234,
 //     "product_id": 5678, "release_id": 256, "volume": "folder"}]
+// A device listed with "busy": true stands for a volume in use: ejecting it
+// fails with EBUSY.
 // Each folder (relative to the file) stands for the device's volume. Routes
 // live in a table that is printed to routesFile after each change; the
 // default and host routes it starts with (the configuration's) stand for
@@ -53,4 +55,5 @@ private:
     QList<Route> m_routes;
     QSet<QString> m_unmounted;  // bsd names
     QSet<QString> m_ejected;    // bsd names, until the daemon reloads
+    QSet<QString> m_busy;       // bsd names listed with "busy": true (eject fails)
 };

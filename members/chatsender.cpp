@@ -10,6 +10,7 @@
 #include "core/misc.h"
 #include "core/usersetting.h"
 #include "core/wait.h"
+#include "members/deliveryledger.h"
 #include "members/membermanager.h"
 #include "protocol/commands/sendchatmsg.h"
 
@@ -152,13 +153,13 @@ TQChatSender::Outcome TQChatSender::send(const MemberList &members, const QStrin
     }
     outcome.message = makeMessage(text, outcome.members, QDateTime::currentDateTime());
 
-    outcome.failedNames = deliverAll(outcome.message, outcome.members);
-    if (!outcome.failedNames.isEmpty()) {
-        outcome.result = Result::NotSent;
-        return outcome;
-    }
-    TQChatMsgManager::addMsg(outcome.message);
-    outcome.result = Result::Sent;
+    const TQDeliveryLedger::ChatSent sent = TQDeliveryLedger::sendChat(outcome.message, outcome.members);
+    outcome.message.recordId = sent.chatMsgId;
+    outcome.deliveries = sent.deliveries;
+    for (const TQDeliveryObject &d : sent.deliveries)
+        if (d.state != TQDeliveryLedger::Delivered)
+            outcome.failedNames << d.memberName;
+    outcome.result = outcome.failedNames.isEmpty() ? Result::Sent : Result::Queued;
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/chatmsg.h"
+#include "core/store.h"
 
 #include <QDateTime>
 #include <QList>
@@ -27,6 +28,7 @@ public:
 
     enum class Result {
         Sent,      // every member got it; it is in the store
+        Queued,    // it is in the store; some members wait for it (the ledger tries again)
         Blank,     // nothing but blanks to send; nothing sent
         Unknown,   // a member has no registry entry and no address; nothing sent
         NotSent,   // some members did not get it and no more tries were wanted
@@ -37,7 +39,8 @@ public:
         Result result = Result::NotSent;
         MemberList members;      // the refreshed members (all but Unknown)
         TQChatMsg message;       // what was sent (Sent, NotSent)
-        QStringList failedNames; // NotSent: who did not get it
+        QStringList failedNames; // NotSent, Queued: who did not get it (yet)
+        QList<TQDeliveryObject> deliveries; // Sent, Queued: each member's state
     };
 
     // The milliseconds of pauses one round waits for the answers.
@@ -58,8 +61,10 @@ public:
     static TQChatMsg makeMessage(const QString &text, const MemberList &members, const QDateTime &now);
 
     // The whole sending. Unknown shows the communication error alert before
-    // anything is sent. Raises the chat store's "data access error" when
-    // the message cannot be stored.
+    // anything is sent. Otherwise the message is stored and shown at once,
+    // and each member gets one try now; those away wait in the delivery
+    // ledger, which tries them again (members/deliveryledger.h). Raises the
+    // chat store's "data access error" when the message cannot be stored.
     static Outcome send(const MemberList &members, const QString &text);
 
     // Steps of send() for callers that make the message themselves: the

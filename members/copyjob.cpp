@@ -122,6 +122,12 @@ int TQCopyJob::run()
     return wait();
 }
 
+QString TQCopyJob::currentName() const
+{
+    QMutexLocker l(&m_currentLock);
+    return m_currentName;
+}
+
 TQCopyProgress TQCopyJob::snapshot() const
 {
     return {m_totalSize, m_completeSize, m_totalCount, m_completeCount};
@@ -237,6 +243,10 @@ int TQCopyJob::copyEntries()
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (m_closed)
             return Cancelled;
+        {
+            QMutexLocker l(&m_currentLock);
+            m_currentName = m_entries[i].item->relativePath();
+        }
         const int r = m_entries[i].item->isDir() ? folderStep(i) : fileStep(i);
         if (r == Skipped) {
             i = skipFrom(i);

@@ -6,6 +6,7 @@
 #include "boxes/filesystemitem.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -125,7 +126,11 @@ public:
     };
     // The two lines and the bar of the progress display, elapsedSeconds
     // after the job started.
-    static Texts progressTexts(const TQCopyProgress &progress, double elapsedSeconds, const QString &toDir);
+    // In the user's language; isMove: the first line says moving.
+    static Texts progressTexts(const TQCopyProgress &progress, double elapsedSeconds, const QString &toDir,
+                               bool isMove = false);
+    // The name of the item whose turn it is; empty before the first and after the last.
+    QString currentName() const;
 
     // A path in the form paths of its place are compared in.
     static QString standardPath(const QString &path, bool remote);
@@ -304,6 +309,8 @@ private:
     std::atomic<int> m_totalCount{0};
     std::atomic<int> m_completeCount{0};
     std::unique_ptr<TQCopyJobNotifier> m_notifier;
+    mutable QMutex m_currentLock;
+    QString m_currentName;
     qint64 m_lastProgressSignal = -1; // ms on the job's clock, job thread only
     QElapsedTimer m_clock;
     std::thread m_thread;

@@ -367,7 +367,7 @@ quint64 TQCopyJob::keptLocally(qsizetype index, TQCopyPartFile &part, quint64 si
               },
               [&](quint64 at, quint32 length, QByteArray &bytes) { return part.readAt(at, length, bytes); });
     if (kept > 0 && part.truncate(kept)) {
-        TQLog::info(QStringLiteral("受信途中のファイルの続きから受信します。path=%1 , offset=%2").arg(part.path()).arg(kept));
+        TQLog::info(QStringLiteral("受信途中のファイルの続きから受信します。path=%1 , offset=%2").arg(part.path(), QString::number(kept)));
         return kept;
     }
     if (have > 0)

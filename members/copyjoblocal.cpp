@@ -295,7 +295,7 @@ QString TQCopyTargetFolder::freeName(const QString &target) const
         name.truncate(dot);
     QString candidate;
     for (int n = 2; n <= 9999; ++n) {
-        candidate = QStringLiteral("%1/%2 %3%4").arg(info.path(), name).arg(n).arg(extension);
+        candidate = QStringLiteral("%1/%2 %3%4").arg(info.path(), name, QString::number(n), extension);
         if (kindOf(candidate) == Nothing)
             break;
     }
@@ -321,7 +321,7 @@ bool TQCopyTargetFolder::makeFolder(const QString &target, bool autoname, QStrin
         if (errno != EEXIST || !autoname || n > 9999)
             break;
         // Without an extension: a folder's name is kept whole.
-        name = QStringLiteral("%1 %2").arg(QFileInfo(target).fileName()).arg(n);
+        name = QFileInfo(target).fileName() + u' ' + QString::number(n);
         made = folder + u'/' + name;
     }
     error = errnoText();

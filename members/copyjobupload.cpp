@@ -41,8 +41,8 @@ QString numberedName(const QString &name, int n)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot > 0)
-        return QStringLiteral("%1 %2.%3").arg(name.left(dot)).arg(n).arg(name.mid(dot + 1));
-    return QStringLiteral("%1 %2").arg(name).arg(n);
+        return QStringLiteral("%1 %2.%3").arg(name.left(dot), QString::number(n), name.mid(dot + 1));
+    return name + u' ' + QString::number(n);
 }
 
 constexpr int LastNumberedName = 9999;
@@ -332,7 +332,7 @@ quint64 TQCopyJob::keptOnMember(const Upload &u, const TQCopySourceFile &input)
         TQLog::info(QStringLiteral("送信途中のファイルを最初から送ります。path=%1").arg(u.partPath));
         return 0;
     }
-    TQLog::info(QStringLiteral("送信途中のファイルの続きから送ります。path=%1 , offset=%2").arg(u.partPath).arg(kept));
+    TQLog::info(QStringLiteral("送信途中のファイルの続きから送ります。path=%1 , offset=%2").arg(u.partPath, QString::number(kept)));
     return kept;
 }
 
@@ -416,7 +416,7 @@ int TQCopyJob::commitOnMember(Entry &e, const Upload &planned)
     }
     if (aside) {
         if (const int removed = member.remove(u.asidePath, false); removed != 0 && removed != TQError::NotFound)
-            TQLog::error(QStringLiteral("置き換えたファイルを削除できません。path=%1 , error=%2").arg(u.asidePath).arg(removed));
+            TQLog::error(QStringLiteral("置き換えたファイルを削除できません。path=%1 , error=%2").arg(u.asidePath, QString::number(removed)));
     }
     noteTargetName(u.folder, finalName);
     e.target = TQFileOperationManager::joinPath(u.folder, finalName);

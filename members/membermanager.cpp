@@ -8,10 +8,15 @@
 #include "core/serverproxy.h"
 #include "core/usersetting.h"
 #include "device/netapi.h"
+#include "core/memberdirectory.h"
 #include "core/memberinfo.h"
 #include "protocol/commands/getmemberinfo.h"
 
+#include "core/alert.h"
+#include "core/translation.h"
+
 #include <QMutex>
+#include <QSet>
 #include <QRecursiveMutex>
 #include <QThread>
 #include <algorithm>
@@ -110,6 +115,13 @@ TQMemberManager *TQMemberManager::instance()
 {
     static TQMemberManager *shared = [] {
         QMutexLocker locker(&registry().classLock);
+        // Whoever enters the registry enters through here first.
+        TQMemberDirectory::install([] {
+            QList<TQMemberDirectory::Member> copies;
+            for (const auto &member : *published())
+                copies << std::make_shared<const TQMemberInfo>(*member);
+            return copies;
+        });
         return new TQMemberManager;
     }();
     return shared;
@@ -160,8 +172,22 @@ void TQMemberManager::replace(const TQMemberInfo &member)
     Q_EMIT notifier()->memberAdded(snapshotOf(member));
 }
 
+namespace {
+QMutex toldLock;
+QSet<QString> &toldNotAnswering()
+{
+    static QSet<QString> told;
+    return told;
+}
+} // namespace
+
 void TQMemberManager::removeAll()
 {
+    {
+        // A fresh registry: a member found quiet again is told again.
+        QMutexLocker l(&toldLock);
+        toldNotAnswering().clear();
+    }
     QMutexLocker locker(&registry().classLock);
     instance();
     const auto before = published();
@@ -181,6 +207,35 @@ std::shared_ptr<TQMemberInfo> TQMemberManager::findByMemberId(const QString &mem
         if (tqEqualText(member->memberId(), memberId))
             return member;
     return nullptr;
+}
+
+
+bool TQMemberManager::tellNotAnswering(const QString &ipAddress, const QString &name)
+{
+    {
+        QMutexLocker l(&toldLock);
+        if (toldNotAnswering().contains(ipAddress))
+            return false;
+        toldNotAnswering().insert(ipAddress);
+    }
+    QString who = name;
+    if (who.isEmpty())
+        for (const auto &member : *published())
+            if (member->memberIp() == ipAddress && !member->memberName().isEmpty())
+                who = member->memberName();
+    if (who.isEmpty())
+        who = ipAddress;
+    // Translated before the name goes in: the name is no text of the catalogue.
+    TQAlert::error(QStringLiteral("エラー"),
+                   QStringLiteral("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"),
+                   QStringLiteral("OK"), {}, {}, TQTranslation::core(QStringLiteral("応答しないメンバー：%1")).arg(who));
+    return true;
+}
+
+void TQMemberManager::answeredAgain(const QString &ipAddress)
+{
+    QMutexLocker l(&toldLock);
+    toldNotAnswering().remove(ipAddress);
 }
 
 TQMemberManager::MemberList TQMemberManager::findAll()

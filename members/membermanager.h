@@ -58,6 +58,13 @@ public:
     // when it failed or did not end within 10,000 checks of 10 ms.
     static std::shared_ptr<TQMemberInfo> getZuvoMember(const QString &ipAddress);
 
+    // A member that stopped answering is told once, in an error alert that
+    // names it (name, else the registry's name for the address, else the
+    // address), however many checks find it quiet, until answeredAgain().
+    // True when this call told it.
+    static bool tellNotAnswering(const QString &ipAddress, const QString &name = {});
+    static void answeredAgain(const QString &ipAddress);
+
     // Tells every change of the registry (members/membernotifier.h).
     static TQMemberRegistryNotifier *notifier();
 

@@ -15,8 +15,12 @@
 #include "core/wait.h"
 #include "members/copyjob.h"
 #include "members/copyjobobserver.h"
+#include "members/deliveryledger.h"
 #include "protocol/commands/sendchatmsg.h"
 
+#include "members/memberfileoperations.h"
+
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <chrono>
 
@@ -119,8 +123,52 @@ TQMulticastSender::TQMulticastSender(QStringList files, MemberList members, Obse
 
 TQMulticastSender::~TQMulticastSender() { wait(); }
 
+namespace {
+
+// The view of one member's copy as the caller made it, telling the ledger
+// which files arrived and what stopped the job.
+class RecordingObserver : public TQCopyJobObserver
+{
+public:
+    explicit RecordingObserver(std::unique_ptr<TQCopyJobObserver> inner) : m_inner(std::move(inner)) {}
+    void progress(const TQCopyProgress &p) override { m_inner->progress(p); }
+    void itemDone(const TQFileSystemItemPtr &item, const QString &target) override
+    {
+        if (item)
+            done << item->fullPath();
+        m_inner->itemDone(item, target);
+    }
+    TQCopyClashAnswer askClash(TQCopyClash kind, const TQFileSystemItemPtr &item) override
+    {
+        return m_inner->askClash(kind, item);
+    }
+    void showError(const QString &message) override
+    {
+        error = message;
+        m_inner->showError(message);
+    }
+    void finished(int exitCode) override { m_inner->finished(exitCode); }
+
+    QStringList done;
+    QString error;
+
+private:
+    std::unique_ptr<TQCopyJobObserver> m_inner;
+};
+
+} // namespace
+
 void TQMulticastSender::start(std::function<void()> done)
 {
+    if (m_useLedger && TQGlobalData::sharedManager()->managedObjectContext()) {
+        const QString name = m_sender ? (*m_sender)[1] : TQUserSetting::userName();
+        try {
+            m_outboxId = TQDeliveryLedger::recordMulticast(m_files, m_members, noticeText(name),
+                                                           QString::number(TQMisc::toWinFileTime(QDateTime::currentDateTime())));
+        } catch (const TQException &e) {
+            TQLog::error(QStringLiteral("multicast not kept in the ledger: %1").arg(e.reason()));
+        }
+    }
     for (const auto &m : std::as_const(m_members))
         m->setChecked(true);
     for (const auto &m : std::as_const(m_members))
@@ -154,7 +202,18 @@ QList<int> TQMulticastSender::noticeErrors() const
 
 TQMulticastSender::MemberResult TQMulticastSender::sendDataToMember(const std::shared_ptr<TQMemberInfo> &member)
 {
+    QStringList arrived;
+    QString failure;
+    bool away = false;
     const auto settle = [&](MemberResult r) {
+        if (m_outboxId) {
+            try {
+                TQDeliveryLedger::settleMulticast(m_outboxId, member->memberId(), arrived,
+                                                  r == MemberResult::Delivered, away, failure);
+            } catch (const TQException &e) {
+                TQLog::error(QStringLiteral("multicast ledger: %1").arg(e.reason()));
+            }
+        }
         {
             std::lock_guard l(m_lock);
             const qsizetype at = m_members.indexOf(member);
@@ -167,6 +226,7 @@ TQMulticastSender::MemberResult TQMulticastSender::sendDataToMember(const std::s
     const QString box = member->dataRecvPath();
     if (member->softType() != TQSoftType::Server || !isBoxName(box)) {
         TQLog::error(QStringLiteral("multicast: %1 has no receive-only box to send to").arg(member->memberIp()));
+        failure = QCoreApplication::translate("TQMulticastSender", "受信専用ボックスがありません");
         return settle(MemberResult::Refused);
     }
     TQFileSystemItemList items;
@@ -175,12 +235,15 @@ TQMulticastSender::MemberResult TQMulticastSender::sendDataToMember(const std::s
     for (const QString &path : std::as_const(m_files))
         items << TQFileSystemItem::create(path);
 
-    std::unique_ptr<TQCopyJobObserver> observer =
-        m_observers ? m_observers(*member) : std::make_unique<TQCopyJobObserver>();
+    RecordingObserver observer(m_observers ? m_observers(*member) : std::make_unique<TQCopyJobObserver>());
     const bool copied = TQCopyJob::copyFilesFromPathList(items, QString(), u'/' + box, member->memberIp(), false,
-                                                         observer.get(), m_endpoints);
-    if (!copied)
+                                                         &observer, m_endpoints);
+    arrived = copied ? m_files : observer.done;
+    if (!copied) {
+        away = m_outboxId && TQDeliveryLedger::memberAway(member->memberIp());
+        failure = observer.error;
         return settle(MemberResult::CopyFailed);
+    }
 
     TQChatMsg notice = makeNotice(*member, QDateTime::currentDateTime());
     if (m_sender) {
@@ -202,8 +265,9 @@ TQMulticastSender::MemberResult TQMulticastSender::sendDataToMember(const std::s
                 m_noticeErrors[at] = command.lastError();
         }
         TQLog::info(QStringLiteral("multicast notice to %1 not delivered (%2)")
-                        .arg(member->memberIp())
-                        .arg(command.lastError()));
+                        .arg(member->memberIp(), QString::number(command.lastError())));
+        away = !command.refused();
+        failure = TQMemberFileOperations::commandErrorMessage(command.lastError());
         return settle(MemberResult::NoticeFailed);
     }
     if (!m_storeNotices)

@@ -78,6 +78,12 @@ public:
     // (default: yes). Before start().
     void setSender(const QString &id, const QString &name, const QString &ip);
     void setStoreNotices(bool store) { m_storeNotices = store; }
+    // Whether the sending is kept in the delivery ledger (default: yes,
+    // when there is a store), so that a member away now gets the files and
+    // the notice when it is back. Before start().
+    void setUseLedger(bool use) { m_useLedger = use; }
+    // The ledger's entry of this sending (0 before start or without one).
+    qint64 outboxId() const { return m_outboxId; }
 
     // Each member's result, in the order given.
     QList<MemberResult> results() const;
@@ -102,4 +108,6 @@ private:
     std::atomic<bool> m_finished{false};
     std::optional<std::array<QString, 3>> m_sender;
     bool m_storeNotices = true;
+    bool m_useLedger = true;
+    std::atomic<qint64> m_outboxId{0};
 };

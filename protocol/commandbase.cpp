@@ -191,7 +191,7 @@ bool TQCommandBase::connect()
     addr.sin_family = AF_INET;
     addr.sin_port = htons(quint16(m_uPort));
     if (m_uPort > 65535 || ::inet_pton(AF_INET, m_szIP.toLatin1().constData(), &addr.sin_addr) != 1) {
-        TQLog::error(QStringLiteral("bad member address. ip=%1 port=%2").arg(m_szIP).arg(m_uPort));
+        TQLog::error(QStringLiteral("bad member address. ip=%1 port=%2").arg(m_szIP, QString::number(m_uPort)));
         return false;
     }
     using Clock = std::chrono::steady_clock;
@@ -256,7 +256,7 @@ bool TQCommandBase::connect()
     int error = 0;
     socklen_t len = sizeof error;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error != 0) {
-        TQLog::debug(QStringLiteral("connect error. ip=%1 errno=%2").arg(m_szIP).arg(error));
+        TQLog::debug(QStringLiteral("connect error. ip=%1 errno=%2").arg(m_szIP, QString::number(error)));
     } else {
         HandshakeTimes::shared().measured(m_szIP,
                                           std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began));
@@ -328,9 +328,9 @@ bool TQCommandBase::sendRequest(const TQPacket &requestPacket, bool ahead)
     if (sent) {
         ++m_unanswered;
     } else if (ahead) {
-        TQLog::debug(QStringLiteral("request ahead not sent. ip=%1 cmd=%2").arg(m_szIP).arg(commandType));
+        TQLog::debug(QStringLiteral("request ahead not sent. ip=%1 cmd=%2").arg(m_szIP, QString::number(commandType)));
     } else {
-        TQLog::error(QStringLiteral("socket send error:fromIP=%1 cmd=%2").arg(m_szIP).arg(commandType));
+        TQLog::error(QStringLiteral("socket send error:fromIP=%1 cmd=%2").arg(m_szIP, QString::number(commandType)));
         m_lastError = TQError::SendFailed;
     }
     return sent;
@@ -356,7 +356,7 @@ bool TQCommandBase::readReply(QByteArray &buffer)
     }
     const auto size = ok ? qFromLittleEndian<quint32>(p + 4) : 0;
     if (ok && size > TQPacket::MaxDataSize) {
-        TQLog::error(QStringLiteral("response too large. ip=%1 size=%2").arg(m_szIP).arg(size));
+        TQLog::error(QStringLiteral("response too large. ip=%1 size=%2").arg(m_szIP, QString::number(size)));
         m_lastError = TQError::Failed;
         return false;
     }
@@ -373,6 +373,7 @@ TQCommandBase::Step TQCommandBase::handleReply(const TQPacket &responsePacket, T
 {
     switch (responsePacket.uPhaseType()) {
     case TQPacket::PhaseError:
+        m_refused = true;
         return doSubJob4(responsePacket, requestPacket) ? Step::Next : Step::Stop;
     case TQPacket::PhaseFinish:
         if (doSubJob3(responsePacket, requestPacket))

@@ -61,6 +61,9 @@ public:
     virtual void redo();
 
     int lastError() const { return m_lastError; }
+    // The member answered with an error reply: it is there and refused,
+    // as against a member that could not be reached or stopped talking.
+    bool refused() const { return m_refused; }
     bool cancel() const { return m_cancel; }
     bool isEnd() const { return m_isEnd; }
     // Asks a running conversation to stop; it ends with error 8.
@@ -109,6 +112,7 @@ private:
     int sock = -1;
     std::atomic<bool> m_cancel{false};
     std::atomic<int> m_lastError{0};
+    std::atomic<bool> m_refused{false};
     std::atomic<bool> m_isEnd{false};
     int m_unanswered = 0; // conversation thread only
     std::thread m_thread;

@@ -65,12 +65,9 @@ QString TQPacket::description() const
 {
     return QStringLiteral("ZUVO_FLAG_1 : %1\nZUVO_FLAG_2 : %2\nCMD_TYPE    : %3\n"
                           "PHASE_TYPE  : %4\nDATA_SIZE   : %5\nDATA        : \n%6")
-        .arg(QChar(m_uFlag1))
-        .arg(QChar(m_uFlag2))
-        .arg(m_uCmdType)
-        .arg(m_uPhaseType)
-        .arg(m_uDataSize)
-        .arg(hexDump(m_pData, m_pData ? m_uDataSize : 0));
+        .arg(QString(QChar(m_uFlag1)), QString(QChar(m_uFlag2)), QString::number(m_uCmdType),
+             QString::number(m_uPhaseType), QString::number(m_uDataSize),
+             hexDump(m_pData, m_pData ? m_uDataSize : 0));
 }
 
 QString TQPacket::hexDump(const char *data, qsizetype length)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -17,24 +18,31 @@
 // packet.
 //
 // Fairness: one peer address has at most perPeer conversations served at
-// once; its further connections are accepted and wait, in the order they
-// came, until one of its own ends. A peer therefore sees a busy server as a
-// slow answer, as it did from a server that serves one connection at a time,
-// never as a refused connection. Every conversation has a time limit of its
-// own, so a peer that trickles bytes holds only its own worker, and only
-// for a bounded time.
+// once; its further connections are accepted and wait until one of its own
+// ends. A peer therefore sees a busy server as a slow answer, as it did from
+// a server that serves one connection at a time, never as a refused
+// connection. The waiting connections are taken round-robin by address, not
+// first come, so a few addresses that open many connections do not stand in
+// front of everybody else; when the queue is full, a newcomer's connection
+// takes the place of the oldest one of the address with the most waiting.
+// Beyond the workers, a reserve of further workers serves only addresses
+// that have no conversation served: a member that is not yet being served
+// is answered at once even while a few other addresses hold every worker.
 //
-// The defaults: a member copying over a Wi-Fi link keeps several
-// conversations in flight, each moving one 64 KiB packet per round trip. A
-// 256 MiB fetch through bench/wifi.sh's delay line at a 5 ms round trip,
-// eight conversations in flight, came at 32.9 MB/s with 4 served at once
-// and 34.2 MB/s with 8 (a plain stream: 37.5 MB/s). So one member has 8
-// served at once, and the 32 workers serve 4 such members in full: one
-// member never takes them all.
-// A conversation holds at most one chunk of a piece it gets and 8 MiB of
-// one it puts (TQGetFileHandler, TQPutFileHandler): 32 at once hold at
-// most 256 MiB of pieces even when every peer is hostile (bench_servermemory:
-// 32 gets of 64 MiB pieces at once peak at 22 MiB).
+// What one conversation may cost: its first packet must be whole within
+// firstPacketMs of its connection being accepted, every packet within
+// packetMs, the whole conversation within conversationMs, and the time the
+// server spends waiting for the peer is paced: a conversation starts with
+// windowMs of waiting it may spend, earns packetCreditMs with every whole
+// packet and the time its payload needs at bytesPerSecond, never holds more
+// than windowMs, and is closed when it has spent it. A member answers each
+// reply within a round trip and gains; a peer that trickles bytes, or whole
+// packets far apart, spends its window within a few seconds.
+//
+// Each worker waits on a wake-up of its own: an accepted connection is
+// handed to one idle worker, and a worker that ends a conversation takes the
+// next servable connection itself, so no event wakes more than one thread.
+//
 class TQServer
 {
 public:
@@ -46,10 +54,27 @@ public:
     {
         int workers = 32;         // conversations served at once
         int perPeer = 8;          // of these, from one peer address
+        int reserved = 8;         // more workers for addresses with nothing served (at most workers / 4)
         int queuedPerPeer = 64;   // accepted connections of one peer waiting
-        int queued = 512;         // all waiting; beyond, the kernel's backlog holds them
+        int queued = 512;         // all waiting
         int packetMs = 0;         // one whole packet, from its first byte awaited
         int conversationMs = 0;   // one whole conversation, from its first packet awaited
+        int firstPacketMs = 0;    // the first whole packet, from the accept
+        int windowMs = 0;         // the most waiting for the peer a conversation holds
+        int packetCreditMs = 0;   // earned by each whole packet
+        int bytesPerSecond = 32768; // a payload earns the time it needs at this rate
+    };
+
+    // The bounds of one conversation (serveConnection); the defaults bound
+    // nothing but the receive time-outs.
+    struct ConversationLimits
+    {
+        Clock::time_point end = Clock::time_point::max();           // the whole conversation
+        Clock::time_point firstPacketBy = Clock::time_point::max(); // its first packet whole
+        int packetMs = 0;       // each packet, from its first byte awaited
+        int windowMs = 0;       // 0: no pacing; see the class comment
+        int packetCreditMs = 0;
+        int bytesPerSecond = 0;
     };
 
     TQServer() = default;
@@ -74,11 +99,10 @@ public:
     // Serves one accepted connection until it ends (the caller closes fd).
     // Runs on any connected stream socket, which is how the fuzzer drives it.
     // The peer counts as this computer only from 127.0.0.1 and as this
-    // process's own user (TQPeerUser). The conversation ends at `deadline`
-    // at the latest, and each packet must arrive within packetMs of being
-    // awaited (0: only the receive time-outs bound it).
+    // process's own user (TQPeerUser). The conversation is bounded by limits.
     static void serveConnection(int fd, const QString &fromIP, const std::atomic<bool> *stopFlag,
-                                Clock::time_point deadline = Clock::time_point::max(), int packetMs = 0);
+                                const ConversationLimits &limits);
+    static void serveConnection(int fd, const QString &fromIP, const std::atomic<bool> *stopFlag);
 
     // The time limits of an accepted connection; in use scaled by
     // TQConfig::ProtocolTimeoutScale.
@@ -93,6 +117,14 @@ public:
     // over a poor link; ten minutes covers both by far and still frees the
     // worker of a peer that keeps a conversation going for ever.
     static constexpr int ConversationLimitMs = 600000;
+    // A member sends its first packet right after connecting (a few hundred
+    // bytes, one round trip); a connection that has not within two seconds
+    // only holds a place.
+    static constexpr int FirstPacketLimitMs = 2000;
+    // The pace: a member that answers every reply within a quarter of a
+    // second (a round trip of a poor Wi-Fi link) never runs short.
+    static constexpr int WindowMs = 3000;
+    static constexpr int PacketCreditMs = 250;
     static int receiveTimeoutMs();
     static constexpr int ListenBacklog = 128;
 
@@ -102,12 +134,31 @@ private:
         int fd = -1;
         quint32 peer = 0;
         QString fromIP;
+        Clock::time_point accepted;
+    };
+    struct Peer
+    {
+        int served = 0;
+        std::deque<Waiting> waiting; // in the order they came
+    };
+    struct Worker
+    {
+        std::condition_variable wake;
+        Waiting job;
+        bool hasJob = false;
+        std::thread thread;
     };
 
     void beginAccept();
-    void work();
-    // A waiting connection whose peer may be served now, taken from the
-    // queue; false when there is none. With m_lock held.
+    void work(Worker *me);
+    // Queues an accepted connection (or refuses it); with m_lock held.
+    void enqueue(Waiting w);
+    // Hands servable connections to idle workers, starting workers while
+    // there are fewer than the limits allow; with m_lock held.
+    void dispatch();
+    bool mayServe(const Peer &peer) const;
+    // The next servable connection, round-robin by address, counted as
+    // served; false when there is none. With m_lock held.
     bool takeServable(Waiting &out);
     void closeWaiting();
 
@@ -119,11 +170,11 @@ private:
     std::thread m_thread; // the accept loop
 
     std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::deque<Waiting> m_waiting;          // accepted, in the order they came
-    QHash<quint32, int> m_served;           // peer -> conversations being served
-    QHash<quint32, int> m_queuedOf;         // peer -> its connections waiting
-    std::set<int> m_servedSockets;          // woken by stop()
-    std::vector<std::thread> m_workers;     // only the accept loop adds to it
-    int m_idle = 0;
+    QHash<quint32, Peer> m_peers;                  // addresses with something served or waiting
+    std::deque<quint32> m_turns;                   // addresses with connections waiting, next turn first
+    int m_waitingCount = 0;
+    int m_servedCount = 0;
+    std::set<int> m_servedSockets;                 // woken by stop()
+    std::vector<std::unique_ptr<Worker>> m_workers; // only the accept loop adds to it
+    std::vector<Worker *> m_idle;                  // the last to become idle is woken first
 };

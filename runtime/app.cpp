@@ -6,6 +6,9 @@
 #include "boxes/scratchfolder.h"
 #include "core/alert.h"
 #include "runtime/appmonitor.h"
+#include "core/translation.h"
+#include "members/deliveryledger.h"
+#include "members/deliveryretrier.h"
 #include "core/config.h"
 #include "core/connectmonitor2.h"
 #include "core/constants.h"
@@ -139,6 +142,35 @@ void TQApp::showFailure(int row, const QString &informativeText)
     const auto &r = rows[row - 1];
     const QString informative = row == 5 ? informativeText : QString::fromUtf16(r.informative);
     TQAlert::error(QStringLiteral("エラー"), QString::fromUtf16(r.message), QStringLiteral("OK"), {}, {}, informative);
+}
+
+bool TQApp::ejectDeviceToQuit()
+{
+    TQGlobalData *g = TQGlobalData::sharedManager();
+    g->setTerminating(true);
+    const auto device = g->deviceInfo();
+    if (g->softType() != TQSoftType::Server || !device || device->bsdName().isEmpty())
+        return true;
+    int status = -1;
+    QString reason;
+    try {
+        status = TQServerProxy::sharedManager()->ejectDevice(device->bsdName());
+        reason = QStringLiteral("error code:%1").arg(status);
+    } catch (const TQException &e) {
+        reason = e.reason();
+    }
+    if (status != 0) {
+        TQLog::error(QStringLiteral("the device could not be ejected; the application goes on. bsdName=%1 , %2")
+                         .arg(device->bsdName(), reason));
+        g->setTerminating(false);
+        TQAlert::error(QStringLiteral("エラー"), QStringLiteral("ヴェルモラデバイスを取り出せませんでした。"),
+                       QStringLiteral("OK"), {}, {}, reason);
+        return false;
+    }
+    TQAlert::information(QStringLiteral("ヴェルモラ"),
+                         QStringLiteral("「ヴェルモラ」はコンピュータから安全に取り外すことができます。"),
+                         QStringLiteral("OK"));
+    return true;
 }
 
 qint64 TQApp::userIdNow()
@@ -424,6 +456,22 @@ void TQApp::startMonitor()
     if (m_finishing)
         throw Finishing{};
     m_monitorThread = std::thread([this] { appMonitor(); });
+    // Messages and multicasts waiting for members that are away are tried
+    // again while the run lasts, whichever front end it has.
+    if (global()->managedObjectContext()) {
+        m_retrier = std::make_unique<TQDeliveryRetrier>();
+        // Told on the main thread (queued to the notifier's home), so the
+        // retries never wait for the user to read it.
+        QObject::connect(TQDeliveryLedger::notifier(), &TQDeliveryNotifier::givenUp, TQDeliveryLedger::notifier(),
+                         [](const QStringList &lines) {
+                             TQAlert::information(
+                                 TQTranslation::core(QStringLiteral("メッセージ")),
+                                 TQTranslation::core(QStringLiteral("次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。"))
+                                     + QStringLiteral("\n\n") + lines.join(u'\n'),
+                                 QStringLiteral("OK"));
+                         }, Qt::QueuedConnection);
+        m_retrier->start();
+    }
 }
 
 namespace {
@@ -488,6 +536,13 @@ bool TQApp::finish()
             monitor = std::move(m_monitorThread);
     }
     TQMainThread::join(monitor);
+    std::unique_ptr<TQDeliveryRetrier> retrier;
+    {
+        QMutexLocker l(&m_lock);
+        retrier = std::move(m_retrier);
+    }
+    if (retrier)
+        retrier->stop();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 class TQServer;
+class TQDeliveryRetrier;
 class TQMainWindowToolController;
 
 // The application core of one run: the start-up sequence that brings the
@@ -50,6 +51,14 @@ public:
     // (its reason as informative text).
     static void showFailure(int row, const QString &informativeText = {});
 
+    // "Remove the device and quit" up to the end of the run: the terminating
+    // flag holds the monitors while, in the server role, velmorad ejects the
+    // device (its disappearance is no reason to alert). True when the run
+    // may end (the user was told the device can be removed). After a failed
+    // eject the user is told why, the flag is cleared so the monitors go on
+    // watching the device that stays, and the answer is false.
+    static bool ejectDeviceToQuit();
+
     // The software update check: silent unless a newer version is reported.
     static void checkNewVersion();
     // Whether a reported version is newer than this software (1.2).
@@ -75,6 +84,7 @@ private:
     std::unique_ptr<TQServer> m_server;
     std::unique_ptr<TQMainWindowToolController> m_toolController;
     std::thread m_monitorThread;
+    std::unique_ptr<TQDeliveryRetrier> m_retrier; // under m_lock
     std::atomic<bool> m_initialized{false};
     std::atomic<bool> m_finishing{false};
 };

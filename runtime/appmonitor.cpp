@@ -168,8 +168,8 @@ void TQAppMonitor::memberMonitor()
     if (pane.remote && !pane.memberIp.isEmpty() && !pane.disabled) {
         if (!TQMemberManager::getZuvoMember(pane.memberIp)) {
             TQLog::error(QStringLiteral("member monitor: %1 does not answer").arg(pane.memberIp));
-            TQAlert::error(errorTitle, QStringLiteral("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"),
-                           QStringLiteral("OK"));
+            // Told once per member, whoever notices first (the pane's refresh may too).
+            TQMemberManager::tellNotAnswering(pane.memberIp);
             TQMainThread::post([id = pane.id] {
                 if (TQExplorerPane *open = global()->explorerPane(id)) {
                     open->setDisabled(true);
@@ -208,9 +208,15 @@ void TQAppMonitor::accessPointMonitor()
     }
     TQLog::error(QStringLiteral("access point monitor: the link to the access point is lost"));
     for (;;) {
-        const TQAlertAnswer choice = TQAlert::error(QStringLiteral("ネットワーク切断"), QStringLiteral("ネットワークが切断されました。"),
-                                          QStringLiteral("そのまま待機"), QStringLiteral("ネットワーク再構築"),
-                                          QStringLiteral("キャンセル"));
+        TQAlertRequest ask;
+        ask.style = TQAlertRequest::Critical;
+        ask.title = QStringLiteral("ネットワーク切断");
+        ask.message = QStringLiteral("ネットワークが切断されました。");
+        ask.defaultButton = QStringLiteral("そのまま待機");
+        ask.alternateButton = QStringLiteral("ネットワーク再構築");
+        ask.alternateRole = TQAlertRequest::Accept;
+        ask.otherButton = QStringLiteral("キャンセル"); // Escape and closing press it
+        const TQAlertAnswer choice = TQAlert::ask(ask);
         bool cancelled = false;
         if (choice == TQAlertAnswer::Default)
             waitRecoverNetwork(cancelled);

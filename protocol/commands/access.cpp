@@ -366,6 +366,8 @@ TQAccessRules::Result Walk::run(const QString &full)
             break;
         }
         if (S_ISLNK(step.st.st_mode) && (!last || followLast)) {
+            if (last && !part.fromLink)
+                r.throughLink = true;
             if (!follow(step.fd.get(), queue))
                 return refuse(false);
             continue;

@@ -90,6 +90,10 @@ public:
         bool exists() const { return entry.valid(); }
         bool isDir() const { return exists() && S_ISDIR(st.st_mode); }
         bool isLink() const { return exists() && S_ISLNK(st.st_mode); }
+        // The request's own last component is an alias (a symbolic link)
+        // that the walk followed: entry is its target. Links earlier in
+        // the path leave it false.
+        bool throughLink = false;
         // Opens the entry for reading or writing (flags of open(2)), never
         // through a link: a folder from its own descriptor, anything else
         // by its name in dir, checked to be the very file the walk saw.

@@ -79,11 +79,20 @@ bool TQCreateFileHandler::createFile(const TQAccessRules::Result &at, quint64 pl
         replyError(TQError::AccessFailed);
         return false;
     }
+    // An existing file is emptied through the descriptor it was checked
+    // on, and only when no other name leads to it: a hard link planted
+    // under the name must not have an upload write into another file.
+    TQFd existing;
     quint64 remembered = 0;
     if (at.exists()) {
-        const TQFd existing(at.open(O_WRONLY));
+        existing.reset(at.open(O_WRONLY));
         struct stat st{};
-        if (!existing || ::fstat(existing.get(), &st) != 0) {
+        if (!existing || ::fstat(existing.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            replyError(TQError::AccessFailed);
+            return false;
+        }
+        if (st.st_nlink != 1) {
+            TQLog::error(QStringLiteral("ファイルに別の名前があるため上書きしません。path=%1").arg(at.fullPath));
             replyError(TQError::AccessFailed);
             return false;
         }
@@ -94,9 +103,23 @@ bool TQCreateFileHandler::createFile(const TQAccessRules::Result &at, quint64 pl
         replyError(TQError::DiskFull);
         return false;
     }
+    if (existing) {
+        if (!overwrite) {
+            replyError(TQError::AlreadyExists);
+            return false;
+        }
+        if (::ftruncate(existing.get(), 0) != 0) {
+            TQLog::error(QStringLiteral("ファイルの作成に失敗。path=%1").arg(at.fullPath));
+            replyError(TQError::AccessFailed);
+            return false;
+        }
+        return true;
+    }
     // Made here rather than through makeFile: the server thread must not
-    // stop for an alert on this computer when a peer's request fails.
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (overwrite ? 0 : O_EXCL);
+    // stop for an alert on this computer when a peer's request fails. A
+    // new file is always a new one: whatever took the name meanwhile is
+    // left alone.
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     const TQFd fd(::openat(at.dir.get(), at.name.constData(), flags, FileMode));
     struct stat st{};
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {

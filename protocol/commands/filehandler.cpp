@@ -301,7 +301,7 @@ QByteArray TQFileHandlerBase::autonameAt(int dirfd, const QByteArray &wanted, bo
         name.truncate(dot);
     QByteArray candidate;
     for (int n = 2; n <= 9999; ++n) {
-        QString c = QStringLiteral("%1 %2").arg(name).arg(n);
+        QString c = name + u' ' + QString::number(n);
         if (split)
             c += u'.' + extension;
         candidate = QFile::encodeName(c);

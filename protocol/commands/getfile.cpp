@@ -103,7 +103,7 @@ void TQGetFileHandler::execSub2()
     if (!request || request->path.isEmpty())
         return replyError(TQError::AccessFailed);
     if (request->size > MaxPieceSize) {
-        TQLog::error(QStringLiteral("get file piece too large. fromIP=%1 size=%2").arg(fromIP()).arg(request->size));
+        TQLog::error(QStringLiteral("get file piece too large. fromIP=%1 size=%2").arg(fromIP(), QString::number(request->size)));
         return replyError(TQError::AccessFailed);
     }
     const auto file = target(request->path, TQAccessRules::Operation::Read);

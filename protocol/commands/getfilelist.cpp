@@ -48,7 +48,7 @@ bool TQGetFileListCommand::doSubJob2(const TQPacket &response, TQPacket &request
             return false;
         m_uDataLen = quint32(*total);
         if (m_uDataLen > MaxListBytes) {
-            TQLog::error(QStringLiteral("file list too large. ip=%1 size=%2").arg(m_szIP).arg(m_uDataLen));
+            TQLog::error(QStringLiteral("file list too large. ip=%1 size=%2").arg(m_szIP, QString::number(m_uDataLen)));
             setLastError(TQError::Failed);
             return false;
         }
@@ -151,7 +151,9 @@ void TQGetFileListHandler::execSub2()
     if (acc.allowed()) {
         if (!acc.exists())
             return replyError(TQError::NotFound);
-        if (!acc.isDir())
+        // An alias is not a folder, whatever it leads to: its listing is
+        // asked of its target's own path.
+        if (!acc.isDir() || acc.throughLink)
             return replyError(TQError::NotFolder);
     }
     m_list = std::make_unique<TQFileListStream>();

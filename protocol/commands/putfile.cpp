@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 void TQPutFileCommand::failBeforeStart()
@@ -145,7 +147,7 @@ void TQPutFileHandler::execSub2()
     if (!request || request->path.isEmpty())
         return replyError(TQError::AccessFailed);
     if (request->size > MaxPieceSize) {
-        TQLog::error(QStringLiteral("put file piece too large. fromIP=%1 size=%2").arg(fromIP()).arg(request->size));
+        TQLog::error(QStringLiteral("put file piece too large. fromIP=%1 size=%2").arg(fromIP(), QString::number(request->size)));
         return replyError(TQError::AccessFailed);
     }
     const auto file = target(request->path, TQAccessRules::Operation::Write);
@@ -155,8 +157,27 @@ void TQPutFileHandler::execSub2()
     // bytes go straight to the descriptor (pwrite), never through a buffer
     // of the handle.
     TQFd fd = openWithRetries(*file, O_WRONLY, true);
+    struct stat st{};
+    if (!fd || ::fstat(fd.get(), &st) != 0)
+        return replyError(TQError::AccessFailed);
+    // A file that another name also leads to (a hard link planted under
+    // the name) is not written: the bytes would land in that other file.
+    if (st.st_nlink != 1) {
+        TQLog::error(QStringLiteral("put file refused, the file has other names. fromIP=%1 path=%2")
+                         .arg(fromIP(), file->fullPath));
+        return replyError(TQError::AccessFailed);
+    }
+    // A piece never starts past what the file and the free space can hold:
+    // no peer makes a sparse file of a terabyte with one small piece.
+    struct statvfs vfs{};
+    const quint64 free = ::fstatvfs(fd.get(), &vfs) == 0 ? quint64(vfs.f_bavail) * vfs.f_frsize : 0;
+    if (request->begin > quint64(st.st_size) + free) {
+        TQLog::error(QStringLiteral("put file offset beyond the end and the free space. fromIP=%1 offset=%2")
+                         .arg(fromIP(), QString::number(request->begin)));
+        return replyError(TQError::AccessFailed);
+    }
     auto handle = std::make_unique<QFile>();
-    if (!fd || !handle->open(fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+    if (!handle->open(fd.get(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         return replyError(TQError::AccessFailed);
     fd.release();
     m_hWriteHandle = std::move(handle);

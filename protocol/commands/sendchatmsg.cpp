@@ -2,6 +2,7 @@
 
 #include "core/exception.h"
 #include "core/log.h"
+#include "core/memberdirectory.h"
 #include "core/usersetting.h"
 #include "core/chatmsgmanager.h"
 #include "protocol/commands/payload.h"
@@ -51,6 +52,55 @@ bool TQSendChatMsgCommand::doSubJob2(const TQPacket &, TQPacket &requestPacket)
     return true;
 }
 
+bool TQSendChatMsgHandler::settleSender(TQChatMsg &msg, const QString &peer)
+{
+    const QList<TQMemberDirectory::Member> known = TQMemberDirectory::members();
+    TQMemberDirectory::Member atPeer;
+    bool idAtPeer = false;
+    bool idElsewhere = false;
+    for (const TQMemberDirectory::Member &member : known) {
+        if (member->memberIp() == peer) {
+            if (member->memberId() == msg.fromPersonId && !idAtPeer) {
+                atPeer = member;
+                idAtPeer = true;
+            } else if (!atPeer) {
+                atPeer = member;
+            }
+        } else if (member->memberId() == msg.fromPersonId) {
+            idElsewhere = true;
+        }
+    }
+    if (idAtPeer || (!idElsewhere && msg.fromPersonIp == peer)) {
+        if (msg.fromPersonIp != peer) {
+            TQLog::info(QStringLiteral("chat message: sender id=%1 wrote the address %2; it connected from %3")
+                            .arg(msg.fromPersonId, msg.fromPersonIp, peer));
+            msg.fromPersonIp = peer;
+        }
+        return true;
+    }
+    const QString written = QStringLiteral("id=%1 name=%2 ip=%3").arg(msg.fromPersonId, msg.fromPersonName, msg.fromPersonIp);
+    if (atPeer) {
+        TQLog::error(QStringLiteral("chat message with a sender other than its connection's member: written %1 , "
+                                    "connection %2; stored as from id=%3 name=%4")
+                         .arg(written, peer, atPeer->memberId(), atPeer->memberName()));
+        msg.fromPersonId = atPeer->memberId();
+        msg.fromPersonName = atPeer->memberName();
+        msg.fromPersonIp = peer;
+        return true;
+    }
+    if (!idElsewhere) {
+        TQLog::error(QStringLiteral("chat message with a sender address other than its connection's: written %1 , "
+                                    "connection %2; nobody known there, stored with the connection's address")
+                         .arg(written, peer));
+        msg.fromPersonIp = peer;
+        return true;
+    }
+    TQLog::error(QStringLiteral("chat message refused: written %1 is a member known at another address, "
+                                "connection %2 is nobody known")
+                     .arg(written, peer));
+    return false;
+}
+
 void TQSendChatMsgHandler::execSub2()
 {
     const QStringList f = TQPayload::fields(m_RequestPacket.payload());
@@ -70,6 +120,10 @@ void TQSendChatMsgHandler::execSub2()
     const auto me = TQUserSetting::userId();
     if (!me || me->isEmpty() || f[8] != *me) {
         makeResponseError(TQError::OtherMember);
+        return;
+    }
+    if (!settleSender(m_msg, fromIP())) {
+        makeResponseError(TQError::Failed);
         return;
     }
     // Stored before the sender is told it was accepted: the acceptance is

@@ -42,6 +42,15 @@ private:
 // Command 14, serving side: accepts a message addressed to this member's
 // user once it is in the chat store; one that cannot be stored is refused
 // with error 1.
+//
+// The sender is the member at the other end of the connection. What the
+// message says of its sender stands only as far as the connection bears it
+// out: a written address other than the connection's, or the id of a known
+// member who is at another address, is logged, and the message is stored
+// under the member known at the connection's address (id, name, address).
+// With nobody known there it keeps the written id and name (a member not
+// discovered yet) and takes the connection's address, unless that id is a
+// known member's elsewhere: then it is refused with error 1.
 class TQSendChatMsgHandler : public TQCommandHandlerBase
 {
 public:
@@ -49,6 +58,10 @@ public:
     {
         m_uCommandType = 14;
     }
+
+    // Settles the sender of msg for a message that came from peer; false:
+    // refuse it.
+    static bool settleSender(TQChatMsg &msg, const QString &peer);
 
 protected:
     void execSub2() override;

@@ -108,6 +108,47 @@ You can change it later in the Settings menu.</translation>
             <source>%1（未読メッセージ %2 件）</source>
             <translation>%1 (%2 unread messages)</translation>
         </message>
+        <message>
+            <source>%1（未読 %2 件）</source>
+            <translation>%1 (%2 unread)</translation>
+        </message>
+        <message>
+            <source>ほかに %1 件の会話</source>
+            <translation>%1 more conversations</translation>
+        </message>
+        <message>
+            <source>ヴェルモラを表示</source>
+            <translation>Show Velmora</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQBoxDeletion</name>
+        <message>
+            <source>ボックス「%1」を削除すると、そのフォルダも削除されます。
+削除してもよろしいですか？</source>
+            <translation>Deleting the box &quot;%1&quot; also deletes its folder.
+Are you sure you want to delete it?</translation>
+        </message>
+        <message numerus="yes">
+            <source>ボックス「%1」を削除すると、そのフォルダと中にある %n 個以上の項目もすべて削除されます。
+削除してもよろしいですか？</source>
+            <translation>
+                <numerusform>Deleting the box &quot;%1&quot; also deletes its folder and the %n or more items in it.
+Are you sure you want to delete it?</numerusform>
+                <numerusform>Deleting the box &quot;%1&quot; also deletes its folder and the %n or more items in it.
+Are you sure you want to delete it?</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>ボックス「%1」を削除すると、そのフォルダと中にある %n 個の項目もすべて削除されます。
+削除してもよろしいですか？</source>
+            <translation>
+                <numerusform>Deleting the box &quot;%1&quot; also deletes its folder and the %n item in it.
+Are you sure you want to delete it?</numerusform>
+                <numerusform>Deleting the box &quot;%1&quot; also deletes its folder and the %n items in it.
+Are you sure you want to delete it?</numerusform>
+            </translation>
+        </message>
     </context>
     <context>
         <name>TQBoxBarModel</name>
@@ -149,6 +190,10 @@ You can change it later in the Settings menu.</translation>
         <message>
             <source>既に同じボックス名が存在します。</source>
             <translation>A box with this name already exists.</translation>
+        </message>
+        <message>
+            <source>ボックス名に使えない文字（%1）が含まれています。</source>
+            <translation>A box name cannot contain these characters: %1</translation>
         </message>
         <message>
             <source>OK</source>
@@ -246,6 +291,124 @@ and start the application again.</translation>
             <source>OK</source>
             <translation>OK</translation>
         </message>
+        <message>
+            <source>コピー中：%1</source>
+            <translation>Copying: %1</translation>
+        </message>
+        <message>
+            <source>移動中：%1</source>
+            <translation>Moving: %1</translation>
+        </message>
+        <message>
+            <source>%1/秒</source>
+            <translation>%1/s</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQDeliveryLedger</name>
+        <message>
+            <source>%1 / %2 人に配信済み</source>
+            <translation>delivered to %1 of %2</translation>
+        </message>
+        <message>
+            <source>%1 を待っています</source>
+            <translation>waiting for %1</translation>
+        </message>
+        <message>
+            <source>%1 に届けられませんでした</source>
+            <translation>refused by %1</translation>
+        </message>
+        <message>
+            <source>%1 への配信を中止しました</source>
+            <translation>given up for %1</translation>
+        </message>
+        <message>
+            <source>、</source>
+            <translation>, </translation>
+        </message>
+        <message>
+            <source>；</source>
+            <translation>; </translation>
+        </message>
+        <message>
+            <source>メッセージ</source>
+            <translation>message</translation>
+        </message>
+        <message>
+            <source>一斉送信の通知</source>
+            <translation>multicast notice</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQDeliveryWindow</name>
+        <message>
+            <source>配信済み</source>
+            <translation>Delivered</translation>
+        </message>
+        <message>
+            <source>待機中</source>
+            <translation>Waiting</translation>
+        </message>
+        <message>
+            <source>失敗</source>
+            <translation>Failed</translation>
+        </message>
+        <message>
+            <source>中止</source>
+            <translation>Given up</translation>
+        </message>
+        <message>
+            <source>配信状況</source>
+            <translation>Deliveries</translation>
+        </message>
+        <message>
+            <source>宛先</source>
+            <translation>To</translation>
+        </message>
+        <message>
+            <source>内容</source>
+            <translation>Content</translation>
+        </message>
+        <message>
+            <source>状態</source>
+            <translation>State</translation>
+        </message>
+        <message>
+            <source>日時</source>
+            <translation>Date</translation>
+        </message>
+        <message>
+            <source>理由</source>
+            <translation>Reason</translation>
+        </message>
+        <message>
+            <source>再試行</source>
+            <translation>Retry</translation>
+        </message>
+        <message>
+            <source>閉じる</source>
+            <translation>Close</translation>
+        </message>
+        <message>
+            <source>一斉送信: %1 ファイル</source>
+            <translation>Multicast: %1 file(s)</translation>
+        </message>
+        <message>
+            <source>メッセージ</source>
+            <translation>Message</translation>
+        </message>
+        <message>
+            <source>通知</source>
+            <translation>Notice</translation>
+        </message>
+        <message>
+            <source>すべて配信済みです。</source>
+            <translation>Everything has been delivered.</translation>
+        </message>
+        <message>
+            <source>%1 件の配信が残っています。</source>
+            <translation>Deliveries still pending: %1.</translation>
+        </message>
     </context>
     <context>
         <name>TQDesktopNotifier</name>
@@ -291,10 +454,6 @@ and start the application again.</translation>
         <message>
             <source>ボックス削除の確認</source>
             <translation>Delete Box</translation>
-        </message>
-        <message>
-            <source>選択されたボックスを削除してもよろしいですか？</source>
-            <translation>Are you sure you want to delete the selected box?</translation>
         </message>
         <message>
             <source>OK</source>
@@ -409,16 +568,6 @@ Use Member List in the Settings menu.</translation>
         <message>
             <source>タブの並び替え...</source>
             <translation>Tab Order...</translation>
-        </message>
-        <message>
-            <source>エラー</source>
-            <translation>Error</translation>
-        </message>
-        <message>
-            <source>通信エラーが発生しました。
-メンバーと応答が取れなくなっている可能性があります。</source>
-            <translation>A communication error occurred.
-The member may no longer be answering.</translation>
         </message>
     </context>
     <context>
@@ -831,6 +980,10 @@ The member may no longer be answering.</translation>
             <source>メッセージ オフ</source>
             <translation>Messages Off</translation>
         </message>
+        <message>
+            <source>配信状況...</source>
+            <translation>Deliveries...</translation>
+        </message>
     </context>
     <context>
         <name>TQMemberListWindowController</name>
@@ -877,6 +1030,10 @@ The member may no longer be answering.</translation>
         <message>
             <source>モバイル</source>
             <translation>Mobile</translation>
+        </message>
+        <message>
+            <source>未読</source>
+            <translation>Unread</translation>
         </message>
     </context>
     <context>
@@ -944,6 +1101,13 @@ The member may no longer be answering.</translation>
         </message>
     </context>
     <context>
+        <name>TQMulticastSender</name>
+        <message>
+            <source>受信専用ボックスがありません</source>
+            <translation>has no receive-only box</translation>
+        </message>
+    </context>
+    <context>
         <name>TQMulticastWindowController</name>
         <message>
             <source>データ一斉送信</source>
@@ -976,6 +1140,10 @@ The member may no longer be answering.</translation>
         <message>
             <source>送信</source>
             <translation>Send</translation>
+        </message>
+        <message>
+            <source>配信状況...</source>
+            <translation>Deliveries...</translation>
         </message>
     </context>
     <context>
@@ -1142,6 +1310,10 @@ The other members join the network with this name and password.</translation>
             <translation>A box with this name already exists</translation>
         </message>
         <message>
+            <source>ボックス名に使えない文字（%1）が含まれています。</source>
+            <translation>A box name cannot contain these characters: %1</translation>
+        </message>
+        <message>
             <source>OK</source>
             <translation>OK</translation>
         </message>
@@ -1161,12 +1333,28 @@ The other members join the network with this name and password.</translation>
             <translation>Cancel</translation>
         </message>
         <message>
-            <source>いいえ</source>
-            <translation>No</translation>
+            <source>スキップ</source>
+            <translation>Skip</translation>
         </message>
         <message>
-            <source>はい</source>
-            <translation>Yes</translation>
+            <source>両方とも残す</source>
+            <translation>Keep Both</translation>
+        </message>
+        <message>
+            <source>置き換える</source>
+            <translation>Replace</translation>
+        </message>
+        <message>
+            <source>結合する</source>
+            <translation>Merge</translation>
+        </message>
+        <message>
+            <source>”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目で置き換えますか？</source>
+            <translation>An item named “%1” already exists in this location. Do you want to replace it with the one you are copying?</translation>
+        </message>
+        <message>
+            <source>”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目を結合しますか？</source>
+            <translation>An item named “%1” already exists in this location. Do you want to merge it with the one you are copying?</translation>
         </message>
         <message>
             <source>”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？</source>
@@ -1427,6 +1615,10 @@ Use Member List in the Settings menu.</translation>
             <source>送信</source>
             <translation>Send</translation>
         </message>
+        <message>
+            <source>配信状況...</source>
+            <translation>Deliveries...</translation>
+        </message>
     </context>
     <context>
         <name>core</name>
@@ -1677,6 +1869,14 @@ If another user is running Velmora, quit it there.</translation>
             <translation>Copying %1 items to "%2"</translation>
         </message>
         <message>
+            <source>%1 項目を"%2"に移動中</source>
+            <translation>Moving %1 items to "%2"</translation>
+        </message>
+        <message>
+            <source>応答しないメンバー：%1</source>
+            <translation>Member not answering: %1</translation>
+        </message>
+        <message>
             <source>通信エラーが発生しました。
 メンバーと応答が取れなくなっている可能性があります。</source>
             <translation>A communication error occurred.
@@ -1803,6 +2003,14 @@ to run it as the server software.</translation>
         <message>
             <source>ヴェルモラ</source>
             <translation>Velmora</translation>
+        </message>
+        <message>
+            <source>ヴェルモラデバイスを取り出せませんでした。</source>
+            <translation>The Velmora device could not be removed.</translation>
+        </message>
+        <message>
+            <source>「ヴェルモラ」はコンピュータから安全に取り外すことができます。</source>
+            <translation>The Velmora device can now be safely removed from the computer.</translation>
         </message>
         <message>
             <source>ネットワーク切断</source>
@@ -1937,6 +2145,14 @@ Send it again?</translation>
         <message>
             <source>fail insert 'chat msg'.</source>
             <translation>The message could not be saved.</translation>
+        </message>
+        <message>
+            <source>メッセージ</source>
+            <translation>Messages</translation>
+        </message>
+        <message>
+            <source>次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。</source>
+            <translation>These deliveries were given up: the members were not seen again within the waiting time.</translation>
         </message>
     </context>
 </TS>

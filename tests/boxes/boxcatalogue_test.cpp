@@ -6,6 +6,7 @@
 #include "tests/boxes/fixtures.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <atomic>
@@ -81,7 +82,7 @@ protected:
     {
         QStringList out;
         for (const TQBoxInfo &b : TQBoxManager::sharedManager()->list())
-            out << QStringLiteral("%1=%2").arg(b.name()).arg(b.open());
+            out << b.name() + u'=' + QString::number(b.open());
         return out;
     }
 };
@@ -112,9 +113,18 @@ const BoxFileCase kBoxFileCases[] = {
      kDecl + "<box name=\"a\"b\" open=\"1\" />\n", {"a"}, {"a=0"}, kDecl + "<box name=\"a\" open=\"0\" />\n"},
     {"a semicolon in a name is read", kDecl + "<box name=\"x;y\" open=\"1\" />\n", {"x;y"}, {"x;y=1"},
      kDecl + "<box name=\"x;y\" open=\"1\" />\n"},
-    {"markup characters stay unescaped",
-     kDecl + "<box name=\"R&D <1>\" open=\"1\" />\n", {"R&D <1>"}, {"R&D <1>=1"},
-     kDecl + "<box name=\"R&D <1>\" open=\"1\" />\n"},
+    {"plain markup characters as other software writes them read as they are",
+     kDecl + "<box name=\"R&D <1> AT&T &nbsp; &#;\" open=\"1\" />\n", {"R&D <1> AT&T &nbsp; &#;"},
+     {"R&D <1> AT&T &nbsp; &#;=1"},
+     kDecl + "<box name=\"R&amp;D &lt;1&gt; AT&amp;T &amp;nbsp; &amp;#;\" open=\"1\" />\n"},
+    {"entities read back into the name",
+     kDecl + "<box name=\"say &quot;hi&quot; &amp; &lt;b&gt; &apos;q&apos; &#10;&#x263A;\" open=\"1\" />\n",
+     {QStringLiteral("say \"hi\" & <b> 'q' \n\u263A")}, {QStringLiteral("say \"hi\" & <b> 'q' \n\u263A=1")},
+     kDecl + QStringLiteral("<box name=\"say &quot;hi&quot; &amp; &lt;b&gt; 'q' &#10;\u263A\" open=\"1\" />\n").toUtf8()},
+    {"placeholders in names are names",
+     kDecl + "<box name=\"50%1off\" open=\"1\" />\n<box name=\"%2 %L1 %9\" open=\"0\" />\n",
+     {"50%1off", "%2 %L1 %9"}, {"50%1off=1", "%2 %L1 %9=0"},
+     kDecl + "<box name=\"50%1off\" open=\"1\" />\n<box name=\"%2 %L1 %9\" open=\"0\" />\n"},
     {"a box whose folder is missing is dropped",
      kDecl + "<box name=\"here\" open=\"1\" />\n<box name=\"gone\" open=\"1\" />\n", {"here"}, {"here=1"},
      kDecl + "<box name=\"here\" open=\"1\" />\n"},
@@ -232,16 +242,76 @@ TEST_P(OrderFileTest, ReadsAndRewrites)
 INSTANTIATE_TEST_SUITE_P(Cases, OrderFileTest, ::testing::ValuesIn(kOrderFileCases),
                          [](const auto &info) { return testName(info.param.what); });
 
-TEST_F(CatalogueTest, SemicolonNameWritesAnOrderFileThatReadsBackEmpty)
+TEST_F(CatalogueTest, NamesThatNeedEscapingOrHoldPlaceholdersComeBackWhole)
 {
     open();
-    ASSERT_TRUE(boxes()->createBox(QStringLiteral("x;y"), true));
-    EXPECT_EQ(readBytes(orderFile()), orderBytes({kRecv, QStringLiteral("x;y")}, 2));
+    const QStringList names{
+        QStringLiteral("say \"hi\""), QStringLiteral("R&D <b>"), QStringLiteral("&amp literally"),
+        QStringLiteral("50%1off"), QStringLiteral("%2"), QStringLiteral("%L1 %1%2"), QStringLiteral("a'b>c"),
+    };
+    QStringList expected;
+    for (const QString &name : names) {
+        ASSERT_TRUE(boxes()->createBox(name, name.size() % 2 == 0)) << qPrintable(name);
+        expected << QStringLiteral("%1=%2").arg(name, QString::number(name.size() % 2 == 0 ? 1 : 0));
+    }
+    EXPECT_EQ(namesAndFlags(), expected);
+    // The next start reads the same catalogue and order file back.
+    open();
+    EXPECT_EQ(namesAndFlags(), expected);
+    const QStringList order = QStringList{kRecv} + names;
+    EXPECT_EQ(readBytes(orderFile()), orderBytes(order));
     TQBoxOrderManager::sharedManager()->initialize(orderFile());
-    EXPECT_TRUE(TQBoxOrderManager::sharedManager()->names().isEmpty());
-    // The next catalogue save fills it again.
-    ASSERT_TRUE(boxes()->changePublish(QStringLiteral("x;y"), false));
-    EXPECT_EQ(readBytes(orderFile()), orderBytes({kRecv, QStringLiteral("x;y")}, 2));
+    EXPECT_EQ(TQBoxOrderManager::sharedManager()->names(), order);
+}
+
+TEST_F(CatalogueTest, NamesTheCatalogueCannotCarryAreRefused)
+{
+    open();
+    ASSERT_TRUE(boxes()->createBox(QStringLiteral("kept"), true));
+    const QByteArray boxFileBefore = readBytes(boxFile());
+    const QByteArray orderBefore = readBytes(orderFile());
+    const struct
+    {
+        const char *what;
+        QString name;
+        QString unusable;
+    } cases[] = {
+        {"the order file's separator", QStringLiteral("x;y"), QStringLiteral(";")},
+        {"a path", QStringLiteral("a/b"), QStringLiteral("/")},
+        {"a line break", QStringLiteral("two\nlines"), QStringLiteral("U+000A")},
+        {"a tab and a NUL", QStringLiteral("a\tb") + QChar(0), QStringLiteral("U+0009 U+0000")},
+        {"a lone surrogate", QStringLiteral("a") + QChar(0xd800), QStringLiteral("U+D800")},
+        {"a non-character", QStringLiteral("a") + QChar(0xffff), QStringLiteral("U+FFFF")},
+        {"each character once, in the order met", QStringLiteral("a;b;c\r/d\r"), QStringLiteral("; U+000D /")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TQBoxInfo::unusableCharacters(c.name), c.unusable);
+        EXPECT_FALSE(boxes()->createBox(c.name, true));
+        EXPECT_FALSE(boxes()->renameBox(c.name, QStringLiteral("kept")));
+        EXPECT_TRUE(log.contains(QStringLiteral("box not made: the name holds %1, which a box name cannot. name=%2")
+                                     .arg(c.unusable, c.name)));
+        EXPECT_EQ(namesAndFlags(), QStringList{QStringLiteral("kept=1")});
+        EXPECT_EQ(readBytes(boxFile()), boxFileBefore);
+        EXPECT_EQ(readBytes(orderFile()), orderBefore);
+    }
+    EXPECT_FALSE(QFileInfo::exists(disk() + QStringLiteral("/x;y")));
+    // A folder of such a name already on the disk is not adopted either.
+    ASSERT_TRUE(makeFolder(disk() + QStringLiteral("/x;y")));
+    EXPECT_FALSE(boxes()->adoptFolder(QStringLiteral("x;y"), true));
+    EXPECT_EQ(namesAndFlags(), QStringList{QStringLiteral("kept=1")});
+    // Names of every script and sign otherwise are boxes.
+    for (const QString &name : {QStringLiteral("写真 \U0001F600"), QStringLiteral("a\\b"), QStringLiteral("50% & more")})
+        EXPECT_TRUE(TQBoxInfo::unusableCharacters(name).isEmpty()) << qPrintable(name);
+}
+
+TEST_F(CatalogueTest, CatalogueFilesAreDataFilesUnderTheUmask)
+{
+    const UmaskScope mask(022);
+    open();
+    ASSERT_TRUE(boxes()->createBox(QStringLiteral("box"), true));
+    EXPECT_EQ(modeOf(boxFile()), 0644u);
+    EXPECT_EQ(modeOf(orderFile()), 0644u);
 }
 
 // ---- Catalogue operations -----------------------------------------------

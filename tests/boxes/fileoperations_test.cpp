@@ -206,7 +206,7 @@ TEST_F(FileOpsTest, MadeFilesAndFoldersFollowTheUmask)
     EXPECT_EQ(modeOf(nested), 0750u);
     const QString file = nested + QStringLiteral("/f");
     EXPECT_EQ(FM::makeFile(file, "one"), file);
-    EXPECT_EQ(modeOf(file), 0750u);
+    EXPECT_EQ(modeOf(file), 0640u) << "a data file is never executable";
     EXPECT_EQ(FM::makeFile(file, "two"), file);
     EXPECT_EQ(readBytes(file), "two");
     EXPECT_EQ(QDir(nested).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
@@ -292,6 +292,47 @@ TEST_F(FileOpsTest, AliasesAreNumberedSymbolicLinks)
     EXPECT_TRUE(frontEnd.alerts().isEmpty());
     EXPECT_EQ(FM::makeAlias(source, pathIn(QStringLiteral("nope")), QString()), std::nullopt);
     EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("\"report.pdf\" のエイリアスが作成できません。")});
+}
+
+// Placeholders in a name are characters of the name in every name made
+// from it: free names, alias names, the alerts that name it.
+TEST_F(FileOpsTest, NamesHoldingPlaceholdersKeepThemInEveryNameMadeFromThem)
+{
+    const struct
+    {
+        QString name;
+        QString numbered;          // the free name, keeping the extension
+        QString numberedWhole;     // the free name, after the whole name
+    } cases[] = {
+        {QStringLiteral("50%1off"), QStringLiteral("50%1off 2"), QStringLiteral("50%1off 2")},
+        {QStringLiteral("r%1.txt"), QStringLiteral("r%1 2.txt"), QStringLiteral("r%1.txt 2")},
+        {QStringLiteral("%2%1.%3"), QStringLiteral("%2%1 2.%3"), QStringLiteral("%2%1.%3 2")},
+        {QStringLiteral("%L1 %1.%L2"), QStringLiteral("%L1 %1 2.%L2"), QStringLiteral("%L1 %1.%L2 2")},
+    };
+    const QString blocked = touch(QStringLiteral("blocked"));
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString folder = pathIn(QStringLiteral("case%1").arg(++n));
+        ASSERT_TRUE(makeFolder(folder));
+        const QString path = folder + u'/' + c.name;
+        ASSERT_TRUE(writeBytes(path, "x"));
+        EXPECT_EQ(FM::autoname(path, true), folder + u'/' + c.numbered);
+        EXPECT_EQ(FM::autoname(path, false), folder + u'/' + c.numberedWhole);
+
+        const auto alias = FM::makeAlias(path, folder, QString());
+        EXPECT_EQ(alias, path + QStringLiteral(" のエイリアス"));
+        EXPECT_EQ(FM::makeAlias(path, folder, QString()), path + QStringLiteral(" のエイリアス 2"));
+
+        const QString untitled = folder + u'/' + c.name + QStringLiteral(" folder");
+        ASSERT_TRUE(FM::makeDirectory(untitled, true, false, QString()));
+        const auto second = FM::makeDirectory(untitled, true, false, QString());
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->fullPath(), untitled + QStringLiteral(" 2"));
+
+        EXPECT_EQ(FM::makeDirectory(blocked + u'/' + c.name, false, false, QString()), nullptr);
+        EXPECT_EQ(alertMessages().last(), u'"' + c.name + QStringLiteral("\" フォルダが作成できません。"));
+    }
 }
 
 TEST_F(FileOpsTest, ListingIncludesHiddenEntriesAndDanglingLinks)

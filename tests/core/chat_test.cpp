@@ -244,6 +244,46 @@ TEST_F(ChatTest, ArrivalWithoutAWindowOpensOneEndingWithTheSender)
     EXPECT_EQ(window.received, QStringList{QStringLiteral("again")});
 }
 
+TEST_F(ChatTest, ManySendersOpenABoundedNumberOfWindowsAndTheRestWaitAsUnread)
+{
+    // Senders u2..u9 (ids another member may make up at will), then a
+    // second message from a waiting one and from one with a window.
+    const int senders = 8;
+    for (int i = 2; i < 2 + senders; ++i)
+        TQChatMsgManager::messageArrivalNotification(
+            message(QStringLiteral("u%1").arg(i), QStringLiteral("u1"), QStringLiteral("hi %1").arg(i)));
+    TQChatMsgManager::messageArrivalNotification(message(QStringLiteral("u7"), QStringLiteral("u1"), QStringLiteral("again")));
+    TQChatMsgManager::messageArrivalNotification(message(QStringLiteral("u2"), QStringLiteral("u1"), QStringLiteral("more")));
+
+    ASSERT_EQ(chatFrontEnd.windows.size(), size_t(TQChatMsgManager::MaxArrivalWindows));
+    EXPECT_EQ(chatFrontEnd.keys, (QStringList{QStringLiteral("u1;u2"), QStringLiteral("u1;u3"), QStringLiteral("u1;u4"),
+                                              QStringLiteral("u1;u5")}));
+    EXPECT_EQ(chatFrontEnd.windows[0]->received, QStringList{QStringLiteral("more")});
+    const int waiting = senders - TQChatMsgManager::MaxArrivalWindows;
+    EXPECT_EQ(TQChatMsgManager::unreadSummary(), waiting + 1);
+    EXPECT_EQ(chatFrontEnd.badges.last(), QString::number(waiting + 1));
+    const QList<TQUnreadConversation> unread = TQChatMsgManager::unreadConversations();
+    QStringList shown;
+    for (const TQUnreadConversation &c : unread)
+        shown << c.chatKey + u'=' + QString::number(c.count) + u'/' + c.latest.text;
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("u1;u7=2/again"), QStringLiteral("u1;u9=1/hi 9"),
+                                  QStringLiteral("u1;u8=1/hi 8"), QStringLiteral("u1;u6=1/hi 6")}));
+    // Every message is kept, waiting or not.
+    EXPECT_EQ(TQChatMsgManager::fetch(TQChatMsgManager::dayKey(QDate::currentDate()) + QStringLiteral("-u1;u7")).size(), 2);
+
+    // Opened and read: it leaves the unread list; the others stay.
+    FakeChatWindow opened;
+    TQChatMsgManager::startChatNotification(&opened, QStringLiteral("u1;u7"));
+    TQChatMsgManager::chatWindowActivateNotification(&opened, QStringLiteral("u1;u7"));
+    EXPECT_EQ(TQChatMsgManager::unreadSummary(), waiting - 1);
+    EXPECT_EQ(TQChatMsgManager::unreadConversations().size(), waiting - 1);
+    EXPECT_EQ(TQChatMsgManager::unreadConversations().first().chatKey, QStringLiteral("u1;u9"));
+    TQChatMsgManager::messageArrivalNotification(message(QStringLiteral("u7"), QStringLiteral("u1"), QStringLiteral("seen")));
+    EXPECT_EQ(opened.received, QStringList{QStringLiteral("seen")});
+    EXPECT_EQ(TQChatMsgManager::unreadSummary(), waiting - 1);
+    TQChatMsgManager::endChatNotification(&opened, QStringLiteral("u1;u7"));
+}
+
 TEST_F(ChatTest, FailedSaveRaisesAndShowsNothing)
 {
     TQGlobalData::sharedManager()->managedObjectContext()->failWritesForTesting(true);

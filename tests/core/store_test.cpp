@@ -280,3 +280,67 @@ TEST_F(StoreTest, OneConnectionServesManyThreads)
 }
 
 } // namespace
+
+TEST_F(StoreTest, AStoreOfTheFirstLayoutOpensUpgradedWithItsMessagesKept)
+{
+    QDir().mkpath(dataDir());
+    // The layout every store had before the outbox: three tables, version 1.
+    writeRaw(storePath(), R"sql(
+        CREATE TABLE UserSetting (id INTEGER PRIMARY KEY, key TEXT, value TEXT);
+        CREATE TABLE WLanConnection (id INTEGER PRIMARY KEY, ssid TEXT, password TEXT);
+        CREATE TABLE ChatMsg (id INTEGER PRIMARY KEY, ymd TEXT, fromPersonId TEXT, fromPersonName TEXT,
+                              toPersonId TEXT, toPersonName TEXT, text TEXT, sendDate TEXT);
+        INSERT INTO UserSetting (key, value) VALUES ('UserName', 'Kato');
+        INSERT INTO ChatMsg (ymd, fromPersonId, fromPersonName, toPersonId, toPersonName, text, sendDate)
+            VALUES ('20240101-a;b', 'a', 'A', 'b', 'B', 'old message', '133485408000000000');
+        PRAGMA user_version=1;)sql");
+    TQStoreError error;
+    auto store = TQStore::open(storePath(), error);
+    ASSERT_TRUE(store) << error.description.toStdString();
+    EXPECT_EQ(store->schemaVersionOfFile(), 2);
+
+    QList<TQChatMsgObject> messages;
+    ASSERT_TRUE(store->fetchChatMsgs(std::nullopt, messages));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, QStringLiteral("old message"));
+    QList<TQUserSettingObject> settings;
+    ASSERT_TRUE(store->fetchUserSettings(QStringLiteral("UserName"), settings));
+    ASSERT_EQ(settings.size(), 1);
+
+    // The new tables work in the upgraded file, and survive a reopen.
+    TQOutboxObject entry;
+    entry.kind = QStringLiteral("chat");
+    entry.chatMsgId = messages[0].id;
+    TQDeliveryObject row;
+    row.memberId = QStringLiteral("b");
+    row.memberName = QStringLiteral("B");
+    row.state = QStringLiteral("waiting");
+    QList<TQDeliveryObject> rows{row};
+    ASSERT_TRUE(store->insertOutbox(entry, rows));
+    store.reset();
+    store = TQStore::open(storePath(), error);
+    ASSERT_TRUE(store);
+    QList<TQDeliveryObject> back;
+    ASSERT_TRUE(store->fetchDeliveriesOfChatMsg(messages[0].id, back));
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].memberId, QStringLiteral("b"));
+    EXPECT_EQ(back[0].state, QStringLiteral("waiting"));
+}
+
+TEST_F(StoreTest, AnOutboxEntryIsWrittenWholeOrNotAtAll)
+{
+    TQStoreError error;
+    auto store = TQStore::open(storePath(), (QDir().mkpath(dataDir()), error));
+    ASSERT_TRUE(store);
+    store->failWritesForTesting(true);
+    TQOutboxObject entry;
+    entry.kind = QStringLiteral("multicast");
+    QList<TQDeliveryObject> rows(3);
+    for (auto &r : rows)
+        r.state = QStringLiteral("waiting");
+    EXPECT_FALSE(store->insertOutbox(entry, rows));
+    store->failWritesForTesting(false);
+    QList<TQDeliveryObject> none;
+    ASSERT_TRUE(store->fetchDeliveries(std::nullopt, std::nullopt, none));
+    EXPECT_TRUE(none.isEmpty());
+}

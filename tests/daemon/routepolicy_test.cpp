@@ -55,6 +55,13 @@ TEST(RoutePolicy, AddsOnlyDeviceNetworkRoutesThroughTheDeviceLink)
         {"10.20.0.5", "10.99.0.1", "not on a directly connected network"},
         {"10.20.0.5", "127.0.0.1", "not on a directly connected network"},
         {"10.20.0.5", "192.168.1.1", "not a Velmora device's link"}, // the home router
+        {"10.10.0.255", "10.10.0.1", "broadcast address of 10.10.0.2/24"},
+        {"172.20.0.255", "172.20.0.1", "broadcast address of 172.20.0.2/24"},
+        {"192.168.1.255", "10.10.0.1", "broadcast address of 192.168.1.50/24"},
+        {"10.20.0.5", "10.10.0.0", "network address of 10.10.0.2/24"},
+        {"10.20.0.5", "10.10.0.255", "broadcast address of 10.10.0.2/24"},
+        {"10.20.0.5", "172.20.0.255", "broadcast address of 172.20.0.2/24"},
+        {"10.10.0.254", "10.10.0.1", nullptr}, // the last host of the link
     };
     for (const AddCase &c : cases) {
         SCOPED_TRACE(std::string(c.destination) + " via " + c.gateway);

@@ -179,6 +179,39 @@ TEST_F(LocalCopyTest, FileClashesAreSettledAsAnswered)
     }
 }
 
+// "Keep both" numbers the name, whatever placeholders it holds.
+TEST_F(LocalCopyTest, KeepingBothNumbersNamesThatHoldPlaceholders)
+{
+    const struct
+    {
+        QString name;
+        QString kept;  // the copy's name
+        QString third; // the next free name
+    } cases[] = {
+        {QStringLiteral("r%1.txt"), QStringLiteral("r%1 2.txt"), QStringLiteral("r%1 3.txt")},
+        {QStringLiteral("50%1off"), QStringLiteral("50%1off 2"), QStringLiteral("50%1off 3")},
+        {QStringLiteral("%2 %L1.%3"), QStringLiteral("%2 %L1 2.%3"), QStringLiteral("%2 %L1 3.%3")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QDir(dst()).removeRecursively();
+        observer.reset();
+        put(src(c.name), "new");
+        put(dst(c.name), "old");
+        put(src(c.name + QStringLiteral(" dir/in")), "in");
+        put(dst(c.name + QStringLiteral(" dir/old")), "o");
+        observer.answers = {{Answer::No, false}, {Answer::No, false}};
+        EXPECT_EQ(copy({src(c.name), src(c.name + QStringLiteral(" dir"))}, dst()), TQCopyJob::Done);
+        EXPECT_EQ(readBytes(dst(c.name)), "old");
+        EXPECT_EQ(readBytes(dst(c.kept)), "new");
+        EXPECT_EQ(readBytes(dst(c.name + QStringLiteral(" dir 2/in"))), "in");
+        EXPECT_EQ(namesIn(dst()).size(), 4) << namesIn(dst()).join(u'|').toStdString();
+        // Copied into its own folder: the free name without a question.
+        EXPECT_EQ(copy({dst(c.name)}, dst()), TQCopyJob::Done);
+        EXPECT_EQ(readBytes(dst(c.third)), "old");
+    }
+}
+
 TEST_F(LocalCopyTest, FolderClashMergesKeepsBothOrCancels)
 {
     struct Case

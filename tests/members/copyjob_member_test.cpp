@@ -160,6 +160,39 @@ TEST_F(CopyWithMemberTest, FileClashesOnTheMember)
     EXPECT_EQ(readBytes(onDrive("/Box/f.txt")), "old");
 }
 
+// "Keep both" towards a member numbers the name, whatever placeholders it
+// holds; so does a file meeting itself there.
+TEST_F(CopyWithMemberTest, KeepingBothOnTheMemberNumbersNamesThatHoldPlaceholders)
+{
+    const struct
+    {
+        QString name;
+        QString kept;
+    } cases[] = {
+        {QStringLiteral("r%1.txt"), QStringLiteral("r%1 2.txt")},
+        {QStringLiteral("50%1off"), QStringLiteral("50%1off 2")},
+        {QStringLiteral("%2 %L1.%3"), QStringLiteral("%2 %L1 2.%3")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QDir(onDrive("/Box")).removeRecursively();
+        put(local(c.name), "new");
+        put(onDrive("/Box/" + c.name), "old");
+        observer.reset();
+        observer.answers = {{Answer::No, false}};
+        EXPECT_EQ(run(localItems({local(c.name)}), {}, "/Box", ip()), TQCopyJob::Done);
+        QStringList names = namesIn(onDrive("/Box")), expected{c.name, c.kept};
+        names.sort();
+        expected.sort();
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(readBytes(onDrive("/Box/" + c.kept)), "new");
+        EXPECT_EQ(readBytes(onDrive("/Box/" + c.name)), "old");
+        observer.reset();
+        EXPECT_EQ(run(memberItems({"/Box/" + c.name}), ip(), "/Box", ip()), TQCopyJob::Done);
+        EXPECT_EQ(namesIn(onDrive("/Box")).size(), 3);
+    }
+}
+
 TEST_F(CopyWithMemberTest, MoveFromTheMemberRemovesItsSources)
 {
     put(onDrive("/Box/M/a"), "a");

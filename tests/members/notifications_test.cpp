@@ -223,7 +223,9 @@ TEST_F(NotificationTest, ChatStoreTellsUnreadCountsOfAConversation)
     const QString key = TQChatMsgManager::chatKeyOf(got);
     TQChatMsgManager::startChatNotification(&minimised, key);
     TQChatMsgManager::messageArrivalNotification(got);
-    TQChatMsgManager::messageArrivalNotification(got);
+    TQChatMsg second = got; // another message: the same one again is kept once
+    second.text = u"y"_qs;
+    TQChatMsgManager::messageArrivalNotification(second);
     TQChatMsgManager::chatWindowActivateNotification(&minimised, key);
     TQChatMsgManager::chatWindowActivateNotification(&minimised, key); // nothing unread any more
     TQChatMsgManager::endChatNotification(&minimised, key);

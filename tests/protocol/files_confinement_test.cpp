@@ -22,6 +22,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -391,6 +392,53 @@ TEST_F(ConfinementTest, AnotherLocalUserOnLoopbackIsAnotherMember)
         });
     }), 0);
     EXPECT_EQ(read(b(u"Priv/a.txt"_qs)), "SECRET private");
+}
+
+// A local user plants a hard link to another file of the member's user
+// under the name of an upload's part. Neither making the part over it nor
+// putting a piece into it writes through the link; the part made under a
+// free name is written as always.
+TEST_F(ConfinementTest, APlantedHardLinkIsNeverWrittenThrough)
+{
+    const QString victim = pathIn(u"outside/p.txt"_qs);
+    const QByteArray kept = read(victim);
+    const QString part = b(u"Pub/.up.txt.1a2b.part"_qs);
+    ASSERT_EQ(::link(QFile::encodeName(victim).constData(), QFile::encodeName(part).constData()), 0);
+    struct Case { const char *what; std::function<int()> run; };
+    const Case cases[] = {
+        {"create over it", [&] {
+             return conversation<TQCreateFileCommand>([&](TQCreateFileCommand &c) {
+                 c.begin(memberB, port, false, true, 1, 5, u"/Pub/.up.txt.1a2b.part"_qs);
+             });
+         }},
+        {"put into it", [&] {
+             return conversation<TQPutFileCommand>([&](TQPutFileCommand &c) {
+                 c.initialize(memberB, port, "WROTE", u"/Pub/.up.txt.1a2b.part"_qs, nullptr, 0, 5, false);
+                 c.redo();
+             });
+         }},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.run(), 4) << c.what;
+        EXPECT_EQ(read(victim), kept) << c.what;
+    }
+    // A part of its own, made fresh and then made over, takes the piece.
+    const auto made = [&](bool overwrite) {
+        return conversation<TQCreateFileCommand>([&](TQCreateFileCommand &c) {
+            c.begin(memberB, port, false, overwrite, 1, 5, u"/Pub/.up.txt.3c4d.part"_qs);
+        });
+    };
+    ASSERT_EQ(made(false), 0);
+    write(b(u"Pub/.up.txt.3c4d.part"_qs), "left from before");
+    ASSERT_EQ(made(true), 0);
+    EXPECT_EQ(read(b(u"Pub/.up.txt.3c4d.part"_qs)), QByteArray());
+    EXPECT_EQ(conversation<TQPutFileCommand>([&](TQPutFileCommand &c) {
+                  c.initialize(memberB, port, "WROTE", u"/Pub/.up.txt.3c4d.part"_qs, nullptr, 0, 5, false);
+                  c.redo();
+              }),
+              0);
+    EXPECT_EQ(read(b(u"Pub/.up.txt.3c4d.part"_qs)), "WROTE");
+    EXPECT_EQ(read(victim), kept);
 }
 
 } // namespace

@@ -36,6 +36,10 @@ TEST_F(TwoMembersTest, ListingsFollowThePublishFlag)
     write(b(u"Priv/secret.txt"_qs), "x");
     write(b(u"_RECVBOX/got.txt"_qs), "x");
     ASSERT_TRUE(QFile::link(pathIn(u"memberA"_qs), b(u"Pub/out"_qs)));
+    // An alias to a folder is no folder of its own; a path through it is.
+    QDir().mkpath(b(u"Pub/sub/inner/deeper"_qs));
+    write(b(u"Pub/sub/inner/deeper/d.txt"_qs), "x");
+    ASSERT_TRUE(QFile::link(u"inner"_qs, b(u"Pub/sub/alias"_qs)));
     using Names = QSet<QString>;
     struct Case { quint8 type; QString dir; bool self; int error; Names names; };
     const Case cases[] = {
@@ -56,6 +60,12 @@ TEST_F(TwoMembersTest, ListingsFollowThePublishFlag)
         {1, u"\\Pub\\a.txt"_qs, false, 7, {}},
         {1, u"\\..\\memberA"_qs, false, 3, {}},
         {1, u"\\Pub\\out"_qs, false, 3, {}},
+        {1, u"\\Pub\\sub\\inner"_qs, false, 0, {u"deeper"_qs}},
+        {1, u"\\Pub\\sub\\alias"_qs, false, 7, {}},
+        {1, u"\\Pub\\sub\\alias"_qs, true, 7, {}},
+        {1, u"\\Pub\\sub\\alias\\"_qs, false, 7, {}},
+        {1, u"\\Pub\\sub\\alias\\deeper"_qs, false, 0, {u"d.txt"_qs}},
+        {1, u"\\Pub\\sub\\alias\\deeper"_qs, true, 0, {u"d.txt"_qs}},
     };
     for (const Case &c : cases) {
         TQGetFileListCommand command;
@@ -314,6 +324,32 @@ TEST_F(TwoMembersTest, CreateChoosesFreeNamesAndGuardsSpace)
     }
 }
 
+// A member names free names and aliases from names holding placeholders
+// with the placeholders kept.
+TEST_F(TwoMembersTest, FreeNamesOnAMemberKeepPlaceholdersOfTheName)
+{
+    for (const QString &name : {u"r%1.txt"_qs, u"50%1off"_qs, u"%2 %L1"_qs}) {
+        SCOPED_TRACE(name.toStdString());
+        write(b(u"Pub/"_qs + name), "keep me");
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString numbered = dot > 0 ? QString(name.left(dot) + u" 2"_qs + name.mid(dot)) : QString(name + u" 2"_qs);
+        TQCreateFileCommand create;
+        create.begin(memberB, port, true, false, 1, 0, u"/Pub/"_qs + name);
+        ASSERT_EQ(create.lastError(), 0);
+        EXPECT_EQ(create.makeResultItem()->relativePath(), numbered);
+
+        EXPECT_TRUE(TQFileOperationManager::makeAlias(u"/Pub/"_qs + name, u"/Pub"_qs, memberB));
+        EXPECT_TRUE(TQFileOperationManager::makeAlias(u"/Pub/"_qs + name, u"/Pub"_qs, memberB));
+        EXPECT_TRUE(QFileInfo(b(u"Pub/"_qs + name + u" のエイリアス 2"_qs)).isSymLink());
+
+        const QString folder = QString(name).replace(u'.', u'_') + u"_dir"_qs;
+        ASSERT_TRUE(TQFileOperationManager::makeDirectory(u"/Pub/"_qs + folder, false, false, memberB));
+        const auto second = TQFileOperationManager::makeDirectory(u"/Pub/"_qs + folder, true, false, memberB);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->relativePath(), folder + u" 2"_qs);
+    }
+}
+
 TEST_F(TwoMembersTest, SearchSeesOnlyWhatTheCallerMayReach)
 {
     QDir().mkpath(b(u"Pub/sub"_qs));
@@ -397,3 +433,36 @@ TEST_F(TwoMembersTest, PropertiesLocksAndLinkTargets)
 }
 
 } // namespace
+
+// A piece may start at most where the file ends plus the free space of its
+// volume: one small piece far out would otherwise make a sparse file of
+// that size. Pieces up to there are written.
+TEST_F(TwoMembersTest, PutRefusesAnOffsetBeyondTheEndAndTheFreeSpace)
+{
+    const QByteArray old = pattern(1000, 3);
+    struct Case { const char *what; quint64 begin; int error; };
+    const Case cases[] = {
+        {"at 2^40", quint64(1) << 40, 4},
+        {"at 2^63", quint64(1) << 63, 4},
+        {"at the last offset there is", ~quint64(0) - 10, 4},
+        {"at the end", 1000, 0},
+        {"a little past the end", 5000, 0},
+    };
+    for (const Case &c : cases) {
+        write(b(u"Pub/far.bin"_qs), old);
+        TQPutFileCommand put;
+        put.initialize(memberB, port, "piece", u"/Pub/far.bin"_qs, nullptr, c.begin, 5, false);
+        put.redo();
+        put.waitForEnd();
+        EXPECT_EQ(put.lastError(), c.error) << c.what;
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(b(u"Pub/far.bin"_qs)).constData(), &st), 0);
+        if (c.error) {
+            EXPECT_EQ(st.st_size, 1000) << c.what;
+            EXPECT_EQ(read(b(u"Pub/far.bin"_qs)), old) << c.what;
+        } else {
+            EXPECT_EQ(st.st_size, qint64(c.begin) + 5) << c.what;
+            EXPECT_EQ(read(b(u"Pub/far.bin"_qs)).mid(qsizetype(c.begin)), "piece") << c.what;
+        }
+    }
+}

@@ -9,6 +9,8 @@
 #include "core/usersetting.h"
 #include "core/chatmsgmanager.h"
 #include "core/memberinfo.h"
+#include "core/chatnotifier.h"
+#include "members/membermanager.h"
 #include "protocol/commands/getdiskcapacity.h"
 #include "protocol/commands/getfilesystem.h"
 #include "protocol/commands/getmemberinfo.h"
@@ -46,6 +48,7 @@ protected:
     void TearDown() override
     {
         server.stop();
+        TQMemberManager::removeAll();
         TQConnectMonitor2::sharedManager()->setClockForTesting(nullptr);
         TQConnectMonitor2::sharedManager()->resetForTesting();
         SandboxedTest::TearDown();
@@ -263,6 +266,100 @@ TEST_F(MemberCommandsTest, MessageTheStoreCannotKeepIsRefusedWith1)
     EXPECT_EQ(sendChat(QStringLiteral("u1"), QStringLiteral("kept")), 0);
     ASSERT_EQ(todaysMessages().size(), 1);
     EXPECT_EQ(todaysMessages().first().text, QStringLiteral("kept"));
+}
+
+// The sender of a message is the member at the other end of the connection:
+// real connections from one loopback address that write another's.
+TEST_F(MemberCommandsTest, AChatMessageIsFromTheMemberItsConnectionComesFrom)
+{
+    const auto member = [](const char *id, const char *name, const char *ip) {
+        TQMemberInfo m;
+        m.setMemberId(QString::fromLatin1(id));
+        m.setMemberName(QString::fromLatin1(name));
+        m.setMemberIp(QString::fromLatin1(ip));
+        return m;
+    };
+    TQMemberManager::add(member("u2", "Hanako", "127.0.0.2"));
+    TQMemberManager::add(member("u3", "Jiro", "127.0.0.3"));
+    QMutex lock;
+    QList<TQChatMsg> arrived;
+    QObject context;
+    QObject::connect(TQChatMsgManager::notifier(), &TQChatNotifier::messageArrived, &context,
+                     [&](const QString &, const TQChatMsg &msg) {
+                         QMutexLocker l(&lock);
+                         arrived << msg;
+                     }, Qt::DirectConnection);
+    const QString forged = QStringLiteral("chat message with a sender other than its connection's member: written "
+                                          "id=u2 name=Hanako ip=127.0.0.2 , connection 127.0.0.3; stored as from id=u3 name=Jiro");
+    const struct
+    {
+        const char *what;
+        const char *source;                     // the address the connection comes from
+        const char *id, *name, *ip;             // the sender as written
+        const char *storedId, *storedName;      // nullptr: refused with error 1
+        QString logged;                         // a line the log must hold, if any
+    } cases[] = {
+        {"a member writing itself", "127.0.0.2", "u2", "Hanako", "127.0.0.2", "u2", "Hanako", {}},
+        {"another member's id and address", "127.0.0.3", "u2", "Hanako", "127.0.0.2", "u3", "Jiro", forged},
+        {"another member's id with its own address", "127.0.0.3", "u2", "Hanako", "127.0.0.3", "u3", "Jiro", {}},
+        {"its own id with another's address", "127.0.0.2", "u2", "Hanako", "127.0.0.3", "u2", "Hanako",
+         QStringLiteral("chat message: sender id=u2 wrote the address 127.0.0.3; it connected from 127.0.0.2")},
+        {"a known member's id from an address nobody known uses", "127.0.0.4", "u2", "Hanako", "127.0.0.2", nullptr,
+         nullptr, QStringLiteral("chat message refused: written id=u2 name=Hanako ip=127.0.0.2 is a member known at "
+                                 "another address, connection 127.0.0.4 is nobody known")},
+        {"a member not discovered yet, writing another address", "127.0.0.5", "u5", "Goro", "127.0.0.9", "u5", "Goro",
+         QStringLiteral("chat message with a sender address other than its connection's: written id=u5 name=Goro "
+                        "ip=127.0.0.9 , connection 127.0.0.5; nobody known there, stored with the connection's address")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = QStringLiteral("message %1").arg(++n);
+        {
+            QMutexLocker l(&lock);
+            arrived.clear();
+        }
+        RawClient raw{int(port), "127.0.0.1", c.source};
+        ASSERT_TRUE(raw.connected());
+        ASSERT_TRUE(raw.send(packet(14, TQPacket::PhaseStart,
+                                    TQSendChatMsgCommand::encode(
+                                        {QString::fromLatin1(c.id), QString::fromLatin1(c.name), QString::fromLatin1(c.ip),
+                                         QStringLiteral("u1"), QStringLiteral("Taro"), QStringLiteral("127.0.0.1"),
+                                         QStringLiteral("130000000000000000"), text, QStringLiteral("u1")}))));
+        QByteArray reply;
+        ASSERT_TRUE(raw.readPacket(reply));
+        if (!c.storedId) {
+            EXPECT_EQ(quint8(reply[3]), TQPacket::PhaseError);
+            ASSERT_EQ(reply.size(), 9);
+            EXPECT_EQ(quint8(reply[8]), TQError::Failed);
+        } else {
+            EXPECT_EQ(quint8(reply[3]), TQPacket::PhaseContinue);
+        }
+        ASSERT_TRUE(raw.send(packet(14, TQPacket::PhaseFinish)));
+        EXPECT_TRUE(raw.waitClosed());
+        if (!c.logged.isEmpty())
+            EXPECT_TRUE(log.contains(c.logged)) << qPrintable(log.lines().join(u'\n'));
+
+        // The conversation it is stored in is the one with the connection's member.
+        for (const char *id : {"u2", "u3", "u5"}) {
+            const QString key = TQChatMsgManager::makeChatKey({QStringLiteral("u1"), QString::fromLatin1(id)});
+            int found = 0;
+            for (const TQChatMsg &m : TQChatMsgManager::findByDate(QDate::currentDate(), key))
+                if (m.text == text) {
+                    ++found;
+                    EXPECT_EQ(m.fromPersonName, QString::fromLatin1(c.storedName));
+                }
+            EXPECT_EQ(found, c.storedId && qstrcmp(id, c.storedId) == 0 ? 1 : 0) << id;
+        }
+        QMutexLocker l(&lock);
+        if (c.storedId) {
+            ASSERT_EQ(arrived.size(), 1);
+            EXPECT_EQ(arrived.first().fromPersonId, QString::fromLatin1(c.storedId));
+            EXPECT_EQ(arrived.first().fromPersonIp, QString::fromLatin1(c.source)) << "replies go to the connection's member";
+        } else {
+            EXPECT_TRUE(arrived.isEmpty());
+        }
+    }
 }
 
 TEST_F(MemberCommandsTest, ModeChangeTimeHandsOutSlotsFromTheSharedSchedule)

@@ -13,7 +13,9 @@
 #include "protocol/errors.h"
 #include "protocol/server.h"
 #include "tests/helpers/testmember.h"
+#include "tests/protocol/attackers.h"
 #include "tests/protocol/peers.h"
+#include "protocol/commands/getfilelist.h"
 #include "tests/support/sandbox.h"
 
 #include <QFile>
@@ -319,15 +321,17 @@ TEST_F(ConcurrentServerTest, SlotsAskedForAtOnceAreDistinct)
     EXPECT_EQ(none, 3);
 }
 
-// The default limits: 32 workers, 8 of them for one peer. Further
-// connections are accepted and wait (never refused), and are served as soon
-// as room is made; one member cannot take every worker, four members can.
+// The default limits: 32 workers, 8 of them for one peer, and 8 more kept
+// for peers with nothing served. Further connections are accepted and wait
+// (never refused), and are served as soon as room is made; one member
+// cannot take every worker, four members can.
 TEST_F(ConcurrentServerTest, PerPeerAndOverallLimitsHoldAndWaitingConnectionsAreServedLater)
 {
     scripted();
     server.startWithPort(0);
     ASSERT_EQ(server.limits().workers, 32);
     ASSERT_EQ(server.limits().perPeer, 8);
+    ASSERT_EQ(server.limits().reserved, 8);
 
     // Ten conversations from one member: eight are served at once.
     std::vector<std::unique_ptr<RawClient>> greedy;
@@ -352,15 +356,17 @@ TEST_F(ConcurrentServerTest, PerPeerAndOverallLimitsHoldAndWaitingConnectionsAre
     }));
 
     // Four more members with eight each: with the first one's eight that
-    // makes forty asking, thirty-two served at once, no more.
+    // makes forty asking. The first three fill the thirty-two workers; the
+    // last one, with nothing served when they are full, gets one worker of
+    // the reserve, and no more.
     std::vector<std::unique_ptr<RawClient>> others;
     for (const char *from : {"127.0.0.33", "127.0.0.34", "127.0.0.35", "127.0.0.36"})
         for (int i = 0; i < 8; ++i) {
             others.push_back(std::make_unique<RawClient>(server.port(), "127.0.0.1", from));
             ASSERT_TRUE(others.back()->send(packet(1, 1, "hold")));
         }
-    ASSERT_TRUE(gate.waitInside(32));
-    EXPECT_FALSE(gate.waitInside(33, 200ms));
+    ASSERT_TRUE(gate.waitInside(33));
+    EXPECT_FALSE(gate.waitInside(34, 200ms));
 
     // Everything waiting is answered once the gate opens.
     gate.openAll();
@@ -372,7 +378,7 @@ TEST_F(ConcurrentServerTest, PerPeerAndOverallLimitsHoldAndWaitingConnectionsAre
             ASSERT_TRUE(c->send(packet(1, 3)));
             EXPECT_TRUE(c->waitClosed());
         }
-    EXPECT_EQ(gate.most, 32);
+    EXPECT_EQ(gate.most, 33);
 }
 
 // A peer that trickles its packets, or keeps one conversation going, holds
@@ -426,8 +432,13 @@ TEST_F(ConcurrentServerTest, SlowPeersHoldNoOtherMembersRequest)
 TEST_F(ConcurrentServerTest, ConversationsEndAtTheirTimeLimits)
 {
     scripted();
-    // Receive time-out 200 ms, packet limit 1 s, conversation limit 120 s.
+    // Receive time-out 200 ms, packet limit 1 s, conversation limit 120 s;
+    // the first-packet limit and the pace (tested below) out of the way.
     TQConfig::set(TQConfig::ProtocolTimeoutScale, QStringLiteral("0.2"));
+    TQServer::Limits loose;
+    loose.firstPacketMs = 60000;
+    loose.windowMs = 60000;
+    server.setLimits(loose);
     server.startWithPort(0);
     ASSERT_EQ(server.limits().packetMs, 1000);
     {
@@ -533,6 +544,126 @@ TEST_F(ConcurrentServerTest, StopWithWorkersBusyEndsPromptly)
     }
     RawClient late(server.port());
     EXPECT_FALSE(late.connected());
+}
+
+// Nine addresses attack at once, each with conversations that trickle a
+// packet a byte at a time, conversations that send a whole packet just
+// within the receive time-out each time, and more silent connections than
+// the queue holds. A member that is not among them has every listing
+// answered within the calling side's own time-outs. All times are a fifth of
+// the defaults: the server's receive time-out 200 ms, first packet 400 ms,
+// pace window 600 ms; the caller waits 2 s for each reply.
+TEST_F(ConcurrentServerTest, AnHonestListingIsAnsweredWhileNineAddressesAttack)
+{
+    const QString drive = pathIn(QStringLiteral("drive"));
+    writeTestDrive(drive, {{QStringLiteral("Pub"), true}});
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        QFile(drive + QStringLiteral("/Pub/") + QLatin1String(name)).open(QIODevice::WriteOnly);
+    becomeServerMember(drive);
+    TQConfig::set(TQConfig::ProtocolTimeoutScale, QStringLiteral("0.2"));
+    TQServer::Limits limits;
+    limits.workers = 8;
+    limits.perPeer = 4;
+    limits.reserved = 2;
+    limits.queuedPerPeer = 16;
+    limits.queued = 64;
+    server.setLimits(limits);
+    server.startWithPort(0);
+    Attack::Plan plan;
+    plan.trickling = 3;
+    plan.spaced = 2;
+    plan.silent = 16;
+    plan.byteGap = 100ms;
+    plan.packetGap = 150ms;
+    Attack attack(server.port(), plan);
+    // Every attacker in place, and longer than their bounds since.
+    ASSERT_TRUE(waitFor([&] { return attack.connections() >= 9 * (3 + 2 + 16); }));
+    std::this_thread::sleep_for(1500ms);
+    for (int round = 0; round < 5; ++round) {
+        TQGetFileListCommand list;
+        list.begin(QStringLiteral("127.0.0.1"), quint32(server.port()), 1, QStringLiteral("/Pub"));
+        EXPECT_EQ(list.lastError(), 0) << "round " << round;
+        ASSERT_TRUE(list.fileList()) << "round " << round;
+        EXPECT_EQ(list.fileList()->size(), 3) << "round " << round;
+        std::this_thread::sleep_for(200ms);
+    }
+    attack.stop();
+    server.stop();
+    TQConfig::unset(TQConfig::ProtocolTimeoutScale);
+}
+
+// What one conversation may cost, each bound on its own: the first packet
+// whole within its limit from the accept, and the waiting for the peer
+// paced. Members that answer promptly, or send large payloads at a member's
+// speed, go on as long as they like.
+TEST_F(ConcurrentServerTest, ConversationsThatCostTooMuchAreClosed)
+{
+    scripted();
+    TQServer::Limits limits;
+    limits.firstPacketMs = 300;
+    limits.windowMs = 600;
+    limits.packetCreditMs = 100;
+    server.setLimits(limits);
+    server.startWithPort(0);
+    const QString first = QStringLiteral("no first packet in time, connection closed: fromIP=");
+    const QString slow = QStringLiteral("peer too slow, connection closed: fromIP=");
+    // Sends its part of the conversation; true when the server closed it.
+    using Script = std::function<bool(RawClient &)>;
+    const auto byteByByte = [](RawClient &c, const QByteArray &bytes, std::chrono::milliseconds gap) {
+        for (qsizetype k = 0; k < bytes.size(); ++k)
+            if (!c.send(bytes.mid(k, 1)) || c.waitClosed(gap))
+                return true;
+        return false;
+    };
+    // Whole requests `gap` apart for `total`, each answered; true when closed.
+    const auto spaced = [](RawClient &c, std::chrono::milliseconds gap, std::chrono::milliseconds total,
+                           const QByteArray &payload) {
+        if (!c.send(packet(1, 1, "more")))
+            return true;
+        for (auto end = Clock::now() + total; Clock::now() < end;) {
+            QByteArray reply;
+            if (!c.readPacket(reply, 5s) || c.waitClosed(gap) || !c.send(packet(1, 2, payload)))
+                return true;
+        }
+        QByteArray reply;
+        return !c.readPacket(reply, 5s);
+    };
+    struct Case
+    {
+        const char *what;
+        Script script;
+        bool closed;
+        QString logged; // the line that tells why, without the address
+    };
+    const Case cases[] = {
+        {"sends nothing", [](RawClient &c) { return c.waitClosed(5s); }, true, first},
+        {"trickles its first packet",
+         [&](RawClient &c) { return byteByByte(c, packet(1, 1, QByteArray(40, 'x')), 60ms); }, true, first},
+        {"sends whole packets 400 ms apart", [&](RawClient &c) { return spaced(c, 400ms, 5s, {}); }, true, slow},
+        {"trickles a later packet",
+         [&](RawClient &c) {
+             QByteArray reply;
+             return !c.send(packet(1, 1, "more")) || !c.readPacket(reply)
+                 || byteByByte(c, packet(1, 2, QByteArray(100, 'y')), 60ms);
+         },
+         true, slow},
+        {"answers within 20 ms for 2 s", [&](RawClient &c) { return spaced(c, 20ms, 2s, {}); }, false, {}},
+        {"sends 60,000-byte packets 150 ms apart for 2 s",
+         [&](RawClient &c) { return spaced(c, 150ms, 2s, QByteArray(60000, 'z')); }, false, {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QByteArray from = "127.0.0." + QByteArray::number(70 + n++);
+        RawClient client(server.port(), "127.0.0.1", from.constData());
+        ASSERT_TRUE(client.connected()) << c.what;
+        EXPECT_EQ(c.script(client), c.closed) << c.what;
+        if (!c.logged.isEmpty())
+            EXPECT_TRUE(waitFor([&] { return log.contains(c.logged + QLatin1String(from)); }))
+                << c.what << ": " << log.lines().join(u'\n').toStdString();
+        for (const QString &why : {first, slow})
+            if (why != c.logged)
+                EXPECT_FALSE(log.contains(why + QLatin1String(from))) << c.what;
+    }
 }
 
 } // namespace

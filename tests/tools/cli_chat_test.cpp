@@ -11,6 +11,8 @@
 #include "core/usersetting.h"
 #include "members/chatsender.h"
 #include "members/copyjobobserver.h"
+#include "members/deliveryledger.h"
+#include "members/deliveryretrier.h"
 #include "members/membermanager.h"
 #include "members/memberfileoperations.h"
 #include "members/multicastsender.h"
@@ -163,37 +165,85 @@ TEST_F(ChatSendTest, EveryMemberGetsItAtTheRegistrysAddressAndItIsKeptOnce)
     EXPECT_TRUE(keptBy(2, k).isEmpty());
 }
 
-TEST_F(ChatSendTest, AStoppedMemberIsNamedAndNothingIsKeptUntilEveryoneHasIt)
+TEST_F(ChatSendTest, AStoppedMemberWaitsAndGetsItOnceWhenBack)
 {
     members[2]->stop();
     const QString k = key({QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("dave")});
-    QStringList keptWhileAsked;
-    front.answers = {TQAlertAnswer::Default, TQAlertAnswer::Default};
-    front.asked = [&](int n) {
-        keptWhileAsked << QString::number(keptHere(k).size());
-        if (n == 2) // dave is back before the third round
-            ASSERT_TRUE(members[2]->start(port));
-    };
     const auto outcome = TQChatSender::send({member(0), member(1), member(2)}, QStringLiteral("全員へ"));
-    ASSERT_EQ(outcome.result, TQChatSender::Result::Sent);
-    EXPECT_EQ(front.questions, (QList<QStringList>{{QStringLiteral("dave-")}, {QStringLiteral("dave-")}}));
-    EXPECT_EQ(keptWhileAsked, (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+    ASSERT_EQ(outcome.result, TQChatSender::Result::Queued);
+    EXPECT_EQ(outcome.failedNames, QStringList{QStringLiteral("dave-")});
+    EXPECT_TRUE(front.questions.isEmpty()) << "the ledger waits; nobody is asked to resend";
+    // Kept and shown here at once, whoever is away.
     EXPECT_EQ(keptHere(k), QStringList{QStringLiteral("全員へ")});
-    // Only the member that did not have it was sent it again.
+    ASSERT_NE(outcome.message.recordId, 0);
+
+    const auto states = [&] {
+        QStringList out;
+        for (const TQDeliveryObject &d : TQDeliveryLedger::deliveriesOfChatMsg(outcome.message.recordId))
+            out << d.memberId + u'=' + d.state;
+        return out;
+    };
+    EXPECT_EQ(states(), (QStringList{"bob=delivered", "carol=delivered", "dave=waiting"}));
+    EXPECT_EQ(TQDeliveryLedger::summary(TQDeliveryLedger::deliveriesOfChatMsg(outcome.message.recordId)),
+              QStringLiteral("2 / 3 人に配信済み；dave- を待っています"));
+    // Tried while dave is still away: still waiting, nobody else sent it again.
+    EXPECT_EQ(TQDeliveryLedger::retryWaiting(), 0);
+    EXPECT_EQ(states(), (QStringList{"bob=delivered", "carol=delivered", "dave=waiting"}));
+
+    ASSERT_TRUE(members[2]->start(port));
+    EXPECT_EQ(TQDeliveryLedger::retryWaiting(QStringLiteral("dave")), 1);
+    EXPECT_EQ(states(), (QStringList{"bob=delivered", "carol=delivered", "dave=delivered"}));
+    EXPECT_TRUE(TQDeliveryLedger::summary(TQDeliveryLedger::deliveriesOfChatMsg(outcome.message.recordId)).isEmpty());
+    EXPECT_EQ(TQDeliveryLedger::retryWaiting(), 0) << "nothing is left to send";
+    EXPECT_TRUE(TQDeliveryLedger::pending().isEmpty());
+
+    // A copy sent again after its confirmation was lost is kept once.
+    EXPECT_TRUE(TQChatSender::deliver(outcome.message, {member(0)}).isEmpty());
     for (int i : {0, 1, 2})
         EXPECT_TRUE(waitFor([&] { return keptBy(i, k) == QStringList{QStringLiteral("全員へ")}; }))
             << i << ": " << keptBy(i, k).join(u'|').toStdString();
+    EXPECT_EQ(keptHere(k), QStringList{QStringLiteral("全員へ")});
 }
 
-TEST_F(ChatSendTest, GivingUpKeepsNothingHere)
+TEST_F(ChatSendTest, TheRetrierDeliversWhenTheRegistrySeesTheMemberAgain)
 {
     members[1]->stop();
-    front.answers = {TQAlertAnswer::Alternate};
+    TQConfig::set(TQConfig::DeliveryRetryMs, QStringLiteral("3600000")); // no backoff pass in this test
+    const auto outcome = TQChatSender::send({member(0), member(1)}, QStringLiteral("待ってね"));
+    ASSERT_EQ(outcome.result, TQChatSender::Result::Queued);
+    TQDeliveryRetrier retrier;
+    retrier.start();
+    ASSERT_TRUE(waitFor([&] { return retrier.passes() >= 1; })) << "the first pass takes what waits";
+    ASSERT_TRUE(members[1]->start(port));
+    TQMemberManager::add(*member(1));
+    const QString k = key({QStringLiteral("bob"), QStringLiteral("carol")});
+    EXPECT_TRUE(waitFor([&] { return keptBy(1, k) == QStringList{QStringLiteral("待ってね")}; }))
+        << keptBy(1, k).join(u'|').toStdString();
+    EXPECT_TRUE(waitFor([&] { return TQDeliveryLedger::pending().isEmpty(); }));
+    retrier.stop();
+    EXPECT_EQ(keptBy(0, k), QStringList{QStringLiteral("待ってね")});
+}
+
+TEST_F(ChatSendTest, AWaitingDeliveryIsGivenUpAfterTheSettingAndTheMessageStaysHere)
+{
+    members[1]->stop();
     const auto outcome = TQChatSender::send({member(0), member(1), member(2)}, QStringLiteral("届かない"));
-    EXPECT_EQ(outcome.result, TQChatSender::Result::NotSent);
+    EXPECT_EQ(outcome.result, TQChatSender::Result::Queued);
     EXPECT_EQ(outcome.failedNames, QStringList{QStringLiteral("carol-")});
-    EXPECT_EQ(front.questions.size(), 1);
-    EXPECT_TRUE(TQChatMsgManager::fetchAll().isEmpty());
+    EXPECT_TRUE(TQDeliveryLedger::giveUpExpired().isEmpty()) << "seven days have not passed";
+    TQConfig::set(TQConfig::DeliveryWaitDays, QStringLiteral("0"));
+    QStringList told;
+    QObject listener;
+    QObject::connect(TQDeliveryLedger::notifier(), &TQDeliveryNotifier::givenUp, &listener,
+                     [&](const QStringList &lines) { told = lines; });
+    EXPECT_EQ(TQDeliveryLedger::giveUpExpired(), QStringList{QStringLiteral("carol-: メッセージ")});
+    EXPECT_EQ(told, QStringList{QStringLiteral("carol-: メッセージ")});
+    EXPECT_EQ(TQDeliveryLedger::summary(TQDeliveryLedger::deliveriesOfChatMsg(outcome.message.recordId)),
+              QStringLiteral("2 / 3 人に配信済み；carol- への配信を中止しました"));
+    EXPECT_EQ(keptHere(key({QStringLiteral("bob"), QStringLiteral("carol"), QStringLiteral("dave")})),
+              QStringList{QStringLiteral("届かない")});
+    ASSERT_TRUE(members[1]->start(port));
+    EXPECT_EQ(TQDeliveryLedger::retryWaiting(), 0) << "given up is not tried again";
     EXPECT_EQ(TQFrontEnd::chatResendText({QStringLiteral("carol-"), QStringLiteral("x")}),
               QStringLiteral("メッセージの送信に失敗しました。\n再送信しますか？\n\ncarol-\nx\n"));
 }
@@ -330,4 +380,64 @@ TEST_F(ChatSendTest, CommandLineChatMulticastAndMessages)
         << "bob got only the second try";
     EXPECT_EQ(cliRun({"messages", "--data", aliceData, "alice;bob;dave", "--day", "2014-12-31"}).exitCode, 2);
     EXPECT_EQ(cliRun({"chat", members[0]->address(), "\u3000 "}).exitCode, 2);
+}
+
+TEST_F(ChatSendTest, AMulticastToAMemberAwayReachesItWithTheNoticeWhenItIsBack)
+{
+    writeFile(pathIn(QStringLiteral("out/a.txt")), "first file");
+    writeFile(pathIn(QStringLiteral("out/b.bin")), noise(100000, 3));
+    const QStringList files{pathIn(QStringLiteral("out/a.txt")), pathIn(QStringLiteral("out/b.bin"))};
+    members[1]->stop();
+    {
+        // No view: the alert of the failed copy goes to the scripted front end.
+        TQMulticastSender sender(files, TQMulticastSender::MemberList{member(0), member(1)});
+        sender.start();
+        sender.wait();
+        using R = TQMulticastSender::MemberResult;
+        EXPECT_EQ(sender.results(), (QList<R>{R::Delivered, R::CopyFailed}));
+        ASSERT_NE(sender.outboxId(), 0);
+        QStringList states;
+        for (const TQDeliveryObject &d : TQDeliveryLedger::deliveries(sender.outboxId()))
+            states << d.memberId + u':' + QFileInfo(d.item).fileName() + u'=' + d.state;
+        EXPECT_EQ(states, (QStringList{"bob:a.txt=delivered", "bob:b.bin=delivered", "bob:=delivered",
+                                       "carol:a.txt=waiting", "carol:b.bin=waiting", "carol:=waiting"}));
+    }
+    EXPECT_EQ(TQDeliveryLedger::pending().size(), 3);
+    // What waits, as the command line tells it of this store.
+    const CliResult pendingNow = cliRun({"messages", "--pending", "--data", pathIn(QStringLiteral("data"))});
+    ASSERT_EQ(pendingNow.exitCode, 0) << pendingNow.err.toStdString();
+    QStringList waits;
+    for (const QString &line : pendingNow.out.split(u'\n', Qt::SkipEmptyParts))
+        waits << line.section(u'\t', 1, 2) + u'|' + QFileInfo(line.section(u'\t', 3, 3)).fileName() + u'|'
+                     + line.section(u'\t', 4, 4);
+    EXPECT_EQ(waits, (QStringList{"carol\tcarol-|a.txt|waiting", "carol\tcarol-|b.bin|waiting",
+                                  "carol\tcarol-|notice|waiting"}));
+
+    ASSERT_TRUE(members[1]->start(port));
+    TQMemberManager::add(*member(1));
+    EXPECT_EQ(TQDeliveryLedger::retryWaiting(QStringLiteral("carol")), 3);
+    EXPECT_TRUE(TQDeliveryLedger::pending().isEmpty());
+    EXPECT_EQ(fileBytes(members[1]->path(QStringLiteral("_RECVBOX/a.txt"))), "first file");
+    EXPECT_EQ(fileBytes(members[1]->path(QStringLiteral("_RECVBOX/b.bin"))), fileBytes(files[1]));
+    const QString notice = QStringLiteral("アリス からデータの一斉送信が行われました。受信専用ボックスを確認してください。");
+    EXPECT_TRUE(waitFor([&] { return keptBy(1, key({QStringLiteral("carol")})) == QStringList{notice}; }));
+    EXPECT_EQ(keptHere(key({QStringLiteral("carol")})), QStringList{notice});
+    // bob had everything already: nothing went to him twice.
+    EXPECT_EQ(QDir(members[0]->path(QStringLiteral("_RECVBOX"))).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(keptBy(0, key({QStringLiteral("bob")})), QStringList{notice});
+}
+
+TEST_F(ChatSendTest, AFailedDeliveryWaitsForTheUsersRetry)
+{
+    // A member that answers and refuses (the message is for somebody else
+    // there) is failed, not waiting: the backoff leaves it alone.
+    auto wrong = record(QStringLiteral("erin"), QStringLiteral("erin-"), members[0]->address());
+    const auto outcome = TQChatSender::send({wrong}, QStringLiteral("人違い"));
+    ASSERT_EQ(outcome.result, TQChatSender::Result::Queued);
+    ASSERT_EQ(outcome.deliveries.size(), 1);
+    EXPECT_EQ(outcome.deliveries[0].state, TQDeliveryLedger::Failed);
+    EXPECT_FALSE(outcome.deliveries[0].error.isEmpty());
+    EXPECT_EQ(TQDeliveryLedger::retryWaiting(), 0);
+    EXPECT_EQ(TQDeliveryLedger::retryFailed(), 0);
+    EXPECT_EQ(TQDeliveryLedger::deliveries(outcome.deliveries[0].outboxId)[0].tries, 2);
 }

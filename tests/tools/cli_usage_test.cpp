@@ -183,6 +183,9 @@ TEST_F(CliTest, BoxesCommandEditsTheCatalogueRoundTrip)
         {{"--rename", "Nope=Other"}, "no box Nope"},
         {{"--rename", "New=Photos"}, "taken"},
         {{"--unpublish", "Nope"}, "no box Nope"},
+        {{"--create", "x;y"}, "a box name cannot hold ; (the catalogue and other members could not carry it)"},
+        {{"--rename", "New=a;b"}, "cannot hold ;"},
+        {{"--publish", "two\nlines"}, "cannot hold U+000A"},
     };
     const QByteArray before = fileBytes(drive + QStringLiteral("/Velmora System/Box.xml"));
     for (const Bad &b : bad) {

@@ -69,11 +69,14 @@ TEST_F(BadgeTrayTest, CountFollowsTheUnreadMessages)
         TQChatMsg got;
         got.fromPersonId = QStringLiteral("u3");
         got.toPersonIds = QStringLiteral("me");
-        got.text = QStringLiteral("x");
+        got.text = tray ? QStringLiteral("x") : QStringLiteral("y");
         const QString key = TQChatMsgManager::chatKeyOf(got);
         TQChatMsgManager::startChatNotification(&minimised, key);
         TQChatMsgManager::messageArrivalNotification(got);
-        std::thread([&] { TQChatMsgManager::messageArrivalNotification(got); }).join();
+        // A second message (the same one again would be kept once).
+        TQChatMsg second = got;
+        second.text += u'2';
+        std::thread([&] { TQChatMsgManager::messageArrivalNotification(second); }).join();
         ASSERT_TRUE(pumpUntil([&] { return badge->count() == 2; })) << badge->count();
         if (tray) {
             EXPECT_TRUE(badge->trayIcon()->isVisible());

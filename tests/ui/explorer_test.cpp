@@ -7,9 +7,11 @@
 #include "boxes/fileoperationmanager.h"
 #include "members/membermanager.h"
 #include "core/config.h"
+#include "core/translation.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
 #include "tests/tools/cli_support.h"
+#include "ui/boxes/boxdeletion.h"
 #include "ui/boxes/boxdialogs.h"
 #include "ui/boxes/getinfowindow.h"
 #include "ui/copy/clashdialogs.h"
@@ -21,6 +23,7 @@
 #include "ui/explorer/explorerview.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
+#include "ui/frontend/translation.h"
 #include "ui/mainwindow/panewidget.h"
 
 #include <QApplication>
@@ -33,6 +36,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -401,6 +405,73 @@ TEST_F(ExplorerTest, ADropOntoAFileRowIsRefusedAndBetweenRowsAccepted)
     EXPECT_EQ(tryAt(QPoint(20, viewport->height() - 5)), Qt::CopyAction) << "empty space";
 }
 
+TEST_F(ExplorerTest, DeletingABoxSaysItsFolderGoesWithTheNumberOfItemsInIt)
+{
+    // Photos: two files, a folder and a link to a folder outside (not followed).
+    writeFile(drive + QStringLiteral("/Photos/a.jpg"), "a");
+    writeFile(drive + QStringLiteral("/Photos/trip/b.jpg"), "b");
+    for (int i = 0; i < 5; ++i)
+        writeFile(pathIn(QStringLiteral("outside/f%1").arg(i)), "x");
+    ASSERT_TRUE(QFile::link(pathIn(QStringLiteral("outside")), drive + QStringLiteral("/Photos/link")));
+    auto own = ownPane();
+    const auto rowOf = [&](const QString &name) {
+        for (int row = 0; row < own->boxes().size(); ++row)
+            if (own->boxes()[row].name() == name)
+                return row;
+        return -1;
+    };
+    const struct
+    {
+        QString box;
+        TQAlertAnswer answer;
+        QString question;
+        bool deleted;
+    } rows[] = {
+        {QStringLiteral("Photos"), TQAlertAnswer::Default,
+         QStringLiteral("ボックス「Photos」を削除すると、そのフォルダと中にある 4 個の項目もすべて削除されます。\n"
+                        "削除してもよろしいですか？"),
+         false},
+        {QStringLiteral("Work"), TQAlertAnswer::Alternate,
+         QStringLiteral("ボックス「Work」を削除すると、そのフォルダも削除されます。\n削除してもよろしいですか？"), true},
+        {QStringLiteral("Photos"), TQAlertAnswer::Alternate,
+         QStringLiteral("ボックス「Photos」を削除すると、そのフォルダと中にある 4 個の項目もすべて削除されます。\n"
+                        "削除してもよろしいですか？"),
+         true},
+    };
+    for (const auto &r : rows) {
+        const int row = rowOf(r.box);
+        ASSERT_GE(row, 1) << qPrintable(r.box);
+        frontEnd.answerAlerts({r.answer});
+        own->deleteBox(row);
+        ASSERT_FALSE(frontEnd.alerts().isEmpty());
+        EXPECT_EQ(frontEnd.alerts().last().title, QStringLiteral("ボックス削除の確認"));
+        EXPECT_EQ(frontEnd.alerts().last().message, r.question);
+        EXPECT_EQ(QFileInfo::exists(drive + u'/' + r.box), !r.deleted) << qPrintable(r.box);
+        EXPECT_EQ(rowOf(r.box) < 0, r.deleted) << qPrintable(r.box);
+    }
+    EXPECT_EQ(treeOf(pathIn(QStringLiteral("outside"))).size(), 5) << "nothing behind the link is touched";
+
+    // The count stops at its limit and says "or more"; a name's own "%1"
+    // stays; the English catalogue counts in the singular and the plural.
+    writeFile(pathIn(QStringLiteral("big/a")), "a");
+    writeFile(pathIn(QStringLiteral("big/b/c")), "c");
+    EXPECT_EQ(TQBoxDeletion::countItems(pathIn(QStringLiteral("big")), 2), 2);
+    EXPECT_EQ(TQBoxDeletion::countItems(pathIn(QStringLiteral("big"))), 3);
+    EXPECT_EQ(TQBoxDeletion::question(QStringLiteral("50%1off"), 2, 2),
+              QStringLiteral("ボックス「50%1off」を削除すると、そのフォルダと中にある 2 個以上の項目もすべて削除されます。\n"
+                             "削除してもよろしいですか？"));
+    ASSERT_TRUE(TQTranslation::install(QLocale(QLocale::English, QLocale::UnitedStates)));
+    EXPECT_EQ(TQBoxDeletion::question(QStringLiteral("Photos"), 1),
+              QStringLiteral("Deleting the box \"Photos\" also deletes its folder and the 1 item in it.\n"
+                             "Are you sure you want to delete it?"));
+    EXPECT_EQ(TQBoxDeletion::question(QStringLiteral("Photos"), 3),
+              QStringLiteral("Deleting the box \"Photos\" also deletes its folder and the 3 items in it.\n"
+                             "Are you sure you want to delete it?"));
+    EXPECT_EQ(TQBoxDeletion::question(QStringLiteral("50%1off"), 0),
+              QStringLiteral("Deleting the box \"50%1off\" also deletes its folder.\nAre you sure you want to delete it?"));
+    TQTranslation::install(QLocale(QLocale::Japanese, QLocale::Japan));
+}
+
 TEST_F(ExplorerTest, BoxesReorderInTheOwnPaneWithTheReceiveOnlyBoxFirst)
 {
     TQBoxManager::sharedManager()->createBox(QStringLiteral("Music"), true);
@@ -569,6 +640,37 @@ TEST_F(ExplorerTest, BoxDialogsCheckTheirNamesAndTheAllBoxIsTriState)
     rename.checkAndClose();
     EXPECT_TRUE(rename.closed());
     EXPECT_EQ(rename.answer(), TQWindowAnswer::Cancel) << "the same name is a cancel";
+}
+
+// What the catalogue, its order file or another member could not carry is
+// refused when the dialog's OK is pressed, saying which characters.
+TEST_F(ExplorerTest, BoxDialogsRefuseNamesTheCatalogueCannotCarry)
+{
+    const auto okOf = [](QWidget *dialog) {
+        return dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
+    };
+    for (const auto &[locale, message] :
+         {std::pair{QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("ボックス名に使えない文字（;）が含まれています。")},
+          std::pair{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("A box name cannot contain these characters: ;")}}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        TQTranslation::install(locale);
+        TQNewBoxCreationWindowController make;
+        QTest::keyClicks(make.field(), QStringLiteral("x;y"));
+        okOf(&make)->click();
+        EXPECT_FALSE(make.closed());
+        EXPECT_EQ(frontEnd.alerts().last().message, message);
+
+        TQBoxNameChangeWindowController rename(QStringLiteral("Photos"));
+        QTest::keyClicks(rename.field(), QStringLiteral("a;b"));
+        EXPECT_EQ(rename.field()->text(), QStringLiteral("a;b"));
+        okOf(&rename)->click();
+        EXPECT_FALSE(rename.closed());
+        EXPECT_EQ(frontEnd.alerts().last().message, message);
+    }
+    TQTranslation::install(QLocale(QLocale::Japanese, QLocale::Japan));
+    EXPECT_EQ(TQNewBoxCreationWindowController::refusal(QStringLiteral("a;b\tc")),
+              QStringLiteral("ボックス名に使えない文字（; U+0009）が含まれています。"));
+    EXPECT_FALSE(TQBoxManager::sharedManager()->searchBox(QStringLiteral("x;y")));
 }
 
 TEST_F(ExplorerTest, TheApplicationChooserReadsTheDesktopFilesForTheType)

@@ -18,13 +18,18 @@
 #include "tests/support/application.h"
 #include "tests/tools/cli_support.h"
 #include "ui/frontend/qtfrontend.h"
+#include "ui/mainwindow/badgetray.h"
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/messages/chatformat.h"
+#include "members/deliveryledger.h"
+#include "ui/messages/deliverywindow.h"
 #include "ui/messages/desktopnotifier.h"
 #include "ui/messages/historywindow.h"
 #include "ui/messages/messagewindow.h"
+#include "ui/messages/messagewindows.h"
 #include "ui/messages/toolwindows.h"
 #include "ui/multicast/multicastwindow.h"
+#include "ui/settings/memberlistwindow.h"
 #include "ui/startup/splashwindow.h"
 
 #include <QApplication>
@@ -40,8 +45,12 @@
 #include <QTextEdit>
 #include <QDropEvent>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -147,13 +156,15 @@ protected:
     }
 
     // bob sends alice a message from the command line.
-    void bobSays(const QString &text)
+    void bobSays(const QString &text) { says(QStringLiteral("bob"), text); }
+    // A message from bob's address under any sender id.
+    void says(const QString &id, const QString &text)
     {
         QProcess p;
         p.setProgram(kCli);
         p.setArguments({QStringLiteral("--port"), QString::number(port), QStringLiteral("--bind"), bob->address(),
-                        QStringLiteral("chat"), QStringLiteral("--from-id"), QStringLiteral("bob"),
-                        QStringLiteral("--from-name"), QStringLiteral("bob-"), self, text});
+                        QStringLiteral("chat"), QStringLiteral("--from-id"), id,
+                        QStringLiteral("--from-name"), id + u'-', self, text});
         p.start();
         p.closeWriteChannel();
         pump([&] { return p.state() == QProcess::NotRunning; }, 30000);
@@ -286,27 +297,44 @@ TEST_F(MessagesTest, TwoMembersChatBothWaysThroughTheWindows)
     EXPECT_TRUE(main->action(TQAction::MessageOff)->isChecked());
 }
 
-TEST_F(MessagesTest, TheResendQuestionNamesTheMemberThatIsGone)
+TEST_F(MessagesTest, AMessageToAMemberAwayIsShownAtOnceWithItsStateAndDeliveredWhenItIsBack)
 {
     carol->stop();
     auto *w = new TQVelmoraMessageWindowController({record(QStringLiteral("bob"), bob->address()),
                                                     record(QStringLiteral("carol"), carol->address())});
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
-    QString asked;
-    whenModal([&](QWidget *box) {
-        auto *alert = qobject_cast<QMessageBox *>(box);
-        ASSERT_TRUE(alert);
-        asked = alert->windowTitle() + u'|' + alert->text();
-        for (QAbstractButton *b : alert->buttons())
-            if (b->text() == QStringLiteral("いいえ"))
-                b->click();
-    });
-    type(w, QStringLiteral("届かない"));
-    EXPECT_EQ(asked, QStringLiteral("ヴェルモラメッセージ|メッセージの送信に失敗しました。\n再送信しますか？\n\ncarol-\n"));
-    EXPECT_FALSE(w->messageTextView()->toPlainText().contains(QStringLiteral("届かない")));
-    EXPECT_EQ(w->inputTextField()->text(), QStringLiteral("届かない")) << "a message not sent stays in the field";
-    EXPECT_TRUE(TQChatMsgManager::fetchAll().isEmpty());
+    type(w, QStringLiteral("届くまで待つ"));
+    // No question: the message is in the conversation at once, with who waits.
+    EXPECT_TRUE(w->inputTextField()->text().isEmpty());
+    const QString shown = w->messageTextView()->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("届くまで待つ"))) << qPrintable(shown);
+    EXPECT_TRUE(shown.contains(QStringLiteral("1 / 2 人に配信済み；carol- を待っています"))) << qPrintable(shown);
+    const QString key = QStringLiteral("alice;bob;carol");
+    EXPECT_TRUE(waitFor([&] { return keptBy(*bob, key) == QStringList{QStringLiteral("届くまで待つ")}; }));
+
+    // The deliveries window lists it; carol is back and Retry delivers.
+    TQDeliveryWindow *deliveries = TQDeliveryWindow::showShared();
+    ASSERT_TRUE(deliveries);
+    QStandardItemModel *model = deliveries->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->item(0, 1)->text(), QStringLiteral("届くまで待つ"));
+    ASSERT_EQ(model->item(0, 0)->rowCount(), 2);
+    EXPECT_EQ(model->item(0, 0)->child(1, 0)->text(), QStringLiteral("carol-"));
+    EXPECT_EQ(model->item(0, 0)->child(1, 2)->text(), TQDeliveryWindow::stateText(TQDeliveryLedger::Waiting));
+    ASSERT_TRUE(carol->start(port));
+    QSignalSpy finished(deliveries, &TQDeliveryWindow::retryFinished);
+    deliveries->findChild<QPushButton *>(QStringLiteral("retryButton"))->click();
+    pump([&] { return finished.count() == 1; });
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][0].toInt(), 1);
+    EXPECT_TRUE(waitFor([&] { return keptBy(*carol, key) == QStringList{QStringLiteral("届くまで待つ")}; }));
+    EXPECT_EQ(keptBy(*bob, key), QStringList{QStringLiteral("届くまで待つ")}) << "bob had it: not sent twice";
+    // The conversation follows the ledger: nothing left to say.
+    pump([&] { return !w->messageTextView()->toPlainText().contains(QStringLiteral("待っています")); });
+    EXPECT_FALSE(w->messageTextView()->toPlainText().contains(QStringLiteral("待っています")));
+    EXPECT_EQ(model->item(0, 0)->child(1, 2)->text(), TQDeliveryWindow::stateText(TQDeliveryLedger::Delivered));
+    deliveries->close();
     w->close();
 }
 
@@ -410,6 +438,84 @@ TEST_F(MessagesTest, AnArrivalWithoutAnOpenWindowIsNotifiedAndTheNotificationOpe
     TQDesktopNotifier::setServiceName(QStringLiteral("org.freedesktop.Notifications"));
     listenerBus.unregisterService(service);
     QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
+}
+
+TEST_F(MessagesTest, ManySendersOpenAFewWindowsAndTheRestWaitInTheMemberListAndTheTray)
+{
+    auto *tray = new TQBadgeTray(main.get(), true); // goes with the main window
+    TQMemberManager::add(*record(QStringLiteral("s6"), bob->address()));
+    const auto visibleWindows = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<TQVelmoraMessageWindowController *>(w) && w->isVisible() ? 1 : 0;
+        return n;
+    };
+    const auto menuTexts = [&] {
+        QStringList texts;
+        for (QAction *a : tray->menu()->actions()) {
+            if (a->isSeparator())
+                break;
+            texts << a->text();
+        }
+        return texts;
+    };
+    // Eight sender ids from one member's address (a member makes ids up at will).
+    const int senders = 8;
+    const int waiting = senders - TQChatMsgManager::MaxArrivalWindows;
+    for (int i = 1; i <= senders; ++i)
+        says(QStringLiteral("s%1").arg(i), QStringLiteral("やあ %1").arg(i));
+    pump([&] { return TQChatMsgManager::unreadSummary() == waiting && tray->count() == waiting; });
+    EXPECT_EQ(TQChatMsgManager::openedWindow().size(), TQChatMsgManager::MaxArrivalWindows);
+    EXPECT_EQ(visibleWindows(), TQChatMsgManager::MaxArrivalWindows);
+    EXPECT_EQ(tray->count(), waiting);
+    EXPECT_EQ(tray->trayIcon()->toolTip(), TQBadgeTray::toolTip(waiting));
+    EXPECT_EQ(menuTexts(), (QStringList{QStringLiteral("s8-（未読 1 件）"), QStringLiteral("s7-（未読 1 件）"),
+                                        QStringLiteral("s6-（未読 1 件）"), QStringLiteral("s5-（未読 1 件）")}));
+    EXPECT_TRUE(windowOf(QStringLiteral("alice;s1")) && !windowOf(QStringLiteral("alice;s5")));
+
+    // The member list counts s6's message; a double click on it opens the
+    // conversation, which shows the message and, in front, reads it.
+    QString shownCount;
+    whenModal([&](QWidget *w) {
+        auto *list = qobject_cast<TQMemberListWindowController *>(w);
+        ASSERT_TRUE(list);
+        QTableWidget *table = list->tableView();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() != QStringLiteral("s6-"))
+                continue;
+            QTableWidgetItem *count = table->item(row, TQMemberListWindowController::UnreadColumn);
+            shownCount = count->text();
+            const QPoint at = table->visualItemRect(count).center();
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        }
+    });
+    TQMemberListWindowController list(true, main.get());
+    list.runModal();
+    EXPECT_EQ(shownCount, QStringLiteral("1"));
+    pump([&] { return windowOf(QStringLiteral("alice;s6")) && windowOf(QStringLiteral("alice;s6"))->isVisible(); });
+    TQVelmoraMessageWindowController *s6 = windowOf(QStringLiteral("alice;s6"));
+    ASSERT_TRUE(s6);
+    EXPECT_TRUE(s6->messageTextView()->toPlainText().contains(QStringLiteral("やあ 6")));
+    QApplication::setActiveWindow(s6);
+    pump([&] { return TQChatMsgManager::unreadCount(QStringLiteral("alice;s6")) == 0 && tray->count() == waiting - 1; });
+    EXPECT_EQ(tray->count(), waiting - 1);
+
+    // The tray's menu opens another one.
+    ASSERT_EQ(menuTexts().value(1), QStringLiteral("s7-（未読 1 件）"));
+    tray->menu()->actions().at(1)->trigger();
+    TQVelmoraMessageWindowController *s7 = windowOf(QStringLiteral("alice;s7"));
+    ASSERT_TRUE(s7);
+    EXPECT_TRUE(s7->isVisible());
+    EXPECT_TRUE(s7->messageTextView()->toPlainText().contains(QStringLiteral("やあ 7")));
+
+    // Six windows open: a new sender still opens none, and waits first in line.
+    says(QStringLiteral("s9"), QStringLiteral("まだいる"));
+    pump([&] { return TQChatMsgManager::unreadCount(QStringLiteral("alice;s9")) == 1; });
+    EXPECT_EQ(TQChatMsgManager::unreadCount(QStringLiteral("alice;s9")), 1);
+    EXPECT_EQ(menuTexts().value(0), QStringLiteral("s9-（未読 1 件）"));
+    EXPECT_EQ(visibleWindows(), TQChatMsgManager::MaxArrivalWindows + 2);
+    TQMessageWindows::closeAll();
 }
 
 TEST_F(MessagesTest, MulticastWindowReachesTheServerMembersChosenWithTheNoticeOnBothSides)

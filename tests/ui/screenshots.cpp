@@ -40,7 +40,10 @@
 #include "core/store.h"
 #include "core/usersetting.h"
 #include "device/ssidinfo.h"
+#include "members/deliveryledger.h"
+#include "ui/messages/deliverywindow.h"
 #include "ui/messages/historywindow.h"
+#include <QTreeView>
 #include "ui/messages/memberselectionwindow.h"
 #include "ui/messages/messagewindow.h"
 #include "ui/multicast/multicastmemberselection.h"
@@ -119,7 +122,7 @@ void alerts()
          QStringLiteral("フォーマットを実行すると、ヴェルモラの中に保存されたすべてのデータが削除されます。\n"
                         "フォーマットには時間がかかります。その間、フォーマットをキャンセルすることはできません。\n\n"
                         "フォーマットを実行しますか？"),
-         QStringLiteral("いいえ"), QStringLiteral("はい"), {}, {}},
+         QStringLiteral("いいえ"), QStringLiteral("はい"), {}, {}, TQAlertRequest::Reject, TQAlertRequest::Destructive},
         {TQAlertRequest::Critical, QStringLiteral("ネットワーク切断"), QStringLiteral("ネットワークが切断されました。"),
          QStringLiteral("そのまま待機"), QStringLiteral("ネットワーク再構築"), QStringLiteral("キャンセル"), {}},
         {TQAlertRequest::Informational, QStringLiteral("ヴェルモラ"),
@@ -250,14 +253,18 @@ void explorerWindows()
                 window->dialogCancel();
             });
         });
-        TQCopyingWindowController::copyFilesFromPathList({video}, member.ip, member.local, QString(), false);
+        // A folder of each walk's own: a copy cut off by an earlier walk
+        // would otherwise stop this one at a clash question.
+        const QString target = member.local + u'/' + prefix;
+        QDir().mkpath(target);
+        TQCopyingWindowController::copyFilesFromPathList({video}, member.ip, target, QString(), false);
         TQCopyingWindowController::setOpenedHook({});
     }
     TQOverwriteConfirmWindow fileClash(TQOverwriteConfirmWindow::File, QStringLiteral("旅行の計画.txt"),
                                        TQFileItemModel::iconOf(*pane.model()->root()->children()->first()));
     save(&fileClash, QStringLiteral("CopyFileOverwriteConfirmWindow"));
     TQOverwriteConfirmWindow folderClash(TQOverwriteConfirmWindow::Folder, QStringLiteral("アルバム"),
-                                         TQFileItemModel::iconOf(*folder));
+                                         TQFileItemModel::iconOf(*folder), true);
     save(&folderClash, QStringLiteral("CopyFolderOverwriteConfirmWindow"));
     TQPublishBoxSelectionWindowController publish;
     save(&publish, QStringLiteral("PublishBoxSelectionWindow"));
@@ -325,6 +332,52 @@ void messageAndNetworkWindows(bool server)
     TQSendMemberSelectionWindowController send;
     send.tableView()->item(0, 0)->setCheckState(Qt::Checked);
     save(&send, QStringLiteral("SendMemberSelectionWindow"));
+
+    {
+        // What waits: a message Suzuki has not had yet, a multicast 田中 refused.
+        auto store = g->managedObjectContext();
+        TQChatMsg waiting = chat(QStringLiteral("alice"), QStringLiteral("山田太郎"), QStringLiteral("午後の会議は4時からです。"), 1);
+        waiting.toPersonIds = QStringLiteral("2;3");
+        waiting.toPersonNames = QStringLiteral("佐藤;Suzuki");
+        const qint64 waitingId = TQChatMsgManager::add(waiting, TQChatMsgManager::dayKey(QDate::currentDate()));
+        const auto delivery = [](const QString &id, const QString &name, const QString &item, const QString &state,
+                                 const QString &error = {}) {
+            TQDeliveryObject d;
+            d.memberId = id;
+            d.memberName = name;
+            d.item = item;
+            d.state = state;
+            d.error = error;
+            d.changedAt = QDateTime(QDate(2024, 5, 14), QTime(9, 30)).toUTC().toString(Qt::ISODateWithMs);
+            return d;
+        };
+        TQOutboxObject chatEntry;
+        chatEntry.kind = QStringLiteral("chat");
+        chatEntry.chatMsgId = waitingId;
+        chatEntry.createdAt = QDateTime(QDate(2024, 5, 14), QTime(9, 28)).toUTC().toString(Qt::ISODateWithMs);
+        QList<TQDeliveryObject> chatRows{delivery(QStringLiteral("2"), QStringLiteral("佐藤"), {}, TQDeliveryLedger::Delivered),
+                                         delivery(QStringLiteral("3"), QStringLiteral("Suzuki"), {}, TQDeliveryLedger::Waiting)};
+        store->insertOutbox(chatEntry, chatRows);
+        TQOutboxObject files;
+        files.kind = QStringLiteral("multicast");
+        files.files = QStringLiteral("/home/yamada/議事録.pdf\n/home/yamada/slides.odp");
+        files.createdAt = chatEntry.createdAt;
+        QList<TQDeliveryObject> fileRows{
+            delivery(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("/home/yamada/議事録.pdf"), TQDeliveryLedger::Failed,
+                     QStringLiteral("ディスクの空き容量が足りません。")),
+            delivery(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("/home/yamada/slides.odp"), TQDeliveryLedger::Waiting),
+            delivery(QStringLiteral("4"), QStringLiteral("田中"), {}, TQDeliveryLedger::Waiting)};
+        store->insertOutbox(files, fileRows);
+        TQDeliveryWindow deliveries;
+        deliveries.reload();
+        if (auto *view = deliveries.findChild<QTreeView *>(QStringLiteral("deliveryView")))
+            view->expandAll();
+        save(&deliveries, QStringLiteral("DeliveryWindow"));
+        TQVelmoraMessageWindowController conversation({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("192.168.10.2"), TQSoftType::Server, 1),
+                                                       member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("192.168.10.3"), TQSoftType::Client, 4)});
+        save(&conversation, QStringLiteral("VelmoraMessageWindow-waiting"));
+        conversation.close();
+    }
 
     std::unique_ptr<QMessageBox> resend(TQQtFrontEnd::makeAlert(TQQtFrontEnd::chatResendAlert({QStringLiteral("佐藤"), QStringLiteral("Suzuki")})));
     save(resend.get(), QStringLiteral("alert-resend"));

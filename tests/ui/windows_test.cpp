@@ -89,7 +89,9 @@ TEST_F(WindowsTest, AlertButtonsAnswerAsTheCoreExpects)
     q.title = QStringLiteral("フォーマット");
     q.message = QStringLiteral("本当にフォーマットを実行しますか？");
     q.defaultButton = QStringLiteral("いいえ");
+    q.defaultRole = TQAlertRequest::Reject;
     q.alternateButton = QStringLiteral("はい");
+    q.alternateRole = TQAlertRequest::Destructive;
     std::unique_ptr<QMessageBox> box(TQQtFrontEnd::makeAlert(q));
     EXPECT_EQ(box->escapeButton(), box->defaultButton());
     // One button and no title: "OK", which Escape presses.

@@ -193,7 +193,7 @@ int TQCliCommands::members(const TQCliArgs &args)
             else if (status == 0)
                 err(QStringLiteral("velmora-cli members: the device at %1 does not answer over HTTP").arg(device));
             else if (status != 200)
-                err(QStringLiteral("velmora-cli members: the device at %1 answered HTTP %2").arg(device).arg(status));
+                err(QStringLiteral("velmora-cli members: the device at %1 answered HTTP %2").arg(device, QString::number(status)));
             else
                 err(QStringLiteral("velmora-cli members: the device at %1 knows of no member that answers").arg(device));
             return TQCli::Failed;
@@ -456,12 +456,16 @@ const QList<TQCliCommand> &TQCliCommands::all()
          "software have no receive-only box and are left out. With --data the notices delivered are\n"
          "kept in that store, as the sender's own copy. Each line of the report names its member.",
          &multicast, "velmora-cli multicast 192.168.100.2 192.168.100.3 agenda.pdf slides.pdf"},
-        {"messages", {}, {"--data", "--day"}, "messages [--data FOLDER] [CHATKEY [--day YYYYMMDD]]",
+        {"messages", {"--pending"}, {"--data", "--day"},
+         "messages [--data FOLDER] [CHATKEY [--day YYYYMMDD] | --pending]",
          "Reads a member's own chat store (--data as for serve; else the user's data folder). Without\n"
          "a key: one line per conversation, latest first: key, time of its latest message, the other\n"
          "members' names. With a key: that conversation's messages day by day (\"== yyyy/MM/dd\"\n"
          "lines), each as time, sender id, sender name and text, sorted by time; --day: one day.\n"
-         "Control characters in what members wrote are shown escaped (\\n, \\xNN).",
+         "Control characters in what members wrote are shown escaped (\\n, \\xNN).\n"
+         "--pending: what this user sent that has not reached every member yet, one line per member\n"
+         "(and per file of a multicast): since when, member id, member name, what (the message's\n"
+         "text, a file, or \"notice\"), state (waiting or failed) and the member's refusal.",
          &messages, "velmora-cli messages --data ~/.local/share/com.velmora.Velmora"},
     };
     return commands;

@@ -309,7 +309,7 @@ int TQCliCommands::multicast(const TQCliArgs &args)
         switch (results.value(i)) {
         case TQMulticastSender::MemberResult::Delivered:
             if (!TQCli::quiet())
-                TQCli::out(QStringLiteral("%1: %2 files delivered, notice sent").arg(shownNames[i]).arg(paths.size()));
+                TQCli::out(QStringLiteral("%1: %2 files delivered, notice sent").arg(shownNames[i], QString::number(paths.size())));
             break;
         case TQMulticastSender::MemberResult::NoticeFailed:
             status = TQCliMember::report(shownNames[i] + QStringLiteral(" (notice)"), noticeErrors.value(i),

@@ -7,10 +7,12 @@
 #include "core/misc.h"
 #include "core/printable.h"
 #include "core/store.h"
+#include "members/deliveryledger.h"
 #include "tools/cli/cli.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <algorithm>
 
@@ -73,6 +75,33 @@ int listMessages(const QString &chatKey, const QString &only)
     return TQCli::Ok;
 }
 
+// What waits for a member, oldest first.
+int listPending()
+{
+    QHash<qint64, QString> what; // chat entries: the message's text
+    for (const TQDeliveryObject &d : TQDeliveryLedger::pending()) {
+        const std::optional<TQOutboxObject> o = TQDeliveryLedger::outbox(d.outboxId);
+        if (!o)
+            continue;
+        QString item;
+        if (o->kind == QLatin1String("chat")) {
+            if (!what.contains(o->id)) {
+                std::optional<TQChatMsgObject> record;
+                TQGlobalData::sharedManager()->managedObjectContext()->fetchChatMsg(o->chatMsgId, record);
+                what.insert(o->id, record ? record->text : QString());
+            }
+            item = what.value(o->id);
+        } else {
+            item = d.item.isEmpty() ? QStringLiteral("notice") : d.item;
+        }
+        const QDateTime since = QDateTime::fromString(o->createdAt, Qt::ISODateWithMs).toLocalTime();
+        out(since.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + u'\t' + tqPrintableLine(d.memberId) + u'\t'
+            + tqPrintableLine(d.memberName) + u'\t' + tqPrintableLine(item) + u'\t' + d.state + u'\t'
+            + tqPrintableLine(d.error));
+    }
+    return TQCli::Ok;
+}
+
 } // namespace
 
 int TQCliCommands::messages(const TQCliArgs &args)
@@ -84,6 +113,10 @@ int TQCliCommands::messages(const TQCliArgs &args)
     const QString day = args.value(QStringLiteral("--day"));
     if (args.values.contains(QStringLiteral("--day")) && (!isDayKey(day) || args.positional.isEmpty())) {
         err(QStringLiteral("velmora-cli messages: --day takes YYYYMMDD and needs a conversation key"));
+        return TQCli::Usage;
+    }
+    if (args.has(QStringLiteral("--pending")) && (!args.positional.isEmpty() || args.values.contains(QStringLiteral("--day")))) {
+        err(QStringLiteral("velmora-cli messages: --pending takes no conversation key"));
         return TQCli::Usage;
     }
     if (args.values.contains(QStringLiteral("--data")))
@@ -100,6 +133,8 @@ int TQCliCommands::messages(const TQCliArgs &args)
         return TQCli::Failed;
     }
     try {
+        if (args.has(QStringLiteral("--pending")))
+            return listPending();
         return args.positional.isEmpty() ? listConversations() : listMessages(args.positional.first(), day);
     } catch (const TQException &e) {
         err(QStringLiteral("velmora-cli messages: %1").arg(e.reason()));

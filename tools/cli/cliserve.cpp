@@ -87,6 +87,9 @@ QString TQCliCommands::boxNameProblem(const QString &name)
         return QStringLiteral("a box name is one folder name, without \"/\" or \"\\\"");
     if (name.startsWith(u'.'))
         return QStringLiteral("a box name does not begin with \".\" (such folders are hidden)");
+    if (const QString unusable = TQBoxInfo::unusableCharacters(name); !unusable.isEmpty())
+        return QStringLiteral("a box name cannot hold %1 (the catalogue and other members could not carry it)")
+            .arg(unusable);
     if (name == QLatin1String("Velmora System") || name == TQBoxInfo::recvBoxName())
         return QStringLiteral("\"%1\" is the software's own folder").arg(name);
     return {};
@@ -164,13 +167,12 @@ int TQCliCommands::serve(const TQCliArgs &args)
         // here says what the system answered.
         const QString cause = bindProblem(bind, port);
         TQCli::err(QStringLiteral("velmora-cli serve: cannot listen on %1:%2: %3")
-                       .arg(bind)
-                       .arg(port)
-                       .arg(cause.isEmpty() ? QString(e.reason()).replace(u'\n', u' ') : cause));
+                       .arg(bind, QString::number(port),
+                            cause.isEmpty() ? QString(e.reason()).replace(u'\n', u' ') : cause));
         return TQCli::Failed;
     }
     TQConfig::set(TQConfig::SharingPort, QString::number(server.port()));
-    TQCli::out(QStringLiteral("listening %1 %2").arg(bind).arg(server.port()));
+    TQCli::out(QStringLiteral("listening %1 %2").arg(bind, QString::number(server.port())));
     int received = 0;
     sigwait(&stopSignals, &received);
     server.stop();

@@ -78,10 +78,8 @@ bool TQSimEmulator::start(const TQSimOptions &options, QString &error)
             return false;
         port = server->port();
         TQSimServer::log(QStringLiteral("%1 listening on %2:%3 (MAC %4, mode %5)")
-                             .arg(device.name, device.address)
-                             .arg(port)
-                             .arg(device.mac)
-                             .arg(device.mode));
+                             .arg(device.name, device.address, QString::number(port), device.mac,
+                                  QString::number(device.mode)));
         m_servers.push_back(std::move(server));
     }
     return true;

@@ -92,9 +92,7 @@ bool TQSimServer::listen(const QHostAddress &address, quint16 port, QString &err
     if (m_server.listen(address, port))
         return true;
     error = QStringLiteral("%1 cannot listen on %2:%3: %4")
-                .arg(m_device.name, address.toString())
-                .arg(port)
-                .arg(m_server.errorString());
+                .arg(m_device.name, address.toString(), QString::number(port), m_server.errorString());
     return false;
 }
 

@@ -143,6 +143,10 @@ QString TQNewBoxCreationWindowController::refusal(const QString &name)
 {
     if (name.trimmed().isEmpty())
         return tr("ボックス名を入力してください");
+    // The catalogue, its order file and the other members' listings could
+    // not carry these.
+    if (const QString unusable = TQBoxInfo::unusableCharacters(name); !unusable.isEmpty())
+        return tr("ボックス名に使えない文字（%1）が含まれています。").arg(unusable);
     if (nameTaken(name))
         return tr("既に同じボックス名が存在します");
     return {};
@@ -188,6 +192,10 @@ QString TQBoxNameChangeWindowController::refusal(const QString &name)
 {
     if (name.trimmed().isEmpty())
         return tr("ボックス名を入力してください");
+    // The catalogue, its order file and the other members' listings could
+    // not carry these.
+    if (const QString unusable = TQBoxInfo::unusableCharacters(name); !unusable.isEmpty())
+        return tr("ボックス名に使えない文字（%1）が含まれています。").arg(unusable);
     if (nameTaken(name))
         return tr("既に同じボックス名が存在します。");
     return {};

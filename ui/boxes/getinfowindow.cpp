@@ -3,6 +3,7 @@
 #include "boxes/fileoperationmanager.h"
 #include "core/mainthread.h"
 #include "members/copyjob.h"
+#include "ui/controls/plaintext.h"
 #include "ui/explorer/fileitemmodel.h"
 
 #include <QHBoxLayout>
@@ -36,15 +37,14 @@ TQGetInfoWindowController::TQGetInfoWindowController(const TQFileSystemItemPtr &
     icon->setPixmap(TQFileItemModel::iconOf(*item).pixmap(48, 48));
     top->addWidget(icon);
     auto *texts = new QVBoxLayout;
-    auto *nameLabel = new QLabel(name);
+    auto *nameLabel = TQPlainText::label(name);
     nameLabel->setObjectName(QStringLiteral("fileNameLabel"));
-    nameLabel->setTextFormat(Qt::PlainText);
     QFont bold = nameLabel->font();
     bold.setBold(true);
     nameLabel->setFont(bold);
-    m_sizeLabel = new QLabel(item->fileSize());
+    m_sizeLabel = TQPlainText::label(item->fileSize());
     m_sizeLabel->setObjectName(QStringLiteral("fileSizeLabel"));
-    auto *dateLabel = new QLabel(tr("変更日：%1").arg(item->modifiedDate()));
+    auto *dateLabel = TQPlainText::label(tr("変更日：%1").arg(item->modifiedDate()));
     dateLabel->setObjectName(QStringLiteral("modificationDateLabel"));
     texts->addWidget(nameLabel);
     texts->addWidget(m_sizeLabel);
@@ -67,7 +67,7 @@ TQGetInfoWindowController::TQGetInfoWindowController(const TQFileSystemItemPtr &
         {tr("作成日："), created},         {tr("変更日："), item->modifiedDate()}};
     for (const auto &[key, value] : rows) {
         auto *row = new QTreeWidgetItem(general, {key, value});
-        row->setToolTip(1, value);
+        row->setToolTip(1, TQPlainText::toolTip(value));
         if (key == tr("サイズ："))
             m_sizeRow = row;
     }
@@ -132,7 +132,7 @@ void TQGetInfoWindowController::showProperty(int items, qint64 bytes)
     if (m_sizeRow) {
         const QString text = tr("%1 バイト（%2）、%3 項目の合計").arg(grouped(m_totalSize), size).arg(m_itemCount);
         m_sizeRow->setText(1, text);
-        m_sizeRow->setToolTip(1, text);
+        m_sizeRow->setToolTip(1, TQPlainText::toolTip(text));
     }
     m_sizeLabel->setText(size);
 }

@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TQOverwriteConfirmWindow::TQOverwriteConfirmWindow(Kind kind, const QString &name, const QIcon &icon, QWidget *parent)
-    : QDialog(parent), m_message(messageFor(kind, name))
+TQOverwriteConfirmWindow::TQOverwriteConfirmWindow(Kind kind, const QString &name, const QIcon &icon, bool isMove,
+                                                   QWidget *parent)
+    : QDialog(parent), m_message(messageFor(kind, name, isMove))
 {
     setObjectName(kind == File ? QStringLiteral("CopyFileOverwriteConfirmWindow")
                                : QStringLiteral("CopyFolderOverwriteConfirmWindow"));
@@ -34,27 +35,36 @@ TQOverwriteConfirmWindow::TQOverwriteConfirmWindow(Kind kind, const QString &nam
     buttons->addStretch();
     auto *cancel = new QPushButton(tr("キャンセル"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto *no = new QPushButton(tr("いいえ"));
-    no->setObjectName(QStringLiteral("noButton"));
-    auto *yes = new QPushButton(tr("はい"));
-    yes->setObjectName(QStringLiteral("yesButton"));
-    yes->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(no);
-    buttons->addWidget(yes);
+    auto *skip = new QPushButton(tr("スキップ"));
+    skip->setObjectName(QStringLiteral("skipButton"));
+    auto *keepBoth = new QPushButton(tr("両方とも残す"));
+    keepBoth->setObjectName(QStringLiteral("noButton"));
+    auto *replace = new QPushButton(kind == File ? tr("置き換える") : tr("結合する"));
+    replace->setObjectName(QStringLiteral("yesButton"));
+    skip->setDefault(true);
+    for (QPushButton *b : {cancel, skip, keepBoth, replace}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    skip->setAutoDefault(true);
     layout->addLayout(buttons);
-    connect(yes, &QPushButton::clicked, this, [this] { answer(TQCopyClashAnswer::Yes); });
-    connect(no, &QPushButton::clicked, this, [this] { answer(TQCopyClashAnswer::No); });
+    connect(replace, &QPushButton::clicked, this, [this] { answer(TQCopyClashAnswer::Yes); });
+    connect(keepBoth, &QPushButton::clicked, this, [this] { answer(TQCopyClashAnswer::No); });
+    connect(skip, &QPushButton::clicked, this, [this] { answer(TQCopyClashAnswer::Skip); });
     connect(cancel, &QPushButton::clicked, this, [this] { answer(TQCopyClashAnswer::Cancel); });
 }
 
 bool TQOverwriteConfirmWindow::apllyAllCheckState() const { return m_applyAll->isChecked(); }
 
-QString TQOverwriteConfirmWindow::messageFor(Kind kind, const QString &name)
+QString TQOverwriteConfirmWindow::messageFor(Kind kind, const QString &name, bool isMove)
 {
+    if (isMove)
+        return kind == File
+                   ? tr("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？").arg(name)
+                   : tr("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？").arg(name);
     return kind == File
-               ? tr("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目で置き換えますか？").arg(name)
-               : tr("”%1”という名前の項目がすでにこの場所にあります。現在移動中の項目を結合しますか？").arg(name);
+               ? tr("”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目で置き換えますか？").arg(name)
+               : tr("”%1”という名前の項目がすでにこの場所にあります。現在コピー中の項目を結合しますか？").arg(name);
 }
 
 TQCopyClashAnswer::Code TQOverwriteConfirmWindow::runModal()

@@ -51,6 +51,10 @@ TQCopyingWindowController::TQCopyingWindowController(const TQFileSystemItemList 
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setTextFormat(Qt::PlainText);
+    m_current = new QLabel;
+    m_current->setObjectName(QStringLiteral("currentItem"));
+    m_current->setTextFormat(Qt::PlainText);
+    m_current->setMinimumWidth(1); // a long name is cut, never the window widened
     m_bar = new QProgressBar;
     m_bar->setObjectName(QStringLiteral("progressBar"));
     m_bar->setRange(0, 0); // moving until the job has counted
@@ -64,6 +68,7 @@ TQCopyingWindowController::TQCopyingWindowController(const TQFileSystemItemList 
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     buttons->addWidget(m_cancel);
     right->addWidget(m_message);
+    right->addWidget(m_current);
     right->addWidget(m_bar);
     right->addWidget(m_detail);
     right->addLayout(buttons);
@@ -132,6 +137,8 @@ QString TQCopyingWindowController::message() const { return m_message->text(); }
 
 QString TQCopyingWindowController::detailMessage() const { return m_detail->text(); }
 
+QString TQCopyingWindowController::currentItemText() const { return m_current->text(); }
+
 QString TQCopyingWindowController::refusal() const
 {
     QMutexLocker l(&m_lock);
@@ -178,9 +185,11 @@ TQCopyClashAnswer TQCopyingWindowController::askClash(TQCopyClash kind, const TQ
     const bool ran = TQMainThread::run([&] {
         TQOverwriteConfirmWindow dialog(kind == TQCopyClash::File ? TQOverwriteConfirmWindow::File
                                                                   : TQOverwriteConfirmWindow::Folder,
-                                        name, icon, this);
+                                        name, icon, m_isMove, this);
         const TQCopyClashAnswer::Code code = dialog.runModal();
-        answer.code = code == TQCopyClashAnswer::Yes || code == TQCopyClashAnswer::No ? code : TQCopyClashAnswer::Cancel;
+        answer.code = code == TQCopyClashAnswer::Yes || code == TQCopyClashAnswer::No || code == TQCopyClashAnswer::Skip
+                          ? code
+                          : TQCopyClashAnswer::Cancel;
         answer.applyToAll = answer.code != TQCopyClashAnswer::Cancel && dialog.apllyAllCheckState();
     });
     m_pause = false;
@@ -205,9 +214,17 @@ void TQCopyingWindowController::updateProgress()
     if (!m_job || m_pause)
         return;
     const TQCopyProgress p = m_job->snapshot();
-    const TQCopyJob::Texts t = TQCopyJob::progressTexts(p, m_clock.elapsed() / 1000.0, m_toDir);
+    const double seconds = m_clock.elapsed() / 1000.0;
+    const TQCopyJob::Texts t = TQCopyJob::progressTexts(p, seconds, m_toDir, m_isMove);
     m_message->setText(t.message);
+    const QString name = m_job->currentName();
+    const QString line = name.isEmpty() ? QString() : (m_isMove ? tr("移動中：%1") : tr("コピー中：%1")).arg(name);
+    m_current->setText(m_current->fontMetrics().elidedText(line, Qt::ElideMiddle, qMax(80, m_current->width())));
+    m_current->setToolTip(line);
     QString detail = t.detailMessage;
+    // The speed so far beside the time left.
+    if (t.determinate && seconds > 0 && p.completeSize > 0)
+        detail += QStringLiteral("  ") + tr("%1/秒").arg(TQCopyJob::formatNumber(qint64(double(p.completeSize) / seconds)));
     {
         QMutexLocker l(&m_lock);
         if (!m_sizeLine.isEmpty())

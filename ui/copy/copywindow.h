@@ -45,6 +45,8 @@ public:
     int exitCode() const { return m_exitCode; }
     QString message() const;
     QString detailMessage() const;
+    // The item whose turn it is, as the window names it.
+    QString currentItemText() const;
     QString refusal() const;
     void setEndpointFactory(TQCopyEndpointFactory factory) { m_factory = std::move(factory); }
     // What "free space" the target has; 0 when it cannot be told. Member
@@ -59,8 +61,10 @@ public:
     TQCopyClashAnswer askClash(TQCopyClash kind, const TQFileSystemItemPtr &item) override;
     void finished(int exitCode) override;
 
-private:
+    // Redraws the bar and the lines now (the window does so every 0.75 s).
     void updateProgress();
+
+private:
 
     TQFileSystemItemList m_items;
     QString m_fromIP;
@@ -73,6 +77,7 @@ private:
     QLabel *m_icon;
     QLabel *m_message;
     QLabel *m_detail;
+    QLabel *m_current;
     QPushButton *m_cancel;
     QTimer m_timer;
     QElapsedTimer m_clock;

@@ -5,15 +5,18 @@
 namespace {
 const QString recordType = TQFileSystemItem::pasteboardType();
 const QString gnomeType = QStringLiteral("x-special/gnome-copied-files");
+const QString kdeCutType = QStringLiteral("application/x-kde-cutselection");
 } // namespace
 
-QMimeData *TQExplorerClipboard::mimeData(const TQFileSystemItemList &items, bool local)
+QMimeData *TQExplorerClipboard::mimeData(const TQFileSystemItemList &items, bool local, bool cut)
 {
     auto *mime = new QMimeData;
     mime->setData(recordType, TQFileSystemItem::pasteboardData(items));
+    if (cut)
+        mime->setData(kdeCutType, QByteArrayLiteral("1"));
     if (local) {
         QList<QUrl> urls;
-        QByteArray gnome("copy");
+        QByteArray gnome(cut ? "cut" : "copy");
         for (const auto &item : items) {
             const QUrl url = QUrl::fromLocalFile(item->fullPath());
             urls << url;
@@ -23,6 +26,15 @@ QMimeData *TQExplorerClipboard::mimeData(const TQFileSystemItemList &items, bool
         mime->setData(gnomeType, gnome);
     }
     return mime;
+}
+
+bool TQExplorerClipboard::isCut(const QMimeData *mime)
+{
+    if (!mime)
+        return false;
+    if (mime->hasFormat(kdeCutType))
+        return mime->data(kdeCutType).startsWith('1');
+    return mime->hasFormat(gnomeType) && mime->data(gnomeType).startsWith("cut\n");
 }
 
 bool TQExplorerClipboard::hasRecords(const QMimeData *mime)

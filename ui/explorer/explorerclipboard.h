@@ -9,7 +9,10 @@
 // record type, and for local items their paths as text/uri-list and
 // x-special/gnome-copied-files, so a file manager pastes or takes them.
 namespace TQExplorerClipboard {
-QMimeData *mimeData(const TQFileSystemItemList &items, bool local);
+// cut: the items move when pasted (the desktop's cut marks say so too).
+QMimeData *mimeData(const TQFileSystemItemList &items, bool local, bool cut = false);
+// True when the items were cut rather than copied.
+bool isCut(const QMimeData *mime);
 // The items a clipboard or a drop brings: the records when there are
 // any, else one local item per local file URL (files from a file manager).
 TQFileSystemItemList items(const QMimeData *mime);

@@ -8,6 +8,7 @@
 #include "core/alert.h"
 #include "core/deviceinfo.h"
 #include "core/globaldata.h"
+#include "ui/boxes/boxdeletion.h"
 #include "ui/boxes/boxdialogs.h"
 #include "ui/boxes/getinfowindow.h"
 #include "ui/copy/copywindow.h"
@@ -200,9 +201,16 @@ void TQExplorerViewController::moveToTrush()
     const QString question = items.size() == 1
                                  ? tr("\"%1\"を削除してもよろしいですか？").arg(items.first()->relativePath())
                                  : tr("%1 個の項目を削除してもよろしいですか？").arg(items.size());
-    const TQAlertAnswer answer = TQAlert::information(tr("データの削除"), question, tr("キャンセル"), tr("削除"), {},
-                                                      tr("この項目はすぐに削除されます。この操作は取り消せません。"));
-    if (answer == TQAlertAnswer::Default)
+    TQAlertRequest ask;
+    ask.style = TQAlertRequest::Informational;
+    ask.title = tr("データの削除");
+    ask.message = question;
+    ask.informativeText = tr("この項目はすぐに削除されます。この操作は取り消せません。");
+    ask.defaultButton = tr("キャンセル");
+    ask.defaultRole = TQAlertRequest::Reject;
+    ask.alternateButton = tr("削除");
+    ask.alternateRole = TQAlertRequest::Destructive;
+    if (TQAlert::ask(ask) != TQAlertAnswer::Alternate)
         return;
     TQFileOperationManager::removeFiles(items, memberIp());
     reloadFileSystem();
@@ -240,9 +248,28 @@ void TQExplorerViewController::doCopy()
     QApplication::clipboard()->setMimeData(TQExplorerClipboard::mimeData(items, !isRemote()));
 }
 
+void TQExplorerViewController::doCut()
+{
+    const TQFileSystemItemList items = selectedFileList();
+    if (m_disable || items.isEmpty())
+        return;
+    QApplication::clipboard()->setMimeData(TQExplorerClipboard::mimeData(items, !isRemote(), true));
+}
+
 void TQExplorerViewController::paste()
 {
-    doPaste(QApplication::clipboard()->mimeData(), m_currentDir, false);
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    if (!clip)
+        return;
+    // The clipboard may change while the copy window runs: a copy of it.
+    QMimeData mime;
+    for (const QString &f : clip->formats())
+        mime.setData(f, clip->data(f));
+    const bool cut = TQExplorerClipboard::isCut(&mime);
+    // Cut items move once; then they are gone from where the clipboard
+    // names them, so it is emptied, as file managers do.
+    if (doPaste(&mime, m_currentDir, cut) && cut)
+        QApplication::clipboard()->clear();
 }
 
 void TQExplorerViewController::refreshPanesOf(const QString &sourceIp)
@@ -315,9 +342,15 @@ void TQExplorerViewController::deleteBox(int row)
     if (m_kind != Own || row < 1 || row >= m_boxModel->boxes().size())
         return;
     const TQBoxInfo box = m_boxModel->boxes().at(row);
-    if (TQAlert::information(tr("ボックス削除の確認"), tr("選択されたボックスを削除してもよろしいですか？"), tr("キャンセル"),
-                             tr("OK"))
-        == TQAlertAnswer::Default)
+    TQAlertRequest ask;
+    ask.style = TQAlertRequest::Informational;
+    ask.title = tr("ボックス削除の確認");
+    ask.message = TQBoxDeletion::question(box.displayName(), TQBoxDeletion::countItems(boxFolder(box)));
+    ask.defaultButton = tr("キャンセル");
+    ask.defaultRole = TQAlertRequest::Reject;
+    ask.alternateButton = tr("OK");
+    ask.alternateRole = TQAlertRequest::Destructive;
+    if (TQAlert::ask(ask) != TQAlertAnswer::Alternate)
         return;
     TQBoxManager::sharedManager()->deleteBox(box.name());
     auto folder = TQFileSystemItem::create(boxFolder(box));

@@ -6,6 +6,7 @@
 #include "core/deviceinfo.h"
 #include "core/globaldata.h"
 #include "ui/controls/images.h"
+#include "ui/controls/plaintext.h"
 #include "ui/frontend/translation.h"
 #include "ui/explorer/boxbarmodel.h"
 #include "ui/explorer/explorerviews.h"
@@ -30,11 +31,13 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <functional>
 
 namespace {
 QList<QPointer<TQExplorerViewController>> &livePanes()
@@ -138,7 +141,7 @@ void TQExplorerViewController::makeControls()
     m_boxPublish = new QLabel;
     m_boxPublish->setObjectName(QStringLiteral("boxPublishTextField"));
     m_boxPublish->setTextFormat(Qt::PlainText);
-    m_accountName = new QLabel;
+    m_accountName = TQPlainText::label({}, m_header);
     m_accountName->setObjectName(QStringLiteral("accountNameTextField"));
     m_accountName->hide(); // the pane's own header shows the member's name
     // The box's name is the location bar's second part; the label keeps
@@ -188,6 +191,10 @@ void TQExplorerViewController::makeControls()
     connect(m_search, &QLineEdit::returnPressed, this, [this] { beginSearch(m_search->text()); });
     bar->addWidget(m_search);
     layout->addLayout(bar);
+    // Ctrl+F anywhere in the pane goes to its search field.
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &TQExplorerViewController::focusSearch);
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -202,6 +209,10 @@ void TQExplorerViewController::makeControls()
     m_newBox->setObjectName(QStringLiteral("createNewBoxButton"));
     m_newBox->setText(tr("新規作成"));
     m_newBox->setVisible(m_kind == Own);
+    connect(m_newBox, &QToolButton::clicked, this, [this] {
+        Q_EMIT focusRequested();
+        Q_EMIT newBoxRequested();
+    });
     boxColumn->addWidget(m_newBox);
     body->addLayout(boxColumn);
     connect(m_boxBar->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -268,7 +279,7 @@ void TQExplorerViewController::setDisable(bool v)
 void TQExplorerViewController::setAccountName(const QString &name)
 {
     m_accountName->setText(name);
-    m_accountName->setToolTip(name);
+    m_accountName->setToolTip(TQPlainText::toolTip(name));
     refreshLocation();
 }
 
@@ -502,9 +513,13 @@ void TQExplorerViewController::reloadFileSystem()
 
 void TQExplorerViewController::refresh()
 {
-    if (m_disable)
+    // A member's pane disabled because the member stopped answering asks
+    // it again: once it answers the pane is usable again.
+    const bool quiet = m_disable && m_kind == Member;
+    if (m_disable && !quiet)
         return;
-    reloadBox();
+    if (!quiet)
+        reloadBox();
     if (m_kind != Member || m_memberIp.isEmpty() || m_checkingMember)
         return;
     // The member is asked again who it is; it may take the registry's full
@@ -532,15 +547,21 @@ void TQExplorerViewController::refresh()
 void TQExplorerViewController::memberChecked(bool answered, const QString &name, int tabColor)
 {
     showState();
-    if (m_disable)
-        return;
     if (answered) {
+        TQMemberManager::answeredAgain(m_memberIp);
         setAccountName(name);
         setColorIndex(tabColor);
+        if (m_disable) {
+            setDisable(false);
+            reloadBox();
+        }
         Q_EMIT statusChanged();
         return;
     }
-    TQAlert::error(tr("エラー"), tr("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"), tr("OK"));
+    if (m_disable)
+        return;
+    // Told once, naming the member, whoever finds it quiet first.
+    TQMemberManager::tellNotAnswering(m_memberIp, accountName());
     setDisable(true);
     setColorIndex(7);
     Q_EMIT statusChanged();
@@ -806,6 +827,34 @@ void TQExplorerViewController::selectNames(const QStringList &names)
 void TQExplorerViewController::selectAll()
 {
     (isListViewMode() ? static_cast<QAbstractItemView *>(m_list) : m_icons)->selectAll();
+}
+
+void TQExplorerViewController::invertSelection()
+{
+    QAbstractItemView *view = isListViewMode() ? static_cast<QAbstractItemView *>(m_list) : m_icons;
+    QItemSelection rows;
+    // The rows shown: the top level, and in the list those of expanded folders.
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        const int n = m_sort->rowCount(parent);
+        if (n == 0)
+            return;
+        rows.select(m_sort->index(0, 0, parent), m_sort->index(n - 1, m_sort->columnCount(parent) - 1, parent));
+        if (view != m_list)
+            return;
+        for (int row = 0; row < n; ++row) {
+            const QModelIndex i = m_sort->index(row, 0, parent);
+            if (m_list->isExpanded(i))
+                walk(i);
+        }
+    };
+    walk({});
+    view->selectionModel()->select(rows, QItemSelectionModel::Toggle);
+}
+
+void TQExplorerViewController::focusSearch()
+{
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
 }
 
 TQFileSystemItemPtr TQExplorerViewController::selectedFileInfo() const

@@ -130,6 +130,11 @@ public:
     // Selects the rows of these names in the shown folder (tests, search).
     void selectNames(const QStringList &names);
     void selectAll();
+    // Selects what is not selected and the other way round, among the rows shown.
+    void invertSelection();
+    // The search field takes the keys, its text selected.
+    void focusSearch();
+    QLineEdit *searchField() const { return m_search; }
 
     // The item acted on and all items acted on.
     TQFileSystemItemPtr selectedFileInfo() const;
@@ -149,6 +154,8 @@ public:
     void endPathEditing(const QString &name, const TQFileSystemItemPtr &item);
     void moveToTrush();
     void doCopy();
+    // The selected items on the clipboard to be moved by the next paste.
+    void doCut();
     void paste();
     // Pastes or drops the items of mime into the folder; true when the
     // copy ended (or there was nothing to do).

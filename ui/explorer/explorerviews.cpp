@@ -3,6 +3,7 @@
 #include "boxes/fileoperationmanager.h"
 #include "ui/controls/shortentext.h"
 #include "ui/explorer/boxbarmodel.h"
+#include "ui/explorer/explorerclipboard.h"
 #include "ui/explorer/explorerhistory.h"
 #include "ui/explorer/explorerview.h"
 #include "ui/explorer/fileitemmodel.h"
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPainter>
+#include <QDir>
 #include <QSortFilterProxyModel>
 
 namespace {
@@ -23,14 +25,101 @@ Qt::DropAction actionOf(int operation)
     return operation == TQDropRule::Copy ? Qt::CopyAction : operation == TQDropRule::Move ? Qt::MoveAction : Qt::IgnoreAction;
 }
 
-bool isDeleteKey(const QKeyEvent *event)
+// The keys a file view answers itself, as the file managers people use
+// do, each with the pane command the menus run for it: Backspace goes back
+// in the pane's history, Delete and Shift+Delete ask to delete, Return
+// opens, the clipboard keys copy, cut and paste the selected files.
+// taken: the view takes the key before the window's shortcuts (they would
+// run the same command, or in a view's own handling copy a name as text).
+struct PaneKey
 {
-    return event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool taken;
+    void (*run)(TQExplorerViewController *);
+};
+
+const PaneKey paneKeys[] = {
+    {Qt::Key_Backspace, Qt::NoModifier, true, [](TQExplorerViewController *p) { p->moveBack(); }},
+    {Qt::Key_Delete, Qt::NoModifier, true, [](TQExplorerViewController *p) { p->moveToTrush(); }},
+    {Qt::Key_Delete, Qt::ShiftModifier, true, [](TQExplorerViewController *p) { p->moveToTrush(); }},
+    {Qt::Key_Return, Qt::NoModifier, true, [](TQExplorerViewController *p) { p->open(); }},
+    {Qt::Key_Enter, Qt::NoModifier, true, [](TQExplorerViewController *p) { p->open(); }},
+    {Qt::Key_C, Qt::ControlModifier, true, [](TQExplorerViewController *p) { p->doCopy(); }},
+    {Qt::Key_Insert, Qt::ControlModifier, true, [](TQExplorerViewController *p) { p->doCopy(); }},
+    {Qt::Key_X, Qt::ControlModifier, true, [](TQExplorerViewController *p) { p->doCut(); }},
+    {Qt::Key_V, Qt::ControlModifier, true, [](TQExplorerViewController *p) { p->paste(); }},
+    {Qt::Key_Insert, Qt::ShiftModifier, true, [](TQExplorerViewController *p) { p->paste(); }},
+    {Qt::Key_A, Qt::ControlModifier, false, [](TQExplorerViewController *p) { p->selectAll(); }},
+    {Qt::Key_Left, Qt::AltModifier, false, [](TQExplorerViewController *p) { p->moveBack(); }},
+    {Qt::Key_Right, Qt::AltModifier, false, [](TQExplorerViewController *p) { p->moveNext(); }},
+    {Qt::Key_Up, Qt::AltModifier, false, [](TQExplorerViewController *p) { p->moveParent(); }},
+    {Qt::Key_F5, Qt::NoModifier, false, [](TQExplorerViewController *p) { p->refresh(); }},
+};
+
+const PaneKey *paneKeyOf(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    for (const PaneKey &k : paneKeys)
+        if (k.key == event->key() && k.modifiers == mods)
+            return &k;
+    return nullptr;
+}
+
+// True when the key was the pane's.
+bool paneKey(TQExplorerViewController *pane, bool editing, const QKeyEvent *event)
+{
+    const PaneKey *k = editing ? nullptr : paneKeyOf(event);
+    if (!k)
+        return false;
+    k->run(pane);
+    return true;
+}
+
+// A shortcut the view takes for itself.
+bool takesShortcut(bool editing, QEvent *event)
+{
+    if (editing || event->type() != QEvent::ShortcutOverride)
+        return false;
+    const PaneKey *k = paneKeyOf(static_cast<QKeyEvent *>(event));
+    if (!k || !k->taken)
+        return false;
+    event->accept();
+    return true;
 }
 
 TQFileSystemItemPtr itemOf(TQExplorerViewController *pane, const QModelIndex &proxyIndex)
 {
     return pane->model()->itemAt(pane->sortModel()->mapToSource(proxyIndex.siblingAtColumn(0)));
+}
+
+// A folder row a drag hovers over takes the drop itself, on this computer
+// and on a member alike, unless it is one of the dragged items.
+bool takesDrop(TQExplorerViewController *pane, const TQFileSystemItemPtr &folder, const QMimeData *mime)
+{
+    if (!folder || !folder->isDir())
+        return false;
+    const QString path = QDir::cleanPath(folder->fullPath());
+    for (const auto &dragged : TQExplorerClipboard::items(mime))
+        if (dragged->ipAddress() == pane->memberIp() && QDir::cleanPath(dragged->fullPath()) == path)
+            return false;
+    return true;
+}
+
+// Draws the frame of the row a drag would drop into.
+void paintDropTarget(QAbstractItemView *view, const QPersistentModelIndex &at)
+{
+    if (!at.isValid())
+        return;
+    QPainter painter(view->viewport());
+    QColor fill = view->palette().color(QPalette::Highlight);
+    painter.setPen(QPen(fill, 2));
+    fill.setAlpha(60);
+    painter.setBrush(fill);
+    QRect r = view->visualRect(at);
+    if (auto *tree = qobject_cast<QTreeView *>(view))
+        r = QRect(0, r.top(), tree->viewport()->width(), r.height());
+    painter.drawRoundedRect(r.adjusted(1, 1, -1, -1), 3, 3);
 }
 
 // How many pixels at a row's top and bottom count as "between rows".
@@ -131,7 +220,7 @@ void TQExplorerListView::setModel(QAbstractItemModel *model)
     header()->resizeSection(TQFileItemModel::SizeColumn, 90);
 }
 
-bool TQExplorerListView::judge(QDropEvent *event)
+bool TQExplorerListView::judge(QDropEvent *event, QString *target)
 {
     const int op = m_pane->dropOperation(event->mimeData(), event->modifiers());
     const QModelIndex at = indexAt(event->position().toPoint());
@@ -141,13 +230,34 @@ bool TQExplorerListView::judge(QDropEvent *event)
         const int y = event->position().toPoint().y();
         onRow = y > rect.top() + BetweenMargin && y < rect.bottom() - BetweenMargin;
     }
-    if (op == TQDropRule::Refused || onRow) {
+    // Onto a folder row: into that folder. Onto a file row: nowhere.
+    const TQFileSystemItemPtr hovered = onRow ? itemOf(m_pane, at) : nullptr;
+    const bool intoRow = hovered && takesDrop(m_pane, hovered, event->mimeData());
+    setDropTarget(intoRow && op != TQDropRule::Refused ? at.siblingAtColumn(0) : QModelIndex());
+    if (op == TQDropRule::Refused || (onRow && !intoRow)) {
         event->ignore();
         return false;
+    }
+    if (target) {
+        // Between the rows of an expanded sub-folder: into that sub-folder.
+        *target = m_pane->currentDir();
+        if (intoRow)
+            *target = hovered->fullPath();
+        else if (at.isValid())
+            if (const auto up = itemOf(m_pane, at)->parent(); up && up != m_pane->model()->root())
+                *target = up->fullPath();
     }
     event->setDropAction(actionOf(op));
     event->accept();
     return true;
+}
+
+void TQExplorerListView::setDropTarget(const QModelIndex &at)
+{
+    if (QPersistentModelIndex(at) == m_dropTarget)
+        return;
+    m_dropTarget = at;
+    viewport()->update();
 }
 
 void TQExplorerListView::dragEnterEvent(QDragEnterEvent *event)
@@ -160,26 +270,39 @@ void TQExplorerListView::dragMoveEvent(QDragMoveEvent *event)
     judge(event);
 }
 
-void TQExplorerListView::dropEvent(QDropEvent *event)
+void TQExplorerListView::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    if (!judge(event))
-        return;
-    // Between the rows of an expanded sub-folder: into that sub-folder.
-    QString target = m_pane->currentDir();
-    const QModelIndex at = indexAt(event->position().toPoint());
-    if (at.isValid())
-        if (const auto up = itemOf(m_pane, at)->parent(); up && up != m_pane->model()->root())
-            target = up->fullPath();
-    pasteDropped(m_pane, event, target);
+    setDropTarget({});
+    QTreeView::dragLeaveEvent(event);
 }
 
-void TQExplorerListView::keyReleaseEvent(QKeyEvent *event)
+void TQExplorerListView::dropEvent(QDropEvent *event)
 {
-    if (isDeleteKey(event) && state() != QAbstractItemView::EditingState) {
-        m_pane->moveToTrush();
+    QString target;
+    const bool taken = judge(event, &target);
+    setDropTarget({});
+    if (taken)
+        pasteDropped(m_pane, event, target);
+}
+
+void TQExplorerListView::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    paintDropTarget(this, m_dropTarget);
+}
+
+bool TQExplorerListView::event(QEvent *event)
+{
+    if (takesShortcut(state() == QAbstractItemView::EditingState, event))
+        return true;
+    return QTreeView::event(event);
+}
+
+void TQExplorerListView::keyPressEvent(QKeyEvent *event)
+{
+    if (paneKey(m_pane, state() == QAbstractItemView::EditingState, event))
         return;
-    }
-    QTreeView::keyReleaseEvent(event);
+    QTreeView::keyPressEvent(event);
 }
 
 void TQExplorerListView::startDrag(Qt::DropActions)
@@ -198,24 +321,39 @@ TQExplorerIconView::TQExplorerIconView(TQExplorerViewController *pane) : m_pane(
     setDragDropMode(QAbstractItemView::DragDrop);
     setDragEnabled(true);
     setAcceptDrops(true);
+    // A static icon view turns its viewport's drops off: the drops are ours.
+    viewport()->setAcceptDrops(true);
     setUniformItemSizes(true);
     setTextElideMode(Qt::ElideMiddle);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
 }
 
-bool TQExplorerIconView::judge(QDropEvent *event)
+bool TQExplorerIconView::judge(QDropEvent *event, QString *target)
 {
     const int op = m_pane->dropOperation(event->mimeData(), event->modifiers());
     const QModelIndex at = indexAt(event->position().toPoint());
-    // Onto an icon only when it stands for a folder on this computer's disk.
-    if (op == TQDropRule::Refused
-        || (at.isValid() && !TQFileOperationManager::isDirectory(itemOf(m_pane, at)->fullPath()))) {
+    // Onto a folder's icon, on this computer or on a member: into it; onto
+    // a file's: nowhere; onto empty space: into the folder shown.
+    const TQFileSystemItemPtr hovered = at.isValid() ? itemOf(m_pane, at) : nullptr;
+    const bool intoIcon = hovered && takesDrop(m_pane, hovered, event->mimeData());
+    setDropTarget(intoIcon && op != TQDropRule::Refused ? at : QModelIndex());
+    if (op == TQDropRule::Refused || (hovered && !intoIcon)) {
         event->ignore();
         return false;
     }
+    if (target)
+        *target = intoIcon ? hovered->fullPath() : m_pane->currentDir();
     event->setDropAction(actionOf(op));
     event->accept();
     return true;
+}
+
+void TQExplorerIconView::setDropTarget(const QModelIndex &at)
+{
+    if (QPersistentModelIndex(at) == m_dropTarget)
+        return;
+    m_dropTarget = at;
+    viewport()->update();
 }
 
 void TQExplorerIconView::dragEnterEvent(QDragEnterEvent *event)
@@ -228,22 +366,39 @@ void TQExplorerIconView::dragMoveEvent(QDragMoveEvent *event)
     judge(event);
 }
 
-void TQExplorerIconView::dropEvent(QDropEvent *event)
+void TQExplorerIconView::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    if (!judge(event))
-        return;
-    const QModelIndex at = indexAt(event->position().toPoint());
-    const QString target = at.isValid() ? itemOf(m_pane, at)->fullPath() : m_pane->currentDir();
-    pasteDropped(m_pane, event, target);
+    setDropTarget({});
+    QListView::dragLeaveEvent(event);
 }
 
-void TQExplorerIconView::keyReleaseEvent(QKeyEvent *event)
+void TQExplorerIconView::dropEvent(QDropEvent *event)
 {
-    if (isDeleteKey(event) && state() != QAbstractItemView::EditingState) {
-        m_pane->moveToTrush();
+    QString target;
+    const bool taken = judge(event, &target);
+    setDropTarget({});
+    if (taken)
+        pasteDropped(m_pane, event, target);
+}
+
+void TQExplorerIconView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    paintDropTarget(this, m_dropTarget);
+}
+
+bool TQExplorerIconView::event(QEvent *event)
+{
+    if (takesShortcut(state() == QAbstractItemView::EditingState, event))
+        return true;
+    return QListView::event(event);
+}
+
+void TQExplorerIconView::keyPressEvent(QKeyEvent *event)
+{
+    if (paneKey(m_pane, state() == QAbstractItemView::EditingState, event))
         return;
-    }
-    QListView::keyReleaseEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 void TQExplorerIconView::mouseDoubleClickEvent(QMouseEvent *event)

@@ -23,24 +23,34 @@ private:
 };
 
 // The folder list (an outline) and the icon view. Both hand their drops
-// and their delete keys to the pane; a drop onto a row is refused.
+// and their keys to the pane; a drop onto a folder's row or icon goes into
+// that folder (the row highlighted while the drag hovers), onto a file's
+// is refused, onto empty space goes into the folder shown.
 class TQExplorerListView : public QTreeView
 {
     Q_OBJECT
 public:
     explicit TQExplorerListView(TQExplorerViewController *pane);
+    // The folder row a drag hovers over and would drop into (highlighted).
+    QModelIndex dropTarget() const { return m_dropTarget; }
     void setModel(QAbstractItemModel *model) override;
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
-    bool judge(QDropEvent *event);
+    // Whether the drag may drop here; target: the folder it would go into.
+    bool judge(QDropEvent *event, QString *target = nullptr);
+    void setDropTarget(const QModelIndex &at);
     TQExplorerViewController *m_pane;
+    QPersistentModelIndex m_dropTarget;
 };
 
 class TQExplorerIconView : public QListView
@@ -48,18 +58,26 @@ class TQExplorerIconView : public QListView
     Q_OBJECT
 public:
     explicit TQExplorerIconView(TQExplorerViewController *pane);
+    // The folder row a drag hovers over and would drop into (highlighted).
+    QModelIndex dropTarget() const { return m_dropTarget; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
-    bool judge(QDropEvent *event);
+    // Whether the drag may drop here; target: the folder it would go into.
+    bool judge(QDropEvent *event, QString *target = nullptr);
+    void setDropTarget(const QModelIndex &at);
     TQExplorerViewController *m_pane;
+    QPersistentModelIndex m_dropTarget;
 };
 
 // The box bar: box rows take files dropped onto them; in the own pane the

@@ -30,8 +30,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -70,6 +72,8 @@ auto blocking(F work, C closingAnswer)
 }
 
 const char *const answerProperty = "velmoraAnswer";
+// What a box closed without a button answers.
+const char *const backOutProperty = "velmoraBackOut";
 } // namespace
 
 TQQtFrontEnd::TQQtFrontEnd(TQMainWindowController *mainWindow, TQSplashWindowController *splash)
@@ -201,40 +205,49 @@ QMessageBox *TQQtFrontEnd::makeAlert(const TQAlertRequest &r, QWidget *parent)
     box->setWindowTitle(TQTranslation::core(r.title));
     box->setText(TQTranslation::core(r.message));
     box->setTextFormat(Qt::PlainText);
-    if (!r.informativeText.isEmpty())
+    if (!r.informativeText.isEmpty()) {
         box->setInformativeText(TQTranslation::core(r.informativeText));
+        // Names from other members may be in it: plain text, as the message.
+        for (QLabel *label : box->findChildren<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     const QString defaultTitle = r.defaultButton.isEmpty() ? QStringLiteral("OK") : r.defaultButton;
-    QPushButton *def = box->addButton(TQTranslation::core(defaultTitle), QMessageBox::AcceptRole);
-    def->setProperty(answerProperty, tqValue(TQAlertAnswer::Default));
-    box->setDefaultButton(def);
-    QList<std::pair<QString, QPushButton *>> all{{defaultTitle, def}};
-    if (!r.alternateButton.isEmpty()) {
-        QPushButton *alt = box->addButton(TQTranslation::core(r.alternateButton), QMessageBox::RejectRole);
-        alt->setProperty(answerProperty, tqValue(TQAlertAnswer::Alternate));
-        all.append({r.alternateButton, alt});
+    const auto roleOf = [&](TQAlertAnswer answer) {
+        switch (r.roleOf(answer)) {
+        case TQAlertRequest::Reject:
+            return QMessageBox::RejectRole;
+        case TQAlertRequest::Destructive:
+            return QMessageBox::DestructiveRole;
+        default:
+            return QMessageBox::AcceptRole;
+        }
+    };
+    const std::pair<TQAlertAnswer, QString> titles[] = {{TQAlertAnswer::Default, defaultTitle},
+                                                        {TQAlertAnswer::Alternate, r.alternateButton},
+                                                        {TQAlertAnswer::Other, r.otherButton}};
+    const auto returnAnswer = r.returnAnswer();
+    const auto backOut = r.backOutAnswer();
+    for (const TQAlertAnswer answer : r.answers()) {
+        const QString title = std::find_if(std::begin(titles), std::end(titles),
+                                           [answer](const auto &t) { return t.first == answer; })->second;
+        QPushButton *button = box->addButton(TQTranslation::core(title), roleOf(answer));
+        button->setProperty(answerProperty, tqValue(answer));
+        if (returnAnswer == answer)
+            box->setDefaultButton(button);
+        // Escape and the close box press the button that backs out; with
+        // none the alert stays until a button is pressed.
+        if (backOut == answer)
+            box->setEscapeButton(button);
     }
-    if (!r.otherButton.isEmpty()) {
-        QPushButton *other = box->addButton(TQTranslation::core(r.otherButton), QMessageBox::DestructiveRole);
-        other->setProperty(answerProperty, tqValue(TQAlertAnswer::Other));
-        all.append({r.otherButton, other});
-    }
-    // Escape and the close box press the button that backs out: "キャンセル",
-    // else "いいえ", else the only button there is.
-    QPushButton *escape = all.size() == 1 ? def : nullptr;
-    for (const QString &backOut : {QStringLiteral("キャンセル"), QStringLiteral("いいえ")}) {
-        for (const auto &[title, button] : all)
-            if (!escape && title == backOut)
-                escape = button;
-    }
-    if (escape)
-        box->setEscapeButton(escape);
+    box->setProperty(backOutProperty, backOut ? tqValue(*backOut) : tqValue(TQAlertAnswer::Default));
     return box;
 }
 
 TQAlertAnswer TQQtFrontEnd::answerOf(const QMessageBox &box)
 {
     const QAbstractButton *clicked = box.clickedButton();
-    return clicked ? tqFromValue<TQAlertAnswer>(clicked->property(answerProperty).toInt()) : TQAlertAnswer::Default;
+    return tqFromValue<TQAlertAnswer>(clicked ? clicked->property(answerProperty).toInt()
+                                              : box.property(backOutProperty).toInt());
 }
 
 TQAlertAnswer TQQtFrontEnd::alert(const TQAlertRequest &request)

@@ -2,20 +2,27 @@
 
 #include "core/chatmsgmanager.h"
 #include "core/chatnotifier.h"
+#include "core/memberinfo.h"
 #include "ui/controls/images.h"
+#include "ui/messages/messagewindows.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QFont>
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-TQBadgeTray::TQBadgeTray(QWidget *window, bool trayAvailable) : QObject(window), m_window(window)
+TQBadgeTray::TQBadgeTray(QWidget *window, bool trayAvailable)
+    : QObject(window), m_window(window), m_menu(std::make_unique<QMenu>())
 {
+    m_menu->setObjectName(QStringLiteral("badgeTrayMenu"));
+    refreshMenu();
     if (trayAvailable) {
         m_tray = new QSystemTrayIcon(badgeIcon(0), this);
         m_tray->setObjectName(QStringLiteral("badgeTray"));
         m_tray->setToolTip(toolTip(0));
+        m_tray->setContextMenu(m_menu.get());
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason != QSystemTrayIcon::Trigger || !m_window)
                 return;
@@ -27,7 +34,10 @@ TQBadgeTray::TQBadgeTray(QWidget *window, bool trayAvailable) : QObject(window),
     // The store counts on the server's thread or the main thread; the
     // count reaches the tray on this one.
     connect(TQChatMsgManager::notifier(), &TQChatNotifier::unreadChanged, this,
-            [this](const QString &, int, int total) { setCount(total); });
+            [this](const QString &, int, int total) {
+                setCount(total);
+                refreshMenu();
+            });
 }
 
 TQBadgeTray::~TQBadgeTray()
@@ -54,12 +64,47 @@ void TQBadgeTray::setCount(int total)
     }
 }
 
+QString TQBadgeTray::conversationText(const TQUnreadConversation &c)
+{
+    QStringList names;
+    for (const auto &m : TQMessageWindows::membersOf(c.latest))
+        names << (m->memberName().isEmpty() ? m->memberId() : m->memberName());
+    // A menu entry takes "&" for a shortcut: a name's own stays as it is.
+    const QString who = names.join(u';').replace(u'&', QStringLiteral("&&"));
+    return QCoreApplication::translate("TQBadgeTray", "%1（未読 %2 件）").arg(who, QString::number(c.count));
+}
+
+void TQBadgeTray::refreshMenu()
+{
+    m_menu->clear();
+    const QList<TQUnreadConversation> unread = TQChatMsgManager::unreadConversations();
+    for (const TQUnreadConversation &c : unread.mid(0, MenuConversations)) {
+        QAction *open = m_menu->addAction(conversationText(c));
+        const QString key = c.chatKey;
+        const auto members = TQMessageWindows::membersOf(c.latest);
+        connect(open, &QAction::triggered, this, [key, members] { TQMessageWindows::open(members, std::nullopt, key); });
+    }
+    if (unread.size() > MenuConversations)
+        m_menu->addAction(QCoreApplication::translate("TQBadgeTray", "ほかに %1 件の会話").arg(unread.size() - MenuConversations))
+            ->setEnabled(false);
+    if (!unread.isEmpty())
+        m_menu->addSeparator();
+    QAction *show = m_menu->addAction(QCoreApplication::translate("TQBadgeTray", "ヴェルモラを表示"));
+    connect(show, &QAction::triggered, this, [this] {
+        if (!m_window)
+            return;
+        m_window->showNormal();
+        m_window->raise();
+        m_window->activateWindow();
+    });
+}
+
 QString TQBadgeTray::toolTip(int count)
 {
     const QString name = QCoreApplication::translate("TQBadgeTray", "ヴェルモラ");
     if (count <= 0)
         return name;
-    return QCoreApplication::translate("TQBadgeTray", "%1（未読メッセージ %2 件）").arg(name).arg(count);
+    return QCoreApplication::translate("TQBadgeTray", "%1（未読メッセージ %2 件）").arg(name, QString::number(count));
 }
 
 QIcon TQBadgeTray::badgeIcon(int count)

@@ -20,12 +20,14 @@
 #include "ui/explorer/explorerview.h"
 #include "ui/controls/hoverbutton.h"
 #include "ui/controls/images.h"
+#include "ui/controls/plaintext.h"
 #include "ui/frontend/translation.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/mainwindow/tablogic.h"
 #include "ui/mainwindow/taborderdialog.h"
 #include "ui/mainwindow/tabstrip.h"
 #include "ui/mainwindow/toolbarstate.h"
+#include "ui/messages/deliverywindow.h"
 #include "ui/messages/toolwindows.h"
 #include "ui/network/channelsettingwindow.h"
 #include "ui/settings/accountsettingwindows.h"
@@ -186,6 +188,12 @@ void TQMenuItemController::perform(TQAction a)
     case TQAction::SelectPublishBox:
         m_main->selectPublishBox();
         break;
+    case TQAction::NaviToFirst:
+    case TQAction::NaviToPrev:
+    case TQAction::NaviToNext:
+    case TQAction::NaviToLast:
+        m_main->naviToTab(a);
+        break;
     default:
         if (m_main->paneCommand(a))
             break;
@@ -277,7 +285,10 @@ void TQMainWindowController::makeMenus()
     addAction(file, A::Open, tr("開く"), QKeySequence(QStringLiteral("Ctrl+O")));
     addAction(file, A::OpenByApplication, tr("このアプリケーションで開く..."));
     file->addSeparator();
-    addAction(file, A::MoveToTrush, tr("削除"), QKeySequence(QKeySequence::Delete));
+    // Delete and Shift+Delete both ask to delete (never Cut, which some
+    // desktops bind to Shift+Delete as well).
+    addAction(file, A::MoveToTrush, tr("削除"), QKeySequence(Qt::Key_Delete))
+        ->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
     addAction(file, A::Rename, tr("名前を変更"), QKeySequence(QStringLiteral("F2")));
     addAction(file, A::GetInfo, tr("情報を見る"), QKeySequence(QStringLiteral("Alt+Return")));
     file->addSeparator();
@@ -289,7 +300,7 @@ void TQMainWindowController::makeMenus()
     });
 
     QMenu *edit = menuBar()->addMenu(tr("編集"));
-    addAction(edit, A::Cut, tr("切り取り"), QKeySequence(QKeySequence::Cut));
+    addAction(edit, A::Cut, tr("切り取り"), QKeySequence(QStringLiteral("Ctrl+X")));
     addAction(edit, A::Copy, tr("コピー"), QKeySequence(QKeySequence::Copy));
     addAction(edit, A::Paste, tr("貼り付け"), QKeySequence(QKeySequence::Paste));
     addAction(edit, A::PasteAlias, tr("エイリアスとして貼り付け"), QKeySequence(QStringLiteral("Ctrl+Shift+V")));
@@ -321,11 +332,13 @@ void TQMainWindowController::makeMenus()
             e->setFoldersFirst(first);
     });
     view->addSeparator();
-    addAction(view, A::MoveToPrev, tr("戻る"), QKeySequence(QKeySequence::Back));
-    addAction(view, A::MoveToNext, tr("進む"), QKeySequence(QKeySequence::Forward));
+    addAction(view, A::MoveToPrev, tr("戻る"), QKeySequence(QStringLiteral("Alt+Left")))
+        ->setShortcuts({QKeySequence(QStringLiteral("Alt+Left")), QKeySequence(Qt::Key_Back)});
+    addAction(view, A::MoveToNext, tr("進む"), QKeySequence(QStringLiteral("Alt+Right")))
+        ->setShortcuts({QKeySequence(QStringLiteral("Alt+Right")), QKeySequence(Qt::Key_Forward)});
     addAction(view, A::MoveToParent, tr("上の階層へ"), QKeySequence(QStringLiteral("Alt+Up")));
     view->addSeparator();
-    addAction(view, A::RefreshSelectedTab, tr("再読み込み"), QKeySequence(QKeySequence::Refresh));
+    addAction(view, A::RefreshSelectedTab, tr("再読み込み"), QKeySequence(QStringLiteral("F5")));
     addAction(view, A::RefreshAllTab, tr("すべてのタブを再読み込み"), QKeySequence(QStringLiteral("Ctrl+F5")));
     view->addSeparator();
     QMenu *tabs = view->addMenu(tr("タブの表示数"));
@@ -354,6 +367,8 @@ void TQMainWindowController::makeMenus()
     addAction(tool, A::MessageOn, tr("メッセージ オン"))->setCheckable(true);
     addAction(tool, A::MessageOff, tr("メッセージ オフ"))->setCheckable(true);
     addAction(tool, A::DataMulticast, tr("データ一斉送信..."));
+    QAction *deliveries = tool->addAction(tr("配信状況..."), this, [] { TQDeliveryWindow::showShared(); });
+    deliveries->setObjectName(QStringLiteral("showDeliveries"));
     tool->addSeparator();
     addAction(tool, A::ConfirmFreeSpace, tr("空き容量の確認..."));
     addAction(tool, A::FormatDisk, tr("フォーマット..."));
@@ -679,6 +694,31 @@ void TQMainWindowController::closeTab(TQPaneWidget *pane)
     changeTabCount(TQTabLogic::layoutAfterClose(isServer(), m));
 }
 
+void TQMainWindowController::naviToTab(TQAction a)
+{
+    const QList<TQPaneWidget *> list = panes();
+    const int n = int(list.size());
+    if (n == 0)
+        return;
+    const int at = qBound(0, global()->focusedExplorerIndex(), n - 1);
+    int target = at;
+    switch (a) {
+    case TQAction::NaviToFirst:
+        target = 0;
+        break;
+    case TQAction::NaviToPrev:
+        target = qMax(0, at - 1);
+        break;
+    case TQAction::NaviToNext:
+        target = qMin(n - 1, at + 1);
+        break;
+    default:
+        target = n - 1;
+        break;
+    }
+    naviToController(list[target]);
+}
+
 void TQMainWindowController::naviToController(TQPaneWidget *pane)
 {
     if (!pane || !m_panes.contains(pane))
@@ -886,7 +926,7 @@ void TQMainWindowController::refreshToolBar()
 void TQMainWindowController::changeConnectButtonCaption(const QString &title, const QString &toolTip)
 {
     m_connectStatusButton->setText(title);
-    m_connectStatusButton->setToolTip(toolTip);
+    m_connectStatusButton->setToolTip(TQPlainText::toolTip(toolTip)); // a network name from the air
     m_connectStatusButton->update();
 }
 
@@ -1004,24 +1044,8 @@ void TQMainWindowController::quitSoftware()
 
 void TQMainWindowController::rejectDeviceAndQuitSoftware()
 {
-    global()->setTerminating(true);
-    const auto device = global()->deviceInfo();
-    if (isServer() && device && !device->bsdName().isEmpty()) {
-        int status = -1;
-        QString reason;
-        try {
-            status = TQServerProxy::sharedManager()->ejectDevice(device->bsdName());
-            reason = QStringLiteral("error code:%1").arg(status);
-        } catch (const TQException &e) {
-            reason = e.reason();
-        }
-        if (status != 0) {
-            TQAlert::error(tr("エラー"), tr("ヴェルモラデバイスを取り出せませんでした。"), tr("OK"), {}, {}, reason);
-            return;
-        }
-        TQAlert::information(tr("ヴェルモラ"), tr("「ヴェルモラ」はコンピュータから安全に取り外すことができます。"), tr("OK"));
-    }
-    finishAndTerminate();
+    if (TQApp::ejectDeviceToQuit())
+        finishAndTerminate();
 }
 
 void TQMainWindowController::accountSetting()
@@ -1074,8 +1098,9 @@ bool TQMainWindowController::paneCommand(TQAction a)
     case A::Copy: e->doCopy(); break;
     case A::Paste: e->paste(); break;
     case A::PasteAlias: e->pasteAsArias(); break;
-    case A::Cut: break; // only text fields cut
+    case A::Cut: e->doCut(); break;
     case A::SelectAll: e->selectAll(); break;
+    case A::SwitchSelection: e->invertSelection(); break;
     case A::MoveToPrev: e->moveBack(); break;
     case A::MoveToNext: e->moveNext(); break;
     case A::MoveToParent: e->moveParent(); break;

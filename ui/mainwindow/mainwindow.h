@@ -83,6 +83,8 @@ public:
     void closeTab(TQPaneWidget *pane);
     // Shows the pane (a tab clicked): the one-pane layout starts at it.
     void naviToController(TQPaneWidget *pane);
+    // The first, previous, next or last tab becomes the focused pane.
+    void naviToTab(TQAction a);
     // A tab of the strip of `strip` dragged from position q to p.
     void dropTab(TQPaneWidget *strip, int q, int p);
     // The panes in this order (the same panes), in the window and the

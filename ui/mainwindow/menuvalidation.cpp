@@ -79,7 +79,6 @@ bool TQMenuValidation::validateEdit(TQAction a, const TQUiState &s)
     case TQAction::MoveToPrev:
         return s.focusedPane && s.canBack;
     case TQAction::Cut:
-        return s.textEditing;
     case TQAction::Copy:
         return s.textEditing || (s.focusedPane && s.itemActedOn);
     case TQAction::Paste:

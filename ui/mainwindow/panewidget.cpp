@@ -46,12 +46,12 @@ TQPaneWidget::TQPaneWidget(Kind kind, const QString &memberName, const QString &
     m_explorer->setAccountName(memberName);
     m_explorer->setColorIndex(colorIndex);
     connect(m_explorer, &TQExplorerViewController::focusRequested, this, [this] { setFocus(); });
-    // A refresh that finds the member gone disables the explorer itself;
-    // the tab then says so too.
+    // A refresh that finds the member gone disables the explorer itself,
+    // one that finds it again enables it; the tab then says so too.
     connect(m_explorer, &TQExplorerViewController::statusChanged, this, [this] {
-        if (!m_explorer->disabled() || m_disabled)
+        if (m_kind != Member || m_explorer->disabled() == m_disabled)
             return;
-        m_disabled = true;
+        m_disabled = m_explorer->disabled();
         m_colorIndex = m_explorer->colorIndex();
         restyle();
         Q_EMIT tabChanged();

@@ -39,7 +39,7 @@ QString TQChatFormat::timeText(const QString &sendDate)
     return TQMisc::fromWinFileTime(t).toLocalTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
 }
 
-void TQChatFormat::append(QTextEdit *view, const TQChatMsg &msg, const QString &selfId)
+void TQChatFormat::append(QTextEdit *view, const TQChatMsg &msg, const QString &selfId, const QString &state)
 {
     QTextCursor c(view->document());
     c.movePosition(QTextCursor::End);
@@ -60,6 +60,8 @@ void TQChatFormat::append(QTextEdit *view, const TQChatMsg &msg, const QString &
     }
     c.insertBlock(blockFormat(0));
     c.insertText(timeText(msg.sendDate), charFormat(TimePoints, Qt::gray, false));
+    if (!state.isEmpty())
+        c.insertText(QStringLiteral("  ") + state, charFormat(TimePoints, QColor(0xb0, 0x60, 0x00), false));
     c.insertBlock(blockFormat(0)); // the blank line between messages
     view->setTextCursor(c);
     view->ensureCursorVisible();

@@ -19,7 +19,9 @@ public:
     static constexpr double TextIndent = 10;
 
     // Appends the message at the end of the view and scrolls there.
-    static void append(QTextEdit *view, const TQChatMsg &msg, const QString &selfId);
+    // `state`: how far this user's message got ("delivered to 2 of 3;
+    // waiting for …"), beside its time; empty when there is nothing to say.
+    static void append(QTextEdit *view, const TQChatMsg &msg, const QString &selfId, const QString &state = {});
     // The sending time (a wire time as decimal text) as local
     // "yyyy/MM/dd hh:mm:ss"; the text itself when it is no number.
     static QString timeText(const QString &sendDate);

@@ -9,6 +9,8 @@
 #include "core/misc.h"
 #include "core/usersetting.h"
 #include "members/chatsender.h"
+#include "members/deliveryledger.h"
+#include "ui/messages/deliverywindow.h"
 #include "ui/controls/images.h"
 #include "ui/controls/modaldialog.h"
 #include "ui/controls/textformatter.h"
@@ -70,6 +72,10 @@ TQVelmoraMessageWindowController::TQVelmoraMessageWindowController(const MemberL
     m_historyButton->setObjectName(QStringLiteral("showMessageHistoryButton"));
     connect(m_historyButton, &QPushButton::clicked, this, &TQVelmoraMessageWindowController::showMessageHistory);
     top->addWidget(m_historyButton);
+    m_deliveryButton = new QPushButton(tr("配信状況..."));
+    m_deliveryButton->setObjectName(QStringLiteral("showDeliveriesButton"));
+    connect(m_deliveryButton, &QPushButton::clicked, this, [] { TQDeliveryWindow::showShared(); });
+    top->addWidget(m_deliveryButton);
     layout->addLayout(top);
 
     m_messageTextView = new QTextEdit;
@@ -125,20 +131,50 @@ void TQVelmoraMessageWindowController::windowDidLoad()
     m_targetNamesTextField->setCursorPosition(0);
     m_selectButton->setVisible(true);
 
-    std::optional<QDateTime> first;
     if (m_targetDate) {
         bool ok = false;
         const quint64 t = m_targetDate->toULongLong(&ok);
         if (ok)
-            first = TQMisc::fromWinFileTime(t);
+            m_first = TQMisc::fromWinFileTime(t);
     }
+    reloadMessages();
+    // A change of how far one of the shown messages got redraws the
+    // conversation with the new states.
+    connect(TQDeliveryLedger::notifier(), &TQDeliveryNotifier::deliveriesChanged, this,
+            [this](qint64, qint64 chatMsgId) {
+                if (m_ownRecords.contains(chatMsgId))
+                    reloadMessages();
+            });
+    m_sendButton->setEnabled(true);
+}
+
+QString TQVelmoraMessageWindowController::stateOf(const TQChatMsg &msg) const
+{
+    if (msg.recordId == 0 || msg.fromPersonId != m_selfId)
+        return {};
     try {
-        for (const TQChatMsg &msg : TQChatMsgManager::findConversation(m_chatKey, first, QDateTime::currentDateTime()))
-            displayMessage(msg);
+        return TQDeliveryLedger::summary(TQDeliveryLedger::deliveriesOfChatMsg(msg.recordId));
+    } catch (const TQException &e) {
+        TQLog::error(QStringLiteral("message window: %1").arg(e.reason()));
+        return {};
+    }
+}
+
+void TQVelmoraMessageWindowController::reloadMessages()
+{
+    if (m_chatKey.isEmpty())
+        return;
+    m_messageTextView->clear();
+    m_ownRecords.clear();
+    try {
+        for (const TQChatMsg &msg : TQChatMsgManager::findConversation(m_chatKey, m_first, QDateTime::currentDateTime())) {
+            if (msg.recordId != 0 && msg.fromPersonId == m_selfId)
+                m_ownRecords.insert(msg.recordId);
+            TQChatFormat::append(m_messageTextView, msg, m_selfId, stateOf(msg));
+        }
     } catch (const TQException &e) {
         TQLog::error(QStringLiteral("message window: %1").arg(e.reason()));
     }
-    m_sendButton->setEnabled(true);
 }
 
 void TQVelmoraMessageWindowController::showWindow()
@@ -199,8 +235,9 @@ void TQVelmoraMessageWindowController::sendingDone(int result, const MemberList 
     using R = TQChatSender::Result;
     if (!members.isEmpty())
         m_targetMemberList = members;
-    if (R(result) == R::Sent) {
-        displayMessage(msg);
+    if (R(result) == R::Sent || R(result) == R::Queued) {
+        // Kept in the store whoever got it: shown with how far it got.
+        reloadMessages();
         m_inputTextField->clear();
     }
     m_sending = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDateTime>
+#include <QSet>
+
 #include "core/chatmsg.h"
 #include "core/chatwindowcontroller.h"
 
@@ -51,6 +54,9 @@ public:
     bool sending() const { return m_sending; }
 
     void displayMessage(const TQChatMsg &msg);
+    // The conversation once more from the store, each of this user's
+    // messages with how far it got (after a change of the ledger).
+    void reloadMessages();
     void sendMessage();
     void selectMessageTarget();
     void onSelectMember(const MemberList &members);
@@ -76,6 +82,7 @@ protected:
 
 private:
     void windowDidLoad();
+    QString stateOf(const TQChatMsg &msg) const;
     void sendingDone(int result, const MemberList &members, const TQChatMsg &msg);
     void forget();
 
@@ -89,6 +96,9 @@ private:
     QPushButton *m_sendButton;
     QPushButton *m_selectButton;
     QPushButton *m_historyButton;
+    QPushButton *m_deliveryButton;
     std::thread m_sendThread;
     bool m_sending = false;
+    std::optional<QDateTime> m_first; // the first day shown
+    QSet<qint64> m_ownRecords;        // this user's messages shown, by record
 };

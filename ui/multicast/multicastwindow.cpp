@@ -5,6 +5,8 @@
 #include "members/copyjobobserver.h"
 #include "ui/controls/images.h"
 #include "ui/controls/modaldialog.h"
+#include "ui/controls/plaintext.h"
+#include "ui/messages/deliverywindow.h"
 #include "ui/multicast/multicastmemberselection.h"
 
 #include <QDragEnterEvent>
@@ -132,6 +134,12 @@ TQMulticastWindowController::TQMulticastWindowController(QWidget *parent) : QWid
     remove->setObjectName(QStringLiteral("deleteButton"));
     connect(remove, &QPushButton::clicked, this, &TQMulticastWindowController::onDelete);
     buttons->addWidget(remove);
+    // Each recipient's state per file of what was sent before, with a
+    // retry for the failed ones.
+    auto *deliveries = new QPushButton(tr("配信状況..."));
+    deliveries->setObjectName(QStringLiteral("showDeliveriesButton"));
+    connect(deliveries, &QPushButton::clicked, this, [] { TQDeliveryWindow::showShared(); });
+    buttons->addWidget(deliveries);
     buttons->addStretch();
     auto *cancel = new QPushButton(tr("キャンセル"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -170,7 +178,7 @@ void TQMulticastWindowController::reloadFiles()
     m_fileListTableView->setRowCount(int(m_fileList.size()));
     for (int row = 0; row < m_fileList.size(); ++row) {
         auto *item = new QTableWidgetItem(QFileInfo(m_fileList[row]).fileName());
-        item->setToolTip(m_fileList[row]);
+        item->setToolTip(TQPlainText::toolTip(m_fileList[row]));
         m_fileListTableView->setItem(row, 0, item);
     }
 }

@@ -1,9 +1,13 @@
 #include "ui/settings/memberlistwindow.h"
 
+#include "core/chatmsgmanager.h"
+#include "core/chatnotifier.h"
 #include "core/memberinfo.h"
+#include "core/usersetting.h"
 #include "members/membermanager.h"
 #include "members/membernotifier.h"
 #include "runtime/processingwindow.h"
+#include "ui/messages/messagewindows.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -14,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QCoreApplication>
 
 TQMemberListWindowController::TQMemberListWindowController(bool isServerSoft, QWidget *parent)
     : TQModalDialog(parent), m_isServerSoft(isServerSoft)
@@ -34,12 +39,13 @@ TQMemberListWindowController::TQMemberListWindowController(bool isServerSoft, QW
     top->addWidget(search);
     layout->addLayout(top);
 
-    m_table = new QTableWidget(0, 3);
+    m_table = new QTableWidget(0, 4);
     m_table->setObjectName(QStringLiteral("tableView"));
-    m_table->setHorizontalHeaderLabels({tr("ユーザー名"), tr("種類"), tr("IPアドレス")});
+    m_table->setHorizontalHeaderLabels({tr("ユーザー名"), tr("種類"), tr("IPアドレス"), tr("未読")});
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(UnreadColumn, QHeaderView::ResizeToContents);
     m_table->verticalHeader()->hide();
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -49,6 +55,9 @@ TQMemberListWindowController::TQMemberListWindowController(bool isServerSoft, QW
             checkedChanged(item->row(), item->checkState() == Qt::Checked);
     });
     layout->addWidget(m_table);
+    // A double click on a member with unread messages opens the conversation.
+    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openConversation(row); });
+    connect(TQChatMsgManager::notifier(), &TQChatNotifier::unreadChanged, this, [this] { reloadTable(); });
 
     auto *buttons = new QDialogButtonBox;
     QPushButton *ok = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
@@ -174,6 +183,26 @@ void TQMemberListWindowController::confirm()
     dialogOK();
 }
 
+QString TQMemberListWindowController::chatKeyOf(const TQMemberInfo &member)
+{
+    return TQChatMsgManager::makeChatKey({TQUserSetting::userId().value_or(QString()), member.memberId()});
+}
+
+void TQMemberListWindowController::openConversation(int row)
+{
+    if (row < 0 || row >= m_userList.size())
+        return;
+    const auto member = m_userList[row];
+    const QString key = chatKeyOf(*member);
+    if (TQChatMsgManager::unreadCount(key) < 1)
+        return;
+    // The conversation window is not modal: it opens once this list has
+    // ended its modal run, as cancel ends it.
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [member, key] { TQMessageWindows::open({member}, std::nullopt, key); });
+    dialogCancel();
+}
+
 void TQMemberListWindowController::reloadTable()
 {
     m_filling = true;
@@ -189,6 +218,10 @@ void TQMemberListWindowController::reloadTable()
                                                   : tr("モバイル");
         m_table->setItem(row, 1, new QTableWidgetItem(kind));
         m_table->setItem(row, 2, new QTableWidgetItem(m->memberIp()));
+        const int unread = TQChatMsgManager::unreadCount(chatKeyOf(*m));
+        auto *count = new QTableWidgetItem(unread > 0 ? QString::number(unread) : QString());
+        count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_table->setItem(row, UnreadColumn, count);
     }
     m_filling = false;
 }

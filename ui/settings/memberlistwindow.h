@@ -13,6 +13,8 @@ class TQMemberInfo;
 // "MemberListWindow": the members of the registry with a check mark each,
 // a three-state "all" box and a search button. OK answers the marked
 // members in list order; the client software lets one member be marked.
+// Each row shows the member's unread messages (of the conversation of the
+// two); a double click on such a row opens that conversation.
 class TQMemberListWindowController : public TQModalDialog
 {
     Q_OBJECT
@@ -26,6 +28,10 @@ public:
     Members selectedMemberList() const { return m_selected; }
     Qt::CheckState allCheckState() const;
     QTableWidget *tableView() const { return m_table; }
+    static constexpr int UnreadColumn = 3;
+    // The conversation of this user and the member alone.
+    static QString chatKeyOf(const TQMemberInfo &member);
+    void openConversation(int row);
 
     // The rules, on a list without a window.
     static Qt::CheckState summary(const Members &members);

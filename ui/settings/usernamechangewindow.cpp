@@ -1,6 +1,7 @@
 #include "ui/settings/usernamechangewindow.h"
 
 #include "core/alert.h"
+#include "ui/controls/plaintext.h"
 #include "ui/settings/shiftjis.h"
 
 #include <QDialogButtonBox>
@@ -16,7 +17,7 @@ TQUserNameChangeWindowController::TQUserNameChangeWindowController(const QString
     setObjectName(QStringLiteral("UserNameChangeWindow"));
     setWindowTitle(tr("ユーザー名変更"));
     auto *form = new QFormLayout;
-    m_currentUserNameLabel = new QLabel(userName);
+    m_currentUserNameLabel = TQPlainText::label(userName);
     m_currentUserNameLabel->setObjectName(QStringLiteral("currentUserNameLabel"));
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("userNameTextField"));
