@@ -133,7 +133,7 @@ void TQAppHeadlessFrontEnd::cutOffWindowClosed(TQConnectCutOffControllerWindowCo
 
 TQWindowAnswer TQAppHeadlessFrontEnd::softwareUpdate(const TQVersionCheckData &record)
 {
-    print(QStringLiteral("update available: %1 %2 %3").arg(record.softwareName, record.latestVersion, record.updateUrl));
+    print(QStringLiteral("update available: %1 %2 %3").arg(TQTranslation::core(record.softwareName), record.latestVersion, record.updateUrl));
     return TQWindowAnswer::Ok;
 }
 

@@ -36,9 +36,11 @@ const Setting settings[] = {
     {"device-wait-scale", TQConfig::DeviceWaitScale, "factor", "Scales the pauses kept for the device's sake (tests; default 1)."},
     {"device-timeout-scale", TQConfig::DeviceTimeoutScale, "factor", "Scales the device requests' time limits (tests; default 1)."},
     {"protocol-timeout-scale", TQConfig::ProtocolTimeoutScale, "factor", "Scales the sharing protocol's time limits (tests; default 1)."},
+    {"reply-time-limit", TQConfig::ReplyTimeLimit, "ms", "Time limit of a whole listing, search or folder count of a member, before the scale above (default 120000)."},
     {"monitor-tick-ms", TQConfig::MonitorTick, "ms", "Length of one pass of the monitor loop (tests; default 1000)."},
     {"delivery-wait-days", TQConfig::DeliveryWaitDays, "days", "How long a message or multicast waits for a member that is away before it is given up (default 7)."},
     {"delivery-retry-ms", TQConfig::DeliveryRetryMs, "ms", "First pause between tries of a waiting delivery; it doubles up to 32 times (default 30000)."},
+    {"folder-recheck-ms", TQConfig::FolderRecheckMs, "ms", "How often the focused pane lists a member's folder again; 0: only on F5 and when the window gains focus (default 5000)."},
     {"credential-service", TQCredentials::ServiceSetting, "name", "Keyring service of the saved secrets (default com.velmora.Velmora)."},
 };
 
@@ -167,7 +169,9 @@ bool TQAppOptions::parse(const QStringList &arguments, QString &error, int &exit
         return false;
     }
     if (p.isSet(QStringLiteral("help"))) {
-        error = p.helpText();
+        // The options are read before the application object exists, so
+        // the parser cannot know the program's name by itself.
+        error = p.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("velmora"));
         exitCode = 0;
         return false;
     }

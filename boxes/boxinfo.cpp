@@ -20,7 +20,7 @@ QString TQBoxInfo::publishText() const
 {
     if (isRecvBox())
         return {};
-    return m_open == 1 ? QStringLiteral("公開") : QStringLiteral("非公開");
+    return m_open == 1 ? QT_TRANSLATE_NOOP("core", "公開") : QT_TRANSLATE_NOOP("core", "非公開");
 }
 
 QString TQBoxInfo::unusableCharacters(const QString &name)

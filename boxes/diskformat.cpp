@@ -1,4 +1,5 @@
 #include "boxes/diskformat.h"
+#include "core/text.h"
 
 #include "boxes/boxmanager.h"
 #include "boxes/boxordermanager.h"
@@ -14,19 +15,19 @@
 #include <QDir>
 
 namespace {
-const QString formatTitle = QStringLiteral("フォーマット");
-const QString errorTitle = QStringLiteral("エラー");
-const QString yes = QStringLiteral("はい");
-const QString no = QStringLiteral("いいえ");
+const QString formatTitle = QT_TRANSLATE_NOOP("core", "フォーマット");
+const QString errorTitle = QT_TRANSLATE_NOOP("core", "エラー");
+const QString yes = QT_TRANSLATE_NOOP("core", "はい");
+const QString no = QT_TRANSLATE_NOOP("core", "いいえ");
 constexpr double GiB = 1073741824.0;
 
-[[noreturn]] void refuse(const QString &reason)
+[[noreturn]] void refuse(const TQText &reason)
 {
     throw TQException(QString::fromLatin1(TQDiskFormat::ExceptionName), reason);
 }
 
 // The alternate button is "はい"; "いいえ", Escape and closing keep the disk.
-bool answeredYes(const QString &message)
+bool answeredYes(const TQText &message)
 {
     TQAlertRequest ask;
     ask.style = TQAlertRequest::Critical;
@@ -54,22 +55,22 @@ QString joined(const QString &folder, const QString &name)
 
 QString TQFreeSpaceFigures::totalText() const
 {
-    return QString::asprintf("%.1f GB", totalGB);
+    return QString::asprintf("%.1f GiB", totalGB);
 }
 
 QString TQFreeSpaceFigures::freeText() const
 {
-    return QString::asprintf("%.1f GB", freeGB);
+    return QString::asprintf("%.1f GiB", freeGB);
 }
 
 QString TQFreeSpaceFigures::usedText() const
 {
-    return QString::asprintf("%.1f GB", usedGB);
+    return QString::asprintf("%.1f GiB", usedGB);
 }
 
 QString TQFreeSpaceFigures::percentText() const
 {
-    return QStringLiteral("空き %1 %").arg(QString::asprintf("%.1f", freePercent));
+    return TQText(QT_TRANSLATE_NOOP("core", "空き %1 %")).arg(QString::asprintf("%.1f", freePercent)).source();
 }
 
 TQFreeSpaceFigures TQFreeSpaceFigures::fromBytes(quint64 totalBytes, quint64 freeBytes)
@@ -109,20 +110,20 @@ void TQDiskFormat::checkCanFormat()
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
     if (g->softType() != TQSoftType::Server)
-        refuse(QStringLiteral("サーバーソフト時しかフォーマットはできません。"));
+        refuse(QT_TRANSLATE_NOOP("core", "サーバーソフト時しかフォーマットはできません。"));
     const auto device = g->deviceInfo();
     if (!device)
-        refuse(QStringLiteral("ディスク情報が取得できません。"));
+        refuse(QT_TRANSLATE_NOOP("core", "ディスク情報が取得できません。"));
     const QList<QVariantMap> devices = TQServerProxy::sharedManager()->listDevices();
     if (devices.isEmpty())
-        refuse(QStringLiteral("ヴェルモラの接続が確認できません。"));
+        refuse(QT_TRANSLATE_NOOP("core", "ヴェルモラの接続が確認できません。"));
     if (devices.size() > 1)
-        refuse(QStringLiteral("複数のヴェルモラが接続されています。"));
+        refuse(QT_TRANSLATE_NOOP("core", "複数のヴェルモラが接続されています。"));
     if (devices.first().value(QStringLiteral("release_id")).toLongLong() != device->releaseId)
-        refuse(QStringLiteral("異なるヴェルモラが接続されています。"));
+        refuse(QT_TRANSLATE_NOOP("core", "異なるヴェルモラが接続されています。"));
     const QString bsdName = device->bsdName();
     if (bsdName.size() < 5 || bsdName.compare(QLatin1String("DISK0"), Qt::CaseInsensitive) == 0)
-        refuse(QStringLiteral("ディスク名が不正です。(BSD Name:%1)").arg(bsdName));
+        refuse(TQText(QT_TRANSLATE_NOOP("core", "ディスク名が不正です。(BSD Name:%1)")).arg(bsdName));
 }
 
 TQWindowAnswer TQDiskFormat::executeDiskFormat()
@@ -138,16 +139,16 @@ TQWindowAnswer TQDiskFormat::executeDiskFormat()
         TQLog::info(QStringLiteral("disk format: %1").arg(bsdName));
         const int status = TQServerProxy::sharedManager()->formatDevice(bsdName);
         if (status != 0) {
-            TQAlert::error(formatTitle, QStringLiteral("フォーマットに失敗しました。"), QStringLiteral("OK"), {}, {},
+            TQAlert::error(formatTitle, QT_TRANSLATE_NOOP("core", "フォーマットに失敗しました。"), QStringLiteral("OK"), {}, {},
                            QStringLiteral("error code:%1").arg(status));
         } else {
-            TQAlert::information(formatTitle, QStringLiteral("フォーマットが完了しました。"), QStringLiteral("OK"));
+            TQAlert::information(formatTitle, QT_TRANSLATE_NOOP("core", "フォーマットが完了しました。"), QStringLiteral("OK"));
             result = TQWindowAnswer::Ok;
         }
     } catch (const TQException &e) {
         TQLog::error(QStringLiteral("exception at disk format: %1").arg(e.description()));
-        TQAlert::error(errorTitle, QStringLiteral("フォーマットに失敗しました。"), QStringLiteral("OK"), {}, {},
-                       e.reason());
+        TQAlert::error(errorTitle, QT_TRANSLATE_NOOP("core", "フォーマットに失敗しました。"), QStringLiteral("OK"), {}, {},
+                       e.reasonText());
         result = TQWindowAnswer::Failed;
     }
     g->setFormatting(false);
@@ -156,11 +157,11 @@ TQWindowAnswer TQDiskFormat::executeDiskFormat()
 
 std::optional<TQWindowAnswer> TQDiskFormat::formatDisk()
 {
-    if (!answeredYes(QStringLiteral("フォーマットを実行すると、ヴェルモラの中に保存されたすべてのデータが削除されます。\n"
+    if (!answeredYes(QT_TRANSLATE_NOOP("core", "フォーマットを実行すると、ヴェルモラの中に保存されたすべてのデータが削除されます。\n"
                                     "フォーマットには時間がかかります。その間、フォーマットをキャンセルすることはできません。\n\n"
                                     "フォーマットを実行しますか？")))
         return std::nullopt;
-    if (!answeredYes(QStringLiteral("本当にフォーマットを実行しますか？")))
+    if (!answeredYes(QT_TRANSLATE_NOOP("core", "本当にフォーマットを実行しますか？")))
         return std::nullopt;
     const TQWindowAnswer result = onFrontEnd([](TQFrontEnd *f) { return f->formattingWindow(&TQDiskFormat::executeDiskFormat); });
     if (result == TQWindowAnswer::Ok && TQGlobalData::sharedManager()->softType() == TQSoftType::Server)
@@ -178,10 +179,10 @@ void TQDiskFormat::rebuildAfterFormat()
     const QString recvBox = joined(mountPath, QStringLiteral("_RECVBOX"));
     g->setRecvBoxPath(recvBox);
     if (!ensureHiddenFolder(recvBox))
-        TQAlert::error(errorTitle, QStringLiteral("受信ボックスの作成に失敗しました。"), QStringLiteral("OK"));
+        TQAlert::error(errorTitle, QT_TRANSLATE_NOOP("core", "受信ボックスの作成に失敗しました。"), QStringLiteral("OK"));
     const QString systemFolder = joined(mountPath, QStringLiteral("Velmora System"));
     if (!ensureHiddenFolder(systemFolder))
-        TQAlert::error(errorTitle, QStringLiteral("システムフォルダの作成に失敗しました。"), QStringLiteral("OK"));
+        TQAlert::error(errorTitle, QT_TRANSLATE_NOOP("core", "システムフォルダの作成に失敗しました。"), QStringLiteral("OK"));
     openBoxCatalogue(systemFolder);
     onFrontEnd([](TQFrontEnd *f) { f->reloadBox(); });
 }
@@ -192,7 +193,7 @@ void TQDiskFormat::openBoxCatalogue(const QString &systemFolder)
     TQBoxManager *boxes = TQBoxManager::sharedManager();
     boxes->initialize(joined(systemFolder, QStringLiteral("Box.xml")));
     if (boxes->list().isEmpty())
-        boxes->createBox(QStringLiteral("ボックス１"), true);
+        boxes->createBox(QT_TRANSLATE_NOOP("core", "ボックス１"), true);
 }
 
 void TQDiskFormat::confirmFreeSpace()

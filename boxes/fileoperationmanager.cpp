@@ -1,4 +1,5 @@
 #include "boxes/fileoperationmanager.h"
+#include "core/text.h"
 
 #include "boxes/atomicwrite.h"
 #include "boxes/hiddenflag.h"
@@ -28,9 +29,9 @@ QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 QString lastComponent(const QString &path) { return QFileInfo(path).fileName(); }
 
-void showError(const QString &message)
+void showError(const TQText &message)
 {
-    TQAlert::error(QStringLiteral("エラー"), message, QStringLiteral("OK"));
+    TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), message, QStringLiteral("OK"));
 }
 
 // Refuses to replace anything that appeared at the target after the
@@ -92,7 +93,7 @@ TQRemoteFileOperations *TQFileOperationManager::remoteFor(const QString &operati
         TQLog::error(QStringLiteral("no member file operations installed. operation=%1 , ipAddress=%2")
                          .arg(operation, ipAddress));
         if (displayError)
-            showError(QStringLiteral("エラーが発生しました。"));
+            showError(QT_TRANSLATE_NOOP("core", "エラーが発生しました。"));
     }
     return r;
 }
@@ -112,14 +113,14 @@ std::optional<QString> TQFileOperationManager::renameLocal(const QString &path, 
 {
     // Shown even to callers that hide errors: the user must pick another name.
     if (exists(toPath)) {
-        showError(QStringLiteral("そのファイル、またはフォルダーは既に存在します。\n別の名前を入力してください。"));
+        showError(QT_TRANSLATE_NOOP("core", "そのファイル、またはフォルダーは既に存在します。\n別の名前を入力してください。"));
         return std::nullopt;
     }
     if (renameNoReplace(native(path), native(toPath)) != 0) {
         TQLog::error(QStringLiteral("ファイルのリネームに失敗。path=%1 , toPath=%2 , error=%3")
                          .arg(path, toPath, errnoText()));
         if (displayError)
-            showError(QStringLiteral("\"%1\" の名前を変更できません。").arg(lastComponent(path)));
+            showError(TQText(QT_TRANSLATE_NOOP("core", "\"%1\" の名前を変更できません。")).arg(lastComponent(path)));
         return std::nullopt;
     }
     return path;
@@ -160,7 +161,7 @@ TQFileSystemItemList TQFileOperationManager::removeLocal(const TQFileSystemItemL
             TQLog::error(QStringLiteral("ファイルの削除に失敗。path=%1 , error=%2")
                              .arg(path, QString::fromLocal8Bit(ec.message().c_str())));
             if (displayError)
-                showError(QStringLiteral("\"%1\" が削除できません。").arg(lastComponent(path)));
+                showError(TQText(QT_TRANSLATE_NOOP("core", "\"%1\" が削除できません。")).arg(lastComponent(path)));
             break;
         }
         removed << item;
@@ -175,7 +176,7 @@ std::optional<QString> TQFileOperationManager::makeFile(const QString &path, con
         return path;
     TQLog::error(QStringLiteral("ファイルの作成に失敗。path=%1").arg(path));
     TQLog::debug(QStringLiteral("file write error. path=%1 , error=%2").arg(path, error));
-    showError(QStringLiteral("\"%1\" ファイルが作成できません。").arg(lastComponent(path)));
+    showError(TQText(QT_TRANSLATE_NOOP("core", "\"%1\" ファイルが作成できません。")).arg(lastComponent(path)));
     return std::nullopt;
 }
 
@@ -196,7 +197,7 @@ TQFileSystemItemPtr TQFileOperationManager::makeDirectoryLocal(const QString &re
     QString error;
     if (!makeFolders(path, error)) {
         TQLog::error(QStringLiteral("フォルダの作成に失敗。path=%1 , error=%2").arg(path, error));
-        showError(QStringLiteral("\"%1\" フォルダが作成できません。").arg(lastComponent(path)));
+        showError(TQText(QT_TRANSLATE_NOOP("core", "\"%1\" フォルダが作成できません。")).arg(lastComponent(path)));
         return nullptr;
     }
     if (hidden)
@@ -204,12 +205,17 @@ TQFileSystemItemPtr TQFileOperationManager::makeDirectoryLocal(const QString &re
     return TQFileSystemItem::create(path);
 }
 
+QString TQFileOperationManager::aliasName(const QString &itemName)
+{
+    return TQText(QT_TRANSLATE_NOOP("core", "%1 のエイリアス")).arg(itemName).shown();
+}
+
 std::optional<QString> TQFileOperationManager::makeAlias(const QString &path,
                                                          const QString &targetDirectoryPath,
                                                          const QString &ipAddress, bool displayError)
 {
     const QString aliasPath =
-        TQFileOperationManager::joinPath(targetDirectoryPath, QStringLiteral("%1 のエイリアス").arg(lastComponent(path)));
+        TQFileOperationManager::joinPath(targetDirectoryPath, aliasName(lastComponent(path)));
     if (ipAddress.isEmpty())
         return makeAliasLocal(path, aliasPath, displayError);
     if (auto *r = remoteFor(QStringLiteral("makeAlias"), ipAddress, displayError))
@@ -226,7 +232,7 @@ std::optional<QString> TQFileOperationManager::makeAliasLocal(const QString &pat
         if (displayError) {
             TQLog::error(QStringLiteral("エイリアスの作成に失敗。path=%1 , srcPath=%2 , error=%3")
                              .arg(aliasPath, path, errnoText()));
-            showError(QStringLiteral("\"%1\" のエイリアスが作成できません。").arg(lastComponent(path)));
+            showError(TQText(QT_TRANSLATE_NOOP("core", "\"%1\" のエイリアスが作成できません。")).arg(lastComponent(path)));
         }
         return std::nullopt;
     }
@@ -280,8 +286,8 @@ TQFolderListResult TQFileOperationManager::listLocalFolder(const QString &path, 
         const int error = errno;
         TQLog::error(QStringLiteral("ファイル一覧の取得に失敗。path=%1 , error=%2").arg(path, errnoText()));
         return TQFolderListResult::failure(error == ENOENT ? 3 : 4,
-                                           error == ENOENT ? QStringLiteral("そのファイル、またはフォルダーは既に存在しません。")
-                                                           : QStringLiteral("ファイルにアクセスする権限がありません。"));
+                                           error == ENOENT ? QT_TRANSLATE_NOOP("core", "そのファイル、またはフォルダーは既に存在しません。")
+                                                           : QT_TRANSLATE_NOOP("core", "ファイルにアクセスする権限がありません。"));
     }
     QStringList names;
     while (const dirent *entry = ::readdir(dir)) {
@@ -293,7 +299,7 @@ TQFolderListResult TQFileOperationManager::listLocalFolder(const QString &path, 
     TQFolderListResult result;
     for (const QString &name : names) {
         if (cancel && cancel->load())
-            return TQFolderListResult::failure(8, QStringLiteral("キャンセルされました。"));
+            return TQFolderListResult::failure(8, QT_TRANSLATE_NOOP("core", "キャンセルされました。"));
         const QString child = TQFileOperationManager::joinPath(path, name);
         if (exists(child))
             result.items << TQFileSystemItem::create(child);
@@ -308,5 +314,5 @@ TQFolderListResult TQFileOperationManager::listFolder(const QString &path, const
         return listLocalFolder(path, cancel);
     if (auto *r = remoteFor(QStringLiteral("listFiles"), ipAddress, false))
         return r->listFolder(path, ipAddress, cancel);
-    return TQFolderListResult::failure(1, QStringLiteral("エラーが発生しました。"));
+    return TQFolderListResult::failure(1, QT_TRANSLATE_NOOP("core", "エラーが発生しました。"));
 }

@@ -50,7 +50,7 @@ public:
     static TQFileSystemItemPtr makeDirectory(const QString &path, bool autoname, bool hidden,
                                              const QString &ipAddress);
 
-    // A symbolic link named "<source name> のエイリアス" in the folder; the
+    // A symbolic link named aliasName(<source name>) in the folder; the
     // (possibly renumbered) link path on success.
     static std::optional<QString> makeAlias(const QString &path,
                                             const QString &targetDirectoryPath,
@@ -59,6 +59,10 @@ public:
     // A path at which nothing exists: the path itself, else "<name> 2",
     // "<name> 3", ... (before the extension when checkExtension is set).
     static QString autoname(const QString &path, bool checkExtension);
+    // The name of an alias of an item: "<name> のエイリアス" under Japanese,
+    // the English catalogue's "<name> alias" otherwise. It names a file, so
+    // it is made in the language of this run, here.
+    static QString aliasName(const QString &itemName);
     // folder + "/" + name, with one separator however folder ends.
     static QString joinPath(const QString &folder, const QString &name);
 

@@ -1,4 +1,5 @@
 #include "boxes/filesystemitem.h"
+#include "core/text.h"
 
 #include "boxes/fileoperationmanager.h"
 #include "boxes/filetypes.h"
@@ -108,7 +109,7 @@ TQFileSystemItemPtr TQFileSystemItem::remoteItem(const QString &folderPath, cons
         item->m_isDir = true;
         item->m_fileSize = QStringLiteral("--");
         item->m_fileSizeInt = -1;
-        item->m_fileKind = QStringLiteral("フォルダ");
+        item->m_fileKind = QT_TRANSLATE_NOOP("core", "フォルダ");
         item->m_fileIcon = textsOfType(QStringLiteral("inode/directory")).icon;
         return item;
     }
@@ -342,7 +343,7 @@ TQFolderListResult TQFileSystemItem::reload(const std::atomic<bool> *cancel, con
                                             ChildrenChange *change)
 {
     if (children() == leafMarker())
-        return TQFolderListResult::failure(7, QStringLiteral("フォルダーではありません。"));
+        return TQFolderListResult::failure(7, QT_TRANSLATE_NOOP("core", "フォルダーではありません。"));
     TQFolderListResult result = TQFileOperationManager::listFolder(m_fullPath, m_ipAddress, cancel);
     if (!result.ok())
         return result;
@@ -432,12 +433,12 @@ QString TQFileSystemItem::sizeText(qint64 n)
     if (n < 0)
         return QStringLiteral("--");
     if (n < 1024)
-        return QStringLiteral("%1 バイト").arg(n);
+        return TQText(QT_TRANSLATE_NOOP("core", "%1 バイト")).arg(n).source();
     if (n < 1048576)
-        return QStringLiteral("%1 KB").arg(n / 1024);
+        return QStringLiteral("%1 KiB").arg(n / 1024);
     if (n < 1073741824)
-        return QString::asprintf("%.1f MB", double(n) / 1048576.0);
-    return QString::asprintf("%.1f GB", double(n) / 1073741824.0);
+        return QString::asprintf("%.1f MiB", double(n) / 1048576.0);
+    return QString::asprintf("%.1f GiB", double(n) / 1073741824.0);
 }
 
 QString TQFileSystemItem::dateText(const std::optional<QDateTime> &date)

@@ -64,7 +64,7 @@ void TQFolderListing::start(const TQFileSystemItemPtr &folder)
     m_job = job;
     listingPool()->start([job] {
         const TQFolderListResult result =
-            job->cancel ? TQFolderListResult::failure(8, QStringLiteral("キャンセルされました。"))
+            job->cancel ? TQFolderListResult::failure(8, QT_TRANSLATE_NOOP("core", "キャンセルされました。"))
                         : TQFileOperationManager::listFolder(job->path, job->ipAddress, &job->cancel);
         QMutexLocker locker(&job->lock);
         if (!job->owner)

@@ -1,4 +1,8 @@
 # One place for the flags every target shares.
+# The group whose members may use the data-sharing service: it names the
+# bus policy, the sysusers entry, the service's own caller check, the
+# package's notes and the application's texts.
+set(VELMORA_GROUP velmora CACHE STRING "The group whose members may use velmorad")
 add_library(velmora_common INTERFACE)
 target_compile_features(velmora_common INTERFACE cxx_std_20)
 target_compile_options(velmora_common INTERFACE
@@ -8,7 +12,8 @@ target_compile_definitions(velmora_common INTERFACE
   QT_NO_CAST_TO_ASCII
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_USE_QSTRINGBUILDER
-  VELMORA_VERSION="${PROJECT_VERSION}")
+  VELMORA_VERSION="${PROJECT_VERSION}"
+  VELMORA_GROUP="${VELMORA_GROUP}")
 target_include_directories(velmora_common INTERFACE ${PROJECT_SOURCE_DIR})
 
 # velmora_module(<name> DEPENDS <targets...>)

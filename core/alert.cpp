@@ -2,33 +2,33 @@
 
 #include "core/frontendcall.h"
 
-TQAlertAnswer TQAlert::information(const QString &title, const QString &message, const QString &defaultButton,
-                         const QString &alternateButton, const QString &otherButton,
-                         const QString &informativeText)
+TQAlertAnswer TQAlert::information(const TQText &title, const TQText &message, const TQText &defaultButton,
+                         const TQText &alternateButton, const TQText &otherButton,
+                         const TQText &informativeText)
 {
     return TQAlert().alert(TQAlertRequest::Informational, title, message, defaultButton,
                            alternateButton, otherButton, informativeText);
 }
 
-TQAlertAnswer TQAlert::question(const QString &title, const QString &message, const QString &defaultButton,
-                      const QString &alternateButton, const QString &otherButton,
-                      const QString &informativeText)
+TQAlertAnswer TQAlert::question(const TQText &title, const TQText &message, const TQText &defaultButton,
+                      const TQText &alternateButton, const TQText &otherButton,
+                      const TQText &informativeText)
 {
     return TQAlert().alert(TQAlertRequest::Warning, title, message, defaultButton, alternateButton,
                            otherButton, informativeText);
 }
 
-TQAlertAnswer TQAlert::error(const QString &title, const QString &message, const QString &defaultButton,
-                   const QString &alternateButton, const QString &otherButton,
-                   const QString &informativeText)
+TQAlertAnswer TQAlert::error(const TQText &title, const TQText &message, const TQText &defaultButton,
+                   const TQText &alternateButton, const TQText &otherButton,
+                   const TQText &informativeText)
 {
     return TQAlert().alert(TQAlertRequest::Critical, title, message, defaultButton, alternateButton,
                            otherButton, informativeText);
 }
 
-TQAlertAnswer TQAlert::alert(int style, const QString &title, const QString &message,
-                   const QString &defaultButton, const QString &alternateButton,
-                   const QString &otherButton, const QString &informativeText)
+TQAlertAnswer TQAlert::alert(int style, const TQText &title, const TQText &message,
+                   const TQText &defaultButton, const TQText &alternateButton,
+                   const TQText &otherButton, const TQText &informativeText)
 {
     const TQAlertRequest request{style, title, message, defaultButton, alternateButton, otherButton,
                                  informativeText};

@@ -11,21 +11,21 @@
 class TQAlert
 {
 public:
-    static TQAlertAnswer information(const QString &title, const QString &message,
-                           const QString &defaultButton = {}, const QString &alternateButton = {},
-                           const QString &otherButton = {}, const QString &informativeText = {});
-    static TQAlertAnswer question(const QString &title, const QString &message,
-                        const QString &defaultButton = {}, const QString &alternateButton = {},
-                        const QString &otherButton = {}, const QString &informativeText = {});
-    static TQAlertAnswer error(const QString &title, const QString &message,
-                     const QString &defaultButton = {}, const QString &alternateButton = {},
-                     const QString &otherButton = {}, const QString &informativeText = {});
+    static TQAlertAnswer information(const TQText &title, const TQText &message,
+                           const TQText &defaultButton = {}, const TQText &alternateButton = {},
+                           const TQText &otherButton = {}, const TQText &informativeText = {});
+    static TQAlertAnswer question(const TQText &title, const TQText &message,
+                        const TQText &defaultButton = {}, const TQText &alternateButton = {},
+                        const TQText &otherButton = {}, const TQText &informativeText = {});
+    static TQAlertAnswer error(const TQText &title, const TQText &message,
+                     const TQText &defaultButton = {}, const TQText &alternateButton = {},
+                     const TQText &otherButton = {}, const TQText &informativeText = {});
 
     // The alert as asked, with the role of each button.
     static TQAlertAnswer ask(const TQAlertRequest &request);
 
     // style: 0 warning, 1 informational, 2 critical.
-    TQAlertAnswer alert(int style, const QString &title, const QString &message, const QString &defaultButton,
-              const QString &alternateButton, const QString &otherButton,
-              const QString &informativeText);
+    TQAlertAnswer alert(int style, const TQText &title, const TQText &message, const TQText &defaultButton,
+              const TQText &alternateButton, const TQText &otherButton,
+              const TQText &informativeText);
 };

@@ -34,6 +34,9 @@ public:
     static constexpr const char *DeviceTimeoutScale = "DEVICE_TIMEOUT_SCALE"; // 1.0
     // Sharing protocol: scales its time limits (connect, receive, send).
     static constexpr const char *ProtocolTimeoutScale = "PROTOCOL_TIMEOUT_SCALE"; // 1.0
+    // Sharing protocol: the whole of a listing, a search or a folder count, in
+    // milliseconds before the scale above.
+    static constexpr const char *ReplyTimeLimit = "REPLY_TIME_LIMIT_MS"; // 120000
     // boxes: the folder that holds the per-user scratch folder for fetched files.
     static constexpr const char *ScratchDir = "SCRATCH_DIR";         // /var/tmp
     // app: the length of one pass of the monitor loop (tests shorten it).
@@ -43,6 +46,9 @@ public:
     // pauses double up to 32 times that).
     static constexpr const char *DeliveryWaitDays = "DELIVERY_WAIT_DAYS"; // 7
     static constexpr const char *DeliveryRetryMs = "DELIVERY_RETRY_MS";   // 30000
+    // ui: how often the focused pane lists its member's folder again (the
+    // sharing protocol tells no changes); 0 turns it off.
+    static constexpr const char *FolderRecheckMs = "FOLDER_RECHECK_MS";   // 5000
 
     static QString string(const char *name, const QString &fallback = {});
     static int integer(const char *name, int fallback);
@@ -66,5 +72,6 @@ public:
     static int monitorTickMs() { return integer(MonitorTick, 1000); }
     static double deliveryWaitDays() { return real(DeliveryWaitDays, 7.0); }
     static int deliveryRetryMs() { return integer(DeliveryRetryMs, 30000); }
+    static int folderRecheckMs() { return integer(FolderRecheckMs, 5000); }
     static QString scratchDir() { return string(ScratchDir, QStringLiteral("/var/tmp")); }
 };

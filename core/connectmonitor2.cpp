@@ -18,7 +18,7 @@ qint64 TQConnectMonitor2::now() const { return m_clock ? m_clock() : currentSeco
 
 bool TQConnectMonitor2::clientInfoDeal(TQClientInfo *info)
 {
-    if (TQGlobalData::sharedManager()->softMode() != 0)
+    if (TQGlobalData::sharedManager()->softMode() != TQDeviceMode::AccessPoint)
         return false;
     QMutexLocker l(&m_lock);
     const qint64 t = now();

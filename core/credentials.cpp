@@ -1,4 +1,5 @@
 #include "core/credentials.h"
+#include "core/text.h"
 
 #include "core/alert.h"
 #include "core/config.h"
@@ -136,11 +137,11 @@ void tellOnce(const QString &why)
     if (memory().told.exchange(true))
         return;
     TQLog::error(QStringLiteral("credential storage unavailable: %1").arg(why));
-    TQAlert::error(QStringLiteral("エラー"),
-                   QStringLiteral("パスワードを安全に保存できるキーリングが見つかりません。"),
+    TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"),
+                   QT_TRANSLATE_NOOP("core", "パスワードを安全に保存できるキーリングが見つかりません。"),
                    QString(), QString(), QString(),
-                   QStringLiteral("パスワードはこのソフトウェアを終了するまでの間だけ記憶され、"
-                                  "ファイルには保存されません。(%1)")
+                   TQText(QT_TRANSLATE_NOOP("core", "パスワードはこのソフトウェアを終了するまでの間だけ記憶され、"
+                                  "ファイルには保存されません。(%1)"))
                        .arg(why));
 }
 

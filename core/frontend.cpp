@@ -95,9 +95,9 @@ QString TQHeadlessFrontEnd::describe(const TQAlertRequest &r)
 {
     static const char *styles[] = {"warning", "information", "critical"};
     const char *style = (r.style >= 0 && r.style <= 2) ? styles[r.style] : "alert";
-    QString text = QStringLiteral("%1 alert [%2] %3").arg(QLatin1String(style), r.title, r.message);
+    QString text = QStringLiteral("%1 alert [%2] %3").arg(QLatin1String(style), r.title.shown(), r.message.shown());
     if (!r.informativeText.isEmpty())
-        text += QStringLiteral(" -- ") + r.informativeText;
+        text += QStringLiteral(" -- ") + r.informativeText.shown();
     return text;
 }
 
@@ -120,17 +120,17 @@ void TQFrontEnd::setBadgeText(const QString &text)
     TQLog::debug(QStringLiteral("badge: \"%1\"").arg(text));
 }
 
-QString TQFrontEnd::chatResendText(const QStringList &memberNames)
+TQText TQFrontEnd::chatResendText(const QStringList &memberNames)
 {
     QString list;
     for (const QString &name : memberNames)
         list += name + u'\n';
-    return QStringLiteral("メッセージの送信に失敗しました。\n再送信しますか？\n\n%1").arg(list);
+    return TQText(QT_TRANSLATE_NOOP("core", "メッセージの送信に失敗しました。\n再送信しますか？\n\n%1")).arg(list);
 }
 
 TQAlertAnswer TQFrontEnd::chatResendQuestion(const QStringList &memberNames)
 {
     TQLog::info(QStringLiteral("critical alert [ヴェルモラメッセージ] %1 -- answered いいえ: nobody to ask")
-                    .arg(chatResendText(memberNames)));
+                    .arg(chatResendText(memberNames).source()));
     return TQAlertAnswer::Alternate;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/kinds.h"
+#include "core/text.h"
 
 #include <QList>
 #include <QString>
@@ -62,13 +63,15 @@ struct TQAlertRequest
     // differs in every language.
     enum Role { Accept = 0, Reject = 1, Destructive = 2 };
 
+    // Each text is a source text with its values; the front end shows it
+    // in the user's language (TQText::shown).
     int style = Informational;
-    QString title;
-    QString message;
-    QString defaultButton;   // empty: the platform's "OK"
-    QString alternateButton; // empty: no such button
-    QString otherButton;     // empty: no such button
-    QString informativeText;
+    TQText title;
+    TQText message;
+    TQText defaultButton;   // empty: the platform's "OK"
+    TQText alternateButton; // empty: no such button
+    TQText otherButton;     // empty: no such button
+    TQText informativeText;
     Role defaultRole = Accept;
     Role alternateRole = Reject;
     Role otherRole = Reject;
@@ -115,7 +118,7 @@ public:
     // unasked would repeat the wait for ever.
     virtual TQAlertAnswer chatResendQuestion(const QStringList &memberNames);
     // The text of that question, as the alert shows it.
-    static QString chatResendText(const QStringList &memberNames);
+    static TQText chatResendText(const QStringList &memberNames);
     // --- end message sending ---
 
     // --- start-up, monitors, connection procedure, disk format (runtime, network, boxes) ---

@@ -43,6 +43,7 @@ const QList<std::shared_ptr<TQSsidInfo>> TQGlobalData::ssidVector() const { QMut
 void TQGlobalData::setSsidVector(const QList<std::shared_ptr<TQSsidInfo>> &v) { QMutexLocker l(&m_lock); m_ssidVector = v; }
 const QStringList TQGlobalData::dlFileList() const { QMutexLocker l(&m_lock); return m_dlFileList; }
 void TQGlobalData::addDlFile(const QString &path) { QMutexLocker l(&m_lock); m_dlFileList << path; }
+void TQGlobalData::removeDlFile(const QString &path) { QMutexLocker l(&m_lock); m_dlFileList.removeAll(path); }
 
 QStringList TQGlobalData::takeDlFileList()
 {
@@ -110,7 +111,7 @@ void TQGlobalData::reset()
 {
     m_initialized = false;
     m_softType = TQSoftType::Server;
-    m_softMode = 0;
+    m_softMode = TQDeviceMode::AccessPoint;
     m_apRssi = 0;
     m_clientInfoDeal = false;
     TQConnectionState::instance()->set(false);

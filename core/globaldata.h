@@ -42,6 +42,13 @@ private:
     const quint64 m_paneId;
 };
 
+// The Wi-Fi mode of the device, as its configuration interface numbers it:
+// it runs the access point of a network, or joins another's as a client.
+namespace TQDeviceMode {
+constexpr int AccessPoint = 0;
+constexpr int Client = 1;
+} // namespace TQDeviceMode
+
 // The one record of process-wide state: role, device network mode and
 // addresses, the attached device, the store, the explorer panes and the
 // flags that pause the monitors.
@@ -60,7 +67,7 @@ public:
     void setInitialized(bool v) { m_initialized = v; }
     TQSoftType softType() const { return m_softType; } // server or client software
     void setSoftType(TQSoftType v) { m_softType = v; }
-    int softMode() const { return m_softMode; } // 0 access point, 1 client mode
+    int softMode() const { return m_softMode; } // a TQDeviceMode
     void setSoftMode(int v) { m_softMode = v; }
 
     // Addresses and radio.
@@ -88,6 +95,9 @@ public:
     // Member files fetched into the scratch folder, removed at the end.
     const QStringList dlFileList() const;
     void addDlFile(const QString &path);
+    // A copy taken off the list stays after the end (a document edited and
+    // not yet saved back to its member).
+    void removeDlFile(const QString &path);
     QStringList takeDlFileList();
 
     // User interface references (owned by the user interface). The panes in
@@ -134,7 +144,7 @@ private:
     mutable QMutex m_lock;
     std::atomic<bool> m_initialized{false};
     std::atomic<TQSoftType> m_softType{TQSoftType::Server};
-    std::atomic<int> m_softMode{0};
+    std::atomic<int> m_softMode{TQDeviceMode::AccessPoint};
     QString m_gatewayIp;
     QString m_listenIp;
     QString m_apLanIp;

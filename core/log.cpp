@@ -16,9 +16,30 @@
 
 namespace {
 
+// Standard error is the journal when systemd says so: JOURNAL_STREAM holds
+// the device and inode of the stream it connected, and standard error is
+// still that stream (not one redirected by a child's caller).
+bool stderrIsJournal()
+{
+    const QByteArray stream = qgetenv("JOURNAL_STREAM");
+    const qsizetype colon = stream.indexOf(':');
+    if (colon <= 0)
+        return false;
+    bool okDevice = false, okInode = false;
+    const qulonglong device = stream.left(colon).toULongLong(&okDevice);
+    const qulonglong inode = stream.mid(colon + 1).toULongLong(&okInode);
+    struct stat st{};
+    return okDevice && okInode && ::fstat(STDERR_FILENO, &st) == 0 && qulonglong(st.st_dev) == device
+           && qulonglong(st.st_ino) == inode;
+}
+
 struct Sink
 {
     QMutex lock;
+    // Lines to the journal carry the sd-daemon priority prefix instead of
+    // a time stamp and a tag: the journal stamps them and files them by
+    // priority (journalctl -p err).
+    const bool journal = stderrIsJournal();
     bool configured = false;
     QString path;
     QFile file;
@@ -109,7 +130,16 @@ void TQLog::logging(const QString &tag, const QString &text)
             s.rotateIfNeeded();
         }
         if (levelOf(tag) >= s.stderrLevel) {
-            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+            if (s.journal) {
+                // <3> error, <6> info, <7> debug; one prefix per line.
+                const char *prefix = levelOf(tag) == TQLog::Error ? "<3>" : levelOf(tag) == TQLog::Info ? "<6>" : "<7>";
+                QByteArray entry;
+                for (const QByteArray &part : masked.toUtf8().split('\n'))
+                    entry += prefix + part + '\n';
+                std::fwrite(entry.constData(), 1, size_t(entry.size()), stderr);
+            } else {
+                std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+            }
             std::fflush(stderr);
         }
         observers = s.observers.values();

@@ -39,9 +39,9 @@ void TQMemberInfo::setZuvoDrivePath(const QString &v) { QMutexLocker l(&m_lock);
 QString TQMemberInfo::softTypeString() const
 {
     switch (m_softType.load()) {
-    case TQSoftType::Server: return QStringLiteral("サーバー");
-    case TQSoftType::Client: return QStringLiteral("クライアント");
-    case TQSoftType::Mobile: return QStringLiteral("モバイル");
+    case TQSoftType::Server: return QT_TRANSLATE_NOOP("core", "サーバー");
+    case TQSoftType::Client: return QT_TRANSLATE_NOOP("core", "クライアント");
+    case TQSoftType::Mobile: return QT_TRANSLATE_NOOP("core", "モバイル");
     }
     return QString();
 }

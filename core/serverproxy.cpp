@@ -3,12 +3,15 @@
 #include "core/config.h"
 #include "core/exception.h"
 #include "core/log.h"
+#include "core/translation.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <atomic>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,11 +37,28 @@ bool meansGone(const QString &errorName)
 
 TQException unreachable() { return TQException(QStringLiteral("Fatal error"), TQServerProxy::unreachableReason()); }
 
+// The bus (or the service) refused this user: the cause and the cure.
+TQException refused() { return TQException(QStringLiteral("Fatal error"), TQServerProxy::accessDeniedReason()); }
+
 } // namespace
 
 QString TQServerProxy::unreachableReason()
 {
-    return QStringLiteral("データ共有サービス(Velmorad)に接続できません。");
+    return QT_TRANSLATE_NOOP("core", "データ共有サービス(Velmorad)に接続できません。");
+}
+
+TQText TQServerProxy::accessDeniedReason()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_name)
+        user = QString::fromLocal8Bit(pw->pw_name);
+    if (user.isEmpty())
+        user = QStringLiteral("USER");
+    return TQText(QT_TRANSLATE_NOOP(
+               "core",
+               "データ共有サービス(velmorad)を使う権限がありません。ユーザー %2 をグループ %1 に加えて (sudo usermod -a -G %1 %2)、ログインし直してください。"))
+        .arg(QStringLiteral(VELMORA_GROUP))
+        .arg(user);
 }
 
 TQServerProxy *TQServerProxy::sharedManager()
@@ -119,6 +139,8 @@ QDBusMessage TQServerProxy::call(const QString &method, const QVariantList &args
         TQLog::error(QStringLiteral("velmorad %1: %2").arg(method, reply.errorMessage()));
         QMutexLocker locker(&m_lock);
         m_serviceFound = false;
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.AccessDenied"))
+            throw refused();
         throw unreachable();
     }
     return reply;

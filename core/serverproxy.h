@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text.h"
+
 #include <QDBusConnection>
 #include <QList>
 #include <QMutex>
@@ -23,6 +25,9 @@ public:
     static constexpr const char *ObjectPath = "/";
     static constexpr const char *InterfaceName = "com.velmora.Velmorad.ServerProtocol";
     static QString unreachableReason();
+    // The reason when the bus or the service refuses this user: not in the
+    // group, with the command that lets the user in (in the user's language).
+    static TQText accessDeniedReason();
 
     static TQServerProxy *sharedManager();
 

@@ -130,7 +130,7 @@ void TQStore::presentError(const TQStoreError &error)
     TQLog::error(QStringLiteral("%1 (%2 %3) %4")
                      .arg(error.description, error.domain, QString::number(error.code),
                           error.failureReason));
-    TQAlert::error(QStringLiteral("エラー"), error.description, QString(), QString(), QString(),
+    TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), error.description, QString(), QString(), QString(),
                    error.failureReason);
 }
 

@@ -1,6 +1,7 @@
 #include "core/translation.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTranslator>
 #include <memory>
 
@@ -46,17 +47,25 @@ QString TQTranslation::core(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    return QCoreApplication::translate("core", text.toUtf8().constData());
+    const QString whole = QCoreApplication::translate("core", text.toUtf8().constData());
+    if (whole != text || !text.contains(u'\n'))
+        return whole;
+    // A message followed by what it is about (a member's address, a name)
+    // on lines of their own: each line that the catalogue knows, translated.
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        line = QCoreApplication::translate("core", line.toUtf8().constData());
+    return lines.join(u'\n');
 }
 
 TQAlertRequest TQTranslation::alert(const TQAlertRequest &request)
 {
     TQAlertRequest r = request;
-    r.title = core(r.title);
-    r.message = core(r.message);
-    r.informativeText = core(r.informativeText);
-    r.defaultButton = core(r.defaultButton);
-    r.alternateButton = core(r.alternateButton);
-    r.otherButton = core(r.otherButton);
+    r.title = TQText::data(r.title.shown());
+    r.message = TQText::data(r.message.shown());
+    r.informativeText = TQText::data(r.informativeText.shown());
+    r.defaultButton = TQText::data(r.defaultButton.shown());
+    r.alternateButton = TQText::data(r.alternateButton.shown());
+    r.otherButton = TQText::data(r.otherButton.shown());
     return r;
 }

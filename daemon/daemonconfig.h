@@ -17,7 +17,7 @@ struct TQDaemonConfig
 
     Backend backend = Backend::Real;
     QString bus = QStringLiteral("system");        // "system", "session" or a bus address
-    QString group = QStringLiteral("velmora");     // members may call besides root
+    QString group = QStringLiteral(VELMORA_GROUP);     // members may call besides root
     // Real backend.
     QList<TQUsbId> usbIds;
     QString mountInfoPath = QStringLiteral("/proc/self/mountinfo");

@@ -87,7 +87,9 @@ bool TQVelmorad::parse(const QStringList &arguments, std::optional<int> &exitCod
                                       QStringLiteral("Gateways of the simulated default routes."), QStringLiteral("list"));
     const QCommandLineOption routes(QStringLiteral("routes-file"), QStringLiteral("Print the simulated route table here."),
                                     QStringLiteral("file"));
-    const QCommandLineOption group(QStringLiteral("group"), QStringLiteral("Group whose members may call (default velmora)."),
+    const QCommandLineOption group(QStringLiteral("group"),
+                                   QStringLiteral("Group whose members may call (default " VELMORA_GROUP
+                                                  "; the bus policy names " VELMORA_GROUP " only)."),
                                    QStringLiteral("name"));
     const QCommandLineOption set(QStringLiteral("set"), QStringLiteral("Any setting, section/key=value."),
                                  QStringLiteral("setting"));
@@ -180,6 +182,12 @@ void TQVelmorad::install(const TQDaemonConfig &config)
         backend = std::make_shared<TQRealBackend>(config);
         TQLog::info(QStringLiteral("Real backend, %1 device id(s) configured").arg(config.usbIds.size()));
     }
+    // The bus lets only the group of the build call: another group here
+    // would be let in by this check and still refused by the bus.
+    if (config.group != QLatin1String(VELMORA_GROUP))
+        TQLog::error(QStringLiteral("group=%1 is not the group the bus policy lets call (%2): its members stay "
+                                    "refused by the bus unless the policy is changed as well")
+                         .arg(config.group, QStringLiteral(VELMORA_GROUP)));
     const TQCallerPolicy policy(config.group, quint32(::geteuid()));
     if (!policy.groupId())
         TQLog::info(QStringLiteral("Group %1 does not exist; only root and this daemon's user may call.").arg(config.group));

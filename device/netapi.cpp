@@ -1,6 +1,7 @@
 #include "device/netapi.h"
 
 #include "core/config.h"
+#include "core/globaldata.h"
 #include "core/log.h"
 #include "device/devicewait.h"
 #include "device/httprequest.h"
@@ -135,7 +136,7 @@ bool TQNetApi::getGateway(QString &gatewayIp, QString &selfIp)
         if (parts.size() != 4)
             continue;
         const QString candidate = QStringLiteral("%1.%2.%3.1").arg(parts[0], parts[1], parts[2]);
-        int mode = 0;
+        int mode = TQDeviceMode::AccessPoint;
         if (getVelmoraMode(candidate, mode)) {
             gatewayIp = candidate;
             selfIp = address;
@@ -179,10 +180,10 @@ bool TQNetApi::getAllIPsInVelmoraNet(TQSoftType softType, const QString &gateway
         return false;
     QString requestIp = gatewayIp;
     if (softType == TQSoftType::Server) {
-        int mode = 0;
+        int mode = TQDeviceMode::AccessPoint;
         if (!getVelmoraMode(gatewayIp, mode) || cancelled())
             return false;
-        if (mode == 1) {
+        if (mode == TQDeviceMode::Client) {
             QString lanIp, wanIp;
             if (getVelmoraApIps(gatewayIp, lanIp, wanIp))
                 requestIp = lanIp;

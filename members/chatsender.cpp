@@ -140,8 +140,8 @@ TQChatSender::Outcome TQChatSender::send(const MemberList &members, const QStrin
     Outcome outcome;
     const auto refreshed = refreshMembers(members);
     if (!refreshed) {
-        TQAlert::error(QStringLiteral("エラー"),
-                       QStringLiteral("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"),
+        TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"),
+                       QT_TRANSLATE_NOOP("core", "通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"),
                        QStringLiteral("OK"));
         outcome.result = Result::Unknown;
         return outcome;

@@ -1,4 +1,6 @@
 #include "members/copyjob.h"
+#include "core/text.h"
+#include "protocol/errors.h"
 
 #include "members/copyjobnotifier.h"
 
@@ -19,12 +21,14 @@ TQCopyJobObserver::~TQCopyJobObserver() = default;
 
 TQCopyClashAnswer TQCopyJobObserver::askClash(TQCopyClash, const TQFileSystemItemPtr &) { return {}; }
 
-void TQCopyJobObserver::showError(const QString &message)
+void TQCopyJobObserver::showError(const TQText &message)
 {
-    TQAlert::error(QStringLiteral("エラー"), message, QStringLiteral("OK"));
+    TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), message, QStringLiteral("OK"));
 }
 
 TQCopyEndpoint::~TQCopyEndpoint() = default;
+
+int TQCopyEndpoint::linkTarget(const QString &, QString &) { return TQError::Failed; }
 
 TQCopyFetch::~TQCopyFetch() = default;
 
@@ -208,7 +212,7 @@ int TQCopyJob::copyEntries()
         QString error;
         if (!m_targetFolder->open(m_toDir, error)) {
             TQLog::error(QStringLiteral("コピー先を開けません。path=%1 , error=%2").arg(m_toDir, error));
-            return fail(QStringLiteral("\"%1\" にコピーできません。").arg(lastComponent(m_toDir)));
+            return fail(TQText(QT_TRANSLATE_NOOP("core", "\"%1\" にコピーできません。")).arg(lastComponent(m_toDir)));
         }
     }
 
@@ -252,15 +256,24 @@ int TQCopyJob::copyEntries()
             i = skipFrom(i);
             continue;
         }
+        if (r == LeftOut) {
+            m_leftOut << m_entries[i].item->fullPath();
+            ++m_completeCount;
+            continue;
+        }
         if (r != Done)
             return r;
     }
     if (m_isMove)
         removeSourceFolders();
+    // What could not be copied is named once, at the end, and the job
+    // counts as failed; everything else is there.
+    if (!m_leftOut.isEmpty())
+        return fail(leftOutText(m_leftOut));
     return Done;
 }
 
-QString TQCopyJob::refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const
+TQText TQCopyJob::refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const
 {
     // Its path at the target, as long as the target folder and what lies
     // below the item's own folder.
@@ -273,12 +286,12 @@ QString TQCopyJob::refusal(const TQFileSystemItemPtr &item, int depth, const QSt
     // a wire path separates as much as a slash.
     const bool memberName = !m_fromIP.isEmpty() || !m_toIP.isEmpty();
     if (memberName && !wholeMember && !TQCopyLocal::isPlainName(name))
-        return QStringLiteral("\"%1\" は名前として使えないため、コピーできません。").arg(item->fullPath());
+        return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" は名前として使えないため、コピーできません。")).arg(item->fullPath());
     if (depth > Bounds::MaxDepth || item->fullPath().toUtf8().size() > Bounds::MaxPathBytes
         || targetBytes > Bounds::MaxPathBytes)
-        return QStringLiteral("\"%1\" は階層が深すぎるため、コピーできません。").arg(item->fullPath());
+        return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" は階層が深すぎるため、コピーできません。")).arg(item->fullPath());
     if (m_entries.size() >= Bounds::MaxItems)
-        return QStringLiteral("\"%1\" から先は項目が多すぎるため、コピーできません。").arg(item->fullPath());
+        return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" から先は項目が多すぎるため、コピーできません。")).arg(item->fullPath());
     return {};
 }
 
@@ -297,7 +310,7 @@ bool TQCopyJob::listChildren(const TQFileSystemItemPtr &folder, TQFileSystemItem
     QString error;
     if (!TQCopyLocal::list(folder, children, error)) {
         TQLog::error(QStringLiteral("フォルダの読み込みに失敗。path=%1 , error=%2").arg(folder->fullPath(), error));
-        fail(QStringLiteral("\"%1\" の内容を読み込めません。").arg(nameOf(folder)));
+        fail(TQText(QT_TRANSLATE_NOOP("core", "\"%1\" の内容を読み込めません。")).arg(nameOf(folder)));
         return false;
     }
     return true;
@@ -315,7 +328,7 @@ bool TQCopyJob::collect(const TQFileSystemItemPtr &top, QHash<QString, qsizetype
             return true;
         const auto [item, depth] = pending.takeLast();
         // Before the path is compared: "a/." would pass for "a" itself.
-        if (const QString why = refusal(item, depth, topFolder); !why.isEmpty()) {
+        if (const TQText why = refusal(item, depth, topFolder); !why.isEmpty()) {
             TQLog::error(QStringLiteral("コピーできない項目。path=%1").arg(item->fullPath()));
             fail(why);
             return false;
@@ -452,7 +465,7 @@ int TQCopyJob::folderStep(qsizetype index)
         QString error;
         if (!m_targetFolder->makeFolder(target, kind != TQCopyTargetFolder::Nothing, madePath, error)) {
             TQLog::error(QStringLiteral("フォルダの作成に失敗。path=%1 , error=%2").arg(target, error));
-            return fail(QStringLiteral("\"%1\" フォルダが作成できません。").arg(lastComponent(target)));
+            return fail(TQText(QT_TRANSLATE_NOOP("core", "\"%1\" フォルダが作成できません。")).arg(lastComponent(target)));
         }
         if (madePath != target)
             retarget(target, madePath);
@@ -520,10 +533,25 @@ void TQCopyJob::itemFinished(const Entry &entry)
     reportProgress(true);
 }
 
-int TQCopyJob::fail(const QString &message)
+TQText TQCopyJob::leftOutText(const QStringList &paths)
+{
+    constexpr qsizetype Named = 10;
+    QStringList names;
+    for (qsizetype i = 0; i < paths.size() && i < Named; ++i)
+        names << u'"' + paths[i] + u'"';
+    TQText text = TQText(QT_TRANSLATE_NOOP("core", "次のエイリアスはコピーできませんでした（指す先がコピーする範囲の外にあり、メンバーが内容を送りません）：\n%1"))
+                      .arg(names.join(u'\n'));
+    if (paths.size() > Named)
+        text = TQText::data(QStringLiteral("%1\n%2"))
+                   .arg(text)
+                   .arg(TQText(QT_TRANSLATE_NOOP("core", "ほか %1 項目")).arg(qint64(paths.size() - Named)));
+    return text;
+}
+
+int TQCopyJob::fail(const TQText &message)
 {
     if (!message.isEmpty()) {
-        Q_EMIT m_notifier->errorRaised(message);
+        Q_EMIT m_notifier->errorRaised(message.shown());
         m_observer->showError(message);
     }
     return Failed;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 #include <atomic>
 #include <deque>
@@ -21,6 +22,7 @@
 #include <thread>
 
 class TQCopyJobNotifier;
+class TQCopyJournal;
 class TQCopyPartFile;
 class TQCopySourceFile;
 class TQCopyTargetFolder;
@@ -42,12 +44,15 @@ public:
     // What a step answers for an item the user chose to leave (never the
     // job's exit code).
     static constexpr int Skipped = 5;
+    // An alias of a member that can be copied neither as an alias nor
+    // with its target's bytes: named at the end, the rest copied.
+    static constexpr int LeftOut = 6;
 
     static constexpr quint64 PieceSize = 4194304;
     // No piece starts further than PieceLead bytes beyond the first byte
-    // not yet there: a part cut off (a computer switched off, a copy
-    // killed) holds every byte before its end less PieceLead, and the next
-    // copy checks the pieces after that one by one (TQCopyPart::verifiedBytes).
+    // not yet there, so that what a piece that hangs holds back stays
+    // bounded. Which pieces of a part cut off are whole is written down as
+    // they arrive (TQCopyJournal); nothing else of a part is trusted.
     static constexpr quint64 PieceLead = quint64(TQCopyWindow::Max) * PieceSize;
     // A member's file up to this size is asked for while the files before it
     // still travel, several at once (the window of files in flight): a
@@ -119,8 +124,8 @@ public:
     static QString formatNumber(qint64 bytes);
     struct Texts
     {
-        QString message;
-        QString detailMessage;
+        TQText message;
+        TQText detailMessage;
         bool determinate = false;
         double percent = 0;
     };
@@ -158,7 +163,7 @@ private:
     bool listChildren(const TQFileSystemItemPtr &folder, TQFileSystemItemList &children);
     // Empty when the item may be copied; otherwise why not. topFolder: the
     // folder of the item asked for, which the target folder stands in for.
-    QString refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const;
+    TQText refusal(const TQFileSystemItemPtr &item, int depth, const QString &topFolder) const;
     void makeTargetPaths();
     int folderStep(qsizetype index);
     int fileStep(qsizetype index);
@@ -185,6 +190,10 @@ private:
         int existingKind = 0; // what the target was: 0 nothing, 1 a file, 2 a folder
         // Not asked of the member: its folder's listing had no such name.
         bool probeSkipped = false;
+        // What the part is of (TQCopyPart::sourceIdentity), and the journal
+        // of its pieces that the member took whole, kept on this computer.
+        QByteArray identity;
+        std::shared_ptr<TQCopyJournal> journal;
     };
     // A small file sent to a member while the files before it still
     // travel: the part made, its bytes put and renamed to the target's
@@ -215,7 +224,17 @@ private:
     // member's file system may take for name.
     bool knownFree(const QString &folder, const QString &name);
     void noteTargetName(const QString &folder, const QString &name);
-    quint64 keptOnMember(const Upload &upload, const TQCopySourceFile &input);
+    quint64 keptOnMember(Upload &upload, const TQCopySourceFile &input);
+public:
+    // Where the journal of a part on a member lies on this computer (in
+    // this user's scratch folder); empty without one.
+    static QString uploadJournalPath(const QString &member, const QString &partPath);
+
+private:
+    // The journal of an upload's part, in this user's scratch folder; none
+    // when it cannot be had (the part is then never gone on from).
+    std::shared_ptr<TQCopyJournal> uploadJournal(const Upload &upload) const;
+    void dropUploadJournal(Upload &upload) const;
     int renameAnswer(const Upload &upload);
     int commitOnMember(Entry &entry, const Upload &upload);
     int uploadInPlace(Entry &entry, const QString &localSource, const Upload &upload);
@@ -228,6 +247,9 @@ private:
     {
         int lastCode = 0;
         quint64 reached = 0;
+        // Told of each piece within the listed size once it is there whole
+        // (from the piece's own thread).
+        std::function<void(quint64 offset, quint32 length)> whole;
     };
     // from: the bytes already there (whole pieces kept by an earlier copy).
     int fetchPieces(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size,
@@ -269,7 +291,25 @@ private:
     void itemFinished(const Entry &entry);
     // Passes over a skipped item (and what it holds); the last index passed.
     qsizetype skipFrom(qsizetype index);
-    int fail(const QString &message);
+    int fail(const TQText &message);
+    static TQText leftOutText(const QStringList &paths);
+
+    // An entry of the source member whose bytes did not come as listed, or
+    // that the member would not serve as a file, asked what it is: an
+    // alias (its target's member path in target) or not.
+    bool memberAlias(qsizetype index, QString &target);
+    // The entry an alias's target is in this job, when the copy goes to
+    // this computer: the alias is then made here, pointing there.
+    std::optional<qsizetype> aliasInTree(const QString &target) const;
+    // Internal: the entry is an alias to be made here instead (fileToLocal).
+    static constexpr int AliasHere = -3;
+    // Internal: an alias whose target's bytes go on past its listed size.
+    static constexpr int Beyond = -4;
+    // Makes entry index an alias to the entry target points to.
+    int linkHere(qsizetype index, qsizetype targetIndex, bool replace);
+    // The over-long, short or refused answer of a fetch of entry index,
+    // with what the member says it is.
+    int notAsListed(qsizetype index, int code, quint64 received, quint64 &size, bool halfWeight);
 
     TQFileSystemItemList m_fromPathList;
     QString m_fromIP;
@@ -283,6 +323,12 @@ private:
     std::unique_ptr<TQCopyTargetFolder> m_targetFolder; // a target on this computer
 
     QList<Entry> m_entries;
+    QStringList m_leftOut; // the member's paths of aliases left out
+    // The source member as the identities of its parts name it, asked once.
+    QString sourcePlace();
+    std::optional<QString> m_sourcePlace;
+    QSet<qsizetype> m_aliasChecked; // entries the source member said are aliases
+    qsizetype m_aliasTarget = -1;   // with AliasHere: the entry its target is
     std::deque<std::unique_ptr<Ahead>> m_aheads; // in the order of their entries
     TQCopyWindow m_fileWindow;   // small files from the source member
     TQCopyWindow m_fetchWindow;  // pieces of a large file from the source member

@@ -81,6 +81,11 @@ public:
     // One piece of the member's file into memory: what the file holds there.
     virtual int readPiece(const QString &memberPath, quint64 offset, quint32 length, QByteArray &bytes) = 0;
 
+    // Where an alias of the member points: the member's path of its target
+    // (0), or the member's answer that it is no alias it can tell (1, 3).
+    // Base: no alias.
+    virtual int linkTarget(const QString &path, QString &target);
+
     // The text shown for a result code.
     virtual QString errorMessage(int code) const = 0;
 

@@ -1,4 +1,5 @@
 #include "members/copyjob.h"
+#include "core/text.h"
 
 #include "members/copyjoblocal.h"
 #include "members/copyjobpart.h"
@@ -6,6 +7,7 @@
 #include "core/log.h"
 #include "protocol/errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,16 +28,21 @@ QString lastComponent(const QString &path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-QString copyFailedText(const QString &path)
+TQText copyFailedText(const QString &path)
 {
-    return QStringLiteral("\"%1\" をコピーできません。").arg(lastComponent(path));
+    return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" をコピーできません。")).arg(lastComponent(path));
 }
 
-QString memberMessage(const TQCopyEndpoint &member, int code) { return member.errorMessage(code); }
+TQText memberMessage(const TQCopyEndpoint &member, int code) { return member.errorMessage(code); }
 
-QString shortText(const QString &path)
+TQText tooMuchText(const QString &path)
 {
-    return QStringLiteral("\"%1\" は途中までしか届かなかったため、コピーできません。").arg(path);
+    return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" はメンバーの一覧にある大きさより長く届いたため、コピーできません。")).arg(path);
+}
+
+TQText shortText(const QString &path)
+{
+    return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" は途中までしか届かなかったため、コピーできません。")).arg(path);
 }
 
 // The conversation broke off (no connection, no answer, a reply cut
@@ -164,6 +171,8 @@ int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localF
             return ShortPiece;
         if (last && received > length)
             beyond = true;
+        if (trail && trail->whole)
+            trail->whole(offset, length);
         return 0;
     };
     PieceRun run;
@@ -176,6 +185,11 @@ int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localF
         return fail(run.code == ShortPiece ? shortText(memberPath) : memberMessage(member, run.code));
     if (r != Done || !beyond)
         return r;
+    if (!m_aliasChecked.contains(index)) {
+        const int more = notAsListed(index, 0, listed + 1, size, halfWeight);
+        if (more != Beyond)
+            return more;
+    }
     return fetchBeyond(index, localPath, localFd, halfWeight, size);
 }
 
@@ -183,16 +197,103 @@ int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localF
 int TQCopyJob::arrived(qsizetype index, TQCopyFetch &fetch, const QString &localPath, int localFd, bool halfWeight,
                        quint64 &size)
 {
-    const TQFileSystemItemPtr source = m_entries[index].item;
     const int code = awaitFetch(index, fetch);
+    const quint64 received = fetch.received();
+    if (code == 0 && received >= size) {
+        addDone(qint64(halfWeight ? size / 2 : size));
+        if (received == size)
+            return Done;
+    }
+    if (code == 0 && received > size && !m_aliasChecked.contains(index)) {
+        const int r = notAsListed(index, code, received, size, halfWeight);
+        if (r != Beyond)
+            return r;
+    } else if (code != 0 || received < size) {
+        return notAsListed(index, code, received, size, halfWeight);
+    }
+    return fetchBeyond(index, localPath, localFd, halfWeight, size);
+}
+
+// A member lists an alias with the size of the link itself (and may refuse
+// to read one as a file, one to a folder above all), while a file of its
+// own ends where it is listed to end. So a fetch that does not end there
+// asks the member what the entry is. An alias whose target this job copies
+// too is made here as an alias pointing to that copy; any other is copied
+// with its target's bytes, all that the member serves of them, or left out
+// when it serves none. Anything else that does not end where listed is the
+// member's error: more than it listed is never taken for the file.
+int TQCopyJob::notAsListed(qsizetype index, int code, quint64 received, quint64 &size, bool halfWeight)
+{
+    const TQFileSystemItemPtr source = m_entries[index].item;
+    const auto weigh = [halfWeight](quint64 n) { return qint64(halfWeight ? n / 2 : n); };
+    // A conversation that broke off says nothing of what the entry is.
+    if (code != 0 && connectionLost(code))
+        return fail(memberMessage(*m_sourceMember, code));
+    QString target;
+    if (memberAlias(index, target)) {
+        m_aliasChecked.insert(index);
+        if (const auto inTree = aliasInTree(target)) {
+            m_aliasTarget = *inTree;
+            if (code != 0 || received < size)
+                addDone(weigh(size));
+            return AliasHere;
+        }
+        if (code != 0) {
+            TQLog::error(QStringLiteral("エイリアスの指す先を受信できません。path=%1 , target=%2 , error=%3")
+                             .arg(source->fullPath(), target)
+                             .arg(code));
+            return LeftOut;
+        }
+        if (received > size)
+            return Beyond;
+        // All of its target, which is shorter than the link's own text.
+        m_totalSize -= qint64(size - received);
+        size = received;
+        addDone(weigh(received));
+        return Done;
+    }
     if (code != 0)
         return fail(memberMessage(*m_sourceMember, code));
-    if (fetch.received() < size)
+    if (received < size)
         return fail(shortText(source->fullPath()));
-    addDone(qint64(halfWeight ? size / 2 : size));
-    if (fetch.received() == size)
-        return Done;
-    return fetchBeyond(index, localPath, localFd, halfWeight, size);
+    return fail(tooMuchText(source->fullPath()));
+}
+
+QString TQCopyJob::sourcePlace()
+{
+    if (!m_sourcePlace)
+        m_sourcePlace = TQCopyPart::memberPlace(m_fromIP);
+    return *m_sourcePlace;
+}
+
+bool TQCopyJob::memberAlias(qsizetype index, QString &target)
+{
+    return m_sourceMember && m_sourceMember->linkTarget(m_entries[index].item->fullPath(), target) == 0;
+}
+
+std::optional<qsizetype> TQCopyJob::aliasInTree(const QString &target) const
+{
+    if (!m_targetFolder)
+        return std::nullopt;
+    const QString wanted = standardPath(target, true);
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        if (standardPath(m_entries[i].item->fullPath(), true) == wanted)
+            return i;
+    return std::nullopt;
+}
+
+int TQCopyJob::linkHere(qsizetype index, qsizetype targetIndex, bool replace)
+{
+    Entry &e = m_entries[index];
+    const QString content = QDir(QFileInfo(e.target).path()).relativeFilePath(m_entries[targetIndex].target);
+    TQCopyPartFile link(*m_targetFolder, e.target);
+    QString error;
+    if (!link.createLink(QFile::encodeName(content), error)) {
+        TQLog::error(QStringLiteral("エイリアスを作れません。path=%1 , toPath=%2 , error=%3")
+                         .arg(e.item->fullPath(), e.target, error));
+        return fail(copyFailedText(e.item->fullPath()));
+    }
+    return commitToLocal(e, link, replace);
 }
 
 // The listed size and one byte more are in; the rest to the file's end.
@@ -338,6 +439,7 @@ int TQCopyJob::fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size)
     const quint64 listed = size;
     const quint64 from = keptLocally(index, part, listed);
     FetchTrail trail;
+    trail.whole = [&part](quint64 offset, quint32 length) { part.notePiece(offset, length); };
     // An empty file of a member arrives without asking the member for bytes.
     const int r = fetchPieces(index, part.path(), part.fd(), false, size, from, &trail);
     // Cut off, the whole pieces that arrived wait for the next copy of this
@@ -352,20 +454,15 @@ int TQCopyJob::fetchToLocal(qsizetype index, TQCopyPartFile &part, quint64 size)
 
 quint64 TQCopyJob::keptLocally(qsizetype index, TQCopyPartFile &part, quint64 size)
 {
-    const QString memberPath = m_entries[index].item->fullPath();
+    Q_UNUSED(index);
     // The last piece is always asked for again, with its one byte more:
     // whether the file still ends where it is listed to end.
     const quint64 lastPiece = size == 0 ? 0 : (size - 1) / PieceSize * PieceSize;
     const quint64 have = part.size();
-    // The name vouches for the source's size and time; the pieces must also
-    // hold the member's bytes, or the part starts again.
-    const quint64 kept = have == 0 ? 0
-        : TQCopyPart::verifiedBytes(
-              have, size, PieceSize, PieceLead, lastPiece,
-              [&](quint64 at, quint32 length, QByteArray &bytes) {
-                  return m_sourceMember->readPiece(memberPath, at, length, bytes) == 0;
-              },
-              [&](quint64 at, quint32 length, QByteArray &bytes) { return part.readAt(at, length, bytes); });
+    // The name and the journal vouch for the member and the source's size
+    // and time; the journal's digests for the pieces that arrived whole.
+    // A part longer than its source is no part this copy wrote.
+    const quint64 kept = have == 0 || have > size ? 0 : part.wholePieces(PieceSize, size, lastPiece);
     if (kept > 0 && part.truncate(kept)) {
         TQLog::info(QStringLiteral("受信途中のファイルの続きから受信します。path=%1 , offset=%2").arg(part.path(), QString::number(kept)));
         return kept;
@@ -373,6 +470,7 @@ quint64 TQCopyJob::keptLocally(qsizetype index, TQCopyPartFile &part, quint64 si
     if (have > 0)
         TQLog::info(QStringLiteral("受信途中のファイルを最初から受信します。path=%1").arg(part.path()));
     part.truncate(0);
+    part.wholePieces(PieceSize, size, 0); // the journal begun afresh
     return 0;
 }
 
@@ -391,7 +489,7 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
             if (whole) {
                 TQCopyPartFile &part = *ahead->part;
                 if (const int r = arrived(index, *ahead->fetch, part.path(), part.fd(), false, size); r != Done)
-                    return r;
+                    return r == AliasHere ? linkHere(index, m_aliasTarget, false) : r;
                 part.keepModified(TQCopyLocal::nanoseconds(source->modifiedDateDate()));
                 return commitToLocal(e, part, false);
             }
@@ -438,7 +536,9 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
         // A file of several pieces goes into the part of its source's
         // version, which an earlier copy cut off may have begun.
         made = size > PieceSize
-            ? part.openResumable(TQCopyPart::memberSourceTag(source->fullPath(), size, modified), error)
+            ? part.openResumable(TQCopyPart::memberSourceIdentity(sourcePlace(),
+                                                                  source->fullPath(), size, modified),
+                                 error)
             : part.create(error);
     }
     if (!made) {
@@ -458,6 +558,10 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
         });
     } else if (localSource.isEmpty()) {
         r = fetchToLocal(index, part, size);
+        if (r == AliasHere) {
+            part.discard();
+            return linkHere(index, m_aliasTarget, replace);
+        }
     }
     if (r != Done)
         return r; // the part file goes with it, unless kept for the next copy to go on from

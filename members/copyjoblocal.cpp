@@ -1,5 +1,8 @@
 #include "members/copyjoblocal.h"
 
+#include "members/copyjob.h"
+#include "members/copyjobjournal.h"
+
 #include "members/copyjobpart.h"
 #include "boxes/fileoperationmanager.h"
 
@@ -374,10 +377,11 @@ bool TQCopyPartFile::create(QString &error)
     return false;
 }
 
-bool TQCopyPartFile::openResumable(const QString &tag, QString &error)
+bool TQCopyPartFile::openResumable(const QByteArray &identity, QString &error)
 {
     if (!reachFolder(error))
         return false;
+    const QString tag = TQCopyPart::tagOf(identity);
     const QString part = TQCopyPart::partName(m_name, tag);
     const QByteArray name = native(part);
     // In the folder's descriptor and never through a link someone put there
@@ -402,7 +406,82 @@ bool TQCopyPartFile::openResumable(const QString &tag, QString &error)
     m_part = name;
     m_path = QFileInfo(m_target).path() + u'/' + part;
     m_resumable = true;
+    openJournal(TQCopyPart::journalName(m_name, tag), identity);
     return true;
+}
+
+namespace {
+
+// A journal opened at dirfd's name: held to the same rules as a part, no
+// link, no second name, ours. -1 otherwise.
+int openJournalAt(int dirfd, const QByteArray &name)
+{
+    const int fd = ::openat(dirfd, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()
+        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+std::shared_ptr<TQCopyJournal> TQCopyLocal::openJournal(const QString &path, const QByteArray &identity,
+                                                        quint64 pieceSize)
+{
+    const int fd = openJournalAt(AT_FDCWD, native(path));
+    if (fd < 0)
+        return nullptr;
+    auto journal = std::make_shared<TQCopyJournal>();
+    journal->attach(fd, identity, pieceSize);
+    return journal;
+}
+
+void TQCopyPartFile::openJournal(const QString &name, const QByteArray &identity)
+{
+    // Without one the part is simply never gone on from.
+    const QByteArray journalName = native(name);
+    const int fd = openJournalAt(m_dirFd, journalName);
+    if (fd < 0)
+        return;
+    m_journal = std::make_unique<TQCopyJournal>();
+    m_journal->attach(fd, identity, TQCopyJob::PieceSize);
+    m_journalName = journalName;
+}
+
+void TQCopyPartFile::removeJournal()
+{
+    if (m_journal)
+        m_journal->close();
+    m_journal.reset();
+    if (!m_journalName.isEmpty() && m_dirFd >= 0)
+        ::unlinkat(m_dirFd, m_journalName.constData(), 0);
+    m_journalName.clear();
+}
+
+quint64 TQCopyPartFile::wholePieces(quint64 pieceSize, quint64 fileSize, quint64 limit)
+{
+    if (!m_journal || m_fd < 0)
+        return 0;
+    QList<TQCopyJournal::Record> used;
+    const quint64 whole = TQCopyJournal::wholeBytes(
+        m_journal->records(), pieceSize, fileSize, limit,
+        [this](quint64 at, quint32 length, QByteArray &bytes) { return readAt(at, length, bytes); }, &used);
+    if (!m_journal->restart(whole > 0 ? used : QList<TQCopyJournal::Record>{}))
+        return 0;
+    return whole;
+}
+
+bool TQCopyPartFile::notePiece(quint64 offset, quint32 length)
+{
+    if (!m_journal)
+        return false;
+    QByteArray bytes;
+    // The piece's bytes on the disk before its record: synced first.
+    return readAt(offset, length, bytes) && ::fdatasync(m_fd) == 0 && m_journal->note(offset, length, bytes);
 }
 
 quint64 TQCopyPartFile::size() const
@@ -429,6 +508,11 @@ void TQCopyPartFile::keep(quint64 bytes)
     m_fd = -1;
     m_part.clear();
     m_path.clear();
+    // Its journal stays beside it, for the next copy.
+    if (m_journal)
+        m_journal->close();
+    m_journal.reset();
+    m_journalName.clear();
 }
 
 bool TQCopyPartFile::createLink(const QByteArray &linkContent, QString &error)
@@ -475,6 +559,8 @@ bool TQCopyPartFile::commit(bool replace, QString &finalPath, QString &error)
             }
             ::close(lock);
         }
+        if (result || m_part.isEmpty())
+            removeJournal();
         return result;
     };
     if (m_fd >= 0) {
@@ -532,6 +618,7 @@ void TQCopyPartFile::discard()
     // Removed before it is closed: a part of its source's name is locked
     // until then, so no other copy takes it up on the way out.
     if (!m_committed && !m_part.isEmpty() && m_dirFd >= 0) {
+        removeJournal();
         ::unlinkat(m_dirFd, m_part.constData(), 0);
         m_part.clear();
         m_path.clear();

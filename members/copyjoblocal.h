@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class TQCopyJournal;
 
 // The copy job's work on this computer's disk.
 namespace TQCopyLocal {
@@ -39,6 +42,11 @@ std::optional<qint64> nanoseconds(const std::optional<QDateTime> &time);
 // that pieces written at once from several threads do not move each
 // other's position. -1 (errno set) when it cannot be had.
 int reopenForWriting(int fd);
+
+// A journal of a part's pieces (members/copyjobjournal.h) at path, made when
+// missing (0600); none unless it is a plain file of this user with no other
+// name, never reached through a link.
+std::shared_ptr<TQCopyJournal> openJournal(const QString &path, const QByteArray &identity, quint64 pieceSize);
 
 } // namespace TQCopyLocal
 
@@ -98,14 +106,22 @@ public:
 
     // Creates the temporary file (empty, 0666 less the umask) beside the target.
     bool create(QString &error);
-    // The part of one version of a source (TQCopyPart::sourceTag), opened
-    // with what an earlier copy cut off left in it, or created empty (0666
-    // less the umask). A part that another copy is writing right now is left
-    // to it: this one then starts a fresh part of its own. So does one that
-    // is no plain file of this user with this one name: a link, or another
-    // file's second name, planted under the part's name is never written.
-    // The part stays locked until it has its target's name or is gone.
-    bool openResumable(const QString &tag, QString &error);
+    // The part of one version of a source (TQCopyPart::sourceIdentity),
+    // opened with what an earlier copy cut off left in it, or created empty
+    // (0666 less the umask), with its journal beside it. A part that another
+    // copy is writing right now is left to it: this one then starts a fresh
+    // part of its own. So does one that is no plain file of this user with
+    // this one name: a link, or another file's second name, planted under
+    // the part's name is never written. The part stays locked until it has
+    // its target's name or is gone.
+    bool openResumable(const QByteArray &identity, QString &error);
+    // How much of the part, in whole pieces from its start and below limit,
+    // its journal vouches for and its bytes still match; the journal is
+    // begun again holding just those. 0 without a journal of this source.
+    quint64 wholePieces(quint64 pieceSize, quint64 fileSize, quint64 limit);
+    // A piece that arrived whole, written down in the journal (synced)
+    // with a digest of what the part holds there now. From any thread.
+    bool notePiece(quint64 offset, quint32 length);
     // The bytes in the part now.
     quint64 size() const;
     // What the part holds at offset; false when it cannot be read whole.
@@ -137,6 +153,8 @@ public:
 
 private:
     bool reachFolder(QString &error);
+    void openJournal(const QString &name, const QByteArray &identity);
+    void removeJournal();
 
     const TQCopyTargetFolder &m_folder;
     QString m_target;
@@ -148,6 +166,8 @@ private:
     std::optional<qint64> m_modified;
     bool m_committed = false;
     bool m_resumable = false; // opened by openResumable(), under its source's tag
+    std::unique_ptr<TQCopyJournal> m_journal;
+    QByteArray m_journalName; // beside the part, removed with it unless kept
 };
 
 // A local source file opened for the pieces of its copy.

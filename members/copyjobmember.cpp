@@ -7,6 +7,7 @@
 #include "protocol/commands/createfile.h"
 #include "protocol/commands/deletefile.h"
 #include "protocol/commands/getdiskcapacity.h"
+#include "protocol/commands/getlinkinfo.h"
 #include "protocol/commands/getfile.h"
 #include "protocol/commands/getfilelist.h"
 #include "protocol/commands/getfileproperty.h"
@@ -542,9 +543,28 @@ int TQMemberCopyEndpoint::readPiece(const QString &memberPath, quint64 offset, q
     return code;
 }
 
+int TQMemberCopyEndpoint::linkTarget(const QString &path, QString &target)
+{
+    TQGetLinkInfoCommand command;
+    command.begin(m_ip, m_port, path);
+    command.waitForEnd();
+    if (command.lastError() != 0)
+        return command.lastError();
+    // A member names the target from its drive's top, with either separator.
+    QString p = command.path();
+    p.replace(u'\\', u'/');
+    if (p.isEmpty())
+        return TQError::Failed;
+    target = p.startsWith(u'/') ? p : u'/' + p;
+    return 0;
+}
+
 bool TQMemberCopyEndpoint::servesSeveral() const { return m_watch->several(); }
 
 QString TQMemberCopyEndpoint::errorMessage(int code) const
 {
+    // Which member kept its answer going past the limit, on a line of its own.
+    if (code == TQError::TimeLimit)
+        return TQMemberFileOperations::commandErrorMessage(code) + u'\n' + m_ip;
     return TQMemberFileOperations::commandErrorMessage(code);
 }

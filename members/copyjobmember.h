@@ -31,6 +31,7 @@ public:
     int fileSize(const QString &path, quint64 &size, bool &isFolder) override;
     int capacity(const QString &path, quint64 &total, quint64 &free) override;
     int readPiece(const QString &memberPath, quint64 offset, quint32 length, QByteArray &bytes) override;
+    int linkTarget(const QString &path, QString &target) override;
     QString errorMessage(int code) const override;
     bool servesSeveral() const override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boxes/filesystemitem.h"
+#include "core/text.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -55,7 +56,7 @@ public:
     virtual TQCopyClashAnswer askClash(TQCopyClash kind, const TQFileSystemItemPtr &item);
 
     // A failure that stops the job. The default shows it in an error alert.
-    virtual void showError(const QString &message);
+    virtual void showError(const TQText &message);
 
     // The job has ended with its exit code (0 done, 1 cancelled, 4 error).
     virtual void finished(int exitCode) {}

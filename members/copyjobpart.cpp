@@ -1,5 +1,10 @@
 #include "members/copyjobpart.h"
 
+#include "members/membermanager.h"
+#include "core/memberinfo.h"
+#include "core/config.h"
+#include "protocol/commands/getmemberinfo.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
@@ -35,30 +40,70 @@ QString TQCopyPart::asideName(const QString &targetName, const QString &tag)
     return hiddenName(targetName, u'.' + tag + QStringLiteral(".old"));
 }
 
+QString TQCopyPart::journalName(const QString &targetName, const QString &tag)
+{
+    return hiddenName(targetName, u'.' + tag + QStringLiteral(".journal"));
+}
+
 QString TQCopyPart::randomTag()
 {
     return QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
-QString TQCopyPart::sourceTag(const QString &place, quint64 size, qint64 modified)
+QByteArray TQCopyPart::sourceIdentity(const QString &place, const QString &path, quint64 size, qint64 modified)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(place.toUtf8());
-    hash.addData(QByteArrayView("\0", 1));
-    hash.addData(QByteArray::number(size));
-    hash.addData(QByteArrayView("\0", 1));
-    hash.addData(QByteArray::number(modified));
-    return QString::fromLatin1(hash.result().left(8).toHex());
+    // Fields that cannot hold a NUL, separated by one.
+    QByteArray out = place.toUtf8();
+    for (const QByteArray &field : {path.toUtf8(), QByteArray::number(size), QByteArray::number(modified)})
+        out += QByteArrayView("\0", 1) + field;
+    return out;
 }
 
-QString TQCopyPart::memberSourceTag(const QString &path, quint64 size, std::optional<qint64> modified)
+QString TQCopyPart::tagOf(const QByteArray &identity)
 {
-    return sourceTag(QStringLiteral("member:") + path, size, modified.value_or(-1));
+    return QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).left(8).toHex());
+}
+
+QString TQCopyPart::memberPlace(const QString &ipAddress)
+{
+    QString userId;
+    for (const auto &m : TQMemberManager::findAll())
+        if (m && m->memberIp() == ipAddress) {
+            userId = m->memberId();
+            break;
+        }
+    if (userId.isEmpty()) {
+        // Not in the registry (the command line, a member just come): its
+        // own answer. One that does not answer is known by its address alone.
+        TQGetMemberInfoCommand command;
+        command.begin(ipAddress, quint32(TQConfig::sharingPort()));
+        command.waitForEnd();
+        if (command.lastError() == 0 && command.memberInfo())
+            userId = command.memberInfo()->memberId();
+    }
+    return QStringLiteral("member:%1/%2").arg(ipAddress, userId);
+}
+
+QByteArray TQCopyPart::memberSourceIdentity(const QString &member, const QString &path, quint64 size,
+                                            std::optional<qint64> modified)
+{
+    return sourceIdentity(member, path, size, modified.value_or(-1));
+}
+
+QString TQCopyPart::memberSourceTag(const QString &member, const QString &path, quint64 size,
+                                    std::optional<qint64> modified)
+{
+    return tagOf(memberSourceIdentity(member, path, size, modified));
+}
+
+QByteArray TQCopyPart::localSourceIdentity(const QString &path, quint64 size, qint64 modified)
+{
+    return sourceIdentity(QStringLiteral("local:"), path, size, modified);
 }
 
 QString TQCopyPart::localSourceTag(const QString &path, quint64 size, qint64 modified)
 {
-    return sourceTag(QStringLiteral("local:") + path, size, modified);
+    return tagOf(localSourceIdentity(path, size, modified));
 }
 
 quint64 TQCopyPart::resumableBytes(quint64 partSize, quint64 fileSize, quint64 pieceSize)
@@ -70,45 +115,3 @@ quint64 TQCopyPart::resumableBytes(quint64 partSize, quint64 fileSize, quint64 p
     return partSize / pieceSize * pieceSize;
 }
 
-namespace {
-
-constexpr quint32 LastPacket = 64 * 1024;
-
-bool sameBytes(const TQCopyPart::ReadAt &source, const TQCopyPart::ReadAt &part, quint64 at, quint32 length, bool *zeros = nullptr)
-{
-    QByteArray ours;
-    QByteArray theirs;
-    if (!source(at, length, ours) || !part(at, length, theirs) || qsizetype(length) != ours.size())
-        return false;
-    if (zeros)
-        *zeros = ours.count('\0') == ours.size();
-    return ours == theirs;
-}
-
-} // namespace
-
-quint64 TQCopyPart::verifiedBytes(quint64 partSize, quint64 fileSize, quint64 pieceSize, quint64 lead, quint64 limit,
-                      const ReadAt &source, const ReadAt &part)
-{
-    quint64 kept = qMin(resumableBytes(partSize, fileSize, pieceSize), limit);
-    if (kept == 0)
-        return 0;
-    // Whole for certain: what lies at least lead bytes before the end.
-    const quint64 sure = kept > lead ? (kept - lead) / pieceSize * pieceSize : 0;
-    const quint64 last = (kept - 1) / pieceSize * pieceSize; // compared whole below
-    for (quint64 at = sure; at < last; at += pieceSize) {
-        const quint64 end = at + pieceSize;
-        const quint32 tail = quint32(qMin<quint64>(LastPacket, end - at));
-        bool zeros = false;
-        const bool held = sameBytes(source, part, end - tail, tail, &zeros)
-                          && (!zeros || sameBytes(source, part, at, quint32(end - at)));
-        if (!held) {
-            kept = at;
-            break;
-        }
-    }
-    if (kept == 0)
-        return 0;
-    const quint64 lastKept = (kept - 1) / pieceSize * pieceSize;
-    return sameBytes(source, part, lastKept, quint32(kept - lastKept)) ? kept : 0;
-}

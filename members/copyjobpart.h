@@ -22,18 +22,31 @@ QString partName(const QString &targetName, const QString &tag);
 // takes its place: ".<name>.<tag>.old".
 QString asideName(const QString &targetName, const QString &tag);
 
+// The journal of the pieces of a part (members/copyjobjournal.h): ".<name>.<tag>.journal".
+QString journalName(const QString &targetName, const QString &tag);
+
 // A fresh tag: a part that no other copy will look for.
 QString randomTag();
 
-// A tag for one version of one source: where it is (this computer's path,
-// or a member's path), its size and its modification time. The next copy
-// of the same, unchanged source to the same place finds the part the last
-// one left; a source changed since looks for another.
-QString sourceTag(const QString &place, quint64 size, qint64 modified);
-// The tag of a member's file as its listing describes it (modified in
-// nanoseconds since 1970, see TQCopyLocal::nanoseconds; none when unknown).
-QString memberSourceTag(const QString &path, quint64 size, std::optional<qint64> modified);
-// The tag of a file on this computer (modified in nanoseconds since 1970).
+// What a part is of: one version of one source, named by where it is (this
+// computer, or a member by its address and the user id of its member
+// record), its path there, its size and its modification time. The next
+// copy of the same, unchanged source from the same place to the same place
+// finds the part the last one left; a source changed since, or the same
+// path on another member, looks for another.
+QByteArray sourceIdentity(const QString &place, const QString &path, quint64 size, qint64 modified);
+// The tag of a part's name for an identity.
+QString tagOf(const QByteArray &identity);
+// A member as a part's identity names it: its address and, when the
+// registry knows it, the user id of its member record.
+QString memberPlace(const QString &ipAddress);
+// Of a member's file as its listing describes it (modified in nanoseconds
+// since 1970, see TQCopyLocal::nanoseconds; none when unknown).
+QByteArray memberSourceIdentity(const QString &member, const QString &path, quint64 size,
+                                std::optional<qint64> modified);
+QString memberSourceTag(const QString &member, const QString &path, quint64 size, std::optional<qint64> modified);
+// Of a file on this computer (modified in nanoseconds since 1970).
+QByteArray localSourceIdentity(const QString &path, quint64 size, qint64 modified);
 QString localSourceTag(const QString &path, quint64 size, qint64 modified);
 
 // A part holding the whole pieces up to the returned offset is worth going
@@ -42,18 +55,5 @@ quint64 resumableBytes(quint64 partSize, quint64 fileSize, quint64 pieceSize);
 
 // Reads length bytes at offset of one side (fewer only where it ends).
 using ReadAt = std::function<bool(quint64 offset, quint32 length, QByteArray &bytes)>;
-
-// How much of a part left by a copy cut off to go on from, checked
-// against its source. Pieces travel several at once and none starts more
-// than lead bytes beyond the first byte still missing, so a part holds
-// every byte before its end less lead; a piece after that may be a gap
-// that was never written. Each of those pieces counts when its last packet
-// holds the source's bytes (a piece arrives in order, so its end is there
-// only when all of it is), or, where the source's bytes there are zeros,
-// which a gap would hold too, when all of the piece does. The pieces end
-// at the first that does not hold up, at most at limit, and the last piece
-// kept must hold up whole, or nothing of the part counts.
-quint64 verifiedBytes(quint64 partSize, quint64 fileSize, quint64 pieceSize, quint64 lead, quint64 limit,
-                      const ReadAt &source, const ReadAt &part);
 
 } // namespace TQCopyPart

@@ -1,11 +1,16 @@
 #include "members/copyjob.h"
+#include "core/text.h"
 
 #include "members/copyjoblocal.h"
+#include "members/copyjobjournal.h"
 #include "members/copyjobpart.h"
+#include "boxes/scratchfolder.h"
 #include "boxes/fileoperationmanager.h"
 #include "core/log.h"
 #include "protocol/errors.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 
 #include <thread>
@@ -26,9 +31,9 @@ QString folderOf(const QString &path)
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString copyFailedText(const QString &path)
+TQText copyFailedText(const QString &path)
 {
-    return QStringLiteral("\"%1\" をコピーできません。").arg(lastComponent(path));
+    return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" をコピーできません。")).arg(lastComponent(path));
 }
 
 // The conversation broke off (no connection, no answer, a reply cut
@@ -46,6 +51,9 @@ QString numberedName(const QString &name, int n)
 }
 
 constexpr int LastNumberedName = 9999;
+
+// What is read back of a member's part before going on from it.
+constexpr quint32 LastPacket = 64 * 1024;
 
 // How the member's file system may see a name: case and the form of
 // composed letters apart, as the disks members share (FAT among them) do.
@@ -81,9 +89,11 @@ bool TQCopyJob::planUpload(const Entry &e, const QString &localSource, Upload &u
     if (!input.open(localSource, error))
         return false;
     size = input.size();
-    const QString tag = m_sourceMember
-        ? TQCopyPart::memberSourceTag(e.item->fullPath(), size, TQCopyLocal::nanoseconds(e.item->modifiedDateDate()))
-        : TQCopyPart::localSourceTag(QFileInfo(localSource).absoluteFilePath(), size, input.modified());
+    u.identity = m_sourceMember
+        ? TQCopyPart::memberSourceIdentity(sourcePlace(), e.item->fullPath(), size,
+                                           TQCopyLocal::nanoseconds(e.item->modifiedDateDate()))
+        : TQCopyPart::localSourceIdentity(QFileInfo(localSource).absoluteFilePath(), size, input.modified());
+    const QString tag = TQCopyPart::tagOf(u.identity);
     u.folder = folderOf(e.target);
     u.name = lastComponent(e.target);
     u.size = size;
@@ -231,11 +241,12 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
     // The size as the file is now, read through an alias; from a member, as
     // much as arrived in the scratch file, which may be more than it listed.
     const quint64 size = input.size();
-    const QString tag = m_sourceMember
-        ? TQCopyPart::memberSourceTag(source->fullPath(), size, TQCopyLocal::nanoseconds(source->modifiedDateDate()))
-        : TQCopyPart::localSourceTag(QFileInfo(localSource).absoluteFilePath(), size, input.modified());
-
     Upload u;
+    u.identity = m_sourceMember
+        ? TQCopyPart::memberSourceIdentity(sourcePlace(), source->fullPath(), size,
+                                           TQCopyLocal::nanoseconds(source->modifiedDateDate()))
+        : TQCopyPart::localSourceIdentity(QFileInfo(localSource).absoluteFilePath(), size, input.modified());
+    const QString tag = TQCopyPart::tagOf(u.identity);
     u.folder = folderOf(e.target);
     u.name = lastComponent(e.target);
     u.size = size;
@@ -282,28 +293,39 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
         // A member that allows no renames in this folder (the receive-only
         // box of earlier software) gets the file the way it expects.
         member.remove(u.partPath, false);
+        dropUploadJournal(u);
         return uploadInPlace(e, localSource, u);
     }
     if (renames != 0) {
         member.remove(u.partPath, false);
+        dropUploadJournal(u);
         return fail(member.errorMessage(renames));
     }
 
     PieceRun run;
     const int r = runPieces(size, bool(m_sourceMember), true, m_sendWindow,
                             [&](quint64 offset, quint32 length, const TQCopyEndpoint::Progress &progress) {
-                                return member.sendPiece(localSource, u.partPath, offset, length, progress);
+                                const int code = member.sendPiece(localSource, u.partPath, offset, length, progress);
+                                // Taken whole by the member: written down with what was sent.
+                                QByteArray bytes;
+                                if (code == 0 && u.journal && input.readAt(offset, length, bytes))
+                                    u.journal->note(offset, length, bytes);
+                                return code;
                             },
                             from, run);
     if (r != Done) {
         // Cut off, the whole pieces on the member wait for the next copy of
         // this file; cancelled or refused, nothing of it stays.
-        if (r != Failed || !connectionLost(run.code) || TQCopyPart::resumableBytes(run.reached, size, PieceSize) == 0)
+        if (r != Failed || !connectionLost(run.code) || TQCopyPart::resumableBytes(run.reached, size, PieceSize) == 0) {
             member.remove(u.partPath, false);
+            dropUploadJournal(u);
+        }
         return r == Failed ? fail(member.errorMessage(run.code)) : r;
     }
-    if (const int code = commitOnMember(e, u); code != Done)
-        return code;
+    const int committed = commitOnMember(e, u);
+    dropUploadJournal(u);
+    if (committed != Done)
+        return committed;
     // A copy cut off between setting the old file aside and giving the part
     // its name left the old one hidden; the replacement is complete now.
     if (from > 0 && u.existingKind == 0)
@@ -311,25 +333,73 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
     return Done;
 }
 
-quint64 TQCopyJob::keptOnMember(const Upload &u, const TQCopySourceFile &input)
+QString TQCopyJob::uploadJournalPath(const QString &member, const QString &partPath)
+{
+    const QString folder = TQScratchFolder::path();
+    if (folder.isEmpty())
+        return {};
+    // One journal per part on one member; the name tells nothing of either.
+    const QString target = member + QChar(0) + partPath;
+    return folder + u'/'
+           + QString::fromLatin1(QCryptographicHash::hash(target.toUtf8(), QCryptographicHash::Sha256).left(16).toHex())
+           + QStringLiteral(".journal");
+}
+
+std::shared_ptr<TQCopyJournal> TQCopyJob::uploadJournal(const Upload &u) const
+{
+    const QString path = uploadJournalPath(m_toIP, u.partPath);
+    if (path.isEmpty())
+        return nullptr;
+    const QByteArray target = (m_toIP + QChar(0) + u.partPath).toUtf8();
+    return TQCopyLocal::openJournal(path, u.identity + QByteArrayView("\0", 1) + target, PieceSize);
+}
+
+void TQCopyJob::dropUploadJournal(Upload &u) const
+{
+    if (!u.journal)
+        return;
+    u.journal->close();
+    u.journal.reset();
+    if (const QString path = uploadJournalPath(m_toIP, u.partPath); !path.isEmpty())
+        QFile::remove(path);
+}
+
+quint64 TQCopyJob::keptOnMember(Upload &u, const TQCopySourceFile &input)
 {
     if (u.size <= PieceSize)
         return 0;
+    u.journal = uploadJournal(u);
+    if (!u.journal)
+        return 0;
     quint64 have = 0;
     bool isFolder = false;
+    quint64 kept = 0;
+    QList<TQCopyJournal::Record> used;
     // Members that let nobody read here (the receive-only box) say 3.
-    if (m_targetMember->fileSize(u.partPath, have, isFolder) != 0 || isFolder || have == 0)
-        return 0;
-    // The name vouches for the source's size and time; the pieces must also
-    // hold the source's own bytes, or the part is sent again.
-    const quint64 kept = TQCopyPart::verifiedBytes(
-        have, u.size, PieceSize, PieceLead, u.size,
-        [&](quint64 at, quint32 length, QByteArray &bytes) { return input.readAt(at, length, bytes); },
-        [&](quint64 at, quint32 length, QByteArray &bytes) {
-            return m_targetMember->readPiece(u.partPath, at, length, bytes) == 0;
-        });
+    // A part longer than its source is no part this copy wrote.
+    if (m_targetMember->fileSize(u.partPath, have, isFolder) == 0 && !isFolder && have > 0 && have <= u.size) {
+        // The journal tells which pieces the member took whole, and its
+        // digests that the source still holds what was sent. The member's
+        // part must still reach that far, and the last packet of the last
+        // of them, read back, must be as sent: it tells a part that
+        // something else wrote since.
+        kept = TQCopyJournal::wholeBytes(
+            u.journal->records(), PieceSize, u.size, qMin(have, u.size),
+            [&](quint64 at, quint32 length, QByteArray &bytes) { return input.readAt(at, length, bytes); }, &used);
+        if (kept > 0) {
+            const quint32 tail = quint32(qMin<quint64>(LastPacket, kept));
+            QByteArray ours;
+            QByteArray theirs;
+            if (!input.readAt(kept - tail, tail, ours)
+                || m_targetMember->readPiece(u.partPath, kept - tail, tail, theirs) != 0 || ours != theirs)
+                kept = 0;
+        }
+    }
+    if (!u.journal->restart(kept > 0 ? used : QList<TQCopyJournal::Record>{}))
+        kept = 0;
     if (kept == 0) {
-        TQLog::info(QStringLiteral("送信途中のファイルを最初から送ります。path=%1").arg(u.partPath));
+        if (have > 0)
+            TQLog::info(QStringLiteral("送信途中のファイルを最初から送ります。path=%1").arg(u.partPath));
         return 0;
     }
     TQLog::info(QStringLiteral("送信途中のファイルの続きから送ります。path=%1 , offset=%2").arg(u.partPath, QString::number(kept)));

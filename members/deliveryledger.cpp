@@ -196,13 +196,13 @@ public:
         // stays, the new copy gets a free name beside it.
         return {TQCopyClashAnswer::No, true};
     }
-    void showError(const QString &message) override
+    void showError(const TQText &message) override
     {
-        error = message;
+        error = message.shown();
         if (m_inner)
             m_inner->showError(message);
         else
-            TQLog::error(QStringLiteral("multicast: %1").arg(message));
+            TQLog::error(QStringLiteral("multicast: %1").arg(message.source()));
     }
     void finished(int exitCode) override
     {

@@ -1,4 +1,6 @@
 #include "members/memberfileoperations.h"
+#include "core/text.h"
+#include "protocol/errors.h"
 
 #include "boxes/fileoperationmanager.h"
 #include "core/alert.h"
@@ -23,7 +25,7 @@ quint32 port() { return quint32(TQConfig::sharingPort()); }
 
 void showError(const QString &message)
 {
-    TQAlert::error(QStringLiteral("エラー"), message, QStringLiteral("OK"));
+    TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), message, QStringLiteral("OK"));
 }
 
 } // namespace
@@ -37,15 +39,17 @@ void TQMemberFileOperations::install()
 QString TQMemberFileOperations::commandErrorMessage(int code)
 {
     switch (code) {
-    case 2: return QStringLiteral("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。");
-    case 3: return QStringLiteral("そのファイル、またはフォルダーは既に存在しません。");
-    case 4: return QStringLiteral("ファイルにアクセスする権限がありません。");
-    case 5: return QStringLiteral("そのファイル、またはフォルダーは既に存在します。\n別の名前を入力してください。");
-    case 16: return QStringLiteral("そのフォルダーは空ではありません。");
-    case 18: return QStringLiteral("ファイルまたはフォルダー名が長すぎます。");
-    case 19: return QStringLiteral("このファイルは他のユーザーが使用中のため、編集できません。\nファイルの使用を終了後に再度実行してください。");
-    case 20: return QStringLiteral("ヴェルモラデバイスの空き容量が足りません。");
-    default: return QStringLiteral("エラーが発生しました。");
+    case 2: return QT_TRANSLATE_NOOP("core", "通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。");
+    case 3: return QT_TRANSLATE_NOOP("core", "そのファイル、またはフォルダーは既に存在しません。");
+    case 4: return QT_TRANSLATE_NOOP("core", "ファイルにアクセスする権限がありません。");
+    case 5: return QT_TRANSLATE_NOOP("core", "そのファイル、またはフォルダーは既に存在します。\n別の名前を入力してください。");
+    case 16: return QT_TRANSLATE_NOOP("core", "そのフォルダーは空ではありません。");
+    case 18: return QT_TRANSLATE_NOOP("core", "ファイルまたはフォルダー名が長すぎます。");
+    case 19: return QT_TRANSLATE_NOOP("core", "このファイルは他のユーザーが使用中のため、編集できません。\nファイルの使用を終了後に再度実行してください。");
+    case 20: return QT_TRANSLATE_NOOP("core", "ヴェルモラデバイスの空き容量が足りません。");
+    case 21: return QT_TRANSLATE_NOOP("core", "メンバーの応答が制限時間内に終わりませんでした。");
+    case 22: return QT_TRANSLATE_NOOP("core", "メンバーから求めた以上のデータが届きました。");
+    default: return QT_TRANSLATE_NOOP("core", "エラーが発生しました。");
     }
 }
 
@@ -98,7 +102,7 @@ TQFileSystemItemPtr TQMemberFileOperations::makeDirectory(const QString &path, b
 std::optional<QString> TQMemberFileOperations::makeAlias(const QString &path, const QString &targetDirectoryPath,
                                                          const QString &ipAddress, bool displayError)
 {
-    const QString aliasPath = targetDirectoryPath + u'/' + QStringLiteral("%1 のエイリアス").arg(lastComponent(path));
+    const QString aliasPath = targetDirectoryPath + u'/' + TQFileOperationManager::aliasName(lastComponent(path));
     TQCreateLinkCommand command;
     command.begin(ipAddress, port(), path, aliasPath, 1);
     if (command.lastError() != 0) {
@@ -133,10 +137,11 @@ private:
 QString TQMemberFileOperations::listingErrorMessage(int code)
 {
     switch (code) {
-    case 3: return QStringLiteral("そのファイル、またはフォルダーは既に存在しません。");
-    case 2: return QStringLiteral("通信エラーが発生しました。\nメンバーと応答がとれなくなっている可能性があります。");
-    case 8: return QStringLiteral("キャンセルされました。");
-    default: return QStringLiteral("エラーが発生しました。");
+    case 3: return QT_TRANSLATE_NOOP("core", "そのファイル、またはフォルダーは既に存在しません。");
+    case 2: return QT_TRANSLATE_NOOP("core", "通信エラーが発生しました。\nメンバーと応答がとれなくなっている可能性があります。");
+    case 8: return QT_TRANSLATE_NOOP("core", "キャンセルされました。");
+    case 21: return QT_TRANSLATE_NOOP("core", "メンバーの応答が制限時間内に終わりませんでした。");
+    default: return QT_TRANSLATE_NOOP("core", "エラーが発生しました。");
     }
 }
 
@@ -152,6 +157,9 @@ TQFolderListResult TQMemberFileOperations::listFolder(const QString &path, const
     int code = command.lastError();
     if (cancel && cancel->load())
         code = 8;
+    // Which member kept the listing going past its limit, on a line of its own.
+    if (code == TQError::TimeLimit)
+        return TQFolderListResult::failure(code, listingErrorMessage(code) + u'\n' + ipAddress);
     if (code != 0)
         return TQFolderListResult::failure(code, listingErrorMessage(code));
     // A conversation that broke off without an error code leaves no list.

@@ -226,9 +226,9 @@ bool TQMemberManager::tellNotAnswering(const QString &ipAddress, const QString &
     if (who.isEmpty())
         who = ipAddress;
     // Translated before the name goes in: the name is no text of the catalogue.
-    TQAlert::error(QStringLiteral("エラー"),
-                   QStringLiteral("通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"),
-                   QStringLiteral("OK"), {}, {}, TQTranslation::core(QStringLiteral("応答しないメンバー：%1")).arg(who));
+    TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"),
+                   QT_TRANSLATE_NOOP("core", "通信エラーが発生しました。\nメンバーと応答が取れなくなっている可能性があります。"),
+                   QStringLiteral("OK"), {}, {}, TQText(QT_TRANSLATE_NOOP("core", "応答しないメンバー：%1")).arg(who));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "members/multicastsender.h"
+#include "core/text.h"
 
 #include "boxes/fileoperationmanager.h"
 #include "boxes/filesystemitem.h"
@@ -48,8 +49,8 @@ TQMulticastSender::Check TQMulticastSender::check(const MemberList &members, con
 QString TQMulticastSender::checkMessage(Check check)
 {
     switch (check) {
-    case Check::NoMember: return QStringLiteral("宛先を選択してください。");
-    case Check::NoFile: return QStringLiteral("一斉送信したいデータを指定エリアにドラッグしてください。");
+    case Check::NoMember: return QT_TRANSLATE_NOOP("core", "宛先を選択してください。");
+    case Check::NoFile: return QT_TRANSLATE_NOOP("core", "一斉送信したいデータを指定エリアにドラッグしてください。");
     case Check::Ok: break;
     }
     return {};
@@ -60,7 +61,7 @@ bool TQMulticastSender::alertIfRefused(const MemberList &members, const QStringL
     const Check c = check(members, files);
     if (c == Check::Ok)
         return false;
-    TQAlert::information(QStringLiteral("一斉送信"), checkMessage(c), QStringLiteral("OK"));
+    TQAlert::information(QT_TRANSLATE_NOOP("core", "一斉送信"), checkMessage(c), QStringLiteral("OK"));
     return true;
 }
 
@@ -94,7 +95,7 @@ QStringList TQMulticastSender::addDropped(const QStringList &files, const QStrin
 
 QString TQMulticastSender::noticeText(const QString &userName)
 {
-    return QStringLiteral("%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。").arg(userName);
+    return TQText(QT_TRANSLATE_NOOP("core", "%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。")).arg(userName).source();
 }
 
 TQChatMsg TQMulticastSender::makeNotice(const TQMemberInfo &member, const QDateTime &now)
@@ -142,9 +143,9 @@ public:
     {
         return m_inner->askClash(kind, item);
     }
-    void showError(const QString &message) override
+    void showError(const TQText &message) override
     {
-        error = message;
+        error = message.shown();
         m_inner->showError(message);
     }
     void finished(int exitCode) override { m_inner->finished(exitCode); }
@@ -276,7 +277,7 @@ TQMulticastSender::MemberResult TQMulticastSender::sendDataToMember(const std::s
         TQChatMsgManager::addMsg(notice);
     } catch (const TQException &e) {
         TQLog::error(QStringLiteral("multicast notice to %1 not stored: %2").arg(member->memberIp(), e.reason()));
-        TQAlert::error(QStringLiteral("エラー"), e.reason(), QStringLiteral("OK"));
+        TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), e.reasonText(), QStringLiteral("OK"));
     }
     return settle(MemberResult::Delivered);
 }

@@ -4,7 +4,7 @@ bool TQConnectButton::appearance(TQConnectionMode connectionMode, const QString 
 {
     switch (connectionMode) {
     case TQConnectionMode::EasyConnection:
-        caption = QStringLiteral("かんたん接続");
+        caption = QT_TRANSLATE_NOOP("core", "かんたん接続");
         series = QStringLiteral("easy_child_");
         return true;
     case TQConnectionMode::OwnNetwork:

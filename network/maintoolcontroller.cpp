@@ -24,9 +24,9 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString easyFailure = QStringLiteral("かんたん接続の設定ができません。");
-const QString mynetFailure = QStringLiteral("マイネットを設定することができません。");
-const QString joinFailure = QStringLiteral("接続できませんでした。");
+const QString easyFailure = QT_TRANSLATE_NOOP("core", "かんたん接続の設定ができません。");
+const QString mynetFailure = QT_TRANSLATE_NOOP("core", "マイネットを設定することができません。");
+const QString joinFailure = QT_TRANSLATE_NOOP("core", "接続できませんでした。");
 const QString easyKey = QStringLiteral("30716829");
 
 // Thrown by a pause that ended because the application is finishing: the
@@ -43,7 +43,7 @@ void pause(std::chrono::milliseconds time)
 
 bool fail(const QString &message)
 {
-    TQAlert::error(QStringLiteral("エラー"), message, QStringLiteral("OK"));
+    TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), message, QStringLiteral("OK"));
     return false;
 }
 
@@ -238,7 +238,7 @@ bool TQMainWindowToolController::runProcedure()
     }
     int radio = 1;
     if (server && !api.getRadioStatus(global()->gatewayIp(), radio))
-        return fail(QStringLiteral("ヴェルモラ機器との通信ができませんでした。"));
+        return fail(QT_TRANSLATE_NOOP("core", "ヴェルモラ機器との通信ができませんでした。"));
     const bool radioWasOff = radio == 0;
 
     const std::optional<TQConnectionMode> target = connectionMode();
@@ -253,7 +253,7 @@ bool TQMainWindowToolController::runProcedure()
             if (radioWasOff)
                 return true;
             if (!api.enableRadio(global()->gatewayIp(), 0))
-                return fail(QStringLiteral("オフラインに設定することができません。"));
+                return fail(QT_TRANSLATE_NOOP("core", "オフラインに設定することができません。"));
             waitCanConnectToZuvoMachine();
         }
         global()->setSsidVector({});
@@ -261,7 +261,7 @@ bool TQMainWindowToolController::runProcedure()
     }
     if (server && radioWasOff) {
         if (!api.enableRadio(global()->gatewayIp(), 1))
-            return fail(QStringLiteral("無線をオンに設定することができません。"));
+            return fail(QT_TRANSLATE_NOOP("core", "無線をオンに設定することができません。"));
         pause(5000ms);
         waitCanConnectToZuvoMachine();
     }
@@ -291,7 +291,7 @@ bool TQMainWindowToolController::setDeviceMode(int mode, const QString &failure)
     if (!api.setVelmoraMode(global()->gatewayIp(), mode))
         return fail(failure);
     waitCanConnectToZuvoMachine();
-    int now = 0;
+    int now = TQDeviceMode::AccessPoint;
     if (!api.getVelmoraMode(global()->gatewayIp(), now))
         return fail(failure);
     global()->setSoftMode(now);
@@ -304,7 +304,7 @@ bool TQMainWindowToolController::easyConnection(bool radioWasOff)
     if (radioWasOff)
         pause(10000ms);
     if (isScApAvailable()) {
-        if (server && global()->softMode() == 0 && !setDeviceMode(1, easyFailure))
+        if (server && global()->softMode() == TQDeviceMode::AccessPoint && !setDeviceMode(TQDeviceMode::Client, easyFailure))
             return false;
         if (!connectToAp(TQConstants::easyNetworkSsid()))
             return fail(easyFailure);
@@ -314,7 +314,7 @@ bool TQMainWindowToolController::easyConnection(bool radioWasOff)
     if (!server)
         return fail(easyFailure);
     // No device runs the easy network yet: this one becomes its access point.
-    if (global()->softMode() == 1 && !setDeviceMode(0, easyFailure))
+    if (global()->softMode() == TQDeviceMode::Client && !setDeviceMode(TQDeviceMode::AccessPoint, easyFailure))
         return false;
     if (!TQNetApi().setVelmoraApSsids(global()->gatewayIp(), easyNetworkSsids()))
         return fail(easyFailure);
@@ -325,10 +325,10 @@ bool TQMainWindowToolController::easyConnection(bool radioWasOff)
 bool TQMainWindowToolController::otherNetwork()
 {
     const QString name = ssid();
-    if (!name.isEmpty() && isServer() && global()->softMode() == 0) {
-        if (!TQNetApi().setVelmoraMode(global()->gatewayIp(), 1))
+    if (!name.isEmpty() && isServer() && global()->softMode() == TQDeviceMode::AccessPoint) {
+        if (!TQNetApi().setVelmoraMode(global()->gatewayIp(), TQDeviceMode::Client))
             return fail(mynetFailure);
-        global()->setSoftMode(1);
+        global()->setSoftMode(TQDeviceMode::Client);
         waitCanConnectToZuvoMachine();
     }
     if (!connectToAp(name))
@@ -343,7 +343,7 @@ bool TQMainWindowToolController::ownNetwork()
     // client software has none to set.
     if (!isServer())
         return fail(mynetFailure);
-    if (global()->softMode() == 1 && !setDeviceMode(0, mynetFailure))
+    if (global()->softMode() == TQDeviceMode::Client && !setDeviceMode(TQDeviceMode::AccessPoint, mynetFailure))
         return false;
     const QString name = ssid();
     const QString pass = password();
@@ -362,10 +362,10 @@ void TQMainWindowToolController::settle()
     if (gatewayIp.isEmpty())
         return;
     TQNetApi api;
-    int mode = 0;
+    int mode = TQDeviceMode::AccessPoint;
     if (api.getVelmoraMode(gatewayIp, mode))
         g->setSoftMode(mode);
-    if (g->softMode() != 1)
+    if (g->softMode() != TQDeviceMode::Client)
         g->setApLanIp(gatewayIp);
     const QString apLanIp = g->apLanIp();
     TQNetworkRoutes::reset(gatewayIp, g->listenIp(), apLanIp);

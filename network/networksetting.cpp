@@ -30,9 +30,9 @@ TQNetworkSetting::SsidList TQNetworkSetting::refreshOtherNetwork(bool serverSoft
     if (serverSoft) {
         // A failed query or mode change is passed over: the scan tells.
         int radio = 1;
-        if (global->softMode() == 0 && api.getRadioStatus(global->gatewayIp(), radio) && radio == 0
-            && api.setVelmoraMode(global->gatewayIp(), 1)) {
-            global->setSoftMode(1);
+        if (global->softMode() == TQDeviceMode::AccessPoint && api.getRadioStatus(global->gatewayIp(), radio) && radio == 0
+            && api.setVelmoraMode(global->gatewayIp(), TQDeviceMode::Client)) {
+            global->setSoftMode(TQDeviceMode::Client);
             TQMainWindowToolController().waitCanConnectToZuvoMachine();
         }
         if (!api.getSsidList(global->gatewayIp(), scan))
@@ -43,14 +43,14 @@ TQNetworkSetting::SsidList TQNetworkSetting::refreshOtherNetwork(bool serverSoft
     return filterOtherNetworks(scan, serverSoft);
 }
 
-QString TQNetworkSetting::emptyNameMessage() { return QStringLiteral("ネットワーク名を空白にすることはできません。"); }
+QString TQNetworkSetting::emptyNameMessage() { return QT_TRANSLATE_NOOP("core", "ネットワーク名を空白にすることはできません。"); }
 
 QString TQNetworkSetting::passwordMessage()
 {
-    return QStringLiteral("パスワードには8桁〜63桁までの半角英数字(a-z,A-Z,0-9)と記号\"-\"、または64桁の半角英数字(a-f,A-F,0-9)を入力してください。");
+    return QT_TRANSLATE_NOOP("core", "パスワードには8桁〜63桁までの半角英数字(a-z,A-Z,0-9)と記号\"-\"、または64桁の半角英数字(a-f,A-F,0-9)を入力してください。");
 }
 
-QString TQNetworkSetting::noTargetMessage() { return QStringLiteral("接続先を選択してください。"); }
+QString TQNetworkSetting::noTargetMessage() { return QT_TRANSLATE_NOOP("core", "接続先を選択してください。"); }
 
 QString TQNetworkSetting::checkNetwork(const QString &name, const QString &password)
 {
@@ -75,7 +75,7 @@ bool TQNetworkSetting::refuse(const QString &message)
 {
     if (message.isEmpty())
         return false;
-    TQAlert::information(QStringLiteral("接続設定"), message, QStringLiteral("OK"));
+    TQAlert::information(QT_TRANSLATE_NOOP("core", "接続設定"), message, QStringLiteral("OK"));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -89,6 +90,38 @@ void TQCommandBase::joinConversation()
 
 void TQCommandBase::waitForEnd() { joinConversation(); }
 
+namespace {
+
+std::atomic<bool> traceConversations{false};
+
+const char *commandName(int type)
+{
+    static const char *const names[] = {"?",          "get file",         "put file",     "file list",
+                                        "file property", "file list for copy", "create file", "check file exist",
+                                        "delete file", "rename file",      "file type",    "search file",
+                                        "create link", "member info",      "chat message", "link info",
+                                        "lock file",   "mode change time", "file system",  "disk capacity"};
+    return type > 0 && type < int(std::size(names)) ? names[type] : names[0];
+}
+
+} // namespace
+
+void TQCommandBase::setTraceConversations(bool on) { traceConversations = on; }
+
+void TQCommandBase::traceConversation(int type)
+{
+    if (!traceConversations)
+        return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_begun);
+    TQLog::debug(QStringLiteral("conversation with %1:%2: %3 (command %4), result %5, %6 ms")
+                     .arg(m_szIP)
+                     .arg(m_uPort)
+                     .arg(QLatin1String(commandName(type)))
+                     .arg(type)
+                     .arg(int(m_lastError))
+                     .arg(qint64(ms.count())));
+}
+
 void TQCommandBase::begin(const QString &ip, quint32 port)
 {
     joinConversation();
@@ -98,8 +131,13 @@ void TQCommandBase::begin(const QString &ip, quint32 port)
     closeSocket();
     m_szIP = ip;
     m_uPort = port;
+    m_begun = std::chrono::steady_clock::now();
+    m_deadline = m_totalLimitMs > 0 ? m_begun + std::chrono::milliseconds(m_totalLimitMs)
+                                    : std::chrono::steady_clock::time_point::max();
     if (!connect()) {
         m_lastError = TQError::Failed;
+        // What it would have asked is not built yet: the connection is named.
+        traceConversation(0);
         end();
         return;
     }
@@ -272,12 +310,15 @@ bool TQCommandBase::connect()
 
 void TQCommandBase::exec()
 {
+    int type = 0;
     try {
         TQPacket requestPacket;
         TQPacket responsePacket;
         QByteArray buffer(TQPacket::MaxSize, Qt::Uninitialized);
         m_unanswered = 0;
-        if (doSubJob1(requestPacket) && sendRequest(requestPacket)) {
+        const bool built = doSubJob1(requestPacket);
+        type = requestPacket.uCmdType();
+        if (built && sendRequest(requestPacket)) {
             for (;;) {
                 if (!readReply(buffer))
                     break;
@@ -314,6 +355,7 @@ void TQCommandBase::exec()
         TQLog::error(QStringLiteral("exception at commnad: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     m_unanswered = 0;
+    traceConversation(type);
     end();
 }
 
@@ -363,6 +405,8 @@ bool TQCommandBase::readReply(QByteArray &buffer)
     if (!ok || !readData(p + TQPacket::HeaderSize, size, &m_cancel)) {
         if (m_cancel)
             m_lastError = TQError::Cancelled;
+        else if (std::chrono::steady_clock::now() >= m_deadline)
+            m_lastError = TQError::TimeLimit;
         return false;
     }
     buffer.resize(TQPacket::HeaderSize + size);
@@ -437,7 +481,12 @@ bool TQCommandBase::readData(char *buffer, qsizetype length, const std::atomic<b
         std::lock_guard locker(m_sockLock);
         fd = sock;
     }
-    return TQSocketIO::readExactly(fd, buffer, length, cancel, {socketTimeoutMs(), 30});
+    return TQSocketIO::readExactly(fd, buffer, length, cancel, {socketTimeoutMs(), 30, m_deadline});
+}
+
+int TQCommandBase::totalTimeLimitMs()
+{
+    return TQConfig::protocolTimeoutMs(TQConfig::integer(TQConfig::ReplyTimeLimit, 120000));
 }
 
 void TQCommandBase::redo() { begin(m_szIP, m_uPort); }

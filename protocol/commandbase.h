@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -34,6 +35,10 @@ public:
     static constexpr int SocketTimeoutMs = 10000;
     static int connectTimeoutMs() { return TQConfig::protocolTimeoutMs(ConnectTimeoutMs); }
     static int socketTimeoutMs() { return TQConfig::protocolTimeoutMs(SocketTimeoutMs); }
+    // The whole of a conversation whose replies a member may stretch for
+    // ever (a listing, a search, a folder count, each packet just in time):
+    // TQConfig::ReplyTimeLimit, scaled like the limits above.
+    static int totalTimeLimitMs();
 
     virtual void begin(const QString &ip, quint32 port);
     virtual bool connect();
@@ -72,7 +77,17 @@ public:
     void waitForEnd();
 
     bool waitUntilDone() const { return m_waitUntilDone; }
+
+    // On: every conversation, once ended, is a debug line of the log (the
+    // member, the command, its result and how long it took). velmora-cli
+    // --verbose turns it on.
+    static void setTraceConversations(bool on);
     void setWaitUntilDone(bool value) { m_waitUntilDone = value; }
+    // A limit on the whole conversation from begin() on, in milliseconds
+    // (0: none, the default); once it has passed the conversation ends with
+    // TQError::TimeLimit.
+    void setTotalTimeLimit(int ms) { m_totalLimitMs = ms; }
+    int totalTimeLimit() const { return m_totalLimitMs; }
 
     // Requests in flight at most: enough for a 64 KiB chunk to be on its
     // way for every round trip the link takes to fill (300 Mbit/s at 5 ms
@@ -107,6 +122,7 @@ private:
     Step handleReply(const TQPacket &responsePacket, TQPacket &requestPacket);
     void closeSocket();
     void joinConversation();
+    void traceConversation(int commandType);
 
     std::mutex m_sockLock; // sock is closed by the conversation, shut down by the destructor
     int sock = -1;
@@ -115,5 +131,8 @@ private:
     std::atomic<bool> m_refused{false};
     std::atomic<bool> m_isEnd{false};
     int m_unanswered = 0; // conversation thread only
+    int m_totalLimitMs = 0;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     std::thread m_thread;
+    std::chrono::steady_clock::time_point m_begun;
 };

@@ -19,4 +19,9 @@ inline constexpr quint8 OtherMember = 17;    // chat message addressed to someon
 inline constexpr quint8 NameTooLong = 18;
 inline constexpr quint8 InUse = 19;          // only other peers send it
 inline constexpr quint8 DiskFull = 20;
+// Calling side only: the member did not finish within the conversation's
+// total time limit (TQCommandBase::setTotalTimeLimit).
+inline constexpr quint8 TimeLimit = 21;
+// Calling side only: the member sent more than was asked for.
+inline constexpr quint8 TooMuch = 22;
 } // namespace TQError

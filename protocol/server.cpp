@@ -25,7 +25,7 @@ namespace {
     if (fd >= 0)
         ::close(fd);
     throw TQException(QStringLiteral("start server failed."),
-                      QStringLiteral("データ交換サーバが起動できません。\n"
+                      QT_TRANSLATE_NOOP("core", "データ交換サーバが起動できません。\n"
                                      "他のユーザーがヴェルモラを実行中の場合は終了してください。"));
 }
 

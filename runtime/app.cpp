@@ -65,7 +65,7 @@ TQGlobalData *global()
 }
 
 const QString deviceNotFound = QStringLiteral("GatewayIP and ListenIP not found.");
-const QString modeUnreadable = QStringLiteral("ヴェルモラデバイスの動作モードを取得できません。");
+const QString modeUnreadable = QT_TRANSLATE_NOOP("core", "ヴェルモラデバイスの動作モードを取得できません。");
 
 // A file standing where the folder belongs counts as missing: making the
 // folder then fails, rather than the start-up going on without it.
@@ -120,28 +120,28 @@ int TQApp::serverPort() const
     return m_server ? m_server->port() : 0;
 }
 
-void TQApp::showFailure(int row, const QString &informativeText)
+void TQApp::showFailure(int row, const TQText &informativeText)
 {
     static const struct
     {
-        const char16_t *message;
-        const char16_t *informative;
+        const char *message;
+        const char *informative;
     } rows[] = {
-        {u"ヴェルモラのデータ共有サービス（Velmorad）が起動していません。",
-         u"無効にしている場合は有効にしてから、アプリを起動してください。"},
-        {u"複数のヴェルモラデバイスが挿入されているため起動できません。",
-         u"不要なヴェルモラデバイスを取り外してから、アプリを起動してください。"},
-        {u"無線LANデバイスを有効にしてください。", u""},
-        {u"ヴェルモラデバイスを認識することができません。",
-         u"ドライバが正常にインストールされていない可能性があります。\n"
-         u"セキュリティソフトがインストールされている場合は、設定をご確認の上で再度お試しください。"},
-        {u"アプリの初期化中にエラーが発生しました。", u""},
+        {QT_TRANSLATE_NOOP("core", "ヴェルモラのデータ共有サービス（Velmorad）が起動していません。"),
+         QT_TRANSLATE_NOOP("core", "無効にしている場合は有効にしてから、アプリを起動してください。")},
+        {QT_TRANSLATE_NOOP("core", "複数のヴェルモラデバイスが挿入されているため起動できません。"),
+         QT_TRANSLATE_NOOP("core", "不要なヴェルモラデバイスを取り外してから、アプリを起動してください。")},
+        {QT_TRANSLATE_NOOP("core", "無線LANデバイスを有効にしてください。"), ""},
+        {QT_TRANSLATE_NOOP("core", "ヴェルモラデバイスを認識することができません。"),
+         QT_TRANSLATE_NOOP("core", "ドライバが正常にインストールされていない可能性があります。\n"
+         "セキュリティソフトがインストールされている場合は、設定をご確認の上で再度お試しください。")},
+        {QT_TRANSLATE_NOOP("core", "アプリの初期化中にエラーが発生しました。"), ""},
     };
     if (row < 1 || row > 5)
         return;
     const auto &r = rows[row - 1];
-    const QString informative = row == 5 ? informativeText : QString::fromUtf16(r.informative);
-    TQAlert::error(QStringLiteral("エラー"), QString::fromUtf16(r.message), QStringLiteral("OK"), {}, {}, informative);
+    const TQText informative = row == 5 ? informativeText : TQText(r.informative);
+    TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), r.message, QStringLiteral("OK"), {}, {}, informative);
 }
 
 bool TQApp::ejectDeviceToQuit()
@@ -163,12 +163,12 @@ bool TQApp::ejectDeviceToQuit()
         TQLog::error(QStringLiteral("the device could not be ejected; the application goes on. bsdName=%1 , %2")
                          .arg(device->bsdName(), reason));
         g->setTerminating(false);
-        TQAlert::error(QStringLiteral("エラー"), QStringLiteral("ヴェルモラデバイスを取り出せませんでした。"),
+        TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), QT_TRANSLATE_NOOP("core", "ヴェルモラデバイスを取り出せませんでした。"),
                        QStringLiteral("OK"), {}, {}, reason);
         return false;
     }
-    TQAlert::information(QStringLiteral("ヴェルモラ"),
-                         QStringLiteral("「ヴェルモラ」はコンピュータから安全に取り外すことができます。"),
+    TQAlert::information(QT_TRANSLATE_NOOP("core", "ヴェルモラ"),
+                         QT_TRANSLATE_NOOP("core", "「ヴェルモラ」はコンピュータから安全に取り外すことができます。"),
                          QStringLiteral("OK"));
     return true;
 }
@@ -188,7 +188,7 @@ bool TQApp::initialize()
         return ok;
     } catch (const TQException &e) {
         TQLog::error(QStringLiteral("exception: %1").arg(e.description()));
-        showFailure(5, e.reason());
+        showFailure(5, e.reasonText());
     } catch (const Finishing &) {
         TQLog::info(QStringLiteral("start-up stopped: the application is finishing"));
     } catch (const std::exception &e) {
@@ -203,7 +203,7 @@ bool TQApp::runSequence()
 {
     TQGlobalData *g = global();
     pause(1s);
-    progress(QStringLiteral("ヴェルモラの起動中．．．"));
+    progress(QT_TRANSLATE_NOOP("core", "ヴェルモラの起動中．．．"));
     g->setApRssi(TQCommonFunctions::getApSignal());
     g->setClientInfoDeal(TQConnectMonitor2::sharedManager()->clientInfoDeal(nullptr));
     if (!TQServerProxy::sharedManager()->isServerRunning()) {
@@ -211,7 +211,7 @@ bool TQApp::runSequence()
         const QString bus = TQConfig::string(TQConfig::DaemonBus, QStringLiteral("system"));
         const QString hint = bus == QLatin1String("system")
             ? QStringLiteral("the data-sharing service velmorad does not answer on the system bus; start it with "
-                             "\"sudo systemctl start velmorad\" (and be in the group velmora), or run "
+                             "\"sudo systemctl start velmorad\" (and be in the group " VELMORA_GROUP "), or run "
                              "\"velmorad --session\" and start velmora with --daemon-bus session")
             : QStringLiteral("the data-sharing service velmorad does not answer on the bus %1; start "
                              "\"velmorad --bus %1\" (or --session) first").arg(bus);
@@ -219,7 +219,7 @@ bool TQApp::runSequence()
         showFailure(1);
         return false;
     }
-    progress(QStringLiteral("ヴェルモラ本体の接続を確認中．．．"));
+    progress(QT_TRANSLATE_NOOP("core", "ヴェルモラ本体の接続を確認中．．．"));
     if (!searchDevice())
         return false;
     const bool server = g->softType() == TQSoftType::Server;
@@ -230,9 +230,21 @@ bool TQApp::runSequence()
         if (answer == TQWindowAnswer::Ok && notConfirm == 1)
             TQUserSetting::setConfirmStartAsClient(0);
     }
-    progress(QStringLiteral("ヴェルモラ本体の初期化中．．．"));
+    progress(QT_TRANSLATE_NOOP("core", "ヴェルモラ本体の初期化中．．．"));
     prepareReceiveBox();
-    progress(QStringLiteral("ヴェルモラの各種情報取得中．．．"));
+    progress(QT_TRANSLATE_NOOP("core", "ヴェルモラの各種情報取得中．．．"));
+    if (!server && !TQWlanApi::isWlanSupported() && TQWlanApi::isFacilityMissing()) {
+        // Not the device switched off: the program that runs Wi-Fi is absent.
+        onFrontEnd([](TQFrontEnd *f) {
+            f->startupProblem(QStringLiteral(
+                "no Velmora device is attached, so this computer would join a device's network as the client "
+                "software, but NetworkManager (which runs its Wi-Fi) is not running; start it with "
+                "\"sudo systemctl start NetworkManager\", or attach the device"));
+        });
+        TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), QT_TRANSLATE_NOOP("core", "NetworkManager が起動していません。"), QStringLiteral("OK"), {}, {},
+                       QT_TRANSLATE_NOOP("core", "無線LANを使うには NetworkManager を起動してから、アプリを起動してください。"));
+        return false;
+    }
     if (!server && !TQWlanApi::isWlanSupported()) {
         onFrontEnd([](TQFrontEnd *f) {
             f->startupProblem(QStringLiteral(
@@ -243,7 +255,7 @@ bool TQApp::runSequence()
         showFailure(3);
         return false;
     }
-    progress(QStringLiteral("ヴェルモラ本体の各種情報取得中．　　"));
+    progress(QT_TRANSLATE_NOOP("core", "ヴェルモラ本体の各種情報取得中．　　"));
     if (!findDeviceNetwork())
         return false;
     if (!g->gatewayIp().isEmpty()) {
@@ -323,11 +335,11 @@ bool TQApp::findDeviceNetwork()
         while (std::chrono::steady_clock::now() - began < limit) {
             tick = tick >= 30 ? 1 : tick + 1;
             if (tick <= 10)
-                progress(QStringLiteral("ヴェルモラ本体の各種情報取得中．．　"));
+                progress(QT_TRANSLATE_NOOP("core", "ヴェルモラ本体の各種情報取得中．．　"));
             else if (tick <= 20)
-                progress(QStringLiteral("ヴェルモラ本体の各種情報取得中．．．"));
+                progress(QT_TRANSLATE_NOOP("core", "ヴェルモラ本体の各種情報取得中．．．"));
             else
-                progress(QStringLiteral("ヴェルモラ本体の各種情報取得中．　　"));
+                progress(QT_TRANSLATE_NOOP("core", "ヴェルモラ本体の各種情報取得中．　　"));
             pause(100ms);
             if (api.getGateway(gatewayIp, listenIp)) {
                 found = true;
@@ -352,11 +364,11 @@ void TQApp::readMode()
 {
     TQGlobalData *g = global();
     TQNetApi api;
-    int mode = 0;
+    int mode = TQDeviceMode::AccessPoint;
     if (!api.getVelmoraMode(g->gatewayIp(), mode))
         throw TQException(QStringLiteral("Initialize error."), modeUnreadable);
     g->setSoftMode(mode);
-    if (mode == 1) {
+    if (mode == TQDeviceMode::Client) {
         QString lanIp, wanIp;
         api.getVelmoraApIps(g->gatewayIp(), lanIp, wanIp);
         g->setApLanIp(lanIp);
@@ -383,11 +395,11 @@ bool TQApp::correctEasyNetwork()
     // restart goes back to joining it, so that one device runs it.
     TQGlobalData *g = global();
     const auto ssids = g->ssidVector();
-    if (g->softMode() != 0 || ssids.isEmpty() || !ssids.first()
+    if (g->softMode() != TQDeviceMode::AccessPoint || ssids.isEmpty() || !ssids.first()
         || ssids.first()->ssid != TQConstants::easyNetworkSsidL())
         return true;
     TQNetApi api;
-    api.setVelmoraMode(g->gatewayIp(), 1);
+    api.setVelmoraMode(g->gatewayIp(), TQDeviceMode::Client);
     QString gatewayIp, listenIp;
     bool found = false;
     for (int i = 0; i < 10000; ++i) {
@@ -465,9 +477,11 @@ void TQApp::startMonitor()
         QObject::connect(TQDeliveryLedger::notifier(), &TQDeliveryNotifier::givenUp, TQDeliveryLedger::notifier(),
                          [](const QStringList &lines) {
                              TQAlert::information(
-                                 TQTranslation::core(QStringLiteral("メッセージ")),
-                                 TQTranslation::core(QStringLiteral("次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。"))
-                                     + QStringLiteral("\n\n") + lines.join(u'\n'),
+                                 QT_TRANSLATE_NOOP("core", "メッセージ"),
+                                 TQText::data(QStringLiteral("%1\n\n%2"))
+                                     .arg(TQText(QT_TRANSLATE_NOOP(
+                                         "core", "次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。")))
+                                     .arg(lines.join(u'\n')),
                                  QStringLiteral("OK"));
                          }, Qt::QueuedConnection);
         m_retrier->start();
@@ -561,7 +575,7 @@ void TQApp::checkNewVersion()
                                                              QStringLiteral("partnum=QTM400"), record);
     if (answer != TQNetApi::VersionFound || !isNewerVersion(record.latestVersion))
         return;
-    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Mac");
+    record.softwareName = QT_TRANSLATE_NOOP("core", "ヴェルモラ専用ソフト for Linux");
     TQLog::info(QStringLiteral("newer version %1 at %2").arg(record.latestVersion, record.updateUrl));
     onFrontEnd([&](TQFrontEnd *f) { return f->softwareUpdate(record); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text.h"
+
 #include <QMutex>
 #include <QString>
 #include <atomic>
@@ -49,7 +51,7 @@ public:
     // The failure rows of the start-up: 1 service not running, 2 several
     // devices, 3 no wireless interface, 4 device not found, 5 an exception
     // (its reason as informative text).
-    static void showFailure(int row, const QString &informativeText = {});
+    static void showFailure(int row, const TQText &informativeText = {});
 
     // "Remove the device and quit" up to the end of the run: the terminating
     // flag holds the monitors while, in the server role, velmorad ejects the

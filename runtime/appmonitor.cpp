@@ -27,8 +27,8 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString errorTitle = QStringLiteral("エラー");
-const QString easyFailure = QStringLiteral("かんたん接続の設定ができません。");
+const QString errorTitle = QT_TRANSLATE_NOOP("core", "エラー");
+const QString easyFailure = QT_TRANSLATE_NOOP("core", "かんたん接続の設定ができません。");
 const QString easyKey = QStringLiteral("30716829");
 
 TQGlobalData *global()
@@ -95,12 +95,12 @@ bool TQAppMonitor::paused() const
 QString TQAppMonitor::deviceMessage(TQSoftType softType, int deviceCount)
 {
     if (softType == TQSoftType::Server && deviceCount == 0)
-        return QStringLiteral("「ヴェルモラ」本体との接続が確認できません。\n「サーバーソフト」を終了します。");
+        return QT_TRANSLATE_NOOP("core", "「ヴェルモラ」本体との接続が確認できません。\n「サーバーソフト」を終了します。");
     if (softType == TQSoftType::Server && deviceCount >= 2)
-        return QStringLiteral("複数の「ヴェルモラ」が接続されました。\n「サーバーソフト」は複数のヴェルモラを同時に管理することはできません。\n"
+        return QT_TRANSLATE_NOOP("core", "複数の「ヴェルモラ」が接続されました。\n「サーバーソフト」は複数のヴェルモラを同時に管理することはできません。\n"
                               "「サーバーソフト」を終了します。");
     if (softType == TQSoftType::Client && deviceCount >= 1)
-        return QStringLiteral("「ヴェルモラ」の接続を確認しました。「クライアントソフト」を終了します。\n"
+        return QT_TRANSLATE_NOOP("core", "「ヴェルモラ」の接続を確認しました。「クライアントソフト」を終了します。\n"
                               "「クライアントソフト」終了後、「ヴェルモラ」本体をさしたまま再起動すると、\n"
                               "「サーバソフト」として起動することができます。");
     return QString();
@@ -126,7 +126,7 @@ void TQAppMonitor::deviceMonitor()
         // nothing is decided; the user hears of it once, not every check.
         TQLog::error(QStringLiteral("device monitor: %1").arg(e.description()));
         if (!m_serviceLost.exchange(true))
-            TQAlert::error(errorTitle, e.reason(), QStringLiteral("OK"));
+            TQAlert::error(errorTitle, e.reasonText(), QStringLiteral("OK"));
         return;
     }
     if (m_serviceLost.exchange(false))
@@ -135,7 +135,7 @@ void TQAppMonitor::deviceMonitor()
     if (message.isEmpty())
         return;
     TQLog::info(QStringLiteral("device monitor: %1 device(s) attached; the application ends").arg(count));
-    TQAlert::information(QStringLiteral("ヴェルモラ"), message, QStringLiteral("OK"));
+    TQAlert::information(QT_TRANSLATE_NOOP("core", "ヴェルモラ"), message, QStringLiteral("OK"));
     m_appCore->finish();
     onFrontEnd([](TQFrontEnd *f) { f->terminateApplication(); });
 }
@@ -192,11 +192,11 @@ void TQAppMonitor::accessPointMonitor()
     const QString listenIp = g->listenIp();
     if (g->softType() != TQSoftType::Server || TQCommonFunctions::getConnectionMode() != TQConnectionMode::EasyConnection)
         return;
-    int mode = 0;
+    int mode = TQDeviceMode::AccessPoint;
     if (!TQNetApi().getVelmoraMode(gatewayIp, mode))
         return;
     g->setSoftMode(mode);
-    if (mode != 1 || g->apLanIp().isEmpty())
+    if (mode != TQDeviceMode::Client || g->apLanIp().isEmpty())
         return;
     TQClientInfo info;
     info.clientTime = TQConnectMonitor2::currentSeconds();
@@ -210,12 +210,12 @@ void TQAppMonitor::accessPointMonitor()
     for (;;) {
         TQAlertRequest ask;
         ask.style = TQAlertRequest::Critical;
-        ask.title = QStringLiteral("ネットワーク切断");
-        ask.message = QStringLiteral("ネットワークが切断されました。");
-        ask.defaultButton = QStringLiteral("そのまま待機");
-        ask.alternateButton = QStringLiteral("ネットワーク再構築");
+        ask.title = QT_TRANSLATE_NOOP("core", "ネットワーク切断");
+        ask.message = QT_TRANSLATE_NOOP("core", "ネットワークが切断されました。");
+        ask.defaultButton = QT_TRANSLATE_NOOP("core", "そのまま待機");
+        ask.alternateButton = QT_TRANSLATE_NOOP("core", "ネットワーク再構築");
         ask.alternateRole = TQAlertRequest::Accept;
-        ask.otherButton = QStringLiteral("キャンセル"); // Escape and closing press it
+        ask.otherButton = QT_TRANSLATE_NOOP("core", "キャンセル"); // Escape and closing press it
         const TQAlertAnswer choice = TQAlert::ask(ask);
         bool cancelled = false;
         if (choice == TQAlertAnswer::Default)
@@ -245,8 +245,8 @@ void TQAppMonitor::waitRecoverNetwork(bool &cancelled)
 {
     cancelled = false;
     TQConnectCutOffControllerWindowController window;
-    window.setWindowTitle(QStringLiteral("ネットワーク待機中"));
-    window.setMessage(QStringLiteral("待機中です"));
+    window.setWindowTitle(QT_TRANSLATE_NOOP("core", "ネットワーク待機中"));
+    window.setMessage(QT_TRANSLATE_NOOP("core", "待機中です"));
     window.showWindow();
     for (;;) {
         if (!pause(50ms))
@@ -288,8 +288,8 @@ void TQAppMonitor::rebuildNetwork(bool &cancelled)
     cancelled = false;
     const QString gatewayIp = global()->gatewayIp();
     TQConnectCutOffControllerWindowController window;
-    window.setWindowTitle(QStringLiteral("ネットワーク再構築中"));
-    window.setMessage(QStringLiteral("ネットワークを再構築しています。\nそのまま、しばらくお待ちください"));
+    window.setWindowTitle(QT_TRANSLATE_NOOP("core", "ネットワーク再構築中"));
+    window.setMessage(QT_TRANSLATE_NOOP("core", "ネットワークを再構築しています。\nそのまま、しばらくお待ちください"));
     window.showWindow();
     if (!pause(3000ms) || !changeModeToAP(window)) {
         window.close();
@@ -329,13 +329,13 @@ bool TQAppMonitor::clientConnectToAP(TQConnectCutOffControllerWindowController &
     if (!sawEasyNetwork(global()->gatewayIp()))
         return false;
     window.setCancellEnabled(false);
-    window.setMessage(QStringLiteral("接続中です"));
+    window.setMessage(QT_TRANSLATE_NOOP("core", "接続中です"));
     auto *tool = m_appCore ? m_appCore->toolController() : nullptr;
     if (tool && tool->connectToApBySsidInfo(easyRecord(TQConstants::easyNetworkSsidW()))) {
         pause(20000ms);
         return true;
     }
-    TQAlert::error(errorTitle, QStringLiteral("接続できませんでした。"), QStringLiteral("OK"));
+    TQAlert::error(errorTitle, QT_TRANSLATE_NOOP("core", "接続できませんでした。"), QStringLiteral("OK"));
     return false;
 }
 
@@ -343,13 +343,13 @@ bool TQAppMonitor::changeModeToAP(TQConnectCutOffControllerWindowController &win
 {
     window.setCancellEnabled(false);
     pause(50ms);
-    window.setMessage(QStringLiteral("APモードに切替中です"));
+    window.setMessage(QT_TRANSLATE_NOOP("core", "APモードに切替中です"));
     TQNetApi api;
-    if (!api.setVelmoraMode(global()->gatewayIp(), 0)) {
-        TQAlert::error(errorTitle, QStringLiteral("かんたん接続の設定ができません"), QStringLiteral("OK"));
+    if (!api.setVelmoraMode(global()->gatewayIp(), TQDeviceMode::AccessPoint)) {
+        TQAlert::error(errorTitle, QT_TRANSLATE_NOOP("core", "かんたん接続の設定ができません"), QStringLiteral("OK"));
         return false;
     }
-    global()->setSoftMode(0);
+    global()->setSoftMode(TQDeviceMode::AccessPoint);
     pause(25000ms);
     const QList<std::shared_ptr<TQSsidInfo>> ssids = TQMainWindowToolController::easyNetworkSsids();
     if (!api.setVelmoraApSsids(global()->gatewayIp(), ssids)) {
@@ -364,26 +364,26 @@ bool TQAppMonitor::changeModeToClient(TQConnectCutOffControllerWindowController 
 {
     window.setCancellEnabled(false);
     pause(50ms);
-    window.setMessage(QStringLiteral("Clientモードに切替中です"));
+    window.setMessage(QT_TRANSLATE_NOOP("core", "Clientモードに切替中です"));
     TQNetApi api;
-    int mode = 0;
+    int mode = TQDeviceMode::AccessPoint;
     // A failed query counts as access-point mode: the change is then tried.
     if (api.getVelmoraMode(global()->gatewayIp(), mode))
         global()->setSoftMode(mode);
-    if (mode == 1)
+    if (mode == TQDeviceMode::Client)
         return true;
-    if (!api.setVelmoraMode(global()->gatewayIp(), 1)) {
+    if (!api.setVelmoraMode(global()->gatewayIp(), TQDeviceMode::Client)) {
         TQAlert::error(errorTitle, easyFailure, QStringLiteral("OK"));
         return false;
     }
-    global()->setSoftMode(1);
+    global()->setSoftMode(TQDeviceMode::Client);
     pause(25000ms);
     auto *tool = m_appCore ? m_appCore->toolController() : nullptr;
     if (tool && tool->connectToApBySsidInfo(easyRecord(TQConstants::easyNetworkSsidW()))) {
         pause(20000ms);
         return true;
     }
-    TQAlert::error(errorTitle, QStringLiteral("接続できませんでした。"), QStringLiteral("OK"));
+    TQAlert::error(errorTitle, QT_TRANSLATE_NOOP("core", "接続できませんでした。"), QStringLiteral("OK"));
     return false;
 }
 
@@ -400,12 +400,12 @@ bool TQAppMonitor::setGlobalDataAndServer()
     g->setListenIp(listenIp);
     if (gatewayIp.isEmpty())
         return true;
-    int mode = 0;
+    int mode = TQDeviceMode::AccessPoint;
     // A failed query counts as access-point mode.
     if (api.getVelmoraMode(gatewayIp, mode))
         g->setSoftMode(mode);
     QString lanIp = apLanIpBefore;
-    if (mode == 1) {
+    if (mode == TQDeviceMode::Client) {
         QString wanIp;
         api.getVelmoraApIps(gatewayIp, lanIp, wanIp);
         TQNetworkRoutes::reset(gatewayIp, listenIp, lanIp);

@@ -56,7 +56,7 @@ int TQCommonFunctions::getApSignal()
     const TQGlobalData *g = TQGlobalData::sharedManager();
     if (g->softType() == TQSoftType::Client)
         return clientSignal();
-    return g->softMode() == 0 ? 5 : deviceSignal();
+    return g->softMode() == TQDeviceMode::AccessPoint ? 5 : deviceSignal();
 }
 
 TQConnectionMode TQCommonFunctions::getConnectionMode()
@@ -69,16 +69,16 @@ TQConnectionMode TQCommonFunctions::getConnectionMode()
     const TQGlobalData *g = TQGlobalData::sharedManager();
     if (g->softType() == TQSoftType::Client)
         return TQConnectionMode::OtherNetwork;
-    return g->softMode() == 1 ? TQConnectionMode::OtherNetwork : TQConnectionMode::OwnNetwork;
+    return g->softMode() == TQDeviceMode::Client ? TQConnectionMode::OtherNetwork : TQConnectionMode::OwnNetwork;
 }
 
 QString TQCommonFunctions::getConnectionModeText()
 {
     switch (getConnectionMode()) {
     case TQConnectionMode::EasyConnection:
-        return QStringLiteral("かんたん接続");
+        return QT_TRANSLATE_NOOP("core", "かんたん接続");
     case TQConnectionMode::Offline:
-        return QStringLiteral("オフライン");
+        return QT_TRANSLATE_NOOP("core", "オフライン");
     default:
         return ssidInUse().value_or(QString()).mid(2);
     }

@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/log.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -115,6 +116,12 @@ std::optional<QString> TQNmWlanBackend::devicePath(const QString &interfaceName,
     if (error.isEmpty())
         error = QStringLiteral("Wi-Fi interface %1 is not powered").arg(interfaceName);
     return std::nullopt;
+}
+
+bool TQNmWlanBackend::facilityMissing()
+{
+    const QDBusConnection c = bus();
+    return !c.isConnected() || !c.interface() || !c.interface()->isServiceRegistered(service).value();
 }
 
 QStringList TQNmWlanBackend::poweredInterfaces()

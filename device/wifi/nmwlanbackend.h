@@ -17,6 +17,7 @@ public:
     explicit TQNmWlanBackend(QString bus);
 
     QStringList poweredInterfaces() override;
+    bool facilityMissing() override;
     TQWlanScan scan(const QString &interfaceName) override;
     std::optional<QString> currentNetwork(const QString &interfaceName) override;
     bool join(const QString &interfaceName, const TQWlanNetwork &network,

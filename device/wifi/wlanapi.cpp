@@ -36,6 +36,8 @@ QStringList TQWlanApi::supportedInterfaces() { return backend()->poweredInterfac
 
 bool TQWlanApi::isWlanSupported() { return !supportedInterfaces().isEmpty(); }
 
+bool TQWlanApi::isFacilityMissing() { return backend()->facilityMissing(); }
+
 std::optional<QString> TQWlanApi::firstInterface()
 {
     const QStringList names = supportedInterfaces();

@@ -18,6 +18,8 @@ class TQWlanApi
 public:
     static QStringList supportedInterfaces();
     static bool isWlanSupported();
+    // The Wi-Fi facility itself is not running (NetworkManager).
+    static bool isFacilityMissing();
     // Appends one record per network seen (ssid, rssi = dBm + 100), in the
     // order of the scan. True when the scan succeeded, even with no network.
     static bool getSsidList(QList<std::shared_ptr<TQSsidInfo>> &ssidList);

@@ -38,6 +38,9 @@ public:
 
     // Names of the Wi-Fi interfaces whose radio is on, in the facility's order.
     virtual QStringList poweredInterfaces() = 0;
+    // True when the facility itself is not there (NetworkManager not
+    // running), rather than there without a usable interface.
+    virtual bool facilityMissing() { return false; }
     // A fresh scan on one interface.
     virtual TQWlanScan scan(const QString &interfaceName) = 0;
     // The SSID the interface is associated with, or none.

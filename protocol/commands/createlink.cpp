@@ -1,4 +1,6 @@
+#include "boxes/fileoperationmanager.h"
 #include "protocol/commands/createlink.h"
+#include "core/text.h"
 
 #include "core/globaldata.h"
 #include "protocol/commands/payload.h"
@@ -130,7 +132,7 @@ void TQCreateLinkHandler::execSub2()
         itemName.chop(1);
     itemName = itemName.mid(itemName.lastIndexOf(u'/') + 1);
     const std::lock_guard naming(freeNameLock());
-    const QByteArray alias = autonameAt(link->dir.get(), QFile::encodeName(QStringLiteral("%1 のエイリアス").arg(itemName)), false);
+    const QByteArray alias = autonameAt(link->dir.get(), QFile::encodeName(TQFileOperationManager::aliasName(itemName)), false);
     if (::symlinkat(QFile::encodeName(destination).constData(), link->dir.get(), alias.constData()) != 0)
         return replyError(TQError::AccessFailed);
     reply(TQPacket::PhaseFinish);

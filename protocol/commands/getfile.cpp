@@ -26,14 +26,24 @@ bool TQGetFileCommand::doSubJob1(TQPacket &request)
     return true;
 }
 
-void TQGetFileCommand::collect(QByteArrayView chunk)
+bool TQGetFileCommand::collect(QByteArrayView chunk)
 {
-    // Never more than was asked for, whatever the member sends.
+    // Never more than was asked for: a member that sends more is wrong
+    // about the file, and none of what it sent is written.
     const quint64 room = m_uSize - qMin<quint64>(m_uSize, quint64(m_pFileData.size()));
-    const auto n = qsizetype(qMin<quint64>(room, quint64(chunk.size())));
-    m_pFileData.append(chunk.first(n));
-    m_uPos += quint64(n);
-    m_uDoneSize += quint64(n);
+    if (quint64(chunk.size()) > room) {
+        TQLog::error(QStringLiteral("get file reply longer than asked. ip=%1 asked=%2 more=%3")
+                         .arg(m_szIP)
+                         .arg(m_uSize)
+                         .arg(quint64(chunk.size()) - room));
+        setLastError(TQError::TooMuch);
+        m_pFileData.clear();
+        return false;
+    }
+    m_pFileData.append(chunk);
+    m_uPos += quint64(chunk.size());
+    m_uDoneSize += quint64(chunk.size());
+    return true;
 }
 
 bool TQGetFileCommand::doSubJob2(const TQPacket &response, TQPacket &request)
@@ -41,7 +51,8 @@ bool TQGetFileCommand::doSubJob2(const TQPacket &response, TQPacket &request)
     if (m_bAccepted)
         ++m_uChunkReplies;
     m_bAccepted = true;
-    collect(payloadOf(response));
+    if (!collect(payloadOf(response)))
+        return false;
     setRequest(request, TQPacket::PhaseContinue);
     return true;
 }
@@ -87,7 +98,8 @@ bool TQGetFileCommand::writePiece()
 bool TQGetFileCommand::doSubJob3(const TQPacket &response, TQPacket &request)
 {
     ++m_uChunkReplies;
-    collect(payloadOf(response));
+    if (!collect(payloadOf(response)))
+        return false;
     if (!writePiece())
         return false;
     makeFinishPacket(request);

@@ -32,7 +32,7 @@ protected:
     bool doSubJobAhead(TQPacket &request) override;
 
 private:
-    void collect(QByteArrayView chunk);
+    bool collect(QByteArrayView chunk);
     bool writePiece();
 
     QByteArray m_pFileData;

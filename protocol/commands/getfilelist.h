@@ -13,7 +13,11 @@
 class TQGetFileListCommand : public TQFileCommand
 {
 public:
-    TQGetFileListCommand() : TQFileCommand(3) { m_waitUntilDone = true; }
+    TQGetFileListCommand() : TQFileCommand(3)
+    {
+        m_waitUntilDone = true;
+        setTotalTimeLimit(totalTimeLimitMs());
+    }
 
     // The largest listing this side accepts; a peer announcing more is
     // refused before anything is allocated.

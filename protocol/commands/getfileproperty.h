@@ -13,7 +13,7 @@
 class TQGetFilePropertyCommand : public TQFileCommand
 {
 public:
-    TQGetFilePropertyCommand() : TQFileCommand(4) {}
+    TQGetFilePropertyCommand() : TQFileCommand(4) { setTotalTimeLimit(totalTimeLimitMs()); }
     ~TQGetFilePropertyCommand() override { waitForEnd(); }
 
     void begin(const QString &ip, quint32 port, const QString &sRemoteFilePath);

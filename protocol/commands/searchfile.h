@@ -11,7 +11,11 @@
 class TQSearchFileCommand : public TQFileCommand
 {
 public:
-    TQSearchFileCommand() : TQFileCommand(11) { m_waitUntilDone = true; }
+    TQSearchFileCommand() : TQFileCommand(11)
+    {
+        m_waitUntilDone = true;
+        setTotalTimeLimit(totalTimeLimitMs());
+    }
 
     void begin(const QString &ip, quint32 port, const QString &sDirName, const QString &sCondition);
     // The search-result document, or none when the conversation did not complete.

@@ -38,6 +38,10 @@
             <translation>Shares the Velmora device's disk with the members of its wireless LAN.</translation>
         </message>
         <message>
+            <source>GNU 一般公衆利用許諾書 バージョン 3 以降 (GPL-3.0-or-later) の下で配布されます。無保証です。</source>
+            <translation>Distributed under the GNU General Public License, version 3 or later (GPL-3.0-or-later), without any warranty.</translation>
+        </message>
+        <message>
             <source>アップデートの確認</source>
             <translation>Check for Updates</translation>
         </message>
@@ -419,6 +423,91 @@ and start the application again.</translation>
         <message>
             <source>開く</source>
             <translation>Open</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQOpenedDocuments</name>
+        <message>
+            <source>書類の保存</source>
+            <translation>Save Document</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot;が変更されました。メンバー「%2」に保存しますか？</source>
+            <translation>&quot;%1&quot; has changed. Save it to the member &quot;%2&quot;?</translation>
+        </message>
+        <message>
+            <source>置き換える</source>
+            <translation>Replace</translation>
+        </message>
+        <message>
+            <source>両方残す</source>
+            <translation>Keep Both</translation>
+        </message>
+        <message>
+            <source>保存しない</source>
+            <translation>Don&apos;t Save</translation>
+        </message>
+        <message>
+            <source>「両方残す」を選ぶと、メンバーの元の書類はそのままで、変更した書類が別の名前で保存されます。</source>
+            <translation>&quot;Keep Both&quot; leaves the member&apos;s document as it is and saves yours under another name.</translation>
+        </message>
+        <message>
+            <source>エラー</source>
+            <translation>Error</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot;をメンバーに保存できませんでした。</source>
+            <translation>&quot;%1&quot; could not be saved to the member.</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>OK</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot;は、開いた後にメンバー側で変更されています。</source>
+            <translation>&quot;%1&quot; has been changed on the member since you opened it.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot;は、開いた後にメンバー側で削除または移動されています。</source>
+            <translation>&quot;%1&quot; has been deleted or moved on the member since you opened it.</translation>
+        </message>
+        <message>
+            <source>「置き換える」を選ぶと、メンバー側の変更は失われます。</source>
+            <translation>&quot;Replace&quot; loses the changes made on the member.</translation>
+        </message>
+        <message>
+            <source>%1（%2）</source>
+            <translation>%1 (%2)</translation>
+        </message>
+        <message>
+            <source>終了</source>
+            <translation>Quit</translation>
+        </message>
+        <message>
+            <source>次の書類は変更されていますが、メンバーに保存されていません。
+%1</source>
+            <translation>These documents have changed but are not saved to their members:
+%1</translation>
+        </message>
+        <message>
+            <source>保存して終了</source>
+            <translation>Save and Quit</translation>
+        </message>
+        <message>
+            <source>保存せずに終了</source>
+            <translation>Quit Without Saving</translation>
+        </message>
+        <message>
+            <source>キャンセル</source>
+            <translation>Cancel</translation>
+        </message>
+        <message>
+            <source>保存せずに終了すると、変更は失われます。</source>
+            <translation>Quitting without saving loses the changes.</translation>
+        </message>
+        <message>
+            <source>メンバーに保存できなかった書類があるため、終了を取り消しました。</source>
+            <translation>Some documents could not be saved to their members, so the quit was cancelled.</translation>
         </message>
     </context>
     <context>
@@ -953,22 +1042,6 @@ Use Member List in the Settings menu.</translation>
             <translation>Velmora Client Software</translation>
         </message>
         <message>
-            <source>エラー</source>
-            <translation>Error</translation>
-        </message>
-        <message>
-            <source>ヴェルモラデバイスを取り出せませんでした。</source>
-            <translation>The Velmora device could not be removed.</translation>
-        </message>
-        <message>
-            <source>OK</source>
-            <translation>OK</translation>
-        </message>
-        <message>
-            <source>「ヴェルモラ」はコンピュータから安全に取り外すことができます。</source>
-            <translation>The Velmora device can now be safely removed from the computer.</translation>
-        </message>
-        <message>
             <source>閉じる</source>
             <translation>Close</translation>
         </message>
@@ -983,6 +1056,10 @@ Use Member List in the Settings menu.</translation>
         <message>
             <source>配信状況...</source>
             <translation>Deliveries...</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ ヘルプ</source>
+            <translation>Velmora Help</translation>
         </message>
     </context>
     <context>
@@ -1427,12 +1504,6 @@ The other members join the network with this name and password.</translation>
             <source>（応答なし）</source>
             <translation> (not answering)</translation>
         </message>
-        <message>
-            <source>メンバーを選択してください。
-「設定」メニューの「メンバーリスト」から選べます。</source>
-            <translation>Choose a member.
-Use Member List in the Settings menu.</translation>
-        </message>
     </context>
     <context>
         <name>TQProcessingWindow</name>
@@ -1454,6 +1525,135 @@ Use Member List in the Settings menu.</translation>
         <message>
             <source>すべて</source>
             <translation>All</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQSearchEverywhere</name>
+        <message>
+            <source>すべてのメンバーから検索</source>
+            <translation>Search all members</translation>
+        </message>
+        <message>
+            <source>このコンピュータとすべてのメンバーのボックスからファイルを探します (Ctrl+Shift+F)</source>
+            <translation>Find files in the boxes of this computer and every member (Ctrl+Shift+F)</translation>
+        </message>
+        <message>
+            <source>すべてのメンバーから検索...</source>
+            <translation>Search All Members...</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQSearchResultsModel</name>
+        <message>
+            <source>検索するメンバーがいません</source>
+            <translation>No member to search</translation>
+        </message>
+        <message>
+            <source>このコンピュータ</source>
+            <translation>This Computer</translation>
+        </message>
+        <message>
+            <source>%1 件（%3 メンバー中 %2 メンバーで検索済み）</source>
+            <translation>%1 found on %2 of %3 members</translation>
+        </message>
+        <message>
+            <source>、%1 メンバーが検索中</source>
+            <translation>; %1 still searching</translation>
+        </message>
+        <message>
+            <source>、%1 メンバーが応答なし</source>
+            <translation>; %1 did not answer</translation>
+        </message>
+        <message>
+            <source>検索中...（%1 件）</source>
+            <translation>Searching... (%1 found)</translation>
+        </message>
+        <message>
+            <source>%1 件</source>
+            <translation>%1 found</translation>
+        </message>
+        <message>
+            <source>%1 件（以降は省略）</source>
+            <translation>%1 found (more left out)</translation>
+        </message>
+        <message>
+            <source>検索できませんでした</source>
+            <translation>Could not search</translation>
+        </message>
+        <message>
+            <source>応答がありません</source>
+            <translation>Did not answer</translation>
+        </message>
+        <message>
+            <source>中止しました（%1 件）</source>
+            <translation>Stopped (%1 found)</translation>
+        </message>
+        <message>
+            <source>名前</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>フォルダ</source>
+            <translation>Folder</translation>
+        </message>
+        <message>
+            <source>サイズ</source>
+            <translation>Size</translation>
+        </message>
+        <message>
+            <source>変更日</source>
+            <translation>Date Modified</translation>
+        </message>
+    </context>
+    <context>
+        <name>TQSearchWindow</name>
+        <message>
+            <source>すべてのメンバーから検索</source>
+            <translation>Search All Members</translation>
+        </message>
+        <message>
+            <source>ファイル名</source>
+            <translation>File name</translation>
+        </message>
+        <message>
+            <source>検索</source>
+            <translation>Search</translation>
+        </message>
+        <message>
+            <source>中止</source>
+            <translation>Stop</translation>
+        </message>
+        <message>
+            <source>すべての種類</source>
+            <translation>All Kinds</translation>
+        </message>
+        <message>
+            <source>フォルダ</source>
+            <translation>Folders</translation>
+        </message>
+        <message>
+            <source>書類</source>
+            <translation>Documents</translation>
+        </message>
+        <message>
+            <source>画像</source>
+            <translation>Images</translation>
+        </message>
+        <message>
+            <source>音楽</source>
+            <translation>Music</translation>
+        </message>
+        <message>
+            <source>ムービー</source>
+            <translation>Movies</translation>
+        </message>
+        <message>
+            <source>その他のファイル</source>
+            <translation>Other Files</translation>
+        </message>
+        <message>
+            <source>検索：%1</source>
+            <translation>Search: %1</translation>
         </message>
     </context>
     <context>
@@ -1494,8 +1694,8 @@ Use Member List in the Settings menu.</translation>
             <translation>OK</translation>
         </message>
         <message>
-            <source>ヴェルモラ専用ソフト for Mac</source>
-            <translation>Velmora software</translation>
+            <source>ヴェルモラ専用ソフト for Linux</source>
+            <translation>Velmora software for Linux</translation>
         </message>
     </context>
     <context>
@@ -1651,6 +1851,10 @@ Use Member List in the Settings menu.</translation>
             <translation>Cannot connect to the data-sharing service (Velmorad).</translation>
         </message>
         <message>
+            <source>データ共有サービス(velmorad)を使う権限がありません。ユーザー %2 をグループ %1 に加えて (sudo usermod -a -G %1 %2)、ログインし直してください。</source>
+            <translation>You lack access to the data-sharing service (velmorad): add the user %2 to the group %1 (sudo usermod -a -G %1 %2), then log in again.</translation>
+        </message>
+        <message>
             <source>公開</source>
             <translation>Published</translation>
         </message>
@@ -1733,6 +1937,14 @@ Format the device?</translation>
             <translation>Box 1</translation>
         </message>
         <message>
+            <source>メンバーの応答が制限時間内に終わりませんでした。</source>
+            <translation>The member did not finish its answer within the time limit.</translation>
+        </message>
+        <message>
+            <source>メンバーから求めた以上のデータが届きました。</source>
+            <translation>The member sent more data than was asked for.</translation>
+        </message>
+        <message>
             <source>エラーが発生しました。</source>
             <translation>An error occurred.</translation>
         </message>
@@ -1743,32 +1955,16 @@ Format the device?</translation>
 Enter another name.</translation>
         </message>
         <message>
-            <source>ファイルのリネームに失敗。path=%1 , toPath=%2 , error=%3</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" の名前を変更できません。</source>
             <translation>"%1" cannot be renamed.</translation>
-        </message>
-        <message>
-            <source>ファイルの削除に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>"%1" が削除できません。</source>
             <translation>"%1" cannot be deleted.</translation>
         </message>
         <message>
-            <source>ファイルの作成に失敗。path=%1</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" ファイルが作成できません。</source>
             <translation>The file "%1" cannot be created.</translation>
-        </message>
-        <message>
-            <source>フォルダの作成に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>"%1" フォルダが作成できません。</source>
@@ -1779,16 +1975,8 @@ Enter another name.</translation>
             <translation>%1 alias</translation>
         </message>
         <message>
-            <source>エイリアスの作成に失敗。path=%1 , srcPath=%2 , error=%3</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" のエイリアスが作成できません。</source>
             <translation>An alias of "%1" cannot be made.</translation>
-        </message>
-        <message>
-            <source>ファイル一覧の取得に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>フォルダ</source>
@@ -1797,14 +1985,6 @@ Enter another name.</translation>
         <message>
             <source>%1 バイト</source>
             <translation>%1 bytes</translation>
-        </message>
-        <message>
-            <source>ファイルの属性の取得に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <source>ファイルシステムの属性の取得に失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>データ交換サーバが起動できません。
@@ -1821,28 +2001,12 @@ If another user is running Velmora, quit it there.</translation>
             <translation>Offline</translation>
         </message>
         <message>
-            <source>フォルダの読み込みに失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" の内容を読み込めません。</source>
             <translation>The contents of "%1" cannot be read.</translation>
         </message>
         <message>
-            <source>移動元のフォルダを残します。path=%1</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <source>"%1" をコピーできません。</source>
             <translation>"%1" cannot be copied.</translation>
-        </message>
-        <message>
-            <source>ファイルのコピーに失敗。path=%1 , toPath=%2 , error=%3</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <source>ファイルのコピーに失敗。path=%1 , error=%2</source>
-            <translation type="unfinished" />
         </message>
         <message>
             <source>コピーの準備中．．．</source>
@@ -1915,10 +2079,6 @@ Try again once they have finished with it.</translation>
 The member may no longer be answering.</translation>
         </message>
         <message>
-            <source>　　　</source>
-            <translation>　　　</translation>
-        </message>
-        <message>
             <source>かんたん接続の設定ができません。</source>
             <translation>Easy Connection cannot be set up.</translation>
         </message>
@@ -1975,8 +2135,8 @@ The member may no longer be answering.</translation>
             <translation>Getting the device's information...</translation>
         </message>
         <message>
-            <source>ヴェルモラ専用ソフト for Mac</source>
-            <translation>Velmora software</translation>
+            <source>ヴェルモラ専用ソフト for Linux</source>
+            <translation>Velmora software for Linux</translation>
         </message>
         <message>
             <source>「ヴェルモラ」本体との接続が確認できません。
@@ -2087,6 +2247,14 @@ Please wait</translation>
             <translation>Enable the wireless LAN device.</translation>
         </message>
         <message>
+            <source>NetworkManager が起動していません。</source>
+            <translation>NetworkManager is not running.</translation>
+        </message>
+        <message>
+            <source>無線LANを使うには NetworkManager を起動してから、アプリを起動してください。</source>
+            <translation>Start NetworkManager, which runs the Wi-Fi, then start the application.</translation>
+        </message>
+        <message>
             <source>ヴェルモラデバイスを認識することができません。</source>
             <translation>The Velmora device cannot be recognised.</translation>
         </message>
@@ -2143,16 +2311,133 @@ Send it again?</translation>
             <translation>Enter a password of 8 to 63 letters, digits (a-z, A-Z, 0-9) and "-", or of 64 hexadecimal digits (a-f, A-F, 0-9).</translation>
         </message>
         <message>
-            <source>fail insert 'chat msg'.</source>
-            <translation>The message could not be saved.</translation>
-        </message>
-        <message>
             <source>メッセージ</source>
             <translation>Messages</translation>
         </message>
         <message>
             <source>次の配信は相手が見つからないまま待機期間を過ぎたため、中止しました。</source>
             <translation>These deliveries were given up: the members were not seen again within the waiting time.</translation>
+        </message>
+        <message>
+            <source>キャンセルされました。</source>
+            <translation>Cancelled.</translation>
+        </message>
+        <message>
+            <source>フォルダーではありません。</source>
+            <translation>This is not a folder.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; にコピーできません。</source>
+            <translation>Cannot copy to &quot;%1&quot;.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; は名前として使えないため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: its name cannot be used.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; は階層が深すぎるため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: its folders are nested too deeply.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; から先は項目が多すぎるため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: it holds too many items.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; は途中までしか届かなかったため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: only part of it arrived.</translation>
+        </message>
+        <message>
+            <source>%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。</source>
+            <translation>%1 sent you data by multicast. Look in the receive-only box.</translation>
+        </message>
+        <message>
+            <source>次のエイリアスはコピーできませんでした（指す先がコピーする範囲の外にあり、メンバーが内容を送りません）：
+%1</source>
+            <translation>These aliases could not be copied (they point outside what is copied, and the member does not send what they point to):
+%1</translation>
+        </message>
+        <message>
+            <source>ほか %1 項目</source>
+            <translation>and %1 more</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; はメンバーの一覧にある大きさより長く届いたため、コピーできません。</source>
+            <translation>&quot;%1&quot; cannot be copied: more arrived than the member listed.</translation>
+        </message>
+    </context>
+    <context>
+        <name>velmora-cli</name>
+        <message>
+            <source>velmora-cli: %1 から受け取りの返事がありません。もう一度送ります</source>
+            <translation>velmora-cli: not confirmed by %1; sending again</translation>
+        </message>
+        <message>
+            <source>velmora-cli: %1 から受け取りの返事がありません</source>
+            <translation>velmora-cli: not confirmed by %1</translation>
+        </message>
+        <message>
+            <source>%1：%2 個のファイルを届け、通知を送りました</source>
+            <translation>%1: %2 files delivered, notice sent</translation>
+        </message>
+        <message>
+            <source>%1（通知）</source>
+            <translation>%1 (notice)</translation>
+        </message>
+        <message>
+            <source>%1：失敗しました</source>
+            <translation>%1: failed</translation>
+        </message>
+        <message>
+            <source>%2 のポート %1 は応答しません（相手のソフトウェアは動いていますか？）</source>
+            <translation>nothing answers on port %1 at %2 (is the software running there?)</translation>
+        </message>
+        <message>
+            <source>%1 が応答しません（このネットワークにいますか？）</source>
+            <translation>%1 does not answer (is it on this network?)</translation>
+        </message>
+        <message>
+            <source>%1 に接続できません：%2</source>
+            <translation>%1 cannot be reached: %2</translation>
+        </message>
+        <message>
+            <source>（%1）</source>
+            <translation> (%1)</translation>
+        </message>
+        <message>
+            <source>（%1 は接続を受けましたが応答しませんでした。止まっているか忙しいのかもしれません）</source>
+            <translation> (%1 took the connection but did not answer: stopped or busy?)</translation>
+        </message>
+        <message>
+            <source>velmora-cli: “%1” はコピー先にすでにあります。--replace か --keep-both で決めてください</source>
+            <translation>velmora-cli: &quot;%1&quot; already exists at the target; use --replace or --keep-both to settle it</translation>
+        </message>
+        <message>
+            <source>velmora-cli: “%1” はコピー先にすでにあります。--merge か --keep-both で決めてください</source>
+            <translation>velmora-cli: &quot;%1&quot; already exists at the target; use --merge or --keep-both to settle it</translation>
+        </message>
+        <message>
+            <source>[r] 置き換える、[k] 両方残す、[s] スキップ、[c] キャンセル；R/K/S でこのあとすべて同じ</source>
+            <translation>[r] replace, [k] keep both, [s] skip, [c] cancel; R/K/S for all</translation>
+        </message>
+        <message>
+            <source>[m] 結合する、[k] 両方残す、[s] スキップ、[c] キャンセル；M/K/S でこのあとすべて同じ</source>
+            <translation>[m] merge, [k] keep both, [s] skip, [c] cancel; M/K/S for all</translation>
+        </message>
+        <message>
+            <source>velmora-cli: キャンセルしました</source>
+            <translation>velmora-cli: cancelled</translation>
+        </message>
+        <message>
+            <source>1 項目</source>
+            <translation>1 item</translation>
+        </message>
+        <message>
+            <source>%1 項目</source>
+            <translation>%1 items</translation>
+        </message>
+        <message>
+            <source>%1、%2 を %3 秒で（%4）</source>
+            <translation>%1, %2 in %3 s (%4)</translation>
         </message>
     </context>
 </TS>

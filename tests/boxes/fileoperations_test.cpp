@@ -31,7 +31,7 @@ protected:
     {
         QStringList out;
         for (const auto &a : frontEnd.alerts())
-            out << a.message;
+            out << a.message.source();
         return out;
     }
 };

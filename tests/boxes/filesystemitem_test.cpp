@@ -40,12 +40,12 @@ struct SizeCase
 const SizeCase kSizeCases[] = {
     {0, "0 バイト"},
     {1023, "1023 バイト"},
-    {1024, "1 KB"},
-    {1048575, "1023 KB"},
-    {1048576, "1.0 MB"},
-    {1073741823, "1024.0 MB"},
-    {1073741824, "1.0 GB"},
-    {5368709120, "5.0 GB"},
+    {1024, "1 KiB"},
+    {1048575, "1023 KiB"},
+    {1048576, "1.0 MiB"},
+    {1073741823, "1024.0 MiB"},
+    {1073741824, "1.0 GiB"},
+    {5368709120, "5.0 GiB"},
 };
 
 class SizeTextTest : public ItemTest, public ::testing::WithParamInterface<SizeCase> {};
@@ -196,7 +196,7 @@ TEST_F(ItemTest, RemoteEntriesFromAFileList)
     EXPECT_EQ(file->relativePath(), QStringLiteral("a.txt"));
     EXPECT_EQ(file->ipAddress(), ip);
     EXPECT_FALSE(file->isDir());
-    EXPECT_EQ(file->fileSize(), QStringLiteral("2 KB"));
+    EXPECT_EQ(file->fileSize(), QStringLiteral("2 KiB"));
     EXPECT_EQ(file->fileKind(), QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain")).comment());
     EXPECT_EQ(file->fileIcon(), QStringLiteral("text-plain"));
     EXPECT_EQ(file->modifiedDateDate(), QDateTime::fromSecsSinceEpoch(1700000000));

@@ -15,7 +15,7 @@ protected:
         SandboxedTest::SetUp();
         schedule->resetForTesting();
         schedule->setClockForTesting([this] { return now; });
-        TQGlobalData::sharedManager()->setSoftMode(0);
+        TQGlobalData::sharedManager()->setSoftMode(TQDeviceMode::AccessPoint);
     }
     void TearDown() override
     {
@@ -84,7 +84,7 @@ TEST_F(SlotScheduleTest, ClientModeRefusesAndLeavesTheListAlone)
 {
     ask(QStringLiteral("10.0.0.1"), now);
     now += 500;
-    TQGlobalData::sharedManager()->setSoftMode(1);
+    TQGlobalData::sharedManager()->setSoftMode(TQDeviceMode::Client);
     TQClientInfo info{QStringLiteral("10.0.0.2"), 0, 77};
     EXPECT_FALSE(schedule->clientInfoDeal(&info));
     EXPECT_FALSE(schedule->clientInfoDeal(nullptr));

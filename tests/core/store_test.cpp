@@ -65,7 +65,7 @@ protected:
     {
         QStringList out;
         for (const TQAlertRequest &a : frontEnd.alerts())
-            out << a.message;
+            out << a.message.source();
         return out;
     }
 };
@@ -144,7 +144,7 @@ TEST_F(StoreTest, DamagedOrForeignFileIsKeptAsideAndReplacedByAFreshStore)
         const QString keptFile = dataDir() + u'/' + kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).first();
         EXPECT_EQ(fileBytes(keptFile), original);
         ASSERT_EQ(frontEnd.alerts().size(), alertsBefore + 1);
-        EXPECT_TRUE(frontEnd.alerts().last().message.contains(keptFile));
+        EXPECT_TRUE(frontEnd.alerts().last().message.source().contains(keptFile));
     }
 }
 

@@ -102,3 +102,40 @@ TEST_F(ProxyRecovery, CallsFromSeveralThreadsShareTheOneConnection)
 }
 
 } // namespace
+
+namespace {
+
+// A bus that refuses every call to the service, as the system bus refuses
+// a user outside the group.
+class ProxyRefused : public DaemonTest
+{
+protected:
+    TQPrivateBus::Options busOptions() const override
+    {
+        policy = std::make_unique<QTemporaryDir>();
+        const QString out = policy->path() + QStringLiteral("/deny.conf");
+        writeFile(out, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\"><busconfig>"
+                       "<policy context=\"mandatory\"><deny send_destination=\"com.velmora.Velmorad\"/></policy>"
+                       "</busconfig>");
+        return {false, out};
+    }
+    mutable std::unique_ptr<QTemporaryDir> policy;
+};
+
+TEST_F(ProxyRefused, AUserTheBusRefusesIsToldToJoinTheGroupNotThatTheServiceIsDown)
+{
+    ASSERT_TRUE(daemon.start(*bus, {QStringLiteral("--backend"), QStringLiteral("simulated")})) << qPrintable(daemon.output());
+    ASSERT_TRUE(TQServerProxy::sharedManager()->isServerRunning());
+    try {
+        TQMisc::listDevices();
+        ADD_FAILURE() << "no exception";
+    } catch (const TQException &e) {
+        EXPECT_EQ(e.name(), QStringLiteral("Fatal error"));
+        EXPECT_NE(e.reason(), TQServerProxy::unreachableReason());
+        EXPECT_TRUE(e.reason().contains(QStringLiteral("usermod -a -G " VELMORA_GROUP " "))) << qPrintable(e.reason());
+        EXPECT_TRUE(e.reason().contains(QStringLiteral("グループ " VELMORA_GROUP))) << qPrintable(e.reason());
+    }
+}
+
+} // namespace

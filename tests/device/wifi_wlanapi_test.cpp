@@ -211,7 +211,7 @@ TEST_F(ApSignalTest, ServerWithItsOwnNetworkIsFull)
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
     g->setSoftType(TQSoftType::Server);
-    g->setSoftMode(0);
+    g->setSoftMode(TQDeviceMode::AccessPoint);
     EXPECT_EQ(TQCommonFunctions::getApSignal(), 5);
 }
 
@@ -225,7 +225,7 @@ TEST_F(ApSignalTest, ServerWhoseDeviceIsAClientScalesTheDevicesSignal)
     const Case cases[] = {{"72", 5}, {"49", 4}, {"37", 3}, {"9", 0}, {"-20", 0}};
     TQGlobalData *g = TQGlobalData::sharedManager();
     g->setSoftType(TQSoftType::Server);
-    g->setSoftMode(1);
+    g->setSoftMode(TQDeviceMode::Client);
     g->setGatewayIp(QStringLiteral("127.0.0.1"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rssi);

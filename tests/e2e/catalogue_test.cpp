@@ -45,3 +45,14 @@ TEST_F(HeadlessCatalogueTest, AlertsAndProgressInTheUsersLanguage)
         EXPECT_TRUE(err.contains(r.progress)) << r.lang << ": " << err.toStdString();
     }
 }
+
+TEST_F(HeadlessCatalogueTest, HelpNamesTheProgram)
+{
+    QProcess p;
+    p.start(QStringLiteral(VELMORA_BINARY_DIR "/app/velmora"), {QStringLiteral("--help")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: velmora "))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("executable_name"))) << out.toStdString();
+}

@@ -119,10 +119,19 @@ TEST(StartUp, FailureRowsEndTheStartUp)
     const QString busWlan = net.startService(QStringLiteral("wlan"), {});
     auto &wlan = net.startMember(QStringLiteral("wlan"), net.address(0, 4), busWlan,
                                  {QStringLiteral("--wifi-backend"), net.wifi(QStringLiteral("wlan"), QString(), {}, false)});
-    const std::pair<const TQE2EProcess *, QString> cases[] = {{&two, rowPlural}, {&none, rowService}, {&wlan, rowWlan}};
+    // Client software where NetworkManager is not running (its bus has no
+    // NetworkManager): said so, not "enable the wireless LAN device".
+    const QString busNoNm = net.startService(QStringLiteral("nonm"), {});
+    auto &noNm = net.startMember(QStringLiteral("nonm"), net.address(0, 5), busNoNm,
+                                 {QStringLiteral("--wifi-backend"), QStringLiteral("networkmanager"),
+                                  QStringLiteral("--wifi-bus"), busNoNm});
+    const std::pair<const TQE2EProcess *, QString> cases[] = {
+        {&two, rowPlural}, {&none, rowService}, {&wlan, rowWlan}, {&noNm, QStringLiteral("NetworkManager が起動していません。")}};
     for (const auto &[member, message] : cases) {
         EXPECT_EQ(member->waitForExit(), 1) << qPrintable(member->name);
         EXPECT_TRUE(member->err().contains(message)) << qPrintable(member->name) << qPrintable(member->err());
+        if (member == &noNm)
+            EXPECT_FALSE(member->err().contains(rowWlan)) << qPrintable(member->err());
         EXPECT_TRUE(member->out().contains(QStringLiteral("start-up failed"))) << qPrintable(member->name);
     }
 }
@@ -186,7 +195,7 @@ TEST(StartUp, SigtermEndsInOrderAndFreesThePort)
     const QString bus = net.startService(QStringLiteral("A"), {net.device(QStringLiteral("A"), QStringLiteral("/dev/sdx"))});
     auto &server = net.startMember(QStringLiteral("A"), net.address(0, 100), bus);
     ASSERT_TRUE(TQE2ENetwork::waitReady(server)) << qPrintable(server.err());
-    EXPECT_TRUE(server.out().contains(QStringLiteral("update available: ヴェルモラ専用ソフト for Mac 2.0 http://127.0.0.1/download")))
+    EXPECT_TRUE(server.out().contains(QStringLiteral("update available: ヴェルモラ専用ソフト for Linux 2.0 http://127.0.0.1/download")))
         << qPrintable(server.out());
     server.signal(SIGTERM);
     EXPECT_EQ(server.waitForExit(), 0);

@@ -5,7 +5,10 @@
 // so that its listings may name anything and its files may hold anything.
 // It serves the file list (3) and get file (1), one connection after the
 // other as the real server does, from scripts the test gives; a listing is
-// made when it is asked for, so a tree may be endless.
+// made when it is asked for, so a tree may be endless. A test may answer
+// any other command itself (other()), and may have listings trickle in
+// for ever (trickle()); with a searcher it answers the search (11) with
+// whatever document the test writes.
 
 #include <QByteArray>
 #include <QList>
@@ -39,8 +42,17 @@ public:
     // The bytes of a file from offset, at most length; none for error 4.
     using Reader = std::function<std::optional<QByteArray>(const QString &path, quint64 offset, quint32 length)>;
 
-    HostileMember(const char *address, Lister lister, Reader reader)
-        : m_address(QString::fromLatin1(address)), m_lister(std::move(lister)), m_reader(std::move(reader))
+    // The search-result document for a folder and condition ("/"
+    // separators), or none for error 3. It runs on the member's thread: a
+    // searcher that sleeps makes a slow member.
+    using Searcher = std::function<std::optional<QString>(const QString &folder, const QString &condition)>;
+    // Answers a command that is neither 3 nor 1 (cmd, the phase-1 payload)
+    // on fd, with reply() and readPacket(); false: error 1 is sent.
+    using Other = std::function<bool(int fd, quint8 cmd, const QByteArray &payload)>;
+
+    HostileMember(const char *address, Lister lister, Reader reader, Other other = {})
+        : m_address(QString::fromLatin1(address)), m_lister(std::move(lister)), m_reader(std::move(reader)),
+          m_other(std::move(other))
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -62,6 +74,25 @@ public:
         ::close(m_listen);
     }
 
+    // Before the first search arrives.
+    void setSearcher(Searcher searcher)
+    {
+        std::lock_guard locker(m_lock);
+        m_searcher = std::move(searcher);
+    }
+    // What it answers to member information (13) and a search (11): the
+    // documents as given (none: error 1).
+    void setMemberXml(const QString &xml)
+    {
+        std::lock_guard locker(m_lock);
+        m_memberXml = xml;
+    }
+    void setSearchDocument(const QString &document)
+    {
+        std::lock_guard locker(m_lock);
+        m_searchDocument = document;
+    }
+
     QString address() const { return m_address; }
     int port() const { return m_port; }
     int listings() const { return m_listings; }
@@ -70,6 +101,21 @@ public:
         std::lock_guard locker(m_lock);
         return m_fetched;
     }
+
+    // Every listing from now on announces a long document and then sends
+    // it two bytes at a time, one reply every everyMs, for as long as the
+    // caller keeps asking.
+    void trickle(int everyMs) { m_trickleMs = everyMs; }
+    // Conversations of a listing that the caller gave up on (it closed the connection).
+    int abandonedListings() const { return m_abandoned; }
+
+    // For Other: one reply packet.
+    static bool reply(int fd, quint8 cmd, quint8 phase, const QByteArray &payload = {})
+    {
+        return send(fd, packet(cmd, phase, payload));
+    }
+    static QByteArray wireText(const QString &s) { return utf16(s); }
+    static QString pathText(QByteArrayView bytes) { return text(bytes); }
 
     // A listing document as a member writes it.
     static QString document(const QList<Entry> &entries)
@@ -117,6 +163,7 @@ private:
         }
         return true;
     }
+public:
     static bool readPacket(int fd, quint8 &cmd, quint8 &phase, QByteArray &payload)
     {
         QByteArray head;
@@ -126,6 +173,8 @@ private:
         phase = quint8(head[3]);
         return readExactly(fd, qFromLittleEndian<quint32>(head.constData() + 4), payload);
     }
+
+private:
     static bool send(int fd, const QByteArray &bytes)
     {
         return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
@@ -190,11 +239,27 @@ private:
                 send(fd, packet(cmd, 9, QByteArray(1, char(3))));
                 return;
             }
+            if (m_trickleMs > 0)
+                return trickleListing(fd, cmd);
             const QByteArray doc = utf16(document(*entries));
             QByteArray total(8, '\0');
             qToLittleEndian<quint64>(quint64(doc.size()), total.data());
             send(fd, packet(cmd, 2, total));
             sendChunks(fd, cmd, doc);
+        } else if (cmd == 11 && searcher()) {
+            QString request(payload.size() / 2, Qt::Uninitialized);
+            qFromLittleEndian<char16_t>(payload.constData(), request.size(), request.data());
+            const QStringList fields = request.split(QChar(0));
+            const auto doc = searcher()(QString(fields.value(0)).replace(u'\\', u'/'), fields.value(1));
+            if (!doc) {
+                send(fd, packet(cmd, 9, QByteArray(1, char(3))));
+                return;
+            }
+            const QByteArray bytes = utf16(*doc);
+            QByteArray total(8, '\0');
+            qToLittleEndian<quint64>(quint64(bytes.size()), total.data());
+            send(fd, packet(cmd, 2, total));
+            sendChunks(fd, cmd, bytes);
         } else if (cmd == 1 && payload.size() >= 20) {
             const quint64 offset = qFromLittleEndian<quint64>(payload.constData());
             const quint32 length = qFromLittleEndian<quint32>(payload.constData() + 8);
@@ -210,19 +275,71 @@ private:
             }
             send(fd, packet(cmd, 2));
             sendChunks(fd, cmd, bytes->left(length));
+        } else if (m_other && m_other(fd, cmd, payload)) {
+            // The test answered it.
+        } else if (cmd == 13 || cmd == 11) {
+            std::optional<QString> document;
+            {
+                std::lock_guard locker(m_lock);
+                document = cmd == 13 ? m_memberXml : m_searchDocument;
+            }
+            if (!document) {
+                send(fd, packet(cmd, 9, QByteArray(1, char(1))));
+            } else if (cmd == 13) {
+                send(fd, packet(cmd, 3, utf16(*document)));
+                quint8 c = 0, phase = 0;
+                QByteArray finish;
+                readPacket(fd, c, phase, finish);
+            } else {
+                const QByteArray doc = utf16(*document);
+                QByteArray total(8, '\0');
+                qToLittleEndian<quint64>(quint64(doc.size()), total.data());
+                send(fd, packet(cmd, 2, total));
+                sendChunks(fd, cmd, doc);
+            }
         } else {
             send(fd, packet(cmd, 9, QByteArray(1, char(1))));
         }
     }
+    void trickleListing(int fd, quint8 cmd)
+    {
+        QByteArray total(8, '\0');
+        qToLittleEndian<quint64>(quint64(1) << 27, total.data());
+        send(fd, packet(cmd, 2, total));
+        const QByteArray head = utf16(QStringLiteral("<?xml version=\"1.0\" ?><file_list>"));
+        for (qsizetype pos = 0; !m_stop; pos += 2) {
+            quint8 c = 0, phase = 0;
+            QByteArray payload;
+            if (!readPacket(fd, c, phase, payload) || phase != 2) {
+                ++m_abandoned;
+                return;
+            }
+            ::usleep(useconds_t(m_trickleMs) * 1000);
+            // The declaration, then spaces: a document that never ends.
+            send(fd, packet(cmd, 2, pos < head.size() ? head.mid(pos, 2) : utf16(QStringLiteral(" "))));
+        }
+    }
+
+    Searcher searcher() const
+    {
+        std::lock_guard locker(m_lock);
+        return m_searcher;
+    }
 
     QString m_address;
     Lister m_lister;
+    Searcher m_searcher;
     Reader m_reader;
+    Other m_other;
+    std::atomic<int> m_trickleMs{0};
+    std::atomic<int> m_abandoned{0};
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_listings{0};
     mutable std::mutex m_lock;
     QStringList m_fetched;
+    std::optional<QString> m_memberXml;
+    std::optional<QString> m_searchDocument;
     std::thread m_thread;
 };

@@ -1,6 +1,7 @@
 #include "tests/members/copyjob_support.h"
 
 #include "members/copyjoblocal.h"
+#include "members/copyjobjournal.h"
 #include "members/copyjobpart.h"
 #include "tests/helpers/hostilemember.h"
 
@@ -37,9 +38,9 @@ protected:
     }
     QString outside() const { return root() + QStringLiteral("/outside"); }
 
-    void serve(HostileMember::Lister lister, HostileMember::Reader reader)
+    void serve(HostileMember::Lister lister, HostileMember::Reader reader, HostileMember::Other other = {})
     {
-        member = std::make_unique<HostileMember>(hostileIp, std::move(lister), std::move(reader));
+        member = std::make_unique<HostileMember>(hostileIp, std::move(lister), std::move(reader), std::move(other));
         ASSERT_GT(member->port(), 0);
         TQConfig::set(TQConfig::SharingPort, QString::number(member->port()));
     }
@@ -74,9 +75,47 @@ protected:
         const auto item = itemOf(path);
         if (!item)
             return {};
-        const QString tag = TQCopyPart::memberSourceTag(path, quint64(item->fileSizeInt()),
+        const QString tag = TQCopyPart::memberSourceTag(TQCopyPart::memberPlace(QString::fromLatin1(hostileIp)), path, quint64(item->fileSizeInt()),
                                                         TQCopyLocal::nanoseconds(item->modifiedDateDate()));
         return target(TQCopyPart::partName(QFileInfo(path).fileName(), tag));
+    }
+    // The journal a cut-off copy of the member's file leaves beside its
+    // part, vouching for the whole pieces of bytes (as listed).
+    void keepJournal(const QString &path, const QByteArray &bytes)
+    {
+        const auto item = itemOf(path);
+        ASSERT_TRUE(item);
+        const quint64 size = quint64(item->fileSizeInt());
+        const QByteArray identity =
+            TQCopyPart::memberSourceIdentity(TQCopyPart::memberPlace(QString::fromLatin1(hostileIp)), path, size,
+                                             TQCopyLocal::nanoseconds(item->modifiedDateDate()));
+        const auto journal = TQCopyLocal::openJournal(
+            target(TQCopyPart::journalName(QFileInfo(path).fileName(), TQCopyPart::tagOf(identity))), identity,
+            TQCopyJob::PieceSize);
+        ASSERT_TRUE(journal && journal->restart());
+        for (quint64 at = 0; at < size && at < quint64(bytes.size()); at += TQCopyJob::PieceSize) {
+            const quint64 length = qMin<quint64>(TQCopyJob::PieceSize, size - at);
+            if (at + length <= quint64(bytes.size()))
+                ASSERT_TRUE(journal->note(at, quint32(length), QByteArrayView(bytes).sliced(qsizetype(at), qsizetype(length))));
+        }
+    }
+    // Answers the link information (15) of the paths in links with their
+    // targets, of any other path with error 1 (no alias).
+    static HostileMember::Other aliases(QMap<QString, QString> links)
+    {
+        return [links](int fd, quint8 cmd, const QByteArray &payload) {
+            if (cmd != 15)
+                return false;
+            const QString path = HostileMember::pathText(payload);
+            if (!links.contains(path))
+                HostileMember::reply(fd, cmd, 9, QByteArray(1, char(1)));
+            else
+                HostileMember::reply(fd, cmd, 3, HostileMember::wireText(links.value(path)));
+            quint8 c = 0, phase = 0;
+            QByteArray finish;
+            HostileMember::readPacket(fd, c, phase, finish);
+            return true;
+        };
     }
     // The offsets the member was asked for, as "offset+length".
     QStringList asked() const
@@ -233,9 +272,10 @@ TEST_F(HostileCopyTest, TreePastThePathLimitIsAnErrorNamingTheFirstPathLeftOut)
     EXPECT_TRUE(QDir(target()).isEmpty());
 }
 
-// What a member serves against what it listed: a link listed with the size
-// of its own text and served with what it points to, a file that grew, and
-// files that end before their listed size.
+// What a member serves against what it listed: an alias listed with the
+// size of its own text and served with what it points to goes to its
+// target's real end; a file of the member's own never arrives longer or
+// shorter than listed: more than listed is the member's error.
 TEST_F(HostileCopyTest, FileArrivesToItsRealEndAndNeverShort)
 {
     const qint64 MiB = 1024 * 1024;
@@ -244,15 +284,20 @@ TEST_F(HostileCopyTest, FileArrivesToItsRealEndAndNeverShort)
         const char *what;
         qint64 listed;
         qint64 served;
+        bool alias; // the member says so when asked (15)
         int exitCode;
+        const char *error; // what the message says, for a failure
     } cases[] = {
-        {"link listed with its text's size", 11, 3893, TQCopyJob::Done},
-        {"small listing, more than a piece behind it", 100, 4 * MiB + 5000, TQCopyJob::Done},
-        {"large listing, larger file", 300 * 1024, 5 * MiB + 3, TQCopyJob::Done},
-        {"exactly as listed", 3893, 3893, TQCopyJob::Done},
-        {"small file that ends early", 100000, 5000, TQCopyJob::Failed},
-        {"large file that ends early", 5 * MiB, 4 * MiB + 10, TQCopyJob::Failed},
-        {"ends one byte early", 4 * MiB + 1, 4 * MiB, TQCopyJob::Failed},
+        {"alias listed with its text's size", 11, 3893, true, TQCopyJob::Done, nullptr},
+        {"alias to a file shorter than its text", 100, 30, true, TQCopyJob::Done, nullptr},
+        {"alias listed small, more than a piece behind it", 100, 4 * MiB + 5000, true, TQCopyJob::Done, nullptr},
+        {"exactly as listed", 3893, 3893, false, TQCopyJob::Done, nullptr},
+        {"small listing, more behind it", 24, 60025, false, TQCopyJob::Failed, "より長く届いた"},
+        {"small listing, more than a piece behind it", 100, 4 * MiB + 5000, false, TQCopyJob::Failed, "より長く届いた"},
+        {"large listing, larger file", 300 * 1024, 5 * MiB + 3, false, TQCopyJob::Failed, "より長く届いた"},
+        {"small file that ends early", 100000, 5000, false, TQCopyJob::Failed, "途中まで"},
+        {"large file that ends early", 5 * MiB, 4 * MiB + 10, false, TQCopyJob::Failed, "途中まで"},
+        {"ends one byte early", 4 * MiB + 1, 4 * MiB, false, TQCopyJob::Failed, "途中まで"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,16 +312,20 @@ TEST_F(HostileCopyTest, FileArrivesToItsRealEndAndNeverShort)
             },
             [bytes](const QString &, quint64 offset, quint32 length) {
                 return bytes.mid(qsizetype(qMin<quint64>(offset, quint64(bytes.size()))), length);
-            });
+            },
+            aliases(c.alias ? QMap<QString, QString>{{QStringLiteral("/Pub/file.bin"), QStringLiteral("/Else/t.bin")}}
+                            : QMap<QString, QString>{}));
         EXPECT_EQ(get(QStringLiteral("/Pub/file.bin")), c.exitCode);
         if (c.exitCode == TQCopyJob::Done) {
-            EXPECT_EQ(readBytes(target(QStringLiteral("file.bin"))), bytes);
+            EXPECT_TRUE(readBytes(target(QStringLiteral("file.bin"))) == bytes);
             EXPECT_EQ(observer.last.completeSize, c.served);
             EXPECT_EQ(observer.last.totalSize, c.served);
             EXPECT_TRUE(observer.errors.isEmpty());
         } else {
             EXPECT_EQ(observer.errors.size(), 1);
             EXPECT_TRUE(observer.errors.join(u'\n').contains(QStringLiteral("\"/Pub/file.bin\"")))
+                << observer.errors.join(u'\n').toStdString();
+            EXPECT_TRUE(observer.errors.join(u'\n').contains(QString::fromUtf8(c.error)))
                 << observer.errors.join(u'\n').toStdString();
             EXPECT_TRUE(QDir(target()).isEmpty()) << "neither the file nor its part";
         }
@@ -299,8 +348,8 @@ TEST_F(HostileCopyTest, ListingThatIsNoFileListIsAnErrorNotAnEmptyFolder)
 }
 
 // A part that an earlier copy cut off left, against what the member serves
-// now: the copy goes on from its whole pieces and still fetches to where the
-// file really ends, however much of the listed size the part holds; a file
+// now: the copy goes on from its whole pieces and still fetches to where an
+// alias's target really ends, however much of the listed size the part holds; a file
 // that ends before its listed size fails and leaves no part behind.
 TEST_F(HostileCopyTest, KeptPartIsGoneOnFromToTheFilesRealEnd)
 {
@@ -333,21 +382,24 @@ TEST_F(HostileCopyTest, KeptPartIsGoneOnFromToTheFilesRealEnd)
             },
             [served](const QString &, quint64 offset, quint32 length) {
                 return served.mid(qsizetype(qMin<quint64>(offset, quint64(served.size()))), length);
-            });
+            },
+            // Only an alias goes on past its listed size.
+            aliases({{QStringLiteral("/Pub/file.bin"), QStringLiteral("/Else/t.bin")}}));
         const QString part = keptPart(QStringLiteral("/Pub/file.bin"));
         ASSERT_TRUE(writeBytes(part, bytes.left(c.kept)));
+        keepJournal(QStringLiteral("/Pub/file.bin"), bytes.left(c.kept));
 
         EXPECT_EQ(get(QStringLiteral("/Pub/file.bin")), c.exitCode);
-        // The checks of the kept pieces apart (the last 64 KiB of each but
-        // the last, which is compared whole), nothing before the resumed
-        // offset travelled again.
-        const QString check = QStringLiteral("%1+%2").arg(c.resumed - P).arg(P);
-        QStringList checks{check};
-        for (qint64 at = 0; at + P < c.resumed; at += P)
-            checks << QStringLiteral("%1+%2").arg(at + P - 65536).arg(65536);
+        // The journal vouches for the kept pieces: nothing of them is asked
+        // again, not even to compare, and the fetch goes on where they end.
+        ASSERT_FALSE(asked().isEmpty());
         for (const QString &a : asked())
-            EXPECT_TRUE(checks.contains(a) || a.section(u'+', 0, 0).toLongLong() >= c.resumed) << a.toStdString();
-        EXPECT_EQ(asked().count(check), 1) << asked().join(u' ').toStdString();
+            EXPECT_GE(a.section(u'+', 0, 0).toLongLong(), c.resumed) << asked().join(u' ').toStdString();
+        qint64 first = -1;
+        for (const QString &a : asked())
+            if (first < 0 || a.section(u'+', 0, 0).toLongLong() < first)
+                first = a.section(u'+', 0, 0).toLongLong();
+        EXPECT_EQ(first, c.resumed) << asked().join(u' ').toStdString();
         if (c.exitCode == TQCopyJob::Done) {
             EXPECT_EQ(readBytes(target(QStringLiteral("file.bin"))), served);
             EXPECT_EQ(QDir(target()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -359,6 +411,59 @@ TEST_F(HostileCopyTest, KeptPartIsGoneOnFromToTheFilesRealEnd)
             EXPECT_TRUE(QDir(target()).isEmpty()) << "neither the file nor its part";
         }
     }
+}
+
+// A copy from a hostile member cut off, then a copy of a file of the same
+// path, size and time from an honest one: nothing the first left is taken
+// for the second's bytes, even where it holds the honest file's bytes at
+// the end of every piece.
+TEST_F(HostileCopyTest, PartLeftByAnotherMemberIsNeverGoneOnFrom)
+{
+    constexpr qint64 P = qint64(TQCopyJob::PieceSize);
+    const qint64 size = 3 * P + 5;
+    const quint64 utime = 130000000000000000ull;
+    const QByteArray honest = patternBytes(size, 21);
+    QByteArray forged = honest;
+    forged.replace(0, 1000, QByteArray(1000, 'H'));
+    const auto lister = [size, utime](const QString &) -> std::optional<QList<Entry>> {
+        return QList<Entry>{{QStringLiteral("file.bin"), false, size, utime}};
+    };
+    const auto copyFrom = [&](const char *ip) {
+        TQMemberCopyEndpoint endpoint(QString::fromLatin1(ip));
+        TQFileSystemItemList entries;
+        EXPECT_EQ(endpoint.list(QStringLiteral("/Pub"), entries), 0);
+        EXPECT_EQ(entries.size(), 1);
+        if (entries.size() != 1)
+            return -1;
+        TQCopyJob job(entries, QString::fromLatin1(ip), target(), {}, false, &observer);
+        job.start();
+        return job.wait();
+    };
+    // The hostile member's copy is cut off after its first two pieces: its
+    // later ones come short, as from a member that went away.
+    serve(lister, [forged](const QString &, quint64 offset, quint32 length) -> std::optional<QByteArray> {
+        if (offset >= quint64(2 * P))
+            return QByteArray(10, 'x');
+        return forged.mid(qsizetype(offset), length);
+    });
+    EXPECT_EQ(copyFrom(hostileIp), TQCopyJob::Failed);
+    const QString left = keptPart(QStringLiteral("/Pub/file.bin"));
+    ASSERT_TRUE(QFileInfo::exists(left)) << everything().join(u'\n').toStdString();
+    ASSERT_GE(QFileInfo(left).size(), P);
+    member.reset();
+
+    observer.reset();
+    const char *honestIp = "127.0.0.66";
+    HostileMember x(honestIp, lister, [honest](const QString &, quint64 offset, quint32 length) {
+        return std::optional<QByteArray>(honest.mid(qsizetype(qMin<quint64>(offset, quint64(honest.size()))), length));
+    });
+    ASSERT_GT(x.port(), 0);
+    TQConfig::set(TQConfig::SharingPort, QString::number(x.port()));
+    EXPECT_EQ(copyFrom(honestIp), TQCopyJob::Done) << observer.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(readBytes(target(QStringLiteral("file.bin"))) == honest) << "the honest member's bytes, all of them";
+    QStringList fetched = x.fetched();
+    fetched.sort();
+    EXPECT_TRUE(fetched.first().endsWith(QStringLiteral("@0+%1").arg(P))) << fetched.join(u' ').toStdString();
 }
 
 // Whatever someone put under the name a cut-off copy of this file would

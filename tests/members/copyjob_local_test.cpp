@@ -363,12 +363,12 @@ TEST(CopyJobTexts, FormatNumberAtItsBoundaries)
         qint64 bytes;
         const char *text;
     } cases[] = {
-        {0, "0.0 KB"},
-        {1022976, "999.0 KB"},
-        {1023000, "1.0 MB"},
-        {1536000, "1.5 MB"},
-        {1047527424, "999.0 MB"},
-        {1047552000, "1.0 GB"},
+        {0, "0.0 KiB"},
+        {1022976, "999.0 KiB"},
+        {1023000, "1.0 MiB"},
+        {1536000, "1.5 MiB"},
+        {1047527424, "999.0 MiB"},
+        {1047552000, "1.0 GiB"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TQCopyJob::formatNumber(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
@@ -386,9 +386,12 @@ TEST(CopyJobTexts, ProgressLinesAndTimeEstimate)
     } cases[] = {
         {"nothing counted yet", {-1, 0, 0, 0}, 0, "コピーの準備中．．．", "残り時間を計算中．．．"},
         {"all done", {100, 100, 2, 2}, 3, "コピーの準備中．．．", "残り時間を計算中．．．"},
-        {"no bytes yet", {2048, 0, 3, 1}, 5, "2 項目を\"dst\"にコピー中", "0.0 KB/2.0 KB - 計算中"},
-        {"seconds", {4096, 1024, 3, 1}, 10, "2 項目を\"dst\"にコピー中", "1.0 KB/4.0 KB - 約 30 秒"},
-        {"minutes", {4096, 1024, 3, 0}, 25, "3 項目を\"dst\"にコピー中", "1.0 KB/4.0 KB - 約 1 分 15 秒"},
+        {"no bytes yet", {2048, 0, 3, 1}, 5, "2 項目を\"dst\"にコピー中", "0.0 KiB/2.0 KiB - 計算中"},
+        {"seconds", {4096, 1024, 3, 1}, 10, "2 項目を\"dst\"にコピー中", "1.0 KiB/4.0 KiB - 約 30 秒"},
+        {"minutes", {4096, 1024, 3, 0}, 25, "3 項目を\"dst\"にコピー中", "1.0 KiB/4.0 KiB - 約 1 分 15 秒"},
+        // Data left is never "0 seconds" left: rounded up, at least one.
+        {"a few bytes left", {1000000, 999999, 2, 1}, 10, "1 項目を\"dst\"にコピー中", "976.6 KiB/976.6 KiB - 約 1 秒"},
+        {"a fraction of a second", {4096, 4000, 2, 1}, 3, "1 項目を\"dst\"にコピー中", "3.9 KiB/4.0 KiB - 約 1 秒"},
     };
     for (const auto &c : cases) {
         const auto t = TQCopyJob::progressTexts(c.p, c.elapsed, QStringLiteral("/home/u/dst/"));

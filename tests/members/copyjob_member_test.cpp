@@ -248,12 +248,14 @@ TEST_F(CopyWithMemberTest, MemberThatVanishesMidCopyEndsInAnErrorAndNothingFalse
     EXPECT_EQ(observer.done, (QStringList{"/Box/V", "/Box/V/a.txt"}));
     EXPECT_EQ(readBytes(local("V/a.txt")), "first");
     // No half file under its name; the whole pieces that arrived wait,
-    // hidden, for the next copy of b.bin.
+    // hidden, for the next copy of b.bin, with the journal that vouches for them.
     const QStringList names = namesIn(local("V"));
-    ASSERT_EQ(names.size(), 2) << names.join(u',').toStdString();
+    ASSERT_EQ(names.size(), 3) << names.join(u',').toStdString();
     EXPECT_EQ(names.last(), "a.txt");
-    EXPECT_TRUE(names.first().startsWith(".b.bin.") && names.first().endsWith(".part"));
-    EXPECT_EQ(QFileInfo(local("V/" + names.first())).size() % TQCopyJob::PieceSize, 0);
+    EXPECT_TRUE(names[0].startsWith(".b.bin.") && names[0].endsWith(".journal")) << names[0].toStdString();
+    EXPECT_TRUE(names[1].startsWith(".b.bin.") && names[1].endsWith(".part")) << names[1].toStdString();
+    EXPECT_EQ(names[0].chopped(8), names[1].chopped(5)) << "beside the part, of the same tag";
+    EXPECT_EQ(QFileInfo(local("V/" + names[1])).size() % TQCopyJob::PieceSize, 0);
     EXPECT_EQ(readBytes(onDrive("/Box/V/b.bin")), big) << "the source of a cut transfer stays";
     EXPECT_TRUE(QFile::exists(onDrive("/Box/V/c.txt")));
 }
@@ -437,6 +439,38 @@ TEST_F(CopyWithMemberTest, AliasOnTheMemberArrivesWithAllOfItsTargetsBytes)
         EXPECT_EQ(readBytes(onDrive("/Other/") + QLatin1String(name)), bytes);
         EXPECT_TRUE(observer.errors.isEmpty()) << observer.errors.join(u'\n').toStdString();
     }
+}
+
+// A member's folder that holds aliases, from a member that will not read an
+// alias to a folder as a file: an alias whose target the copy takes along
+// becomes an alias here pointing to that copy; one to a folder outside is
+// named and left out; everything else arrives, and the job says it failed.
+TEST_F(CopyWithMemberTest, AliasesInAMembersTreeArriveAsAliasesOrAreNamedAndLeftOut)
+{
+    put(onDrive("/Box/T/doc.txt"), patternBytes(3893));
+    put(onDrive("/Box/T/sub/x.txt"), "x");
+    put(onDrive("/Box/Elsewhere/y.txt"), "y");
+    put(onDrive("/Box/outside.txt"), patternBytes(5000, 3));
+    const auto link = [this](const char *target, const char *at) {
+        ASSERT_EQ(::symlink(target, onDrive(QString::fromLatin1(at)).toUtf8().constData()), 0);
+    };
+    link("sub", "/Box/T/to-sub");
+    link(onDrive("/Box/T/doc.txt").toUtf8().constData(), "/Box/T/to-doc");
+    link("../Elsewhere", "/Box/T/to-elsewhere");
+    link("../outside.txt", "/Box/T/to-outside");
+
+    EXPECT_EQ(run(memberItems({"/Box/T"}), ip(), local(), {}), TQCopyJob::Failed);
+    EXPECT_EQ(namesIn(local("T")), (QStringList{"doc.txt", "sub", "to-doc", "to-outside", "to-sub"}));
+    EXPECT_EQ(QFile::symLinkTarget(local("T/to-sub")), local("T/sub")) << "an alias pointing into the copy";
+    EXPECT_EQ(QFileInfo(local("T/to-sub")).symLinkTarget(), local("T/sub"));
+    EXPECT_EQ(QFile::symLinkTarget(local("T/to-doc")), local("T/doc.txt"));
+    EXPECT_FALSE(QFileInfo(local("T/to-outside")).isSymLink()) << "outside the copy: its target's bytes";
+    EXPECT_TRUE(readBytes(local("T/to-outside")) == patternBytes(5000, 3));
+    EXPECT_EQ(readBytes(local("T/sub/x.txt")), "x");
+    ASSERT_EQ(observer.errors.size(), 1);
+    EXPECT_TRUE(observer.errors.first().contains(QStringLiteral("\"/Box/T/to-elsewhere\"")))
+        << observer.errors.first().toStdString();
+    EXPECT_EQ(observer.last.completeCount, observer.last.totalCount) << "every item dealt with";
 }
 
 // Files and folders made by a copy to this computer are no programs, take

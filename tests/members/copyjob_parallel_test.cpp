@@ -319,11 +319,18 @@ TEST_F(ParallelCopyTest, PieceThatFailsMidWayIsAskedOnceMoreOrReportedOnce)
                 EXPECT_TRUE(names.isEmpty()) << names.join(u',').toStdString();
                 continue;
             }
-            ASSERT_EQ(names.size(), 1) << names.join(u',').toStdString();
+            // Here the part keeps its journal beside it; a part on a member
+            // has its journal on this computer.
+            QStringList parts = names;
+            if (w.fetch) {
+                ASSERT_EQ(names.filter(QStringLiteral(".journal")).size(), 1) << names.join(u',').toStdString();
+                parts.removeAll(names.filter(QStringLiteral(".journal")).first());
+            }
+            ASSERT_EQ(parts.size(), 1) << names.join(u',').toStdString();
             // The pieces before the gap; here the part is cut back to them,
             // on a member whatever arrived behind them stays for the next
             // copy to check.
-            const QByteArray part = readBytes(into + u'/' + names.first());
+            const QByteArray part = readBytes(into + u'/' + parts.first());
             if (w.fetch)
                 EXPECT_EQ(part, bytes.left(qsizetype(2 * P)));
             else

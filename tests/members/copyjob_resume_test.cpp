@@ -130,16 +130,15 @@ protected:
         out.sort();
         return out;
     }
-    // Of kept bytes (whole pieces): the last 64 KiB of each piece but the
-    // last, which is compared whole.
-    static QStringList expectedChecks(quint64 kept)
+    // What a copy going on from kept bytes reads to compare: nothing of a
+    // part on this computer, whose journal vouches for it; of a part on a
+    // member, the last 64 KiB of the last kept piece, which tells a part
+    // that something other than the copy wrote since.
+    static QStringList expectedChecks(const Direction &d, quint64 kept)
     {
-        QStringList out;
-        for (quint64 at = 0; at + P < kept; at += P)
-            out << QStringLiteral("%1+%2").arg(at + P - 65536).arg(65536);
-        out << QStringLiteral("%1+%2").arg(kept - P).arg(P);
-        out.sort();
-        return out;
+        if (d.fetch)
+            return {};
+        return {QStringLiteral("%1+%2").arg(kept - 65536).arg(65536)};
     }
     QString ip() const { return QString::fromLatin1(memberIp); }
     QString arrived(const Direction &d) const { return d.fetch ? local("big.bin") : onDrive("/Other/big.bin"); }
@@ -181,7 +180,8 @@ TEST_F(CopyResumeTest, CopyCutOffGoesOnFromTheKeptPiecesInBothDirections)
         quint64 first = 0;
         EXPECT_EQ(moved(&first), quint64(bytes.size()) - kept) << "only what was missing travelled";
         EXPECT_EQ(first, kept);
-        EXPECT_EQ(checkedAs(checks()), expectedChecks(kept)) << "the last packet of each kept piece, the last one whole";
+        EXPECT_EQ(checkedAs(checks()), expectedChecks(d, kept))
+            << "the journal vouches for the kept pieces; of a member's part, the last packet is read back";
         EXPECT_EQ(observer.last.completeSize, bytes.size()) << "the kept bytes count as done";
         EXPECT_FALSE(observer.wentBack);
         if (d.fetch) {
@@ -272,6 +272,60 @@ TEST_F(CopyResumeTest, PartThatDoesNotMatchTheSourceIsStartedOver)
             EXPECT_EQ(first, 0u);
             clearTarget(d);
         }
+    }
+}
+
+// A part on this computer is gone on from only as its journal vouches:
+// bytes of a kept piece changed behind the copy's back (anywhere in it, also
+// where no tail or sample would look), a journal that is gone, or one of
+// another source, and nothing of that part is taken.
+TEST_F(CopyResumeTest, KeptPieceWhoseBytesNoLongerMatchTheJournalIsFetchedAgain)
+{
+    const Direction &d = directions[0];
+    const auto flipAt = [](qint64 at) {
+        return [at](const QString &part) {
+            QByteArray b = readBytes(part);
+            ASSERT_GT(b.size(), at);
+            b[at] = char(b[at] ^ 0x5a);
+            ASSERT_TRUE(writeBytes(part, b));
+        };
+    };
+    const auto journalOf = [](const QString &part) -> QString { return part.chopped(5) + QStringLiteral(".journal"); };
+    const struct
+    {
+        const char *what;
+        std::function<void(const QString &part)> spoil;
+    } spoils[] = {
+        {"the first byte of the first piece", flipAt(0)},
+        {"the middle of the first piece", flipAt(qint64(P / 2))},
+        {"the first byte of the second piece", flipAt(qint64(P))},
+        {"the journal is gone", [&](const QString &part) { ASSERT_TRUE(QFile::remove(journalOf(part))); }},
+        {"the journal names another source",
+         [&](const QString &part) {
+             QByteArray j = readBytes(journalOf(part));
+             ASSERT_GT(j.size(), 20);
+             j[14] = char(j[14] ^ 0x01); // inside the identity
+             ASSERT_TRUE(writeBytes(journalOf(part), j));
+         }},
+    };
+    for (const auto &sp : spoils) {
+        SCOPED_TRACE(sp.what);
+        source(d, bytes);
+        cutAfterTwoPieces();
+        EXPECT_EQ(run(d), TQCopyJob::Failed);
+        const QString part = partPath(d);
+        ASSERT_FALSE(part.isEmpty());
+        ASSERT_TRUE(QFileInfo::exists(journalOf(part))) << names(d).join(u',').toStdString();
+        sp.spoil(part);
+
+        memberBack();
+        EXPECT_EQ(run(d), TQCopyJob::Done);
+        EXPECT_TRUE(readBytes(arrived(d)) == bytes);
+        quint64 first = 1;
+        EXPECT_EQ(moved(&first), quint64(bytes.size())) << "everything travelled again";
+        EXPECT_EQ(first, 0u);
+        EXPECT_EQ(names(d), QStringList{"big.bin"}) << "neither part nor journal left";
+        clearTarget(d);
     }
 }
 

@@ -49,10 +49,10 @@ public:
             onClash(item);
         return answers.isEmpty() ? TQCopyClashAnswer{} : answers.takeFirst();
     }
-    void showError(const QString &message) override
+    void showError(const TQText &message) override
     {
         QMutexLocker l(&lock);
-        errors << message;
+        errors << message.source();
     }
     void finished(int exitCode) override { finishedWith = exitCode; }
 

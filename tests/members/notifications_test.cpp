@@ -245,7 +245,7 @@ class AnsweringObserver : public TQCopyJobObserver
 {
 public:
     TQCopyClashAnswer askClash(TQCopyClash, const TQFileSystemItemPtr &) override { return {TQCopyClashAnswer::Yes, false}; }
-    void showError(const QString &) override {}
+    void showError(const TQText &) override {}
 };
 
 void listen(TQCopyJob &job, TQThreadReceiver &receiver)

@@ -1,12 +1,20 @@
 #include "core/config.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include "protocol/commandbase.h"
 #include "protocol/errors.h"
+#include "protocol/commands/getfile.h"
+#include "protocol/commands/getfilelist.h"
+#include "protocol/commands/getfileproperty.h"
+#include "protocol/commands/searchfile.h"
 #include "protocol/server.h"
 #include "tests/protocol/peers.h"
 #include "tests/support/sandbox.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 
 using namespace peers;
 using namespace std::chrono_literals;
@@ -258,6 +266,111 @@ TEST_F(RawReplyTest, SyncCommandGivesUpOnASilentMemberAfterTheTimeout)
     EXPECT_TRUE(cmd.replies.isEmpty());
     EXPECT_GE(waited, 180ms);
     EXPECT_LT(waited, 5s);
+}
+
+// A member that answers every request in time but never comes to the end
+// (a listing, a search or a folder count that goes on for ever): the
+// conversation ends at its total limit with TQError::TimeLimit.
+TEST_F(RawReplyTest, EndlessAnswersEndAtTheTotalTimeLimit)
+{
+    TQConfig::set(TQConfig::ReplyTimeLimit, QStringLiteral("300"));
+    ASSERT_EQ(TQCommandBase::totalTimeLimitMs(), 300);
+    QByteArray total(8, '\0');
+    qToLittleEndian<quint64>(quint64(1) << 27, total.data());
+    const struct
+    {
+        const char *what;
+        quint8 cmd;
+        QByteArray first; // the reply to the first request
+        QByteArray more;  // the reply to every later one
+        std::function<int(quint16 port)> run;
+    } cases[] = {
+        {"file list", 3, total, QByteArray("  ", 2),
+         [](quint16 port) {
+             TQGetFileListCommand c;
+             c.begin(QStringLiteral("127.0.0.1"), port, 1, QStringLiteral("\\Pub"));
+             EXPECT_FALSE(c.fileList().has_value());
+             return c.lastError();
+         }},
+        {"search", 11, total, QByteArray("  ", 2),
+         [](quint16 port) {
+             TQSearchFileCommand c;
+             c.begin(QStringLiteral("127.0.0.1"), port, QStringLiteral("\\Pub"), QStringLiteral("x"));
+             EXPECT_FALSE(c.result().has_value());
+             return c.lastError();
+         }},
+        {"folder count", 4, QByteArray(48, '\0'), QByteArray(48, '\0'),
+         [](quint16 port) {
+             TQGetFilePropertyCommand c;
+             c.begin(QStringLiteral("127.0.0.1"), port, QStringLiteral("\\Pub"));
+             c.waitForEnd();
+             return c.lastError();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<int> answered{0};
+        RawServer endless([&](int fd) {
+            QByteArray request;
+            if (!readPacketFrom(fd, request))
+                return;
+            ::send(fd, packet(c.cmd, 2, c.first).constData(), size_t(8 + c.first.size()), MSG_NOSIGNAL);
+            const QByteArray more = packet(c.cmd, 2, c.more);
+            while (readPacketFrom(fd, request)) {
+                std::this_thread::sleep_for(20ms);
+                ::send(fd, more.constData(), size_t(more.size()), MSG_NOSIGNAL);
+                ++answered;
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.run(quint16(endless.port())), TQError::TimeLimit);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+        EXPECT_GE(answered, 5) << "the member did answer, just never to the end";
+    }
+    TQConfig::unset(TQConfig::ReplyTimeLimit);
+}
+
+// A member that answers a get with more than was asked for (a file listed
+// at 24 bytes sent as 60,025): none of it is written, and the member's
+// answer is an error, wherever the extra bytes come.
+TEST_F(RawReplyTest, GetReplyLongerThanAskedIsAnErrorAndWritesNothing)
+{
+    const struct
+    {
+        const char *what;
+        QList<QByteArray> chunks; // phase 2 ... , the last one phase 3
+    } cases[] = {
+        {"one last chunk too long", {QByteArray(60025, 'x')}},
+        {"a first chunk too long", {QByteArray(30, 'x'), QByteArray(10, 'y')}},
+        {"one byte too many at the end", {QByteArray(20, 'x'), QByteArray(5, 'y')}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString local = pathIn(QStringLiteral("got.bin"));
+        QFile::remove(local);
+        RawServer member([&](int fd) {
+            QByteArray request;
+            if (!readPacketFrom(fd, request))
+                return;
+            const QByteArray first = packet(1, 2);
+            ::send(fd, first.constData(), size_t(first.size()), MSG_NOSIGNAL);
+            for (qsizetype i = 0; i < c.chunks.size(); ++i) {
+                if (!readPacketFrom(fd, request))
+                    return;
+                const QByteArray chunk = packet(1, i + 1 == c.chunks.size() ? 3 : 2, c.chunks[i]);
+                ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+            }
+            readPacketFrom(fd, request);
+        });
+        TQGetFileCommand get;
+        get.setWaitUntilDone(true);
+        get.begin(QStringLiteral("127.0.0.1"), quint32(member.port()), QStringLiteral("/Pub/small.txt"), local, nullptr,
+                  nullptr, 0, 24);
+        get.waitForEnd();
+        EXPECT_EQ(get.lastError(), TQError::TooMuch);
+        EXPECT_LE(get.doneSize(), 24u);
+        EXPECT_FALSE(QFileInfo::exists(local)) << "nothing written";
+    }
 }
 
 // Unscaled, the limits are the specified ones; a scale that makes no sense

@@ -367,7 +367,7 @@ TEST_F(MemberCommandsTest, ModeChangeTimeHandsOutSlotsFromTheSharedSchedule)
     const qint64 now = 13000000000;
     TQConnectMonitor2::sharedManager()->resetForTesting();
     TQConnectMonitor2::sharedManager()->setClockForTesting([now] { return now; });
-    global()->setSoftMode(0);
+    global()->setSoftMode(TQDeviceMode::AccessPoint);
 
     TQClientInfo first{QStringLiteral("192.168.100.101"), 0, 500};
     TQGetZuvoModeChangeTimeCommand command;
@@ -385,7 +385,7 @@ TEST_F(MemberCommandsTest, ModeChangeTimeHandsOutSlotsFromTheSharedSchedule)
     ASSERT_EQ(TQConnectMonitor2::sharedManager()->clientList().size(), 2);
     EXPECT_EQ(TQConnectMonitor2::sharedManager()->clientList()[1].ip, QStringLiteral("192.168.100.102"));
 
-    global()->setSoftMode(1);
+    global()->setSoftMode(TQDeviceMode::Client);
     TQClientInfo refused{QStringLiteral("192.168.100.103"), 7, 8};
     TQGetZuvoModeChangeTimeCommand late;
     late.begin(QStringLiteral("127.0.0.1"), port, &refused);

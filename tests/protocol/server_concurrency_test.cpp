@@ -282,7 +282,7 @@ TEST_F(ConcurrentServerTest, ThirtyTwoConversationsFromEightMembersWhileTheCatal
 // there is none, as it would one request after another.
 TEST_F(ConcurrentServerTest, SlotsAskedForAtOnceAreDistinct)
 {
-    TQGlobalData::sharedManager()->setSoftMode(0);
+    TQGlobalData::sharedManager()->setSoftMode(TQDeviceMode::AccessPoint);
     TQConnectMonitor2 *schedule = TQConnectMonitor2::sharedManager();
     schedule->resetForTesting();
     schedule->setClockForTesting([] { return qint64(1000000); });

@@ -149,7 +149,8 @@ TEST_F(DiskFormatTest, AFailingEraseShowsItsStatusAndRebuildsNothing)
     const TQAlertRequest last = frontEnd.alerts().constLast();
     EXPECT_EQ(last.title, QStringLiteral("フォーマット"));
     EXPECT_EQ(last.message, failed);
-    EXPECT_TRUE(last.informativeText.startsWith(QStringLiteral("error code:"))) << qPrintable(last.informativeText);
+    EXPECT_TRUE(last.informativeText.source().startsWith(QStringLiteral("error code:")))
+        << qPrintable(last.informativeText.source());
     EXPECT_NE(last.informativeText, QStringLiteral("error code:0"));
     EXPECT_TRUE(TQBoxManager::sharedManager()->list().isEmpty());
 }
@@ -163,9 +164,9 @@ TEST(FreeSpace, FiguresAndTexts)
         const char *totalText, *freeText, *usedText, *percentText;
         double level;
     } cases[] = {
-        {10 * GiB, 5 * GiB / 2, "10.0 GB", "2.5 GB", "7.5 GB", "空き 25.0 %", 75.0},
-        {GiB, GiB, "1.0 GB", "1.0 GB", "0.0 GB", "空き 100.0 %", 0.0},
-        {0, 0, "0.0 GB", "0.0 GB", "0.0 GB", "空き 0.0 %", 0.0}, // unreadable volume: no NaN
+        {10 * GiB, 5 * GiB / 2, "10.0 GiB", "2.5 GiB", "7.5 GiB", "空き 25.0 %", 75.0},
+        {GiB, GiB, "1.0 GiB", "1.0 GiB", "0.0 GiB", "空き 100.0 %", 0.0},
+        {0, 0, "0.0 GiB", "0.0 GiB", "0.0 GiB", "空き 0.0 %", 0.0}, // unreadable volume: no NaN
     };
     for (const auto &c : cases) {
         const TQFreeSpaceFigures f = TQFreeSpaceFigures::fromBytes(c.total, c.free);

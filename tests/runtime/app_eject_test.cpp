@@ -48,7 +48,7 @@ protected:
     {
         QStringList out;
         for (const auto &a : frontEnd.alerts())
-            out << a.message;
+            out << a.message.source();
         return out;
     }
 
@@ -81,7 +81,7 @@ TEST_F(EjectTest, AFailedEjectKeepsTheRunAndItsMonitorsGoing)
     EXPECT_EQ(frontEnd.alerts().size(), 1) << "the device is still there";
     net.setDevices(QStringLiteral("pc"), {});
     monitor->deviceMonitor();
-    EXPECT_EQ(messages(), (QStringList{refused.message, deviceLost}));
+    EXPECT_EQ(messages(), (QStringList{refused.message.source(), deviceLost}));
     EXPECT_TRUE(app->finished());
 }
 

@@ -70,7 +70,7 @@ protected:
         TQServerProxy::sharedManager()->reset();
         TQGlobalData *g = TQGlobalData::sharedManager();
         g->setSoftType(TQSoftType::Server);
-        g->setSoftMode(1);
+        g->setSoftMode(TQDeviceMode::Client);
         g->setGatewayIp(net->address(3, 1));
         g->setListenIp(net->address(3, 100));
         g->setApLanIp(net->address(0, 1));
@@ -104,7 +104,7 @@ TEST_F(RecoveryTest, RebuildingWithNoOtherAccessPointMakesThisDeviceRunTheEasyNe
     EXPECT_EQ(state[QStringLiteral("ssids")].toArray()[1].toObject()[QStringLiteral("ssid")].toString(),
               QStringLiteral("L_Velmora_easy_network"));
     TQGlobalData *g = TQGlobalData::sharedManager();
-    EXPECT_EQ(g->softMode(), 0);
+    EXPECT_EQ(g->softMode(), TQDeviceMode::AccessPoint);
     EXPECT_EQ(g->apLanIp(), net->address(3, 1));
     EXPECT_EQ(monitor->beforeClientInfo().clientTime, 0);
     // The SSIDs are this device's own now (read from itself, the LAN entry
@@ -124,7 +124,7 @@ TEST_F(RecoveryTest, RebuildingWhileAnotherAccessPointRunsJoinsItAgain)
     const QJsonObject state = mine();
     EXPECT_EQ(state[QStringLiteral("mode")].toInt(), 1);
     EXPECT_EQ(state[QStringLiteral("link")].toObject()[QStringLiteral("ssid")].toString(), QStringLiteral("W_Velmora_easy_network"));
-    EXPECT_EQ(TQGlobalData::sharedManager()->softMode(), 1);
+    EXPECT_EQ(TQGlobalData::sharedManager()->softMode(), TQDeviceMode::Client);
     EXPECT_EQ(firstSsid(), QStringLiteral("L_Velmora_easy_network"));
     EXPECT_EQ(TQCommonFunctions::getConnectionMode(), TQConnectionMode::EasyConnection);
 }

@@ -304,7 +304,7 @@ TEST_F(ChatSendTest, MulticastReachesTheServerMembersOnlyWithTheNoticeKeptOnBoth
     using R = TQMulticastSender::MemberResult;
     QStringList shown;
     for (const auto &a : front.alerts())
-        shown << a.message;
+        shown << a.message.source();
     EXPECT_EQ(sender.results(), (QList<R>{R::Delivered, R::Delivered, R::Refused}))
         << shown.join(u'|').toStdString() << log.lines().join(u'\n').toStdString();
     EXPECT_EQ(observers, 2);

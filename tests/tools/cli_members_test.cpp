@@ -75,7 +75,7 @@ TEST_F(CliTest, NameClashesAreSettledByOptionsOrStopTheCopy)
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(fileBytes(a->path("Pub/f.txt")), c.content);
         if (c.exitCode != 0)
-            EXPECT_TRUE(r.err.contains(QStringLiteral("--merge or --keep-both"))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("--merge か --keep-both"))) << r.err.toStdString();
     }
     EXPECT_EQ(cli({"put", "--replace", "--keep-both", local("f.txt"), onA("/Pub")}).exitCode, 2);
 }
@@ -113,6 +113,23 @@ TEST_F(CliTest, MemberFileCommands)
     EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.9\tunreachable"))) << r.out.toStdString();
 }
 
+// A member's folder with an alias to a folder outside it, which the member
+// will not read as a file: the rest arrives (also what comes after it), the
+// alias is named, exit 1.
+TEST_F(CliTest, GetOfAFolderWithAnAliasItCannotCopyCopiesTheRestAndNamesIt)
+{
+    writeFile(a->path(QStringLiteral("Pub/T/doc.txt")), "doc");
+    writeFile(a->path(QStringLiteral("Pub/Other/o.txt")), "o");
+    ASSERT_EQ(::symlink("../Other", a->path(QStringLiteral("Pub/T/a-other")).toUtf8().constData()), 0);
+    ASSERT_EQ(::symlink("doc.txt", a->path(QStringLiteral("Pub/T/to-doc")).toUtf8().constData()), 0);
+    const CliResult r = cli({"get", onA("/Pub/T"), local()});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\"/Pub/T/a-other\""))) << r.err.toStdString();
+    EXPECT_EQ(fileBytes(local("T/doc.txt")), "doc");
+    EXPECT_EQ(QFile::symLinkTarget(local("T/to-doc")), local("T/doc.txt"));
+    EXPECT_FALSE(QFileInfo::exists(local("T/a-other")));
+}
+
 TEST_F(CliTest, MemberInformationDiskAndChat)
 {
     CliResult r = cli({"info", a->address()});
@@ -142,8 +159,8 @@ TEST_F(CliTest, MulticastDeliversEveryFileToEveryReceiveBox)
     // B takes the files but, without a user, not the notice.
     const CliResult r = cli({"multicast", a->address(), b->address(), local("m1.txt"), local("m2.bin")});
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("127.0.0.3 (notice)"))) << r.err.toStdString();
-    EXPECT_FALSE(r.err.contains(QStringLiteral("127.0.0.2 (notice)"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("127.0.0.3（通知）"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("127.0.0.2（通知）"))) << r.err.toStdString();
     for (CliMember *m : {a.get(), b.get()}) {
         EXPECT_EQ(fileBytes(m->path("_RECVBOX/m1.txt")), "m1");
         EXPECT_EQ(fileBytes(m->path("_RECVBOX/m2.bin")), fileBytes(local("m2.bin")));

@@ -6,13 +6,21 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <memory>
+#include <vector>
 
 inline const QString kCli = QStringLiteral(VELMORA_BINARY_DIR "/tools/cli/velmora-cli");
 
@@ -128,8 +136,11 @@ public:
         QStringList args{QStringLiteral("serve"), QStringLiteral("--bind"), m_address, QStringLiteral("--port"),
                          QString::number(port), QStringLiteral("--drive"), m_drive};
         if (!m_userId.isEmpty())
-            args << QStringLiteral("--user-id") << m_userId << QStringLiteral("--user-name") << m_userId + u'-'
-                 << QStringLiteral("--data") << m_drive + QStringLiteral("-data");
+            args << QStringLiteral("--user-id") << m_userId << QStringLiteral("--user-name")
+                 << (userName.isEmpty() ? m_userId + u'-' : userName) << QStringLiteral("--data")
+                 << m_drive + QStringLiteral("-data");
+        if (!m_userId.isEmpty() && color >= 0)
+            args << QStringLiteral("--color") << QString::number(color);
         if (verbose)
             args << QStringLiteral("--verbose");
         m_process->setArguments(args);
@@ -168,6 +179,10 @@ public:
             m_process->waitForFinished(5000);
         }
     }
+
+    // Who it says it is, from its next start (with a user id).
+    QString userName;
+    int color = -1; // -1: as the settings store says
 
     QString address() const { return m_address; }
     QString path(const QString &rel) const { return m_drive + u'/' + rel; }
@@ -230,4 +245,105 @@ protected:
 
     std::unique_ptr<CliMember> a;
     std::unique_ptr<CliMember> b;
+};
+
+// velmora-cli on a pseudo-terminal of its own, as a user's shell starts it:
+// standard input, output and error are the terminal, which is its
+// controlling terminal, so that Ctrl-C typed there and a change of the
+// window's size reach it as signals.
+class CliOnPty
+{
+public:
+    CliOnPty(const QStringList &args, int columns = 80, int rows = 24)
+    {
+        winsize size{};
+        size.ws_col = quint16(columns);
+        size.ws_row = quint16(rows);
+        QList<QByteArray> words{QFile::encodeName(kCli)};
+        for (const QString &a : args)
+            words << a.toUtf8();
+        std::vector<char *> argv;
+        for (QByteArray &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        m_pid = ::forkpty(&m_master, nullptr, nullptr, &size);
+        if (m_pid == 0) {
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~CliOnPty()
+    {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &m_status, 0);
+        }
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    bool started() const { return m_pid > 0; }
+
+    // Reads until the output holds `text` (true) or the process ended or
+    // the limit passed (false). Everything read stays in output().
+    bool waitFor(const QByteArray &text, int timeoutMs = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_output.contains(text)) {
+            if (timer.elapsed() > timeoutMs || !readSome(200))
+                return m_output.contains(text);
+        }
+        return true;
+    }
+    // Reads until the terminal closes; the wait status of the process
+    // (-1 when it did not end within the limit).
+    int finish(int timeoutMs = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs && readSome(200)) {
+        }
+        for (;;) {
+            const pid_t done = ::waitpid(m_pid, &m_status, WNOHANG);
+            if (done == m_pid) {
+                m_reaped = true;
+                return m_status;
+            }
+            if (timer.elapsed() > timeoutMs)
+                return -1;
+            QThread::msleep(20);
+        }
+    }
+    void type(const QByteArray &keys) { [[maybe_unused]] const auto n = ::write(m_master, keys.constData(), size_t(keys.size())); }
+    // The window changes size: the terminal tells the program (SIGWINCH).
+    void resize(int columns, int rows = 24)
+    {
+        winsize size{};
+        size.ws_col = quint16(columns);
+        size.ws_row = quint16(rows);
+        ::ioctl(m_master, TIOCSWINSZ, &size);
+    }
+    QByteArray output() const { return m_output; }
+
+private:
+    // False once the terminal is closed (the program ended).
+    bool readSome(int waitMs)
+    {
+        pollfd p{m_master, POLLIN, 0};
+        const int ready = ::poll(&p, 1, waitMs);
+        if (ready == 0)
+            return true;
+        char buffer[65536];
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n <= 0)
+            return errno == EINTR || errno == EAGAIN;
+        m_output.append(buffer, n);
+        return true;
+    }
+
+    int m_master = -1;
+    pid_t m_pid = -1;
+    int m_status = 0;
+    bool m_reaped = false;
+    QByteArray m_output;
 };

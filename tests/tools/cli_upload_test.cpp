@@ -1,6 +1,10 @@
 #include "tests/tools/cli_support.h"
 #include "tests/helpers/relay.h"
 
+#include "members/copyjob.h"
+
+#include <QSet>
+
 #include <QtEndian>
 
 // velmora-cli put against a member in a process of its own, through a relay
@@ -66,6 +70,23 @@ protected:
         return names;
     }
 
+    // The whole pieces from the start that this computer's journal of a
+    // part on the member vouches for (records: index, length, digest).
+    static qint64 vouchedFor(const TestRelay &relay, const QString &part)
+    {
+        const QByteArray j = fileBytes(TQCopyJob::uploadJournalPath(relay.address(), QStringLiteral("/Pub/") + part));
+        if (j.size() < 12 || !j.startsWith("VMJ1"))
+            return 0;
+        const qsizetype records = 12 + qFromLittleEndian<quint32>(j.constData() + 8);
+        QSet<quint32> pieces;
+        for (qsizetype at = records; at + 40 <= j.size(); at += 40)
+            pieces.insert(qFromLittleEndian<quint32>(j.constData() + at));
+        qint64 n = 0;
+        while (pieces.contains(quint32(n)))
+            ++n;
+        return n * Piece;
+    }
+
     const QByteArray fresh = noise(24 * MiB + 123, 1);
     const QByteArray old = noise(3 * MiB + 17, 2);
 };
@@ -86,8 +107,9 @@ TEST_F(CliUploadTest, KillNineOfEitherSideMidUploadLosesNothingAndTheNextPutGoes
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         resetPub(c.replacing);
+        auto r0 = relay();
         {
-            auto r = relay();
+            auto &r = r0;
             r->holdAfterClientBytes(10 * MiB);
             auto client = startCli(*r, {"put", "--replace", local("f.bin"), target(*r)});
             ASSERT_TRUE(r->waitHeld());
@@ -123,6 +145,12 @@ TEST_F(CliUploadTest, KillNineOfEitherSideMidUploadLosesNothingAndTheNextPutGoes
                 kept = at + Piece;
         }
         EXPECT_GE(whole, 1);
+        // What the next put goes on from is what this computer wrote down as
+        // the member took it whole: never more than the member holds, and
+        // less where the member took a piece whose answer never came back.
+        const qint64 vouched = vouchedFor(*r0, parts.first());
+        EXPECT_LE(vouched, kept);
+        r0.reset();
 
         if (c.killMember)
             ASSERT_TRUE(a->start(a->port()));
@@ -131,7 +159,7 @@ TEST_F(CliUploadTest, KillNineOfEitherSideMidUploadLosesNothingAndTheNextPutGoes
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(fileBytes(a->path("Pub/f.bin")), fresh);
         EXPECT_EQ(pub(), QStringList{"f.bin"}) << "neither part nor old file is left";
-        EXPECT_LT(again->clientBytes(), fresh.size() - kept + MiB) << "the kept pieces before the gap were not sent again";
+        EXPECT_LT(again->clientBytes(), fresh.size() - vouched + MiB) << "the pieces vouched for were not sent again";
     }
 }
 
@@ -178,7 +206,9 @@ TEST_F(CliUploadTest, CtrlCLeavesNoFileUnderTheNameAndNoPart)
         ::kill(pid_t(client->processId()), SIGINT);
         r->release();
         const CliResult result = finish(*client);
-        EXPECT_EQ(result.exitCode, 130) << "Ctrl-C" << result.err.toStdString();
+        // Cleaned up, then dead of the signal (a shell sees 130).
+        EXPECT_EQ(client->exitStatus(), QProcess::CrashExit) << "Ctrl-C" << result.err.toStdString();
+        EXPECT_EQ(client->exitCode(), SIGINT) << "Ctrl-C" << result.err.toStdString();
         EXPECT_EQ(pub(), replacing ? QStringList{"f.bin"} : QStringList{});
         if (replacing)
             EXPECT_EQ(fileBytes(a->path("Pub/f.bin")), old);

@@ -54,9 +54,9 @@ TEST_F(CliTest, CommandLineFormsAndExitStatus)
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.inOut))) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.inErr))) << r.err.toStdString();
     }
-    // Human sizes are sizes with a unit, as df -h prints them.
+    // Human sizes are sizes labelled as what they are: 1024-based units.
     const CliResult human = runCli({"--port", port, "df", "-h", a->address()});
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^total [0-9.]+[KMGTPE]?\tused [0-9.]+[KMGTPE]?\tfree [0-9.]+[KMGTPE]?\n$)"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^total [0-9.]+ [KMGTPE]?i?B\tused [0-9.]+ [KMGTPE]?i?B\tfree [0-9.]+ [KMGTPE]?i?B\n$)"))
                     .match(human.out)
                     .hasMatch())
         << human.out.toStdString();
@@ -70,7 +70,7 @@ TEST_F(CliTest, StoppedMembersAndBadAddressesAreNamedWithTheirCause)
     CliResult r = cli({"ls", QStringLiteral("127.0.0.1:/Pub")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("127.0.0.1"))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("nothing answers"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("は応答しません"))) << r.err.toStdString();
     EXPECT_LT(timer.elapsed(), 5000) << "a refused connection is not waited for";
 
     // A listening address that is not this computer's.
@@ -120,7 +120,7 @@ TEST_F(CliTest, QuietAndNoProgressPrintNoProgressLine)
     EXPECT_TRUE(r.out.contains(QStringLiteral("-> /Pub/q 2.bin"))) << r.out.toStdString();
 }
 
-TEST_F(CliTest, CtrlCEndsACopyWith130AndLeavesNoFileUnderTheRealName)
+TEST_F(CliTest, CtrlCEndsACopyBySigintAndLeavesNoFileUnderTheRealName)
 {
     // Large enough that the copy is still running when Ctrl-C comes.
     const QString big = a->path("Pub/big.bin");
@@ -147,8 +147,9 @@ TEST_F(CliTest, CtrlCEndsACopyWith130AndLeavesNoFileUnderTheRealName)
     ASSERT_EQ(p.state(), QProcess::Running) << "the copy ended before it could be interrupted";
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 130);
+    // It cleans up, then dies of the signal (a shell sees 130).
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(p.exitCode(), SIGINT);
     EXPECT_FALSE(QFileInfo::exists(local("big.bin"))) << "no partial file under the real name";
 }
 
@@ -324,8 +325,8 @@ TEST_F(CliTest, ClashPromptOffersReplaceKeepBothSkipAndMergeWithAllVariants)
             {"inside", "s\n"}, // skip this one only
         };
         QSet<QByteArray> asked;
-        while (t.waitFor(" for all: ")) {
-            const QByteArray before = t.seen().left(t.seen().lastIndexOf(" for all: "));
+        while (t.waitFor("すべて同じ: ")) {
+            const QByteArray before = t.seen().left(t.seen().lastIndexOf("すべて同じ: "));
             const QByteArray question = before.mid(before.lastIndexOf('\n', before.lastIndexOf('\n') - 1) + 1);
             const QByteArray name = question.left(question.indexOf(':')).trimmed();
             const QByteArray last = name.mid(name.lastIndexOf('/') + 1);
@@ -347,10 +348,10 @@ TEST_F(CliTest, ClashPromptOffersReplaceKeepBothSkipAndMergeWithAllVariants)
     // Skip for all on the first question: nothing else is asked, nothing changes.
     {
         Terminal t({"--port", port, "put", local("src/a"), local("src/b"), onA("/Pub")});
-        ASSERT_TRUE(t.waitFor("; R/K/S for all: ")) << t.seen().toStdString();
+        ASSERT_TRUE(t.waitFor("；R/K/S でこのあとすべて同じ: ")) << t.seen().toStdString();
         t.answer("S\n");
         EXPECT_EQ(t.exitCode(), 0) << t.seen().toStdString();
-        EXPECT_EQ(t.seen().count("for all: "), 1) << t.seen().toStdString();
+        EXPECT_EQ(t.seen().count("すべて同じ: "), 1) << t.seen().toStdString();
     }
     EXPECT_EQ(fileBytes(a->path("Pub/a")), "old");
     EXPECT_EQ(fileBytes(a->path("Pub/b")), "new");

@@ -2,6 +2,7 @@
 // messages arriving for a minimised message window (one from a sharing
 // server's thread) put the count on the tray icon, reading them takes it
 // away; without a tray only the count is kept.
+#include "tests/ui/uitest_support.h"
 #include "core/chatmsg.h"
 #include "core/chatmsgmanager.h"
 #include "core/chatwindowcontroller.h"
@@ -28,13 +29,9 @@ public:
     void showWindow() override {}
 };
 
-bool pumpUntil(const std::function<bool()> &done)
+bool pumpUntil(const std::function<bool()> &done, std::source_location at = std::source_location::current())
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return TQUiTest::pump(done, 5000, at);
 }
 
 class BadgeTrayTest : public SandboxedTest

@@ -15,6 +15,7 @@
 #include "tests/support/application.h"
 #include "tests/tools/cli_support.h"
 #include "ui/copy/copywindow.h"
+#include "ui/explorer/boxbarmodel.h"
 #include "ui/explorer/explorerclipboard.h"
 #include "ui/explorer/explorerview.h"
 #include "ui/explorer/explorerviews.h"
@@ -102,6 +103,9 @@ protected:
         auto p = kind == TQExplorerViewController::Own
                      ? std::make_unique<TQExplorerViewController>(kind, QString(), 0)
                      : std::make_unique<TQExplorerViewController>(kind, member->address(), 1);
+        TQUiTest::watch(p->model(), p.get());
+        TQUiTest::watch(p->sortModel(), p.get());
+        TQUiTest::watch(p->boxBarModel(), p.get());
         p->resize(700, 480);
         p->show();
         pump([&] { return !p->loading() && !p->currentDir().isEmpty(); }, 20000);
@@ -124,22 +128,6 @@ protected:
     std::unique_ptr<CliMember> member;
     TQQtFrontEnd qt{nullptr, nullptr};
 };
-
-// Runs f once a modal window whose name starts with prefix is up (the copy
-// window, modal too, is passed over).
-void whenModalNamed(const QString &prefix, std::function<void(QWidget *)> f)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, prefix, f] {
-        if (QWidget *w = QApplication::activeModalWidget(); w && w->objectName().startsWith(prefix)) {
-            timer->stop();
-            timer->deleteLater();
-            f(w);
-        }
-    });
-    timer->start();
-}
 
 // Presses Escape on every modal window that comes up while it lives.
 class EscapeEveryQuestion
@@ -198,7 +186,7 @@ TEST_F(KeysTest, EveryWayOutOfTheDeleteQuestionButItsButtonKeepsTheFile)
                 SCOPED_TRACE(way.name);
                 p->selectNames({QStringLiteral("keep.txt")});
                 QString title;
-                whenModal([&](QWidget *w) {
+                whenModal(QStringLiteral("alert"), [&](QWidget *w) {
                     auto *box = qobject_cast<QMessageBox *>(w);
                     ASSERT_NE(box, nullptr);
                     title = box->windowTitle();
@@ -213,14 +201,14 @@ TEST_F(KeysTest, EveryWayOutOfTheDeleteQuestionButItsButtonKeepsTheFile)
             if (kind == TQExplorerViewController::Own) {
                 // The box delete question backs out the same way.
                 const QString box = p->boxes().at(1).name();
-                whenModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+                whenModal(QStringLiteral("alert"), [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
                 p->deleteBox(1);
                 EXPECT_EQ(p->boxes().at(1).name(), box);
                 EXPECT_TRUE(QFileInfo(drive + u'/' + box).isDir());
             }
             // The destructive button, and only it, deletes.
             p->selectNames({QStringLiteral("keep.txt")});
-            whenModal([](QWidget *w) {
+            whenModal(QStringLiteral("alert"), [](QWidget *w) {
                 auto *box = qobject_cast<QMessageBox *>(w);
                 QPushButton *destroy = buttonWithRole(box, QMessageBox::DestructiveRole);
                 if (!destroy) {
@@ -321,10 +309,10 @@ TEST_F(KeysTest, AlertsBackOutByRoleInEveryLanguage)
                 [](QMessageBox *box) { box->close(); },
             };
             for (const auto &close : closers) {
-                whenModal([&](QWidget *w) { close(qobject_cast<QMessageBox *>(w)); });
+                whenModal(QStringLiteral("alert"), [&](QWidget *w) { close(qobject_cast<QMessageBox *>(w)); });
                 EXPECT_EQ(qt.alert(c.request), c.backOut);
             }
-            whenModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); });
+            whenModal(QStringLiteral("alert"), [](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); });
             EXPECT_EQ(qt.alert(c.request), c.onReturn);
         }
     }
@@ -532,7 +520,7 @@ TEST_F(WindowKeysTest, TabKeysMoveBetweenPanesAndTheNewButtonAsksForABox)
         ASSERT_NE(newBox, nullptr);
         EXPECT_EQ(newBox->text(), TQTranslation::language() == u"en" ? QStringLiteral("New") : QStringLiteral("新規作成"));
         QString shown;
-        whenModal([&](QWidget *w) {
+        whenModal(QStringLiteral("NewBoxCreationWindow"), [&](QWidget *w) {
             shown = w->objectName();
             if (auto *cancel = w->findChild<QPushButton *>(QStringLiteral("cancelButton")))
                 cancel->click();
@@ -561,13 +549,16 @@ TEST_F(KeysTest, DropsGoIntoTheFolderUnderThePointerWithItHighlighted)
             icons ? p->changeViewToIcon() : p->changeViewToList();
             QAbstractItemView *view = icons ? static_cast<QAbstractItemView *>(p->iconView())
                                             : static_cast<QAbstractItemView *>(p->listView());
-            pump([&] { return false; }, 50); // laid out
             auto indexOf = [&](const QString &name) {
                 for (int row = 0; row < p->sortModel()->rowCount(); ++row)
                     if (p->sortModel()->index(row, 0).data().toString() == name)
                         return p->sortModel()->index(row, 0);
                 return QModelIndex();
             };
+            TQUiTest::waitUntil("the folder's place in the view", [&] {
+                const QRect at = view->visualRect(indexOf(QStringLiteral("Into")));
+                return !at.isEmpty() && view->viewport()->rect().contains(at.center());
+            });
             auto dropTarget = [&] { return icons ? p->iconView()->dropTarget() : p->listView()->dropTarget(); };
             // Another application's file, dragged in.
             const QString name = QStringLiteral("dropped-%1.txt").arg(++n);
@@ -643,7 +634,7 @@ TEST_F(KeysTest, ClashQuestionsNameTheOperationAndSkipKeepsBoth)
         QString message;
         QStringList titles;
         bool returnIsSkip = false;
-        whenModalNamed(QStringLiteral("CopyFileOverwrite"), [&](QWidget *w) {
+        whenModal(QStringLiteral("CopyFileOverwriteConfirmWindow"), [&](QWidget *w) {
             message = w->findChild<QLabel *>(QStringLiteral("messageLabel"))->text();
             for (const char *b : {"cancelButton", "skipButton", "noButton", "yesButton"})
                 titles << w->findChild<QPushButton *>(QLatin1String(b))->text();
@@ -661,7 +652,7 @@ TEST_F(KeysTest, ClashQuestionsNameTheOperationAndSkipKeepsBoth)
             << "no second copy kept";
 
         message.clear();
-        whenModalNamed(QStringLiteral("CopyFileOverwrite"), [&](QWidget *w) {
+        whenModal(QStringLiteral("CopyFileOverwriteConfirmWindow"), [&](QWidget *w) {
             message = w->findChild<QLabel *>(QStringLiteral("messageLabel"))->text();
             QTest::keyClick(w, Qt::Key_Escape);
         });

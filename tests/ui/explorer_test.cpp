@@ -8,8 +8,10 @@
 #include "members/membermanager.h"
 #include "core/config.h"
 #include "core/translation.h"
+#include "tests/helpers/hostilemember.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
+#include "tests/ui/uitest_support.h"
 #include "tests/tools/cli_support.h"
 #include "ui/boxes/boxdeletion.h"
 #include "ui/boxes/boxdialogs.h"
@@ -28,6 +30,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QClipboard>
 #include <QDragMoveEvent>
 #include <QElapsedTimer>
@@ -44,16 +47,9 @@
 
 namespace {
 
-bool spin(const std::function<bool()> &done, int ms = 20000)
+bool spin(const std::function<bool()> &done, int ms = 20000, std::source_location at = std::source_location::current())
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return TQUiTest::pump(done, ms, at);
 }
 
 QStringList shownNames(TQExplorerViewController &pane, const QModelIndex &parent = {})
@@ -75,7 +71,8 @@ QModelIndex shownIndex(TQExplorerViewController &pane, const QString &name, cons
 }
 
 // Answers the modal windows that come up (the copy window aside) with the
-// named button, in order; the window's object name is recorded.
+// named button, in order; the window's object name is recorded. A window
+// without that button fails the test and is closed.
 class ModalAnswers
 {
 public:
@@ -92,8 +89,15 @@ public:
             if (applyAll)
                 if (auto *box = w->findChild<QCheckBox *>())
                     box->setChecked(true);
-            if (auto *b = w->findChild<QPushButton *>(button))
+            if (auto *b = w->findChild<QPushButton *>(button)) {
                 QTimer::singleShot(0, b, &QPushButton::click);
+                return;
+            }
+            // Not the window expected: said, and closed so that the test goes on.
+            ADD_FAILURE() << "the modal window " << w->objectName().toStdString() << " has no button "
+                          << button.toStdString();
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                QTimer::singleShot(0, dialog, &QDialog::reject);
         });
         m_timer.start();
     }
@@ -140,6 +144,7 @@ protected:
     std::unique_ptr<TQExplorerViewController> memberPane(CliMember &m, int color = 1)
     {
         auto pane = std::make_unique<TQExplorerViewController>(TQExplorerViewController::Member, m.address(), color);
+        watchModels(*pane);
         pane->resize(700, 480);
         pane->show();
         EXPECT_TRUE(spin([&] { return !pane->loading() && pane->currentDir() == u"/Pub"; }))
@@ -149,6 +154,7 @@ protected:
     std::unique_ptr<TQExplorerViewController> ownPane()
     {
         auto pane = std::make_unique<TQExplorerViewController>(TQExplorerViewController::Own, QString(), 0);
+        watchModels(*pane);
         pane->resize(700, 480);
         pane->show();
         EXPECT_TRUE(spin([&] { return !pane->loading(); }));
@@ -157,6 +163,13 @@ protected:
     bool settle(TQExplorerViewController &pane)
     {
         return spin([&] { return !pane.loading(); });
+    }
+    // The pane's models are checked for as long as it lives.
+    static void watchModels(TQExplorerViewController &pane)
+    {
+        TQUiTest::watch(pane.model(), &pane);
+        TQUiTest::watch(pane.sortModel(), &pane);
+        TQUiTest::watch(pane.boxBarModel(), &pane);
     }
 
     QString drive;
@@ -236,6 +249,27 @@ TEST_F(ExplorerTest, AFailedListingShowsInThePaneAndTheWindowStaysResponsive)
     pane->refresh();
     ASSERT_TRUE(settle(*pane));
     EXPECT_FALSE(pane->errorText().isEmpty());
+}
+
+// A member that keeps a listing going for ever, a packet just in time each:
+// the pane stops saying it is loading and says which member did not finish.
+TEST_F(ExplorerTest, AListingThatNeverEndsEndsInAnErrorNamingTheMember)
+{
+    HostileMember member(
+        "127.0.14.9", [](const QString &) { return std::optional<QList<HostileMember::Entry>>(QList<HostileMember::Entry>{}); },
+        [](const QString &, quint64, quint32) { return std::nullopt; });
+    ASSERT_GT(member.port(), 0);
+    member.trickle(20);
+    TQConfig::set(TQConfig::SharingPort, QString::number(member.port()));
+    TQConfig::set(TQConfig::ReplyTimeLimit, QStringLiteral("1500"));
+    TQExplorerViewController pane(TQExplorerViewController::Member, member.address(), 1);
+    pane.resize(700, 480);
+    pane.show();
+    EXPECT_TRUE(pane.loading());
+    ASSERT_TRUE(settle(pane));
+    EXPECT_EQ(pane.errorText(), QStringLiteral("メンバーの応答が制限時間内に終わりませんでした。\n127.0.14.9"));
+    EXPECT_TRUE(frontEnd.alerts().isEmpty()) << "the error is the pane's, not an alert";
+    EXPECT_TRUE(spin([&] { return member.abandonedListings() == 1; })) << "the conversation was given up";
 }
 
 TEST_F(ExplorerTest, RenameNewFolderAliasAndDeleteWithBothQuestions)
@@ -551,7 +585,7 @@ TEST_F(ExplorerTest, ACopyThatCannotFitIsRefusedBeforeAnyByteMoves)
     ASSERT_EQ(items.size(), 1);
     EXPECT_FALSE(TQCopyingWindowController::copyFilesFromPathList(items, b->address(), own->currentDir(), QString(), false));
     ASSERT_EQ(frontEnd.alerts().size(), 1);
-    const QString said = frontEnd.alerts().first().message;
+    const QString said = frontEnd.alerts().first().message.source();
     EXPECT_TRUE(said.contains(TQCopyJob::formatNumber(qint64(free + (1ull << 30))))) << qPrintable(said);
     EXPECT_TRUE(said.contains(QStringLiteral("空き容量"))) << qPrintable(said);
     const QStringList left = QDir(own->currentDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -597,7 +631,7 @@ TEST_F(ExplorerTest, GetInfoCountsAMembersFolderInTheBackground)
     QApplication::processEvents();
     EXPECT_EQ(info.itemCount(), 3);
     EXPECT_EQ(info.totalSize(), 2000);
-    EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KB）、3 項目の合計"));
+    EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KiB）、3 項目の合計"));
 }
 
 TEST_F(ExplorerTest, BoxDialogsCheckTheirNamesAndTheAllBoxIsTriState)

@@ -20,13 +20,18 @@
 #include "ui/frontend/translation.h"
 #include "ui/frontend/windowapplication.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/messages/memberselectionwindow.h"
+#include "ui/multicast/multicastmemberselection.h"
 #include "ui/settings/memberlistwindow.h"
 #include "ui/startup/splashwindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QTableWidget>
+#include <QAbstractItemModelTester>
+#include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
@@ -231,8 +236,11 @@ TEST_F(QtFrontEndTest, TheMemberListFollowsTheRegistryWhileItIsOpen)
 {
     TQMemberManager::removeAll();
     TQMemberListWindowController window(true);
-    QTableWidget *table = window.tableView();
+    QAbstractItemModelTester members(window.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModel *table = window.tableView()->model();
+    QAbstractItemModelTester shown(table, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(table->rowCount(), 0);
+    const auto text = [&](int row, int column) { return table->index(row, column).data().toString(); };
 
     const auto member = [](const QString &id, const QString &name, const QString &ip) {
         TQMemberInfo m;
@@ -248,20 +256,149 @@ TEST_F(QtFrontEndTest, TheMemberListFollowsTheRegistryWhileItIsOpen)
     }).join();
     pump([&] { return table->rowCount() == 2; }, 2000);
     ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("佐藤"));
-    EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("127.0.0.22"));
+    EXPECT_EQ(text(0, 0), QStringLiteral("佐藤"));
+    EXPECT_EQ(text(1, 2), QStringLiteral("127.0.0.22"));
 
+    // The user's mark stays on its member through a change of another.
+    window.show(); // members listed: no search
+    TQUiTest::laidOut(&window);
+    const QModelIndex sato = table->index(0, 0);
+    TQUiTest::clickCheck(window.tableView(), sato);
+    ASSERT_EQ(sato.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
     std::thread([&] {
         TQMemberManager::replace(member(QStringLiteral("1002"), QStringLiteral("高橋"), QStringLiteral("127.0.0.23")));
     }).join();
-    pump([&] { return table->item(1, 0)->text() == QStringLiteral("高橋"); }, 2000);
-    EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("高橋"));
-    EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("127.0.0.23"));
+    pump([&] { return text(1, 0) == QStringLiteral("高橋"); }, 2000);
+    EXPECT_EQ(text(1, 0), QStringLiteral("高橋"));
+    EXPECT_EQ(text(1, 2), QStringLiteral("127.0.0.23"));
+    EXPECT_EQ(table->index(0, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+    EXPECT_EQ(table->index(1, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    EXPECT_FALSE(TQMemberManager::findByMemberId(QStringLiteral("1001"))->checked())
+        << "the window's marks are its own, not the registry's";
 
     std::thread([] { TQMemberManager::removeAll(); }).join();
     pump([&] { return table->rowCount() == 0; }, 2000);
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_TRUE(window.userList().isEmpty());
+}
+
+// The member selections offer the online members their rule takes and
+// follow the registry while open: a member that comes online appears, one
+// that goes offline leaves (and is not answered though it was marked).
+// The answer is copies; the registry's records stay unmarked.
+TEST_F(QtFrontEndTest, TheMemberSelectionsOfferByTheirRuleAndFollowTheRegistry)
+{
+    const auto member = [](const QString &id, TQSoftType softType, bool online) {
+        TQMemberInfo m;
+        m.setMemberId(id);
+        m.setMemberName(id + u'-');
+        m.setMemberIp(QStringLiteral("127.0.0.%1").arg(30 + id.size()));
+        m.setSoftType(softType);
+        m.setOnline(online);
+        return m;
+    };
+    struct Case
+    {
+        const char *window;
+        std::function<std::unique_ptr<TQMemberSelectionWindow>()> open;
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {"send", [] { return std::make_unique<TQSendMemberSelectionWindowController>(); },
+         {QStringLiteral("s-"), QStringLiteral("cc-")}},
+        {"multicast", [] { return std::make_unique<TQMulticastMemberSelectionWindowController>(); },
+         {QStringLiteral("s-")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        TQMemberManager::removeAll();
+        TQMemberManager::add(member(QStringLiteral("s"), TQSoftType::Server, true));
+        TQMemberManager::add(member(QStringLiteral("cc"), TQSoftType::Client, true));
+        TQMemberManager::add(member(QStringLiteral("mmm"), TQSoftType::Mobile, true));
+        TQMemberManager::add(member(QStringLiteral("off"), TQSoftType::Server, false));
+        const auto window = c.open();
+        QAbstractItemModel *table = window->tableView()->model();
+        QAbstractItemModelTester tester(table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        const auto offered = [&] {
+            QStringList names;
+            for (int row = 0; row < table->rowCount(); ++row)
+                names << TQUiTest::cell(window->tableView(), row);
+            return names;
+        };
+        EXPECT_EQ(offered(), c.offered);
+        EXPECT_EQ(table->columnCount(), 3) << "no unread column";
+
+        std::thread([&] { TQMemberManager::replace(member(QStringLiteral("off"), TQSoftType::Server, true)); }).join();
+        pump([&] { return offered().contains(QStringLiteral("off-")); }, 2000);
+        const int row = int(offered().indexOf(QStringLiteral("off-")));
+        ASSERT_GE(row, 0);
+        table->setData(table->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+        EXPECT_EQ(window->allCheckButton()->checkState(), Qt::PartiallyChecked);
+        std::thread([&] { TQMemberManager::replace(member(QStringLiteral("off"), TQSoftType::Server, false)); }).join();
+        pump([&] { return offered() == c.offered; }, 2000);
+
+        table->setData(table->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        window->dialogOK();
+        ASSERT_EQ(window->selectedMemberList().size(), 1) << "the member gone offline is not answered";
+        const auto chosen = window->selectedMemberList().first();
+        EXPECT_EQ(chosen->memberId(), QStringLiteral("s"));
+        EXPECT_NE(chosen, TQMemberManager::findByMemberId(QStringLiteral("s"))) << "a copy";
+        EXPECT_FALSE(TQMemberManager::findByMemberId(QStringLiteral("s"))->checked());
+        EXPECT_FALSE(TQMemberManager::findByMemberId(QStringLiteral("off"))->checked());
+    }
+}
+
+// The search button of each member window: behind the busy window the
+// registry is searched again (here: no device network, so it ends empty);
+// the list shows its end with every mark and the "all" box off, and goes
+// on following the registry.
+TEST_F(QtFrontEndTest, TheMemberWindowsShowTheSearchsEndWithTheMarksCleared)
+{
+    TQGlobalData::sharedManager()->setGatewayIp(QString());
+    const auto member = [](const QString &id, TQSoftType softType) {
+        TQMemberInfo m;
+        m.setMemberId(id);
+        m.setMemberName(id + u'-');
+        m.setMemberIp(QStringLiteral("127.0.0.%1").arg(40 + id.size()));
+        m.setSoftType(softType);
+        m.setOnline(true);
+        return m;
+    };
+    struct Case
+    {
+        const char *window;
+        std::function<std::unique_ptr<QDialog>()> open;
+        const char *searchButton;
+    };
+    const Case cases[] = {
+        {"member list", [] { return std::make_unique<TQMemberListWindowController>(true); }, "searchButton"},
+        {"send selection", [] { return std::make_unique<TQSendMemberSelectionWindowController>(); }, "refreshButton"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        TQMemberManager::add(member(QStringLiteral("s"), TQSoftType::Server));
+        TQMemberManager::add(member(QStringLiteral("ss"), TQSoftType::Server));
+        const auto window = c.open();
+        auto *table = window->findChild<QTableView *>(QStringLiteral("tableView"));
+        auto *all = window->findChild<QCheckBox *>(QStringLiteral("allCheckButton"));
+        ASSERT_TRUE(table && all);
+        QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ASSERT_EQ(table->model()->rowCount(), 2);
+        all->click();
+        table->model()->setData(table->model()->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
+        ASSERT_EQ(all->checkState(), Qt::PartiallyChecked);
+
+        window->findChild<QPushButton *>(QLatin1String(c.searchButton))->click();
+        EXPECT_EQ(table->model()->rowCount(), 0) << "the registry as the search left it";
+        EXPECT_EQ(all->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(all->isTristate());
+
+        TQMemberManager::add(member(QStringLiteral("sss"), TQSoftType::Server));
+        pump([&] { return table->model()->rowCount() == 1; }, 2000);
+        EXPECT_EQ(TQUiTest::cell(table, 0), QStringLiteral("sss-"));
+        EXPECT_EQ(table->model()->index(0, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+        TQMemberManager::removeAll();
+    }
 }
 
 // The window run is the lifecycle's run: the end asked for while the

@@ -48,10 +48,9 @@
 
 namespace {
 
-bool spin(const std::function<bool()> &done, int ms = 20000)
+bool spin(const std::function<bool()> &done, int ms = 20000, std::source_location at = std::source_location::current())
 {
-    TQUiTest::pump(done, ms);
-    return done();
+    return TQUiTest::pump(done, ms, at);
 }
 
 QStringList shownNames(TQExplorerViewController &pane, const QModelIndex &parent = {})
@@ -110,11 +109,11 @@ QToolButton *part(const TQLocationBar *bar, const QString &text)
 // unit it names).
 double freeBytesIn(const QString &status)
 {
-    static const QRegularExpression re(QStringLiteral("([0-9]+\\.[0-9]{2}) (KB|MB|GB)"));
+    static const QRegularExpression re(QStringLiteral("([0-9]+\\.[0-9]{2}) (KiB|MiB|GiB)"));
     const auto m = re.match(status);
     if (!m.hasMatch())
         return -1;
-    const double unit = m.captured(2) == u"KB" ? 1024.0 : m.captured(2) == u"MB" ? 1048576.0 : 1073741824.0;
+    const double unit = m.captured(2) == u"KiB" ? 1024.0 : m.captured(2) == u"MiB" ? 1048576.0 : 1073741824.0;
     return m.captured(1).toDouble() * unit;
 }
 
@@ -540,7 +539,7 @@ TEST_F(LocationTest, TabsAndTheLocationAreNotCutAtTheWindowsDefaultSizeInEitherL
             TQMainWindowController main;
             main.initialize();
             main.show();
-            TQUiTest::pump([] { return false; }, 50);
+            TQUiTest::laidOut(&main);
             TQTabStrip *strip = main.panes()[0]->tabStrip();
             ASSERT_EQ(strip->tabs().size(), 1);
             EXPECT_EQ(strip->shownName(0), strip->tabs()[0].name);
@@ -559,7 +558,7 @@ TEST_F(LocationTest, TabsAndTheLocationAreNotCutAtTheWindowsDefaultSizeInEitherL
         main.onMemberUpdate({quiet, other});
         main.changeTabCount(1);
         main.panes()[1]->setDisabled(true);
-        TQUiTest::pump([] { return false; }, 50);
+        TQUiTest::laidOut(&main);
         for (TQPaneWidget *pane : main.panes()) {
             if (!pane->isVisible())
                 continue;

@@ -10,10 +10,14 @@
 #include "ui/mainwindow/menuvalidation.h"
 #include "ui/mainwindow/panelayout.h"
 #include "ui/mainwindow/toolbarstate.h"
-#include "ui/settings/memberlistwindow.h"
+#include "ui/controls/memberpicker.h"
+#include "ui/models/memberlistmodel.h"
 #include "ui/settings/shiftjis.h"
 #include "ui/settings/usernamechangewindow.h"
 
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QSignalSpy>
 #include <memory>
 
 namespace {
@@ -227,12 +231,12 @@ TEST(PaneLayout, LayoutButtonCyclesAndGeometry)
 
 TEST(PaneLayout, StatusTexts)
 {
-    EXPECT_EQ(TQPaneLayout::formatNumber(524288000), QStringLiteral("、500.00 MB 空き"));
-    EXPECT_EQ(TQPaneLayout::formatNumber(1022976), QStringLiteral("、999.00 KB 空き"));
-    EXPECT_EQ(TQPaneLayout::formatNumber(5ull << 30), QStringLiteral("、5.00 GB 空き"));
+    EXPECT_EQ(TQPaneLayout::formatNumber(524288000), QStringLiteral("、500.00 MiB 空き"));
+    EXPECT_EQ(TQPaneLayout::formatNumber(1022976), QStringLiteral("、999.00 KiB 空き"));
+    EXPECT_EQ(TQPaneLayout::formatNumber(5ull << 30), QStringLiteral("、5.00 GiB 空き"));
     const QString free = TQPaneLayout::formatNumber(524288000);
-    EXPECT_EQ(TQPaneLayout::statusText(3, 0, free), QStringLiteral("3 項目、500.00 MB 空き"));
-    EXPECT_EQ(TQPaneLayout::statusText(3, 1, free), QStringLiteral("3 項目中の 1 項目を選択、500.00 MB 空き"));
+    EXPECT_EQ(TQPaneLayout::statusText(3, 0, free), QStringLiteral("3 項目、500.00 MiB 空き"));
+    EXPECT_EQ(TQPaneLayout::statusText(3, 1, free), QStringLiteral("3 項目中の 1 項目を選択、500.00 MiB 空き"));
 }
 
 TEST(TextFormatter, PartialEdits)
@@ -341,28 +345,91 @@ TEST(ShortenText, FitsWithDotsOrDrawsNothing)
     EXPECT_EQ(TQShortenText::fit(QStringLiteral("abcdef"), 35, width), QString());
 }
 
+// The marks of a member table: the "all" box of the server software marks
+// the server members, a mark of the user's sets the box to what the rows
+// carry, the client software keeps one mark, and a filter's rows alone
+// count and answer.
 TEST(MemberList, CheckMarks)
 {
-    const auto member = [](TQSoftType softType) {
+    const auto member = [](const QString &id, TQSoftType softType) {
         auto m = std::make_shared<TQMemberInfo>();
+        m->setMemberId(id);
+        m->setMemberName(id);
         m->setSoftType(softType);
         return m;
     };
-    const TQMemberListWindowController::Members members{member(TQSoftType::Server), member(TQSoftType::Client), member(TQSoftType::Server)};
-    EXPECT_EQ(TQMemberListWindowController::summary(members), Qt::Unchecked);
-    TQMemberListWindowController::markServers(members, true);
-    EXPECT_TRUE(members[0]->checked());
-    EXPECT_FALSE(members[1]->checked()) << "the client software is left out of all";
-    EXPECT_TRUE(members[2]->checked());
-    EXPECT_EQ(TQMemberListWindowController::summary(members), Qt::PartiallyChecked);
-    TQMemberListWindowController::rowChecked(members, 1, true, true);
-    EXPECT_EQ(TQMemberListWindowController::summary(members), Qt::Checked);
-    TQMemberListWindowController::markServers(members, false);
-    EXPECT_EQ(TQMemberListWindowController::summary(members), Qt::Unchecked);
-    // Client software: one member at most.
-    TQMemberListWindowController::rowChecked(members, 0, true, false);
-    TQMemberListWindowController::rowChecked(members, 2, true, false);
-    EXPECT_FALSE(members[0]->checked());
-    EXPECT_TRUE(members[2]->checked());
-    EXPECT_EQ(TQMemberListWindowController::summary({}), Qt::Checked);
+    const TQMemberListModel::Members members{member(QStringLiteral("s1"), TQSoftType::Server),
+                                             member(QStringLiteral("c"), TQSoftType::Client),
+                                             member(QStringLiteral("s2"), TQSoftType::Server)};
+    const auto names = [](const TQMemberListModel::Members &list) {
+        QStringList ids;
+        for (const auto &m : list)
+            ids << m->memberId();
+        return ids;
+    };
+    const auto mark = [](QAbstractItemModel *model, int row, Qt::CheckState state) {
+        return model->setData(model->index(row, TQMemberListModel::NameColumn), state, Qt::CheckStateRole);
+    };
+
+    // Any number of marks; "all" picks the server members.
+    auto *many = new TQMemberListModel(TQMemberListModel::Marks::Many, nullptr, {});
+    QAbstractItemModelTester manyTester(many, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    many->setMembers(members);
+    TQMemberPicker picker(new TQMemberFilter(many, nullptr, TQMemberListModel::UnreadColumn), QStringLiteral("all"),
+                          QStringLiteral("search"), QStringLiteral("searchButton"));
+    many->setParent(picker.filter());
+    picker.setAllRule([](const TQMemberInfo &m) { return m.isSoftTypeServer(); });
+    QCheckBox *all = picker.allCheckButton();
+    QSignalSpy toggled(many, &TQMemberListModel::checkToggled);
+    EXPECT_EQ(picker.filter()->summary(), Qt::Unchecked);
+    all->click();
+    EXPECT_EQ(names(picker.filter()->marked()), (QStringList{QStringLiteral("s1"), QStringLiteral("s2")}))
+        << "the client software is left out of all";
+    EXPECT_EQ(all->checkState(), Qt::Checked);
+    EXPECT_EQ(picker.filter()->summary(), Qt::PartiallyChecked);
+    EXPECT_EQ(toggled.count(), 0) << "the box's marks are not the user's";
+    ASSERT_TRUE(mark(picker.filter(), 1, Qt::Checked));
+    EXPECT_EQ(toggled.count(), 1);
+    EXPECT_EQ(all->checkState(), Qt::Checked);
+    ASSERT_TRUE(mark(picker.filter(), 0, Qt::Unchecked));
+    EXPECT_EQ(all->checkState(), Qt::PartiallyChecked);
+    all->click(); // from mixed: all on again
+    EXPECT_EQ(all->checkState(), Qt::Checked);
+    all->click();
+    EXPECT_EQ(all->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(picker.filter()->marked().isEmpty());
+    for (const auto &m : members)
+        EXPECT_FALSE(m->checked()) << "the records' own marks are left alone";
+    const QModelIndex kind = many->index(0, TQMemberListModel::KindColumn);
+    EXPECT_FALSE(many->setData(kind, Qt::Checked, Qt::CheckStateRole)) << "only the name column carries the mark";
+    EXPECT_FALSE(kind.flags() & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(many->isChecked(0));
+
+    // The client software: one mark at most.
+    TQMemberListModel one(TQMemberListModel::Marks::One, nullptr, {});
+    QAbstractItemModelTester oneTester(&one, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    one.setMembers(members);
+    mark(&one, 0, Qt::Checked);
+    mark(&one, 2, Qt::Checked);
+    EXPECT_FALSE(one.isChecked(0));
+    EXPECT_TRUE(one.isChecked(2));
+
+    // A filter: the rows it hides neither count nor answer.
+    TQMemberListModel filtered(TQMemberListModel::Marks::Many, nullptr, {});
+    filtered.setMembers(members);
+    TQMemberFilter servers(&filtered, [](const TQMemberInfo &m) { return m.isSoftTypeServer(); },
+                           TQMemberListModel::AddressColumn);
+    QAbstractItemModelTester filterTester(&servers, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(servers.rowCount(), 2);
+    EXPECT_EQ(servers.columnCount(), TQMemberListModel::AddressColumn + 1) << "no unread column";
+    mark(&filtered, 1, Qt::Checked); // the hidden client
+    EXPECT_EQ(servers.summary(), Qt::Unchecked);
+    EXPECT_TRUE(servers.marked().isEmpty());
+    mark(&servers, 1, Qt::Checked);
+    EXPECT_EQ(names(servers.marked()), QStringList{QStringLiteral("s2")});
+    EXPECT_EQ(servers.summary(), Qt::PartiallyChecked);
+
+    // Nobody listed: the box is on.
+    TQMemberListModel empty(TQMemberListModel::Marks::Many, nullptr, {});
+    EXPECT_EQ(TQMemberFilter(&empty, nullptr, TQMemberListModel::UnreadColumn).summary(), Qt::Checked);
 }

@@ -41,6 +41,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QAbstractItemModelTester>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QDropEvent>
@@ -58,7 +60,19 @@ namespace {
 using TQUiTest::whenModal;
 
 // Members in processes of their own take longer than the windows' own work.
-void pump(const std::function<bool()> &done, int ms = 15000) { TQUiTest::pump(done, ms); }
+void pump(const std::function<bool()> &done, int ms = 15000, std::source_location at = std::source_location::current())
+{
+    TQUiTest::pump(done, ms, at);
+}
+
+// The rows of a member table as the user sees them: name column texts.
+QStringList namesIn(QAbstractItemView *table)
+{
+    QStringList names;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        names << TQUiTest::cell(table, row);
+    return names;
+}
 
 
 // The notification service as the desktop's would be: answers Notify with
@@ -218,11 +232,11 @@ TEST_F(MessagesTest, TwoMembersChatBothWaysThroughTheWindows)
     ASSERT_TRUE(start && start->isVisible());
     EXPECT_FALSE(start->sendButton()->isEnabled()) << "nobody to send to yet";
     QStringList offered;
-    whenModal([&](QWidget *w) {
-        auto *table = w->findChild<QTableWidget *>(QStringLiteral("tableView"));
-        for (int row = 0; row < table->rowCount(); ++row)
-            offered << table->item(row, 0)->text();
-        table->item(0, 0)->setCheckState(Qt::Checked); // bob-
+    whenModal(QStringLiteral("SendMemberSelectionWindow"), [&](QWidget *w) {
+        auto *table = w->findChild<QTableView *>(QStringLiteral("tableView"));
+        QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        offered = namesIn(table);
+        TQUiTest::clickCheck(table, table->model()->index(offered.indexOf(QStringLiteral("bob-")), 0));
         w->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     });
     start->findChild<QPushButton *>(QStringLiteral("selectMessageTargetButton"))->click();
@@ -359,8 +373,7 @@ TEST_F(MessagesTest, HistoryReopensAConversationFromTheDayOfItsLatestMessage)
     main->toolWindows()->messageOn();
     TQVelmoraMessageWindowController *start = main->toolWindows()->startingWindow();
     QStringList rows;
-    whenModal([&](QWidget *w) {
-        EXPECT_EQ(w->objectName(), QStringLiteral("MessageHistoryWindow"));
+    whenModal(QStringLiteral("MessageHistoryWindow"), [&](QWidget *w) {
         auto *table = w->findChild<QTableWidget *>(QStringLiteral("tableView"));
         for (int row = 0; row < table->rowCount(); ++row)
             rows << table->item(row, 1)->text() + u'@' + table->item(row, 0)->text().left(10);
@@ -476,16 +489,17 @@ TEST_F(MessagesTest, ManySendersOpenAFewWindowsAndTheRestWaitInTheMemberListAndT
     // The member list counts s6's message; a double click on it opens the
     // conversation, which shows the message and, in front, reads it.
     QString shownCount;
-    whenModal([&](QWidget *w) {
+    whenModal(QStringLiteral("MemberListWindow"), [&](QWidget *w) {
         auto *list = qobject_cast<TQMemberListWindowController *>(w);
         ASSERT_TRUE(list);
-        QTableWidget *table = list->tableView();
-        for (int row = 0; row < table->rowCount(); ++row) {
-            if (table->item(row, 0)->text() != QStringLiteral("s6-"))
+        QTableView *table = list->tableView();
+        QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            if (TQUiTest::cell(table, row) != QStringLiteral("s6-"))
                 continue;
-            QTableWidgetItem *count = table->item(row, TQMemberListWindowController::UnreadColumn);
-            shownCount = count->text();
-            const QPoint at = table->visualItemRect(count).center();
+            const QModelIndex count = table->model()->index(row, TQMemberListWindowController::UnreadColumn);
+            shownCount = count.data().toString();
+            const QPoint at = table->visualRect(count).center();
             QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
         }
@@ -550,9 +564,11 @@ TEST_F(MessagesTest, MulticastWindowReachesTheServerMembersChosenWithTheNoticeOn
     EXPECT_TRUE(w->fileList().isEmpty());
     EXPECT_TRUE(drag({QStringLiteral("out/folder"), QStringLiteral("out/a.txt")}));
     EXPECT_TRUE(drag({QStringLiteral("out/a.txt"), QStringLiteral("out/b.bin")}));
-    ASSERT_EQ(w->fileListTableView()->rowCount(), 2);
-    EXPECT_EQ(w->fileListTableView()->item(0, 0)->text(), QStringLiteral("a.txt"));
-    EXPECT_EQ(w->fileListTableView()->item(1, 0)->text(), QStringLiteral("b.bin"));
+    QAbstractItemModelTester files(w->fileListTableView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(namesIn(w->fileListTableView()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.bin")}));
+    EXPECT_TRUE(w->fileListTableView()->model()->index(1, 0).data(Qt::ToolTipRole).toString().contains(
+        pathIn(QStringLiteral("out/b.bin"))))
+        << "the whole path in the tool tip";
     // Delete takes the selected rows away.
     writeFile(pathIn(QStringLiteral("out/c.txt")), "third");
     EXPECT_TRUE(drag({QStringLiteral("out/c.txt")}));
@@ -562,7 +578,7 @@ TEST_F(MessagesTest, MulticastWindowReachesTheServerMembersChosenWithTheNoticeOn
 
     // No addressee yet: the alert, and the window stays.
     QString alerted;
-    whenModal([&](QWidget *box) {
+    whenModal(QStringLiteral("alert"), [&](QWidget *box) {
         alerted = static_cast<QMessageBox *>(box)->windowTitle() + u'|' + static_cast<QMessageBox *>(box)->text();
         static_cast<QMessageBox *>(box)->buttons().first()->click();
     });
@@ -572,17 +588,18 @@ TEST_F(MessagesTest, MulticastWindowReachesTheServerMembersChosenWithTheNoticeOn
 
     // The selection offers the server members only; all of them chosen.
     QStringList offered;
-    whenModal([&](QWidget *d) {
-        EXPECT_EQ(d->objectName(), QStringLiteral("MulticastMemberSelectionWindow"));
-        auto *table = d->findChild<QTableWidget *>(QStringLiteral("tableView"));
-        for (int row = 0; row < table->rowCount(); ++row)
-            offered << table->item(row, 0)->text();
+    whenModal(QStringLiteral("MulticastMemberSelectionWindow"), [&](QWidget *d) {
+        auto *table = d->findChild<QTableView *>(QStringLiteral("tableView"));
+        QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        offered = namesIn(table);
         auto *all = d->findChild<QCheckBox *>(QStringLiteral("allCheckButton"));
         all->click();
         EXPECT_EQ(all->checkState(), Qt::Checked);
-        table->item(0, 0)->setCheckState(Qt::Unchecked);
+        const QModelIndex first = table->model()->index(0, 0);
+        TQUiTest::clickCheck(table, first);
+        EXPECT_EQ(first.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
         EXPECT_EQ(all->checkState(), Qt::PartiallyChecked) << "one unmarked: mixed";
-        table->item(0, 0)->setCheckState(Qt::Checked);
+        TQUiTest::clickCheck(table, first);
         EXPECT_EQ(all->checkState(), Qt::Checked);
         d->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     });

@@ -25,7 +25,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QAbstractItemModelTester>
+#include <QIcon>
+#include <QTableView>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
@@ -51,7 +54,7 @@ protected:
         QStringList out;
         for (const auto &a : frontEnd.alerts()) {
             EXPECT_EQ(a.title, QStringLiteral("接続設定"));
-            out << a.message;
+            out << a.message.source();
         }
         return out;
     }
@@ -199,12 +202,15 @@ TEST_F(NetworkDialogsTest, TargetSelectionOKChecksAndAnswers)
         ++scans;
         return TQNetworkSetting::filterOtherNetworks(scan, server);
     });
+    QAbstractItemModel *networks = dialog.tableView()->model();
+    QAbstractItemModelTester tester(networks, QAbstractItemModelTester::FailureReportingMode::Fatal);
     dialog.show();
     QApplication::processEvents();
     EXPECT_EQ(scans, 1) << "another network fills the list at once";
-    ASSERT_EQ(dialog.tableView()->rowCount(), 2);
-    EXPECT_EQ(dialog.tableView()->item(0, 0)->text(), QStringLiteral("alpha"));
-    EXPECT_EQ(dialog.tableView()->item(1, 0)->text(), QStringLiteral("gamma"));
+    ASSERT_EQ(networks->rowCount(), 2);
+    EXPECT_EQ(TQUiTest::cell(dialog.tableView(), 0), QStringLiteral("alpha"));
+    EXPECT_EQ(TQUiTest::cell(dialog.tableView(), 1), QStringLiteral("gamma"));
+    EXPECT_FALSE(networks->index(1, 1).data(Qt::DecorationRole).value<QIcon>().isNull()) << "the signal image";
     EXPECT_EQ(dialog.networkNameLabel()->text(), QStringLiteral("mine"));
     EXPECT_EQ(dialog.passwordLabel()->text(), QString(8, QChar(0x25CF)));
     dialog.dialogOK();
@@ -213,7 +219,9 @@ TEST_F(NetworkDialogsTest, TargetSelectionOKChecksAndAnswers)
     EXPECT_FALSE(dialog.closed());
     dialog.findChild<QPushButton *>(QStringLiteral("netwrokRefreshButton"))->click();
     EXPECT_EQ(scans, 2);
-    dialog.tableView()->selectRow(1);
+    TQUiTest::laidOut(&dialog);
+    QTest::mouseClick(dialog.tableView()->viewport(), Qt::LeftButton, {},
+                      dialog.tableView()->visualRect(networks->index(1, 0)).center());
     dialog.dialogOK();
     EXPECT_TRUE(dialog.closed());
     EXPECT_EQ(dialog.answer(), TQWindowAnswer::Ok);
@@ -239,12 +247,11 @@ TEST_F(NetworkDialogsTest, ChangingTheOwnNetworkTakesNewValuesOnlyOnOK)
 {
     TQNetworkSettingTargetSelectionWindowController dialog(true, TQConnectionMode::OwnNetwork, QStringLiteral("mine"), pass8);
     dialog.show();
-    whenModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+    whenModal(QStringLiteral("NetworkSettingMyNetWindow"), [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
     dialog.changeMyNetwork();
     EXPECT_EQ(dialog.networkName(), QStringLiteral("mine"));
     EXPECT_EQ(dialog.networkNameLabel()->text(), QStringLiteral("mine"));
-    whenModal([](QWidget *w) {
-        EXPECT_EQ(w->objectName(), QStringLiteral("NetworkSettingMyNetWindow"));
+    whenModal(QStringLiteral("NetworkSettingMyNetWindow"), [](QWidget *w) {
         EXPECT_EQ(w->findChild<QLineEdit *>(QStringLiteral("networkNameTextField"))->text(), QStringLiteral("mine"));
         w->findChild<QLineEdit *>(QStringLiteral("networkNameTextField"))->setText(QStringLiteral("ours"));
         w->findChild<QLineEdit *>(QStringLiteral("passwordTextField"))->setText(QStringLiteral("0123456789"));
@@ -268,7 +275,7 @@ TEST_F(NetworkDialogsTest, ClosingAnyDialogAnswersOneOnce)
     for (auto &d : dialogs) {
         int finished = 0;
         QObject::connect(d.get(), &QDialog::finished, [&](int) { ++finished; });
-        whenModal([](QWidget *w) {
+        whenModal(d->objectName(), [](QWidget *w) {
             w->close(); // the window button
             static_cast<TQModalDialog *>(w)->dialogOK();
         });
@@ -311,8 +318,7 @@ TEST_F(NetworkDialogsTest, FrontEndRunsTheDialogsAndHandsTheirAnswersBack)
     TQQtFrontEnd qt(&main, &splash);
     TQGlobalData::sharedManager()->setSoftType(TQSoftType::Client);
 
-    whenModal([](QWidget *w) {
-        EXPECT_EQ(w->objectName(), QStringLiteral("NetworkPropertyWindow"));
+    whenModal(QStringLiteral("NetworkPropertyWindow"), [](QWidget *w) {
         EXPECT_EQ(w->findChild<QLineEdit *>(QStringLiteral("passwordTextField"))->text(), QStringLiteral("saved123"));
         w->findChild<QLineEdit *>(QStringLiteral("passwordTextField"))->setText(QStringLiteral("typed-anew"));
         w->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
@@ -322,12 +328,11 @@ TEST_F(NetworkDialogsTest, FrontEndRunsTheDialogsAndHandsTheirAnswersBack)
     info.ssid = QStringLiteral("L_theirs");
     EXPECT_EQ(qt.networkProperty(info, pass), TQWindowAnswer::Ok);
     EXPECT_EQ(pass, QStringLiteral("typed-anew"));
-    whenModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+    whenModal(QStringLiteral("NetworkPropertyWindow"), [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
     EXPECT_EQ(qt.networkProperty(info, pass), TQWindowAnswer::Cancel);
     EXPECT_EQ(pass, QStringLiteral("typed-anew"));
 
-    whenModal([](QWidget *w) {
-        EXPECT_EQ(w->objectName(), QStringLiteral("NetworkSettingOnFirstStartUpWindow"));
+    whenModal(QStringLiteral("NetworkSettingOnFirstStartUpWindow"), [](QWidget *w) {
         w->findChild<QLineEdit *>(QStringLiteral("networkNameTextField"))->setText(QStringLiteral("first"));
         w->findChild<QLineEdit *>(QStringLiteral("passwordTextField"))->setText(pass8);
         w->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
@@ -338,8 +343,7 @@ TEST_F(NetworkDialogsTest, FrontEndRunsTheDialogsAndHandsTheirAnswersBack)
     EXPECT_EQ(ssidPass, pass8);
 
     // The client software's target selection: no own network; offline chosen.
-    whenModal([](QWidget *w) {
-        EXPECT_EQ(w->objectName(), QStringLiteral("NetworkSettingTargetSelectionWindow"));
+    whenModal(QStringLiteral("NetworkSettingTargetSelectionWindow"), [](QWidget *w) {
         EXPECT_FALSE(w->findChild<QWidget *>(QStringLiteral("connectSelfNetworkButton"))->isVisible());
         EXPECT_EQ(w->height(), 290);
         w->findChild<TQChoiceButton *>(QStringLiteral("connectOfflineButton"))->click();

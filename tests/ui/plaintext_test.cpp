@@ -341,7 +341,7 @@ TEST_F(PlainTextTest, GetInfoAndAlertsShowTheNameAsItIs)
     // An alert that quotes a name.
     TQAlertRequest r;
     r.title = QStringLiteral("データの削除");
-    r.message = u'"' + boldFile + QStringLiteral("\"を削除してもよろしいですか？");
+    r.message = QString(u'"' + boldFile + QStringLiteral("\"を削除してもよろしいですか？"));
     r.defaultButton = QStringLiteral("キャンセル");
     std::unique_ptr<QMessageBox> alert(TQQtFrontEnd::makeAlert(r));
     alert->show();

@@ -25,6 +25,8 @@
 #include "ui/controls/fileicons.h"
 #include "ui/mainwindow/badgetray.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/search/searchresultsmodel.h"
+#include "ui/search/searchwindow.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/mainwindow/taborderdialog.h"
 #include "ui/settings/accountsettingwindows.h"
@@ -58,6 +60,14 @@
 #include <QLineEdit>
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTextEdit>
+#include <algorithm>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -70,6 +80,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <cstdio>
@@ -78,6 +89,111 @@ namespace {
 QString folder;
 QString prefix;
 int written = 0;
+
+// --check-english: every text a window shows under English (titles,
+// labels, buttons, fields, tool tips, menus, tabs, the rows and headers of
+// its item models) must hold no Japanese, except the user data the sample
+// members, boxes, files and messages below are made of.
+bool checkEnglish = false;
+bool englishPass = false;
+QStringList problems;
+
+const QStringList &userData()
+{
+    // Longest first, so that a name inside a longer one goes with it.
+    static const QStringList data = [] {
+        QStringList d{QStringLiteral("旅行の計画.txt"), QStringLiteral("写真"), QStringLiteral("アルバム"),
+                      QStringLiteral("山田太郎"), QStringLiteral("佐藤"), QStringLiteral("田中"),
+                      QStringLiteral("資料をボックスに入れました。"), QStringLiteral("ありがとうございます！"),
+                      QStringLiteral("確認します。"), QStringLiteral("午後の会議は4時からです。"),
+                      QStringLiteral("了解です"), QStringLiteral("議事録.pdf"), QStringLiteral("会議室のネットワーク"),
+                      QStringLiteral("ディスクの空き容量が足りません。"), QStringLiteral("計画 plan.pdf"),
+                      QStringLiteral("山田")};
+        std::sort(d.begin(), d.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        return d;
+    }();
+    return data;
+}
+
+void checkText(const QString &window, const QString &where, QString text)
+{
+    for (const QString &d : userData())
+        text.replace(d, QString());
+    // From U+3001: the ideographic space that pads the connection button is
+    // blank in every language.
+    static const QRegularExpression japanese(
+        QStringLiteral("[\\x{3001}-\\x{303f}\\x{3040}-\\x{30ff}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    if (text.contains(japanese))
+        problems << QStringLiteral("%1: %2: %3").arg(window, where, text.simplified());
+}
+
+void checkModel(const QString &window, const QAbstractItemModel *model, const QModelIndex &parent, int depth = 0)
+{
+    if (!model || depth > 6)
+        return;
+    if (!parent.isValid()) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            checkText(window, QStringLiteral("header"), model->headerData(c, Qt::Horizontal).toString());
+    }
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        for (int c = 0; c < model->columnCount(parent); ++c) {
+            const QModelIndex i = model->index(r, c, parent);
+            checkText(window, QStringLiteral("item"), i.data(Qt::DisplayRole).toString());
+            checkText(window, QStringLiteral("item tool tip"), i.data(Qt::ToolTipRole).toString());
+        }
+        checkModel(window, model, model->index(r, 0, parent), depth + 1);
+    }
+}
+
+void checkActions(const QString &window, const QList<QAction *> &actions, int depth = 0)
+{
+    for (QAction *a : actions) {
+        checkText(window, QStringLiteral("action"), a->text());
+        checkText(window, QStringLiteral("action tool tip"), a->toolTip());
+        if (a->menu() && depth < 4)
+            checkActions(window, a->menu()->actions(), depth + 1);
+    }
+}
+
+void checkWidget(const QString &window, QWidget *w)
+{
+    const QString kind = QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+    if (w->isWindow())
+        checkText(window, QStringLiteral("title"), w->windowTitle());
+    checkText(window, kind + QStringLiteral(" tool tip"), w->toolTip());
+    if (auto *l = qobject_cast<QLabel *>(w))
+        checkText(window, kind, l->text());
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        checkText(window, kind, b->text());
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        checkText(window, kind, e->text());
+        checkText(window, kind + QStringLiteral(" placeholder"), e->placeholderText());
+    }
+    if (auto *t = qobject_cast<QTextEdit *>(w))
+        checkText(window, kind, t->toPlainText());
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        checkText(window, kind, g->title());
+    if (auto *t = qobject_cast<QTabBar *>(w))
+        for (int i = 0; i < t->count(); ++i) {
+            checkText(window, kind, t->tabText(i));
+            checkText(window, kind + QStringLiteral(" tool tip"), t->tabToolTip(i));
+        }
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        for (int i = 0; i < c->count(); ++i)
+            checkText(window, kind, c->itemText(i));
+    if (auto *v = qobject_cast<QAbstractItemView *>(w))
+        checkModel(window, v->model(), v->rootIndex());
+    checkActions(window, w->actions());
+}
+
+void checkWindow(QWidget *w, const QString &name)
+{
+    const QString window = prefix + u'-' + name;
+    checkWidget(window, w);
+    for (QWidget *child : w->findChildren<QWidget *>())
+        if (child->isVisibleTo(w))
+            checkWidget(window, child);
+}
 
 void settle()
 {
@@ -91,6 +207,8 @@ void save(QWidget *w, const QString &name)
     if (!w->inherits("QMainWindow"))
         w->adjustSize();
     settle();
+    if (checkEnglish && englishPass)
+        checkWindow(w, name);
     const QString file = QStringLiteral("%1/%2-%3.png").arg(folder, prefix, name);
     if (!w->grab().save(file))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
@@ -330,7 +448,7 @@ void messageAndNetworkWindows(bool server)
     TQMessageHistoryWindowController history;
     save(&history, QStringLiteral("MessageHistoryWindow"));
     TQSendMemberSelectionWindowController send;
-    send.tableView()->item(0, 0)->setCheckState(Qt::Checked);
+    send.tableView()->model()->setData(send.tableView()->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     save(&send, QStringLiteral("SendMemberSelectionWindow"));
 
     {
@@ -442,6 +560,37 @@ void messageAndNetworkWindows(bool server)
     g->setManagedObjectContext(nullptr);
 }
 
+// The search across members with a few hits, one member still searching
+// and one that did not answer (no network: the hits are handed in).
+void searchAllWindow()
+{
+    const QList<TQSearchTarget> targets{
+        {QStringLiteral("1"), QStringLiteral("山田"), 0, QString(), 0, QStringLiteral("/")},
+        {QStringLiteral("2"), QStringLiteral("佐藤"), 1, QStringLiteral("127.0.0.2"), 0, QStringLiteral("/")},
+        {QStringLiteral("3"), QStringLiteral("Suzuki"), 4, QStringLiteral("127.0.0.3"), 0, QStringLiteral("/")},
+        {QStringLiteral("4"), QStringLiteral("田中"), 6, QStringLiteral("127.0.0.4"), 0, QStringLiteral("/")}};
+    TQMemberSearch search(QStringLiteral("plan"), targets);
+    TQSearchWindow window;
+    window.model()->reset(&search);
+    auto hit = [](int target, const QString &folder, const QString &name, int type, qint64 size, quint64 day) {
+        return TQSearchHit{target,
+                           TQFileSystemItem::remoteItem(folder, QStringLiteral("127.0.0.2"), name, type, size,
+                                                        133500000000000000ULL + day * 864000000000ULL, 0),
+                           folder};
+    };
+    window.model()->addHits({hit(0, QStringLiteral("/Photos/2026"), QStringLiteral("plan of the garden.jpg"), 2, 2480311, 3),
+                             hit(0, QStringLiteral("/Work"), QStringLiteral("Plan 2027.ods"), 2, 18204, 40)});
+    window.model()->addHits({hit(1, QStringLiteral("/Pub/docs/meetings/2026"), QStringLiteral("計画 plan.pdf"), 2, 903112, 12),
+                             hit(1, QStringLiteral("/Pub"), QStringLiteral("plans"), 1, 0, 20)});
+    window.model()->addHits({hit(2, QStringLiteral("/Shared"), QStringLiteral("floor plan.png"), 2, 120044, 7)});
+    window.model()->setEnd(0, TQMemberSearch::End::Done);
+    window.model()->setEnd(1, TQMemberSearch::End::Done);
+    window.model()->setEnd(3, TQMemberSearch::End::TimedOut);
+    window.view()->expandAll();
+    window.resize(820, 420);
+    save(&window, QStringLiteral("SearchAllWindow"));
+}
+
 void windows(bool server)
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
@@ -459,6 +608,7 @@ void windows(bool server)
         main.initialize();
         save(&main, QStringLiteral("MainWindow"));
         if (server) {
+            searchAllWindow();
             main.onMemberUpdate({member(QStringLiteral("2"), QStringLiteral("佐藤"), QStringLiteral("127.0.0.2"), TQSoftType::Server, 1),
                                  member(QStringLiteral("3"), QStringLiteral("Suzuki"), QStringLiteral("127.0.0.3"), TQSoftType::Server, 4),
                                  member(QStringLiteral("4"), QStringLiteral("田中"), QStringLiteral("127.0.0.4"), TQSoftType::Server, 6)});
@@ -490,6 +640,8 @@ void windows(bool server)
             QMenu *m = menu->menu();
             m->popup(main.mapToGlobal(QPoint(0, 0)));
             settle();
+            if (checkEnglish && englishPass)
+                checkWindow(m, QStringLiteral("menu-%1").arg(main.menuBar()->actions().indexOf(menu)));
             const QString file = QStringLiteral("%1/%2-menu-%3.png").arg(folder, prefix).arg(main.menuBar()->actions().indexOf(menu));
             if (m->grab().save(file))
                 ++written;
@@ -539,7 +691,7 @@ void windows(bool server)
     save(&about, QStringLiteral("AboutVelmoraWindow"));
     TQSoftwareUpdateWindowController update;
     TQVersionCheckData record;
-    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Mac");
+    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Linux");
     record.latestVersion = QStringLiteral("1.3.0");
     record.updateUrl = QStringLiteral("https://www.velmora.example/download/velmora-1.3.0");
     update.setVersionCheckData(record);
@@ -556,15 +708,18 @@ void windows(bool server)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: velmora-screenshots FOLDER\n");
+    QStringList args = app.arguments().mid(1);
+    checkEnglish = args.removeAll(QStringLiteral("--check-english")) > 0;
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: velmora-screenshots [--check-english] FOLDER\n");
         return 2;
     }
-    folder = QString::fromLocal8Bit(argv[1]);
+    folder = args.first();
     QDir().mkpath(folder);
     for (const auto &[language, locale] : {std::pair{QStringLiteral("ja"), QLocale(QLocale::Japanese, QLocale::Japan)},
                                             std::pair{QStringLiteral("en"), QLocale(QLocale::English, QLocale::UnitedStates)}}) {
         TQTranslation::install(locale);
+        englishPass = language == QLatin1String("en");
         for (bool server : {true, false}) {
             prefix = QStringLiteral("%1-%2").arg(language, server ? QStringLiteral("server") : QStringLiteral("client"));
             windows(server);
@@ -572,5 +727,13 @@ int main(int argc, char **argv)
     }
     TQGlobalData::sharedManager()->reset();
     std::printf("%d images in %s\n", written, qPrintable(folder));
+    if (checkEnglish) {
+        problems.removeDuplicates();
+        for (const QString &p : problems)
+            std::printf("Japanese under English: %s\n", qPrintable(p));
+        if (!problems.isEmpty() || written == 0)
+            return 1;
+        std::printf("no Japanese under English\n");
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 // monitor drives it.
 #include "tests/ui/uitest_support.h"
 #include "core/globaldata.h"
+#include "core/serverproxy.h"
 #include "device/versioncheckdata.h"
 #include "network/connectcutoffcontroller.h"
 #include "tests/support/sandbox.h"
@@ -20,8 +21,13 @@
 #include "ui/settings/usernamechangewindow.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QTextBrowser>
+#include <tuple>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -59,6 +65,35 @@ TEST_F(WindowsTest, EnglishCatalogueLoadsUnderAnEnglishLocale)
     EXPECT_EQ(TQTranslation::core(QStringLiteral("エラー")), QStringLiteral("エラー"));
     TQMainWindowController window;
     EXPECT_EQ(window.menuBar()->actions().first()->text(), QStringLiteral("ファイル"));
+}
+
+// The licence is named in the About window, and a user the service
+// refuses reads how to join its group, in both languages.
+TEST_F(WindowsTest, AboutNamesTheLicenceAndARefusedUserReadsTheCure)
+{
+    const struct
+    {
+        QLocale locale;
+        const char *licence;
+        const char *refused;
+    } cases[] = {
+        {QLocale(QLocale::Japanese, QLocale::Japan), "GNU 一般公衆利用許諾書 バージョン 3 以降 (GPL-3.0-or-later)",
+         "を使う権限がありません"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "GNU General Public License, version 3 or later (GPL-3.0-or-later)",
+         "You lack access to the data-sharing service (velmorad)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        TQTranslation::install(c.locale);
+        TQAboutVelmoraWindowController about;
+        const auto *label = about.findChild<QLabel *>(QStringLiteral("licenseLabel"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().contains(QString::fromUtf8(c.licence))) << label->text().toStdString();
+        const QString reason = TQServerProxy::accessDeniedReason().shown();
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.refused))) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QStringLiteral("sudo usermod -a -G " VELMORA_GROUP " "))) << reason.toStdString();
+    }
+    TQTranslation::install(QLocale(QLocale::Japanese, QLocale::Japan));
 }
 
 TEST_F(WindowsTest, AlertButtonsAnswerAsTheCoreExpects)
@@ -137,9 +172,9 @@ TEST_F(WindowsTest, FirstStartAccountWindowTakesTheNameFromItsChangeButton)
     TQFrontEnd::setInstance(&qt);
     QStringList shown;
     // The account window, then the user name window over it.
-    whenModal([&](QWidget *account) {
+    whenModal(QStringLiteral("AccountSettingOnFirstStartUpWindow"), [&](QWidget *account) {
         shown << account->objectName();
-        whenModal([&, account](QWidget *name) {
+        whenModal(QStringLiteral("UserNameChangeWindow"), [&, account](QWidget *name) {
             shown << name->objectName();
             name->findChild<QLineEdit *>(QStringLiteral("userNameTextField"))->setText(QStringLiteral("花子"));
             name->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
@@ -155,7 +190,7 @@ TEST_F(WindowsTest, FirstStartAccountWindowTakesTheNameFromItsChangeButton)
     EXPECT_EQ(shown, (QStringList{QStringLiteral("AccountSettingOnFirstStartUpWindow"), QStringLiteral("UserNameChangeWindow")}));
 
     // Closed: the name stays.
-    whenModal([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+    whenModal(QStringLiteral("AccountSettingOnFirstStartUpWindow"), [](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
     userName = QStringLiteral("user");
     EXPECT_EQ(qt.accountSettingOnFirstStartUp(userName), TQWindowAnswer::Cancel);
     EXPECT_EQ(userName, QStringLiteral("user"));
@@ -167,14 +202,14 @@ TEST_F(WindowsTest, ClientNoticeRecordsTheBoxOnlyWithOK)
     TQMainWindowController main;
     TQSplashWindowController splash;
     TQQtFrontEnd qt(&main, &splash);
-    whenModal([](QWidget *w) {
+    whenModal(QStringLiteral("ClientSoftStartUpWindow"), [](QWidget *w) {
         w->findChild<QCheckBox *>(QStringLiteral("notConfirmThisMessageCheckBox"))->setChecked(true);
         w->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     });
     int ticked = -1;
     EXPECT_EQ(qt.clientSoftStartUp(ticked), TQWindowAnswer::Ok);
     EXPECT_EQ(ticked, 1);
-    whenModal([](QWidget *w) {
+    whenModal(QStringLiteral("ClientSoftStartUpWindow"), [](QWidget *w) {
         w->findChild<QCheckBox *>(QStringLiteral("notConfirmThisMessageCheckBox"))->setChecked(true);
         static_cast<QDialog *>(w)->reject();
     });
@@ -248,7 +283,7 @@ TEST_F(WindowsTest, UpdateWindowOpensOnlyWithARowSelected)
 {
     TQSoftwareUpdateWindowController window;
     TQVersionCheckData record;
-    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Mac");
+    record.softwareName = QStringLiteral("ヴェルモラ専用ソフト for Linux");
     record.latestVersion = QStringLiteral("2.0");
     record.updateUrl = QStringLiteral("https://www.velmora.example/download");
     window.setVersionCheckData(record);
@@ -272,4 +307,36 @@ TEST_F(WindowsTest, ServerAccountWindowShowsTheChosenColour)
     TQAccountSettingWindowController outside(TQAccountSettingWindowController::Server, QStringLiteral("太郎"), 7);
     EXPECT_TRUE(outside.sampleImage().isEmpty()) << "index 7 is never offered and shows no preview";
     EXPECT_EQ(window.currentUserNameText(), QStringLiteral("太郎"));
+}
+
+TEST_F(WindowsTest, HelpMenuOpensTheBundledPageOfTheLanguageShown)
+{
+    // The browser stands in: a text browser's setSource() takes what would
+    // have been opened.
+    QTextBrowser browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "setSource");
+    for (const auto &[locale, lang, title] :
+         {std::tuple{QLocale(QLocale::English, QLocale::UnitedStates), "en", "Velmora for Linux Help"},
+          std::tuple{QLocale(QLocale::Japanese, QLocale::Japan), "ja", "ヴェルモラ for Linux ヘルプ"}}) {
+        SCOPED_TRACE(lang);
+        TQTranslation::install(locale);
+        browser.setSource(QUrl());
+        TQMainWindowController window;
+        QAction *help = window.menuBar()->findChild<QAction *>(QStringLiteral("helpPages"));
+        ASSERT_NE(help, nullptr);
+        help->trigger();
+        const QUrl opened = browser.source();
+        ASSERT_TRUE(opened.isLocalFile()) << qPrintable(opened.toString());
+        EXPECT_TRUE(opened.path().endsWith(QStringLiteral("/%1/index.html").arg(QLatin1String(lang))));
+        QFile page(opened.toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        EXPECT_TRUE(html.contains(QStringLiteral("<html lang=\"%1\">").arg(QLatin1String(lang))));
+        EXPECT_TRUE(html.contains(QString::fromUtf8(title)));
+        for (const char *section : {"id=\"connect\"", "id=\"boxes\"", "id=\"copy\"", "id=\"chat\"", "id=\"multicast\"",
+                                    "id=\"alerts\""})
+            EXPECT_TRUE(html.contains(QLatin1String(section))) << section;
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    TQTranslation::install(QLocale(QLocale::Japanese, QLocale::Japan));
 }

@@ -8,7 +8,14 @@
 #include "tools/cli/clicommands.h"
 #include "tools/cli/clidocs.h"
 #include "tools/cli/clilocation.h"
+#include "core/printable.h"
+#include "protocol/commandbase.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <atomic>
 #include <cstdio>
 
@@ -22,9 +29,9 @@ public:
     {
         // The core's texts in the user's language, from the windows' catalogue.
         const TQAlertRequest request = TQTranslation::alert(asked);
-        QString text = request.message;
+        QString text = request.message.shown();
         if (!request.informativeText.isEmpty())
-            text += u' ' + request.informativeText;
+            text += u' ' + request.informativeText.shown();
         TQCli::err(QStringLiteral("velmora-cli: %1").arg(text.replace(u'\n', u' ')));
         return TQAlertAnswer::Default;
     }
@@ -32,9 +39,9 @@ public:
     TQAlertAnswer chatResendQuestion(const QStringList &memberNames) override
     {
         const bool again = retries.fetch_sub(1) > 0;
-        TQCli::err(QStringLiteral("velmora-cli: not confirmed by %1%2")
-                       .arg(memberNames.join(QStringLiteral(", ")),
-                            again ? QStringLiteral("; sending again") : QString()));
+        TQCli::err((again ? QCoreApplication::translate("velmora-cli", "velmora-cli: %1 から受け取りの返事がありません。もう一度送ります")
+                          : QCoreApplication::translate("velmora-cli", "velmora-cli: %1 から受け取りの返事がありません"))
+                       .arg(memberNames.join(QStringLiteral(", "))));
         return again ? TQAlertAnswer::Default : TQAlertAnswer::Alternate;
     }
     std::atomic<int> retries{0};
@@ -56,7 +63,8 @@ void printOverview()
         "Global options (anywhere before \"--\"):\n"
         "  --port N          the members' sharing port (default 10101)\n"
         "  --bind ADDRESS    the address calls are made from\n"
-        "  --verbose         the log on standard error, debug lines included\n"
+        "  --verbose         the log on standard error, debug lines included, and a line for\n"
+        "                    each conversation with a member (member, command, result, time)\n"
         "  -q, --quiet       no progress, only errors and what was asked for\n"
         "  -h, --help        this text\n"
         "  --version         the version\n\n"
@@ -64,7 +72,7 @@ void printOverview()
     for (const TQCliCommand &c : TQCliCommands::all())
         TQCli::out(QStringLiteral("  %1").arg(QString::fromUtf8(c.usage)));
     TQCli::out(QStringLiteral("\n'velmora-cli COMMAND --help' tells more about one command.\n"
-                              "Exit status: 0 done, 1 failed or cancelled, 2 bad command line, 130 Ctrl-C."));
+                              "Exit status: 0 done, 1 failed or cancelled, 2 bad command line; Ctrl-C: killed by SIGINT (130)."));
 }
 
 void printHelp(const TQCliCommand &c)
@@ -83,6 +91,7 @@ bool applyGlobal(const QString &option, const QString &value, bool portZeroAllow
 {
     if (option == QLatin1String("--verbose")) {
         TQLog::setStderrLevel(TQLog::Debug);
+        TQCommandBase::setTraceConversations(true);
     } else if (option == QLatin1String("-q") || option == QLatin1String("--quiet")) {
         quietFlag = true;
     } else if (option == QLatin1String("--port")) {
@@ -120,6 +129,40 @@ void TQCli::err(const QString &text)
 }
 
 bool TQCli::quiet() { return quietFlag; }
+
+bool TQCli::stdoutIsTerminal()
+{
+    static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    return terminal;
+}
+
+QString TQCli::shown(const QString &text)
+{
+    if (stdoutIsTerminal())
+        return tqPrintableLine(text);
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        case 0x2028: out += QStringLiteral("\\u{2028}"); break;
+        case 0x2029: out += QStringLiteral("\\u{2029}"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+void TQCli::json(const QJsonObject &object)
+{
+    QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    line += '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
 
 int TQCli::run(const QStringList &argsIn)
 {

@@ -1,3 +1,4 @@
+#include "boxes/fileoperationmanager.h"
 #include "tools/cli/clicommands.h"
 
 #include "members/copyjobmember.h"
@@ -22,6 +23,8 @@
 #include "members/membernotifier.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QXmlStreamReader>
 
 namespace {
@@ -44,6 +47,11 @@ const char *kCopyOptions =
     "  --no-progress  plain lines even on a terminal\n"
     "Without these, a name clash is asked on the terminal (replace or merge, keep both, skip,\n"
     "cancel; upper case for every later clash); with no terminal it stops the copy.\n"
+    "With one source and a target that does not exist, the copy takes the target's name (its\n"
+    "folder must exist), as cp and scp do. \"-\" stands for standard output (get MEMBER:FILE -)\n"
+    "or standard input (put - MEMBER:FOLDER/NAME). A member's path may hold wildcards (*, ?,\n"
+    "[...]), matched against its listings one component at a time; quote them from the shell:\n"
+    "  velmora-cli get '192.168.100.2:/Photos/2026/*.jpg' ~/Pictures\n"
     "Exit status 0 only when everything was copied.";
 
 // The member location of an argument (MEMBER:PATH, or a member alone given
@@ -85,9 +93,24 @@ bool wantPositional(const QString &command, const TQCliArgs &args, int least, in
 
 QString lastComponent(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
-void printEntry(const TQFileSystemItemPtr &e, bool longForm)
+QJsonValue jsonTime(const std::optional<QDateTime> &time)
 {
-    const QString name = e->relativePath() + (e->isDir() ? QStringLiteral("/") : QString());
+    return time ? QJsonValue(time->toUTC().toString(Qt::ISODate)) : QJsonValue();
+}
+
+void printEntry(const TQFileSystemItemPtr &e, bool longForm, bool json)
+{
+    if (json) {
+        QJsonObject o{{QStringLiteral("name"), e->relativePath()},
+                      {QStringLiteral("path"), e->fullPath()},
+                      {QStringLiteral("type"), e->isDir() ? QStringLiteral("folder") : QStringLiteral("file")},
+                      {QStringLiteral("modified"), jsonTime(e->modifiedDateDate())}};
+        if (!e->isDir())
+            o.insert(QStringLiteral("size"), double(e->fileSizeInt()));
+        TQCli::json(o);
+        return;
+    }
+    const QString name = TQCli::shown(e->relativePath()) + (e->isDir() ? QStringLiteral("/") : QString());
     if (!longForm) {
         out(name);
         return;
@@ -174,6 +197,8 @@ std::optional<QStringList> discoverThrough(const QString &device, bool serverRol
 
 } // namespace
 
+std::optional<QStringList> TQCliCommands::membersOfDevice(const QString &device) { return discoverThrough(device, false); }
+
 int TQCliCommands::members(const TQCliArgs &args)
 {
     QStringList addresses = args.values.value(QStringLiteral("--member")) + args.positional;
@@ -207,6 +232,7 @@ int TQCliCommands::members(const TQCliArgs &args)
                            "that knows them with --device ADDRESS[:PORT]"));
         return TQCli::Usage;
     }
+    const bool json = args.has(QStringLiteral("--json"));
     int status = TQCli::Ok;
     for (QString address : addresses) {
         QString error;
@@ -228,15 +254,29 @@ int TQCliCommands::members(const TQCliArgs &args)
             code = 0;
         if (code != 0) {
             const QString problem = TQCliMember::connectionProblem(address);
-            out(QStringLiteral("%1\tunreachable\t%2").arg(address, problem.isEmpty() ? TQCliMember::message(code) : problem));
+            const QString why = problem.isEmpty() ? TQCliMember::message(code) : problem;
+            if (json)
+                TQCli::json({{QStringLiteral("address"), address}, {QStringLiteral("online"), false},
+                             {QStringLiteral("error"), why}});
+            else
+                out(QStringLiteral("%1\tunreachable\t%2").arg(address, why));
             status = TQCli::Failed;
             continue;
         }
         QStringList names;
         for (const auto &b : boxes)
             names << b->relativePath();
+        const QString memberName = info ? info->memberName() : QString();
+        if (json) {
+            TQCli::json({{QStringLiteral("address"), address}, {QStringLiteral("online"), true},
+                         {QStringLiteral("name"), info ? QJsonValue(memberName) : QJsonValue()},
+                         {QStringLiteral("boxes"), QJsonArray::fromStringList(names)}});
+            continue;
+        }
+        for (QString &n : names)
+            n = TQCli::shown(n);
         out(QStringLiteral("%1\tonline\t%2\t%3")
-                .arg(address, names.join(QStringLiteral(", ")), info ? info->memberName() : QString()));
+                .arg(address, names.join(QStringLiteral(", ")), TQCli::shown(memberName)));
     }
     return status;
 }
@@ -256,7 +296,7 @@ int TQCliCommands::ls(const TQCliArgs &args)
     if (code == TQError::NotFolder) {
         const auto single = TQCliMember::item(where, code);
         if (single) {
-            printEntry(single, args.has(QStringLiteral("-l")));
+            printEntry(single, args.has(QStringLiteral("-l")), args.has(QStringLiteral("--json")));
             return TQCli::Ok;
         }
     }
@@ -264,7 +304,7 @@ int TQCliCommands::ls(const TQCliArgs &args)
         return TQCliMember::report(where, code);
     TQFileSystemItem::sortItems(entries, TQFileSystemItem::SortByName, true);
     for (const auto &e : entries)
-        printEntry(e, args.has(QStringLiteral("-l")));
+        printEntry(e, args.has(QStringLiteral("-l")), args.has(QStringLiteral("--json")));
     return TQCli::Ok;
 }
 
@@ -342,7 +382,7 @@ int TQCliCommands::ln(const TQCliArgs &args)
         }
     }
     const QString aliasPath = (folder.path == QLatin1String("/") ? QString() : folder.path) + u'/'
-                              + QStringLiteral("%1 のエイリアス").arg(lastComponent(item.path));
+                              + TQFileOperationManager::aliasName(lastComponent(item.path));
     TQCreateLinkCommand command;
     command.begin(item.member, TQCliMember::port(), item.path, aliasPath, 1);
     if (command.lastError() != 0)
@@ -353,6 +393,8 @@ int TQCliCommands::ln(const TQCliArgs &args)
 
 int TQCliCommands::find(const TQCliArgs &args)
 {
+    if (args.has(QStringLiteral("--all")))
+        return findAll(args);
     if (!wantPositional(QStringLiteral("find"), args, 2, 2))
         return TQCli::Usage;
     TQCliLocation where;
@@ -373,8 +415,14 @@ int TQCliCommands::find(const TQCliArgs &args)
         if (!dir.endsWith(u'/'))
             dir += u'/';
         const bool folder = a.value(QStringLiteral("type")) == QLatin1String("1");
-        out(QStringLiteral("%1:%2%3%4").arg(where.member, dir, a.value(QStringLiteral("name")).toString(),
-                                           folder ? QStringLiteral("/") : QString()));
+        const QString name = a.value(QStringLiteral("name")).toString();
+        if (args.has(QStringLiteral("--json")))
+            TQCli::json({{QStringLiteral("member"), where.member},
+                         {QStringLiteral("path"), QString(dir + name)},
+                         {QStringLiteral("type"), folder ? QStringLiteral("folder") : QStringLiteral("file")}});
+        else
+            out(QStringLiteral("%1:%2%3").arg(where.member, TQCli::shown(dir + name),
+                                              folder ? QStringLiteral("/") : QString()));
     }
     return xml.hasError() ? TQCliMember::report(where, TQError::Failed) : int(TQCli::Ok);
 }
@@ -382,15 +430,16 @@ int TQCliCommands::find(const TQCliArgs &args)
 const QList<TQCliCommand> &TQCliCommands::all()
 {
     static const QList<TQCliCommand> commands{
-        {"serve", {}, {"--bind", "--port", "--drive", "--user-id", "--user-name", "--data", "--publish"},
-         "serve --bind ADDRESS [--port N] --drive FOLDER [--publish BOX]... [--user-id ID --user-name NAME] [--data FOLDER]",
+        {"serve", {}, {"--bind", "--port", "--drive", "--user-id", "--user-name", "--color", "--data", "--publish"},
+         "serve --bind ADDRESS [--port N] --drive FOLDER [--publish BOX]... [--user-id ID --user-name NAME [--color 0-6]] [--data FOLDER]",
          "Runs a sharing server as a member in the server-software role over FOLDER, which stands\n"
          "for the device's volume (its box catalogue in \"Velmora System\"). Prints \"listening ADDRESS PORT\"\n"
          "once it accepts connections; SIGINT or SIGTERM stop it. --port 0 picks a free port.\n"
          "--publish BOX makes the box (a top-level folder, created when missing) published first;\n"
          "'velmora-cli boxes' edits the catalogue at length.\n"
          "--user-id and --user-name set who this member is (kept in the settings store in --data,\n"
-         "or in the user's data folder); chat messages to that id are accepted.\n"
+         "or in the user's data folder); chat messages to that id are accepted. --color sets the\n"
+         "colour its tab has with the others (0 to 6).\n"
          "Standard error shows the start, the stop and errors; --verbose adds every request.",
          &serve, "velmora-cli serve --bind 127.0.0.2 --drive ~/velmora-disk --publish Photos"},
         {"boxes", {}, {"--create", "--rename", "--publish", "--unpublish", "--remove"},
@@ -405,20 +454,23 @@ const QList<TQCliCommand> &TQCliCommands::all()
          "The catalogue files in \"Velmora System\" are written as the application writes them.\n"
          "Stop the member serving the drive first, or change it while it runs at your own risk.",
          &boxes, "velmora-cli boxes ~/velmora-disk --create Photos --publish Photos"},
-        {"members", {"--server"}, {"--member", "--device"},
-         "members [--device ADDRESS[:PORT] [--server]] [--member MEMBER]... [MEMBER...]",
+        {"members", {"--server", "--json"}, {"--member", "--device"},
+         "members [--json] [--device ADDRESS[:PORT] [--server]] [--member MEMBER]... [MEMBER...]",
          "Tells for each member whether it answers, with its name and published boxes. With\n"
          "--device, the members are those the device's tables list, found as the application finds\n"
          "them (--server: as the server software of that device); routes to them are set through\n"
-         "velmorad when it runs. --bind gives this computer's own address, which is left out.",
+         "velmorad when it runs. --bind gives this computer's own address, which is left out.\n"
+         "--json: one object per member (address, online, name, boxes, or error).",
          &members, "velmora-cli members --device 192.168.100.1"},
-        {"ls", {"-l"}, {}, "ls [-l] MEMBER[:PATH]",
+        {"ls", {"-l", "--json"}, {}, "ls [-l] [--json] MEMBER[:PATH]",
          "Lists a member's folder, or its published boxes when no path is given. -l adds the kind,\n"
-         "the size in bytes and the modification time.",
+         "the size in bytes and the modification time. Names are escaped on a terminal as ls escapes\n"
+         "them (\\n, \\t, \\xNN, \\u{NNNN}); elsewhere a line break, tab or backslash is (\\n, \\t, \\\\).\n"
+         "--json: one object per entry (name, path, type, size, modified in UTC), names exact.",
          &ls, "velmora-cli ls -l 192.168.100.2:/Photos"},
-        {"get", kClash, {}, "get [OPTIONS] MEMBER:PATH... LOCAL-FOLDER",
+        {"get", kClash, {}, "get [OPTIONS] MEMBER:PATH... LOCAL-FOLDER | MEMBER:PATH LOCAL-NAME|-",
          kCopyOptions, &get, "velmora-cli get 192.168.100.2:/Photos/2026 ~/Pictures"},
-        {"put", kClash, {}, "put [OPTIONS] LOCAL-PATH... MEMBER:FOLDER", kCopyOptions, &put,
+        {"put", kClash, {}, "put [OPTIONS] LOCAL-PATH... MEMBER:FOLDER | LOCAL-PATH|- MEMBER:FOLDER/NAME", kCopyOptions, &put,
          "velmora-cli put --keep-both report.pdf 192.168.100.2:/_RECVBOX"},
         {"cp", kClash, {}, "cp [OPTIONS] SOURCE... TARGET-FOLDER",
          kCopyOptions, &cp, "velmora-cli cp 192.168.100.2:/Photos/a.jpg 192.168.100.3:/Shared"},
@@ -433,13 +485,27 @@ const QList<TQCliCommand> &TQCliCommands::all()
          "Makes an alias of the item, named \"<name> のエイリアス\", in its own folder or in FOLDER\n"
          "(a free name when that one is taken). Prints the alias's path.",
          &ln, "velmora-cli ln 192.168.100.2:/Shared/report.pdf"},
-        {"find", {}, {}, "find MEMBER:PATH TEXT", "Searches below a member's folder; prints what matches.", &find,
-         "velmora-cli find 192.168.100.2:/ invoice"},
-        {"info", {"-h"}, {}, "info [-h] MEMBER",
-         "Shows the member's information; -h gives the disk sizes in K, M, G (1024-based).", &info,
+        {"find", {"--all", "--json"}, {"--member", "--device", "--timeout"},
+         "find [--json] MEMBER:PATH TEXT | find --all [--json] [--device ADDRESS[:PORT]] [--member MEMBER]... [--timeout S] TEXT",
+         "Searches below a member's folder; prints what matches, names escaped as ls does.\n"
+         "--json: one object per match (member, path, type).\n"
+         "With --all: searches every member named with --member and every member the device at\n"
+         "--device knows of (found as 'members --device' finds them), all at once, and prints each hit\n"
+         "as MEMBER:PATH as its member's answer brings it (a folder ends in \"/\"); with --json one\n"
+         "object per hit (member, path, type, name, folder, size, modified) as it comes, then one per\n"
+         "member (member, name, state: done, failed, silent, timeout or cancelled; found; error).\n"
+         "--timeout S: how long one member may take (default 60). Exit status 0 when every member\n"
+         "answered, 1 when one did not (named on standard error).",
+         &find, "velmora-cli find --all --device 192.168.100.1 invoice"},
+        {"info", {"-h", "--json"}, {}, "info [-h] [--json] MEMBER",
+         "Shows the member's information; -h gives the disk sizes in KiB, MiB, GiB (1024-based).\n"
+         "--json: one object, sizes in bytes.",
+         &info,
          "velmora-cli info -h 192.168.100.2"},
-        {"df", {"-h"}, {}, "df [-h] MEMBER",
-         "Shows the member's disk capacity, used and free space in bytes; -h in K, M, G (1024-based).", &df,
+        {"df", {"-h", "--json"}, {}, "df [-h] [--json] MEMBER",
+         "Shows the member's disk capacity, used and free space in bytes; -h in KiB, MiB, GiB\n"
+         "(1024-based). --json: one object, in bytes.",
+         &df,
          "velmora-cli df -h 192.168.100.2"},
         {"chat", {}, {"--from-id", "--from-name", "--data", "--retry"},
          "chat [--from-id ID] [--from-name NAME] [--data FOLDER] [--retry N] MEMBER... TEXT",
@@ -456,8 +522,8 @@ const QList<TQCliCommand> &TQCliCommands::all()
          "software have no receive-only box and are left out. With --data the notices delivered are\n"
          "kept in that store, as the sender's own copy. Each line of the report names its member.",
          &multicast, "velmora-cli multicast 192.168.100.2 192.168.100.3 agenda.pdf slides.pdf"},
-        {"messages", {"--pending"}, {"--data", "--day"},
-         "messages [--data FOLDER] [CHATKEY [--day YYYYMMDD] | --pending]",
+        {"messages", {"--pending", "--json"}, {"--data", "--day"},
+         "messages [--json] [--data FOLDER] [CHATKEY [--day YYYYMMDD] | --pending]",
          "Reads a member's own chat store (--data as for serve; else the user's data folder). Without\n"
          "a key: one line per conversation, latest first: key, time of its latest message, the other\n"
          "members' names. With a key: that conversation's messages day by day (\"== yyyy/MM/dd\"\n"
@@ -465,7 +531,10 @@ const QList<TQCliCommand> &TQCliCommands::all()
          "Control characters in what members wrote are shown escaped (\\n, \\xNN).\n"
          "--pending: what this user sent that has not reached every member yet, one line per member\n"
          "(and per file of a multicast): since when, member id, member name, what (the message's\n"
-         "text, a file, or \"notice\"), state (waiting or failed) and the member's refusal.",
+         "text, a file, or \"notice\"), state (waiting or failed) and the member's refusal.\n"
+         "--json: one object per conversation (key, time, members), message (day, time, sender_id,\n"
+         "sender_name, text) or pending delivery (since, member_id, member_name, item, state,\n"
+         "error), texts exact.",
          &messages, "velmora-cli messages --data ~/.local/share/com.velmora.Velmora"},
     };
     return commands;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // One command of velmora-cli: its name, its options, its help text and
 // what it does with its parsed arguments.
@@ -33,12 +34,18 @@ int mv(const TQCliArgs &args);
 int mkdir(const TQCliArgs &args);
 int ln(const TQCliArgs &args);
 int find(const TQCliArgs &args);
+// find --all: every member named at once.
+int findAll(const TQCliArgs &args);
 int info(const TQCliArgs &args);
 int df(const TQCliArgs &args);
 int chat(const TQCliArgs &args);
 int multicast(const TQCliArgs &args);
 int messages(const TQCliArgs &args);
 int boxes(const TQCliArgs &args);
+
+// The addresses of the members the device at ADDRESS[:PORT] knows of, in
+// the order they answered; none when it is no such address.
+std::optional<QStringList> membersOfDevice(const QString &device);
 
 // The drive folder standing for the device's volume, with its catalogue.
 void openDrive(const QString &drive);

@@ -65,7 +65,8 @@ QString TQCliDocs::manPage()
     page += QStringLiteral(
         ".SH EXIT STATUS\n"
         "0 when everything asked for was done, 1 when something failed or was cancelled, 2 for a\n"
-        "command line that cannot be used, 130 when Ctrl\\-C stopped it.\n"
+        "command line that cannot be used. Stopped by Ctrl\\-C, it cleans up and dies of SIGINT,\n"
+        "so that a calling shell stops too and sees the status 130.\n"
         ".SH ENVIRONMENT\n"
         ".TP\n.B VELMORA_SHARING_PORT\nThe sharing port when \\-\\-port is not given.\n"
         ".TP\n.B VELMORA_DEVICE_PASSWORD\nThe device password for members \\-\\-device.\n"

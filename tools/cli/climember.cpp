@@ -1,5 +1,7 @@
 #include "tools/cli/climember.h"
 
+#include "protocol/commandbase.h"
+
 #include "members/copyjobmember.h"
 #include "boxes/fileoperationmanager.h"
 #include "members/memberfileoperations.h"
@@ -7,6 +9,8 @@
 #include "core/translation.h"
 #include "protocol/errors.h"
 #include "tools/cli/cli.h"
+
+#include <QCoreApplication>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -52,11 +56,13 @@ QString TQCliMember::connectionProblem(const QString &member)
     case 0:
         return {};
     case ECONNREFUSED:
-        return QStringLiteral("nothing answers on port %1 at %2 (is the software running there?)").arg(port()).arg(member);
+        return QCoreApplication::translate("velmora-cli", "%2 のポート %1 は応答しません（相手のソフトウェアは動いていますか？）")
+            .arg(port())
+            .arg(member);
     case ETIMEDOUT:
-        return QStringLiteral("%1 does not answer (is it on this network?)").arg(member);
+        return QCoreApplication::translate("velmora-cli", "%1 が応答しません（このネットワークにいますか？）").arg(member);
     default:
-        return QStringLiteral("%1 cannot be reached: %2").arg(member, QString::fromLocal8Bit(std::strerror(error)));
+        return QCoreApplication::translate("velmora-cli", "%1 に接続できません：%2").arg(member, QString::fromLocal8Bit(std::strerror(error)));
     }
 }
 
@@ -67,10 +73,16 @@ int TQCliMember::report(const QString &what, int code, const QString &member)
     if (!member.isEmpty() && (code == TQError::Failed || code == TQError::SendFailed)) {
         const QString problem = connectionProblem(member);
         if (!problem.isEmpty())
-            line += QStringLiteral(" (%1)").arg(problem);
+            line += QCoreApplication::translate("velmora-cli", "（%1）").arg(problem);
         else if (code == TQError::SendFailed)
-            line += QStringLiteral(" (%1 took the connection but did not answer: stopped or busy?)").arg(member);
+            line += QCoreApplication::translate("velmora-cli", "（%1 は接続を受けましたが応答しませんでした。止まっているか忙しいのかもしれません）")
+                        .arg(member);
     }
+    if (!member.isEmpty() && code == TQError::TimeLimit)
+        line += QStringLiteral(" (%1 did not finish within %2 s)")
+                    .arg(member, QString::number(TQCommandBase::totalTimeLimitMs() / 1000.0, 'g', 3));
+    if (!member.isEmpty() && code == TQError::TooMuch)
+        line += QStringLiteral(" (%1)").arg(member);
     TQCli::err(line);
     return TQCli::Failed;
 }

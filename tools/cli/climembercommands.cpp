@@ -3,6 +3,7 @@
 #include "core/misc.h"
 #include "core/memberinfo.h"
 #include "protocol/commands/getdiskcapacity.h"
+#include "protocol/commands/getfilelist.h"
 #include "protocol/commands/getmemberinfo.h"
 #include "protocol/commands/sendchatmsg.h"
 #include "protocol/errors.h"
@@ -17,8 +18,10 @@
 #include "core/store.h"
 #include "core/usersetting.h"
 #include "members/chatsender.h"
+#include "members/copyjoblocal.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <cmath>
 
 namespace {
@@ -43,10 +46,12 @@ int oneMember(const QString &command, const TQCliArgs &args, QString &address)
     return 0;
 }
 
-// A byte count as df -h writes it: 1024-based, one decimal below ten.
+// A byte count as df -h writes it, labelled as what it is: 1024-based
+// (KiB, MiB, GiB, ...), one decimal below ten, rounded up as df rounds so
+// that a full disk never shows less than it holds.
 QString humanSize(quint64 bytes)
 {
-    static const char units[] = "BKMGTPE";
+    static const char *const units[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
     double value = double(bytes);
     int unit = 0;
     while (value >= 1024.0 && unit < 6) {
@@ -54,12 +59,12 @@ QString humanSize(quint64 bytes)
         ++unit;
     }
     if (unit == 0)
-        return QString::number(bytes);
-    // Rounded up, as df rounds, so that a full disk never shows less than it holds.
+        return QString::number(bytes) + QStringLiteral(" B");
     const double shown = value < 10 ? std::ceil(value * 10) / 10 : std::ceil(value);
     if (shown >= 1024 && unit < 6)
         return humanSize(quint64(shown) * (quint64(1) << (10 * unit)));
-    return (value < 10 ? QString::number(shown, 'f', 1) : QString::number(qint64(shown))) + QLatin1Char(units[unit]);
+    return (value < 10 ? QString::number(shown, 'f', 1) : QString::number(qint64(shown))) + u' '
+           + QLatin1String(units[unit]);
 }
 
 } // namespace
@@ -111,16 +116,29 @@ int TQCliCommands::info(const TQCliArgs &args)
     const auto m = TQCliChat::memberInfo(address, code);
     if (!m)
         return TQCliMember::report(address, code, address);
-    out(QStringLiteral("id\t%1").arg(m->memberId()));
-    out(QStringLiteral("name\t%1").arg(m->memberName()));
+    const QString software = m->softType() == TQSoftType::Server   ? QStringLiteral("server")
+                             : m->softType() == TQSoftType::Client ? QStringLiteral("client")
+                                                                   : QStringLiteral("mobile");
+    if (args.has(QStringLiteral("--json"))) {
+        TQCli::json({{QStringLiteral("id"), m->memberId()},
+                     {QStringLiteral("name"), m->memberName()},
+                     {QStringLiteral("address"), address},
+                     {QStringLiteral("software"), software},
+                     {QStringLiteral("disk_total"), double(m->diskTotalSize())},
+                     {QStringLiteral("disk_free"), double(m->diskFreeSize())},
+                     {QStringLiteral("signal"), double(m->signalScale())},
+                     {QStringLiteral("receive_box"), m->dataRecvPath()}});
+        return TQCli::Ok;
+    }
+    // What the member says about itself is its own text: escaped.
+    out(QStringLiteral("id\t%1").arg(TQCli::shown(m->memberId())));
+    out(QStringLiteral("name\t%1").arg(TQCli::shown(m->memberName())));
     out(QStringLiteral("address\t%1").arg(address));
-    out(QStringLiteral("software\t%1").arg(m->softType() == TQSoftType::Server   ? QStringLiteral("server")
-                                           : m->softType() == TQSoftType::Client ? QStringLiteral("client")
-                                                                : QStringLiteral("mobile")));
+    out(QStringLiteral("software\t%1").arg(software));
     out(QStringLiteral("disk total\t%1").arg(size(m->diskTotalSize())));
     out(QStringLiteral("disk free\t%1").arg(size(m->diskFreeSize())));
     out(QStringLiteral("signal\t%1").arg(m->signalScale()));
-    out(QStringLiteral("receive box\t%1").arg(m->dataRecvPath()));
+    out(QStringLiteral("receive box\t%1").arg(TQCli::shown(m->dataRecvPath())));
     return TQCli::Ok;
 }
 
@@ -129,15 +147,35 @@ int TQCliCommands::df(const TQCliArgs &args)
     QString address;
     if (const int status = oneMember(QStringLiteral("df"), args, address))
         return status;
+    // The capacity is the drive's whichever box is asked; a member that
+    // confines other members answers only for its published boxes, not for
+    // the drive's top. The top only where no box is published.
+    TQGetFileListCommand boxes;
+    boxes.begin(address, TQCliMember::port(), 3, QString());
+    if (boxes.lastError() != 0)
+        return TQCliMember::report(address, boxes.lastError(), address);
+    if (!boxes.fileList())
+        return TQCliMember::report(address, TQError::Failed, address);
+    QString where = QStringLiteral("\\");
+    for (const auto &box : *boxes.fileList()) {
+        const QString name = box->relativePath();
+        if (box->isDir() && TQCopyLocal::isPlainName(name)) {
+            where += name;
+            break;
+        }
+    }
     TQGetDiskCapacityCommand command;
-    command.begin(address, TQCliMember::port(), QStringLiteral("\\"));
+    command.begin(address, TQCliMember::port(), where);
     command.waitForEnd();
     if (command.lastError() != 0)
         return TQCliMember::report(address, command.lastError(), address);
     const quint64 total = command.totalSize();
     const quint64 free = command.freeSize();
     const quint64 used = total - qMin(total, free);
-    if (args.has(QStringLiteral("-h")))
+    if (args.has(QStringLiteral("--json")))
+        TQCli::json({{QStringLiteral("total"), double(total)}, {QStringLiteral("used"), double(used)},
+                     {QStringLiteral("free"), double(free)}});
+    else if (args.has(QStringLiteral("-h")))
         out(QStringLiteral("total %1\tused %2\tfree %3").arg(humanSize(total), humanSize(used), humanSize(free)));
     else
         out(QStringLiteral("total %1\tused %2\tfree %3").arg(total).arg(used).arg(free));

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonObject>
 #include <QMap>
 #include <algorithm>
 
@@ -35,19 +36,23 @@ bool isDayKey(const QString &day)
 }
 
 // The past conversations, latest first.
-int listConversations()
+int listConversations(bool json)
 {
     QList<TQChatHistory> history = TQChatMsgManager::findHistory();
     std::stable_sort(history.begin(), history.end(), [](const TQChatHistory &a, const TQChatHistory &b) {
         return a.sendDate.compare(b.sendDate, Qt::CaseSensitive) > 0;
     });
     for (const TQChatHistory &h : history)
-        out(QStringLiteral("%1\t%2\t%3").arg(tqPrintableLine(h.chatKey), h.sendDateText(), tqPrintableLine(h.toNames)));
+        if (json)
+            TQCli::json({{QStringLiteral("key"), h.chatKey}, {QStringLiteral("time"), h.sendDateText()},
+                         {QStringLiteral("members"), h.toNames}});
+        else
+            out(QStringLiteral("%1\t%2\t%3").arg(tqPrintableLine(h.chatKey), h.sendDateText(), tqPrintableLine(h.toNames)));
     return TQCli::Ok;
 }
 
 // One conversation's messages, day by day (one day with `only`).
-int listMessages(const QString &chatKey, const QString &only)
+int listMessages(const QString &chatKey, const QString &only, bool json)
 {
     QMap<QString, QList<TQChatMsg>> byDay;
     const QString suffix = u'-' + chatKey;
@@ -66,6 +71,15 @@ int listMessages(const QString &chatKey, const QString &only)
             continue;
         TQChatMsgManager::sortMessages(messages);
         const QDate day = QDate::fromString(it.key(), QStringLiteral("yyyyMMdd"));
+        if (json) {
+            for (const TQChatMsg &m : messages)
+                TQCli::json({{QStringLiteral("day"), day.toString(Qt::ISODate)},
+                             {QStringLiteral("time"), timeText(m.sendDate, QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
+                             {QStringLiteral("sender_id"), m.fromPersonId},
+                             {QStringLiteral("sender_name"), m.fromPersonName},
+                             {QStringLiteral("text"), m.text}});
+            continue;
+        }
         out(QStringLiteral("== %1").arg(day.toString(QStringLiteral("yyyy/MM/dd"))));
         for (const TQChatMsg &m : messages)
             out(QStringLiteral("%1\t%2\t%3\t%4")
@@ -76,7 +90,7 @@ int listMessages(const QString &chatKey, const QString &only)
 }
 
 // What waits for a member, oldest first.
-int listPending()
+int listPending(bool json)
 {
     QHash<qint64, QString> what; // chat entries: the message's text
     for (const TQDeliveryObject &d : TQDeliveryLedger::pending()) {
@@ -95,6 +109,15 @@ int listPending()
             item = d.item.isEmpty() ? QStringLiteral("notice") : d.item;
         }
         const QDateTime since = QDateTime::fromString(o->createdAt, Qt::ISODateWithMs).toLocalTime();
+        if (json) {
+            TQCli::json({{QStringLiteral("since"), since.toString(Qt::ISODate)},
+                         {QStringLiteral("member_id"), d.memberId},
+                         {QStringLiteral("member_name"), d.memberName},
+                         {QStringLiteral("item"), item},
+                         {QStringLiteral("state"), d.state},
+                         {QStringLiteral("error"), d.error}});
+            continue;
+        }
         out(since.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + u'\t' + tqPrintableLine(d.memberId) + u'\t'
             + tqPrintableLine(d.memberName) + u'\t' + tqPrintableLine(item) + u'\t' + d.state + u'\t'
             + tqPrintableLine(d.error));
@@ -133,9 +156,10 @@ int TQCliCommands::messages(const TQCliArgs &args)
         return TQCli::Failed;
     }
     try {
+        const bool json = args.has(QStringLiteral("--json"));
         if (args.has(QStringLiteral("--pending")))
-            return listPending();
-        return args.positional.isEmpty() ? listConversations() : listMessages(args.positional.first(), day);
+            return listPending(json);
+        return args.positional.isEmpty() ? listConversations(json) : listMessages(args.positional.first(), day, json);
     } catch (const TQException &e) {
         err(QStringLiteral("velmora-cli messages: %1").arg(e.reason()));
         return TQCli::Failed;

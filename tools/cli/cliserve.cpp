@@ -135,12 +135,22 @@ int TQCliCommands::serve(const TQCliArgs &args)
     // --data, or the user's data folder.
     if (args.values.contains(QStringLiteral("--data")))
         TQConfig::set(TQConfig::DataDir, args.value(QStringLiteral("--data")));
-    if (args.values.contains(QStringLiteral("--user-id")) || args.values.contains(QStringLiteral("--user-name"))) {
+    if (args.values.contains(QStringLiteral("--color"))) {
+        const int color = args.value(QStringLiteral("--color")).toInt(&ok);
+        if (!ok || color < 0 || color > 6) {
+            TQCli::err(QStringLiteral("velmora-cli serve: --color takes 0 to 6"));
+            return TQCli::Usage;
+        }
+    }
+    if (args.values.contains(QStringLiteral("--user-id")) || args.values.contains(QStringLiteral("--user-name"))
+        || args.values.contains(QStringLiteral("--color"))) {
         TQGlobalData::sharedManager()->setManagedObjectContext(TQStore::managedObjectContext());
         if (args.values.contains(QStringLiteral("--user-id")))
             TQUserSetting::setUserId(args.value(QStringLiteral("--user-id")));
         if (args.values.contains(QStringLiteral("--user-name")))
             TQUserSetting::setUserName(args.value(QStringLiteral("--user-name")));
+        if (args.values.contains(QStringLiteral("--color")))
+            TQUserSetting::setColorIndex(args.value(QStringLiteral("--color")).toInt());
     }
     TQConfig::set(TQConfig::BindAddress, bind);
     openDrive(QDir(drive).absolutePath());

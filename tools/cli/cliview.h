@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 // How name clashes are settled without asking.
 struct TQCliClashPolicy
@@ -35,22 +36,43 @@ public:
     TQCliCopyView(const QString &toDir, TQCliClashPolicy policy, bool interactive, Output output);
 
     void setJob(TQCopyJob *job) { m_job = job; }
-    // Cancels the job at its next check (SIGINT).
+    // The item line of a copy staged at one path names its final one.
+    void setRenamed(const QString &stagedAs, const QString &finalPath)
+    {
+        m_stagedAs = stagedAs;
+        m_finalPath = finalPath;
+    }
+    // The item line of a source staged at one path names the original.
+    void setSourceShown(const QString &stagedAs, const QString &original)
+    {
+        m_sourceStagedAs = stagedAs;
+        m_sourceOriginal = original;
+    }
+    // A move, not a copy: the clash question says so.
+    void setMove(bool move) { m_move = move; }
+    // Item lines on standard error (standard output carries a file).
+    void setItemsOnStderr(bool on) { m_itemsOnStderr = on; }
+    // Cancels the job at its next check and ends a clash question (SIGINT;
+    // async-signal-safe).
     static void requestCancel();
+    // Once per program, before a job: the terminal's width follows SIGWINCH.
+    static void installSignalHandlers();
 
     void progress(const TQCopyProgress &progress) override;
     void itemDone(const TQFileSystemItemPtr &item, const QString &target) override;
     TQCopyClashAnswer askClash(TQCopyClash kind, const TQFileSystemItemPtr &item) override;
-    void showError(const QString &message) override;
+    void showError(const TQText &message) override;
     void finished(int exitCode) override;
 
-    // One progress line: bar, bytes, rate, time estimate.
+    // One progress line: bar, bytes, rate, time estimate, in `columns`.
     static QString progressLine(const TQCopyProgress &progress, double elapsedSeconds, const QString &toDir,
-                                int width);
+                                int columns);
 
 private:
+    bool m_move = false;
     void draw(const TQCopyProgress &progress, bool force);
     void clearLine();
+    static bool readAnswer(std::string &line);
 
     QString m_toDir;
     TQCliClashPolicy m_policy;
@@ -60,5 +82,11 @@ private:
     QElapsedTimer m_started;
     qint64 m_lastDraw = -1000000;
     bool m_lineShown = false;
+    int m_columns = 80;
+    QString m_stagedAs;
+    QString m_finalPath;
+    bool m_itemsOnStderr = false;
+    QString m_sourceStagedAs;
+    QString m_sourceOriginal;
     TQCopyProgress m_last;
 };

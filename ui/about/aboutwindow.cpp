@@ -34,6 +34,11 @@ TQAboutVelmoraWindowController::TQAboutVelmoraWindowController(QWidget *parent) 
     text->addWidget(new QLabel(tr("バージョン %1").arg(QStringLiteral("1.2"))));
     text->addWidget(new QLabel(tr("ヴェルモラ本体のディスクを無線LANのメンバーで共有するソフトウェアです。")));
     text->addWidget(new QLabel(QStringLiteral("© Velmora")));
+    auto *license = new QLabel(tr("GNU 一般公衆利用許諾書 バージョン 3 以降 (GPL-3.0-or-later) の下で配布されます。無保証です。"));
+    license->setObjectName(QStringLiteral("licenseLabel"));
+    license->setTextFormat(Qt::PlainText);
+    license->setWordWrap(true);
+    text->addWidget(license);
     row->addLayout(text, 1);
     layout->addLayout(row);
     auto *buttons = new QDialogButtonBox;
@@ -86,8 +91,8 @@ void TQSoftwareUpdateWindowController::setVersionCheckData(const TQVersionCheckD
 {
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    const QString name = record.softwareName == QStringLiteral("ヴェルモラ専用ソフト for Mac")
-                             ? tr("ヴェルモラ専用ソフト for Mac")
+    const QString name = record.softwareName == QStringLiteral("ヴェルモラ専用ソフト for Linux")
+                             ? tr("ヴェルモラ専用ソフト for Linux")
                              : record.softwareName;
     m_table->setItem(row, 0, new QTableWidgetItem(name));
     m_table->setItem(row, 1, new QTableWidgetItem(record.latestVersion));

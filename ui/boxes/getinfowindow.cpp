@@ -63,7 +63,7 @@ TQGetInfoWindowController::TQGetInfoWindowController(const TQFileSystemItemPtr &
     auto *general = new QTreeWidgetItem(m_outline, {tr("一般情報："), QString()});
     const QString created = TQFileSystemItem::dateText(item->creationDateDate());
     const QList<QPair<QString, QString>> rows = {
-        {tr("　種類："), item->fileKind()}, {tr("サイズ："), item->fileSize()}, {tr("　場所："), item->fullPath()},
+        {tr("　種類："), TQFileItemModel::kindTextOf(*item)}, {tr("サイズ："), TQFileItemModel::sizeTextOf(*item)}, {tr("　場所："), item->fullPath()},
         {tr("作成日："), created},         {tr("変更日："), item->modifiedDate()}};
     for (const auto &[key, value] : rows) {
         auto *row = new QTreeWidgetItem(general, {key, value});

@@ -177,6 +177,8 @@ void TQCopyingWindowController::progress(const TQCopyProgress &p)
 
 TQCopyClashAnswer TQCopyingWindowController::askClash(TQCopyClash kind, const TQFileSystemItemPtr &item)
 {
+    if (m_clashAnswer)
+        return *m_clashAnswer;
     TQCopyClashAnswer answer;
     answer.code = TQCopyClashAnswer::Cancel;
     m_pause = true;
@@ -216,12 +218,12 @@ void TQCopyingWindowController::updateProgress()
     const TQCopyProgress p = m_job->snapshot();
     const double seconds = m_clock.elapsed() / 1000.0;
     const TQCopyJob::Texts t = TQCopyJob::progressTexts(p, seconds, m_toDir, m_isMove);
-    m_message->setText(t.message);
+    m_message->setText(t.message.shown());
     const QString name = m_job->currentName();
     const QString line = name.isEmpty() ? QString() : (m_isMove ? tr("移動中：%1") : tr("コピー中：%1")).arg(name);
     m_current->setText(m_current->fontMetrics().elidedText(line, Qt::ElideMiddle, qMax(80, m_current->width())));
     m_current->setToolTip(line);
-    QString detail = t.detailMessage;
+    QString detail = t.detailMessage.shown();
     // The speed so far beside the time left.
     if (t.determinate && seconds > 0 && p.completeSize > 0)
         detail += QStringLiteral("  ") + tr("%1/秒").arg(TQCopyJob::formatNumber(qint64(double(p.completeSize) / seconds)));

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -49,6 +50,9 @@ public:
     QString currentItemText() const;
     QString refusal() const;
     void setEndpointFactory(TQCopyEndpointFactory factory) { m_factory = std::move(factory); }
+    // Every name clash takes this answer instead of a question: the user
+    // chose already (a document saved back over its original, or beside it).
+    void setClashAnswer(std::optional<TQCopyClashAnswer> answer) { m_clashAnswer = answer; }
     // What "free space" the target has; 0 when it cannot be told. Member
     // targets ask the member (the disk-capacity command).
     static quint64 freeSpaceAt(const QString &toDir, const QString &toIP);
@@ -72,6 +76,7 @@ private:
     QString m_toIP;
     bool m_isMove;
     TQCopyEndpointFactory m_factory;
+    std::optional<TQCopyClashAnswer> m_clashAnswer;
     std::unique_ptr<TQCopyJob> m_job;
     QProgressBar *m_bar;
     QLabel *m_icon;

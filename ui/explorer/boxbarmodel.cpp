@@ -1,6 +1,7 @@
 #include "ui/explorer/boxbarmodel.h"
 
 #include "ui/controls/images.h"
+#include "ui/controls/panecolors.h"
 #include "ui/controls/plaintext.h"
 
 #include <QSize>
@@ -16,7 +17,7 @@ void TQBoxBarModel::setBoxes(const QList<TQBoxInfo> &boxes)
 
 void TQBoxBarModel::setColorIndex(int index)
 {
-    m_colorIndex = qBound(0, index, 7);
+    m_colorIndex = TQPaneColorIndex::bounded(index);
     if (!m_boxes.isEmpty())
         Q_EMIT dataChanged(this->index(0), this->index(int(m_boxes.size()) - 1), {Qt::DecorationRole});
 }
@@ -65,7 +66,7 @@ QString TQBoxBarModel::imageName(const TQBoxInfo &box, int colorIndex)
 QString TQBoxBarModel::toolTip(const TQBoxInfo &box)
 {
     if (box.isRecvBox())
-        return box.displayName();
+        return tr("受信専用ボックス");
     return tr("%1：%2").arg(box.open() == 1 ? tr("公開中") : tr("非公開"), box.displayName());
 }
 

@@ -18,6 +18,7 @@
 #include "ui/explorer/explorermenus.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
+#include "ui/explorer/openeddocuments.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -77,7 +78,11 @@ QString TQExplorerViewController::fetchForOpening(const TQFileSystemItemPtr &ite
     TQGlobalData::sharedManager()->addDlFile(folder);
     TQCopyingWindowController::copyFilesFromPathList({item}, memberIp(), folder, QString(), false, window());
     const QString local = folder + u'/' + item->relativePath();
-    return QFileInfo::exists(local) ? local : QString();
+    if (!QFileInfo::exists(local))
+        return {};
+    // What the application saves is offered back to the member.
+    TQOpenedDocuments::instance()->track(item, accountName(), local, folder);
+    return local;
 }
 
 void TQExplorerViewController::runChooser(const QString &file)
@@ -155,6 +160,7 @@ void TQExplorerViewController::createFolder()
     if (!made)
         return;
     m_model->appendChild(m_model->root(), made);
+    foldersChanged(memberIp(), {m_currentDir});
 }
 
 void TQExplorerViewController::createAlias()
@@ -162,8 +168,10 @@ void TQExplorerViewController::createAlias()
     const TQFileSystemItemPtr item = selectedFileInfo();
     if (m_disable || !item)
         return;
-    if (TQFileOperationManager::makeAlias(item->fullPath(), m_currentDir, memberIp()))
-        reloadFileSystem();
+    if (!TQFileOperationManager::makeAlias(item->fullPath(), m_currentDir, memberIp()))
+        return;
+    reloadFileSystem();
+    foldersChanged(memberIp(), {m_currentDir});
 }
 
 void TQExplorerViewController::beginRename()
@@ -188,9 +196,12 @@ void TQExplorerViewController::endPathEditing(const QString &name, const TQFileS
 {
     if (!item || name.isEmpty() || name == lastComponent(item->fullPath()))
         return;
-    const QString to = TQFileOperationManager::joinPath(parentFolder(item->fullPath()), name);
-    if (TQFileOperationManager::renameFile(item->fullPath(), to, memberIp()))
-        reloadFileSystem();
+    const QString folder = parentFolder(item->fullPath());
+    const QString to = TQFileOperationManager::joinPath(folder, name);
+    if (!TQFileOperationManager::renameFile(item->fullPath(), to, memberIp()))
+        return;
+    reloadFileSystem();
+    foldersChanged(memberIp(), {folder});
 }
 
 void TQExplorerViewController::moveToTrush()
@@ -214,6 +225,11 @@ void TQExplorerViewController::moveToTrush()
         return;
     TQFileOperationManager::removeFiles(items, memberIp());
     reloadFileSystem();
+    QStringList folders;
+    for (const auto &item : items)
+        if (!folders.contains(parentFolder(item->fullPath())))
+            folders << parentFolder(item->fullPath());
+    foldersChanged(memberIp(), folders);
 }
 
 QMimeData *TQExplorerViewController::mimeDataFor(const TQFileSystemItemList &items) const
@@ -272,12 +288,14 @@ void TQExplorerViewController::paste()
         QApplication::clipboard()->clear();
 }
 
-void TQExplorerViewController::refreshPanesOf(const QString &sourceIp)
+void TQExplorerViewController::refreshPanesOf(const QString &sourceIp, const QString &toDir)
 {
-    for (TQExplorerViewController *pane : all())
-        if (pane != this && pane->memberIp() == sourceIp)
-            pane->reloadFileSystem();
+    // The source's panes all (a move took items away wherever they were
+    // shown), the target's where they show the folder that received.
     reloadFileSystem();
+    foldersChanged(sourceIp, {});
+    if (sourceIp != memberIp())
+        foldersChanged(memberIp(), {toDir});
 }
 
 bool TQExplorerViewController::doPaste(const QMimeData *mime, const QString &toDir, bool isMove)
@@ -289,7 +307,7 @@ bool TQExplorerViewController::doPaste(const QMimeData *mime, const QString &toD
         return false;
     const QString from = items.first()->ipAddress();
     const bool ok = TQCopyingWindowController::copyFilesFromPathList(items, from, toDir, memberIp(), isMove, window());
-    refreshPanesOf(from);
+    refreshPanesOf(from, toDir);
     return ok;
 }
 
@@ -320,6 +338,7 @@ void TQExplorerViewController::pasteAsArias()
     for (const auto &item : items)
         TQFileOperationManager::makeAlias(item->fullPath(), target, memberIp());
     reloadFileSystem();
+    foldersChanged(memberIp(), {target});
 }
 
 int TQExplorerViewController::dropOperation(const QMimeData *mime, Qt::KeyboardModifiers modifiers) const
@@ -355,7 +374,7 @@ void TQExplorerViewController::deleteBox(int row)
     TQBoxManager::sharedManager()->deleteBox(box.name());
     auto folder = TQFileSystemItem::create(boxFolder(box));
     TQFileOperationManager::removeFiles(TQFileSystemItemList{folder}, QString());
-    reloadBox();
+    // The box bar follows the catalogue's notice of the removal.
 }
 
 void TQExplorerViewController::renameBox(int row)
@@ -374,7 +393,6 @@ void TQExplorerViewController::renameBox(int row)
     if (!TQFileOperationManager::renameFile(from, to, QString()))
         return;
     TQBoxManager::sharedManager()->renameBox(dialog.boxName(), box.name());
-    reloadBox();
 }
 
 void TQExplorerViewController::publishBox(int row, bool publish)
@@ -382,7 +400,6 @@ void TQExplorerViewController::publishBox(int row, bool publish)
     if (m_kind != Own || row < 1 || row >= m_boxModel->boxes().size())
         return;
     TQBoxManager::sharedManager()->changePublish(m_boxModel->boxes().at(row).name(), publish);
-    reloadBox();
 }
 
 void TQExplorerViewController::boxOrderChanged()

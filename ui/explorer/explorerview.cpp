@@ -1,11 +1,13 @@
 #include "ui/explorer/explorerview.h"
 
 #include "boxes/boxmanager.h"
+#include "boxes/boxnotifier.h"
 #include "boxes/fileoperationmanager.h"
 #include "boxes/folderlisting.h"
 #include "core/deviceinfo.h"
 #include "core/globaldata.h"
 #include "ui/controls/images.h"
+#include "ui/controls/panecolors.h"
 #include "ui/controls/plaintext.h"
 #include "ui/frontend/translation.h"
 #include "ui/explorer/boxbarmodel.h"
@@ -21,11 +23,13 @@
 #include "members/membermanager.h"
 #include "core/memberinfo.h"
 #include "protocol/commands/searchfile.h"
+#include "members/searchresultreader.h"
 #include "protocol/errors.h"
 #include "members/memberfileoperations.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -33,6 +37,7 @@
 #include <QLineEdit>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
@@ -99,11 +104,22 @@ TQExplorerViewController::TQExplorerViewController(Kind kind, const QString &mem
                     // again: a copy or a deletion may have changed it.
                     refreshFreeSpace();
                 }
+                if (m_watcher)
+                    watchShownFolders();
                 showState();
                 Q_EMIT statusChanged();
             });
+    if (kind == Own) {
+        m_watcher = new QFileSystemWatcher(this);
+        m_watchDelay = new QTimer(this);
+        m_watchDelay->setSingleShot(true);
+        m_watchDelay->setInterval(150);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watchDelay, qOverload<>(&QTimer::start));
+        connect(m_watchDelay, &QTimer::timeout, this, [this] { relist(); });
+        followCatalogue();
+    }
     m_sort->setFoldersFirst(TQUserSetting::foldersFirst());
-    sortBy(0, true);
+    sortBy(TQFileSystemItem::SortByName, true);
     reloadBox();
     clearUndoHistory();
     // A pane without a member says so from the start.
@@ -285,7 +301,7 @@ void TQExplorerViewController::setAccountName(const QString &name)
 
 void TQExplorerViewController::setColorIndex(int index)
 {
-    m_colorIndex = qBound(0, index, 7);
+    m_colorIndex = TQPaneColorIndex::bounded(index);
     m_boxModel->setColorIndex(m_colorIndex);
     const QString bar = TQImages::path(QStringLiteral("mb_boxbar_c0%1_01").arg(m_colorIndex + 1));
     m_boxBar->setStyleSheet(bar.isEmpty() ? QString()
@@ -511,6 +527,75 @@ void TQExplorerViewController::reloadFileSystem()
     Q_EMIT statusChanged();
 }
 
+void TQExplorerViewController::relist(bool restart)
+{
+    if (m_disable || m_inResults || m_searching || m_currentDir.isEmpty() || !m_model->root())
+        return;
+    if (!restart && loading())
+        return;
+    m_model->refresh(true, restart);
+}
+
+bool TQExplorerViewController::showsFolder(const QString &folder) const
+{
+    if (m_currentDir.isEmpty())
+        return false;
+    const QString wanted = standard(folder);
+    if (wanted == standard(m_currentDir))
+        return true;
+    const TQFileSystemItemList shown = m_model->shownFolders();
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const TQFileSystemItemPtr &f) { return standard(f->fullPath()) == wanted; });
+}
+
+void TQExplorerViewController::foldersChanged(const QString &ip, const QStringList &folders)
+{
+    for (TQExplorerViewController *pane : all()) {
+        if (pane->memberIp() != ip)
+            continue;
+        if (folders.isEmpty()
+            || std::any_of(folders.begin(), folders.end(), [pane](const QString &f) { return pane->showsFolder(f); }))
+            pane->relist(true);
+    }
+}
+
+void TQExplorerViewController::watchShownFolders()
+{
+    QStringList wanted;
+    for (const auto &folder : m_model->shownFolders())
+        if (folder->listed())
+            wanted << folder->fullPath();
+    const QStringList watched = m_watcher->directories();
+    QStringList gone;
+    for (const QString &path : watched)
+        if (!wanted.contains(path))
+            gone << path;
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    QStringList fresh;
+    for (const QString &path : wanted)
+        if (!watched.contains(path))
+            fresh << path;
+    if (!fresh.isEmpty())
+        m_watcher->addPaths(fresh);
+}
+
+void TQExplorerViewController::followCatalogue()
+{
+    // Whoever changes the catalogue (a box command here, the New Box
+    // window, the publish selection, a member's request), the box bar
+    // follows: at once when the change was made on this thread, so a box
+    // command ends with its box bar right, queued from any other.
+    TQBoxCatalogueNotifier *n = TQBoxManager::notifier();
+    auto again = [this] { reloadBox(); };
+    connect(n, &TQBoxCatalogueNotifier::catalogueLoaded, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxAdded, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxRemoved, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxRenamed, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxPublishChanged, this, again);
+    connect(n, &TQBoxCatalogueNotifier::boxesReordered, this, again);
+}
+
 void TQExplorerViewController::refresh()
 {
     // A member's pane disabled because the member stopped answering asks
@@ -563,7 +648,7 @@ void TQExplorerViewController::memberChecked(bool answered, const QString &name,
     // Told once, naming the member, whoever finds it quiet first.
     TQMemberManager::tellNotAnswering(m_memberIp, accountName());
     setDisable(true);
-    setColorIndex(7);
+    setColorIndex(TQPaneColorIndex::MemberGone);
     Q_EMIT statusChanged();
 }
 
@@ -707,6 +792,8 @@ void TQExplorerViewController::beginSearch(const QString &text)
             // A member searches its own tree in one conversation.
             TQSearchFileCommand command;
             command.begin(ip, quint32(TQConfig::sharingPort()), QString(folder).replace(u'/', u'\\'), text);
+            if (command.lastError() == TQError::TimeLimit)
+                return SearchAnswer{{}, TQMemberFileOperations::listingErrorMessage(TQError::TimeLimit) + u'\n' + ip};
             if (command.lastError() != 0 || !command.result())
                 return SearchAnswer{{}, TQMemberFileOperations::listingErrorMessage(command.lastError() ? command.lastError() : TQError::Failed)};
             return SearchAnswer{searchResultItems(*command.result(), folder, ip), {}};
@@ -763,33 +850,7 @@ TQFileSystemItemList TQExplorerViewController::searchResultItems(const QString &
                                                                  const QString &searchedFolder,
                                                                  const QString &ipAddress)
 {
-    const QString top = standard(searchedFolder);
-    TQFileSystemItemList out;
-    QXmlStreamReader xml(document);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("item"))
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        const QString name = a.value(QStringLiteral("name")).toString();
-        const QString rawDir = a.value(QStringLiteral("dir")).toString().replace(u'\\', u'/');
-        // What the member names is taken only as asked for: a name that is
-        // one component, in a folder at or below the one searched (every
-        // step of it one component too), so no result leads elsewhere.
-        if (!TQFileSystemItem::isEntryName(name, true))
-            continue;
-        const QStringList steps = rawDir.split(u'/', Qt::SkipEmptyParts);
-        if (!std::all_of(steps.begin(), steps.end(),
-                         [](const QString &step) { return TQFileSystemItem::isEntryName(step, true); }))
-            continue;
-        const QString dir = u'/' + steps.join(u'/');
-        if (dir != top && !dir.startsWith(top == u"/" ? top : top + u'/'))
-            continue;
-        out << TQFileSystemItem::remoteItem(dir, ipAddress, name, a.value(QStringLiteral("type")).toInt(),
-                                            a.value(QStringLiteral("size")).toLongLong(),
-                                            a.value(QStringLiteral("utime")).toULongLong(),
-                                            a.value(QStringLiteral("ctime")).toULongLong());
-    }
-    return out;
+    return TQSearchResultReader::read(document, searchedFolder, ipAddress);
 }
 
 void TQExplorerViewController::setIconSize(int v)

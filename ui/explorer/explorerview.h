@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QMimeData;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class TQBoxBarModel;
 class TQBoxBarView;
@@ -63,6 +65,19 @@ public:
     void setSelectedBoxInfo(const TQBoxInfo &box);
     void openDir(const QString &folder);
     void reloadFileSystem();
+    // Lists the shown folders again for changes made elsewhere and merges
+    // them in place: no history step, no loading note, the selection and
+    // the expanded rows kept. Nothing while a search's results are shown
+    // or a listing is under way, unless restart (this application made a
+    // change, which a listing under way may not see).
+    void relist(bool restart = false);
+    // Whether the folder (a path of this pane's member) has rows shown: the
+    // folder shown or an expanded sub-folder of it.
+    bool showsFolder(const QString &folder) const;
+    // This application changed these folders of a member (ip, empty for
+    // this computer): every pane of that member that shows one of them
+    // lists it again. No folders: every pane of the member.
+    static void foldersChanged(const QString &ip, const QStringList &folders);
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void moveBack();
     Q_INVOKABLE void moveNext();
@@ -197,7 +212,7 @@ private:
     void recordBoxChange(const TQBoxInfo &previous);
     void apply(const TQExplorerHistory::Entry &entry);
     TQFileSystemItemPtr folderItem(const QString &path) const;
-    void refreshPanesOf(const QString &sourceIp);
+    void refreshPanesOf(const QString &sourceIp, const QString &toDir);
     QString fetchForOpening(const TQFileSystemItemPtr &item);
     bool isFolderTarget(const TQFileSystemItemPtr &item, QString &target) const;
     void runChooser(const QString &file);
@@ -206,6 +221,8 @@ private:
     void memberChecked(bool answered, const QString &name, int tabColor);
     void refreshLocation();
     void locationClicked(int index);
+    void watchShownFolders();
+    void followCatalogue();
 
     Kind m_kind;
     QString m_memberIp;
@@ -253,6 +270,10 @@ private:
     TQExplorerListView *m_list = nullptr;
     TQExplorerIconView *m_icons = nullptr;
     QLabel *m_state = nullptr;
+    // The own pane's folders follow the disk itself; changes come in
+    // bursts (a copy writes many files), so they are taken together.
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_watchDelay = nullptr;
     QWidget *m_header = nullptr;
     TQLocationBar *m_location = nullptr;
 };

@@ -45,6 +45,7 @@ void TQFileItemModel::setRoot(const TQFileSystemItemPtr &folder)
     beginResetModel();
     qDeleteAll(m_listings);
     m_listings.clear();
+    m_quiet.clear();
     m_root = folder;
     endResetModel();
     Q_EMIT loadingChanged(false);
@@ -57,6 +58,7 @@ void TQFileItemModel::showItems(const TQFileSystemItemPtr &holder, const TQFileS
     beginResetModel();
     qDeleteAll(m_listings);
     m_listings.clear();
+    m_quiet.clear();
     holder->setChildren(std::make_shared<TQFileSystemItemList>(items));
     holder->markListed();
     m_root = holder;
@@ -64,46 +66,63 @@ void TQFileItemModel::showItems(const TQFileSystemItemPtr &holder, const TQFileS
     Q_EMIT loadingChanged(false);
 }
 
-void TQFileItemModel::refresh()
+TQFileSystemItemList TQFileItemModel::shownFolders() const
 {
     if (!m_root)
-        return;
-    // Depth first, the shown folder first: every folder whose rows are
-    // shown takes its fresh entries.
-    QList<TQFileSystemItemPtr> folders{m_root};
+        return {};
+    // Depth first, the shown folder first.
+    TQFileSystemItemList folders{m_root};
     for (qsizetype i = 0; i < folders.size(); ++i) {
         if (TQFileSystemItemList *rows = rowsOf(folders[i].get()))
             for (const auto &child : *rows)
                 if (child->isDir() && child->listed())
                     folders << child;
     }
-    for (const auto &f : folders)
-        list(f);
+    return folders;
 }
 
-void TQFileItemModel::list(const TQFileSystemItemPtr &folder)
+void TQFileItemModel::refresh(bool quiet, bool restart)
+{
+    // Every folder whose rows are shown takes its fresh entries.
+    for (const auto &f : shownFolders())
+        list(f, quiet, restart);
+}
+
+void TQFileItemModel::list(const TQFileSystemItemPtr &folder, bool quiet, bool restart)
 {
     if (!folder)
         return;
-    TQFolderListing *&listing = m_listings[folder.get()];
+    TQFileSystemItem *key = folder.get();
+    const bool running = m_listings.contains(key);
+    if (quiet && running && !restart)
+        return; // a listing under way answers soon enough
+    // A listing the user waits for stays one when it starts again quietly.
+    if (quiet && running && !m_quiet.contains(key))
+        quiet = false;
+    const bool wasLoading = loading();
+    TQFolderListing *&listing = m_listings[key];
     if (!listing) {
         listing = new TQFolderListing(this);
         listing->setHooks(hooksFor(folder));
         const std::weak_ptr<TQFileSystemItem> weak = folder;
-        TQFileSystemItem *key = folder.get();
         connect(listing, &TQFolderListing::finished, this,
                 [this, weak, key](const TQFolderListResult &result, const TQFileSystemItem::ChildrenChange &) {
+                    const bool wasLoading = loading();
                     if (TQFolderListing *done = m_listings.take(key))
                         done->deleteLater();
+                    m_quiet.remove(key);
                     if (const auto f = weak.lock())
                         Q_EMIT listed(f, result.code, result.message);
-                    if (m_listings.isEmpty())
+                    if (wasLoading && !loading())
                         Q_EMIT loadingChanged(false);
                 });
     }
-    const bool wasLoading = m_listings.size() > 1 || listing->running();
+    if (quiet)
+        m_quiet.insert(key);
+    else
+        m_quiet.remove(key);
     listing->start(folder);
-    if (!wasLoading)
+    if (!wasLoading && loading())
         Q_EMIT loadingChanged(true);
 }
 
@@ -435,5 +454,5 @@ bool TQExplorerSortModel::lessThan(const QModelIndex &left, const QModelIndex &r
     if (m_foldersFirst && a->isDir() != b->isDir())
         return sortOrder() == Qt::AscendingOrder ? a->isDir() : b->isDir();
     // The column sorted on is the sort key (name, date, size, kind).
-    return compareKeys(*a, *b, qBound(0, sortColumn(), 3)) < 0;
+    return compareKeys(*a, *b, qBound<int>(TQFileSystemItem::SortByName, sortColumn(), TQFileSystemItem::SortByKind)) < 0;
 }

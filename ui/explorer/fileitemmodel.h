@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <functional>
 #include <memory>
@@ -39,11 +40,18 @@ public:
     // from. Their sub-folders still open in place.
     void showItems(const TQFileSystemItemPtr &holder, const TQFileSystemItemList &items);
     // Lists again the shown folder and every sub-folder already listed,
-    // merging the fresh entries in place.
-    void refresh();
+    // merging the fresh entries in place. A quiet refresh (a check for
+    // changes made elsewhere) does not count as loading and leaves alone a
+    // folder whose listing is already under way.
+    // restart: a listing under way starts again (it may have been answered
+    // before a change this application made).
+    void refresh(bool quiet = false, bool restart = false);
     // Lists one folder (a sub-folder being expanded, or the root).
-    void list(const TQFileSystemItemPtr &folder);
-    bool loading() const { return !m_listings.isEmpty(); }
+    void list(const TQFileSystemItemPtr &folder, bool quiet = false, bool restart = false);
+    bool loading() const { return m_listings.size() > m_quiet.size(); }
+    // The folders whose rows are shown: the root and every listed
+    // sub-folder below it, depth first.
+    TQFileSystemItemList shownFolders() const;
     // Adds an item made meanwhile (a new folder) to a folder's rows.
     void appendChild(const TQFileSystemItemPtr &folder, const TQFileSystemItemPtr &child);
 
@@ -95,6 +103,7 @@ private:
 
     TQFileSystemItemPtr m_root;
     QHash<TQFileSystemItem *, TQFolderListing *> m_listings;
+    QSet<TQFileSystemItem *> m_quiet; // the listings of m_listings that are quiet
     QString m_folderBase;
     bool m_showsFolders = false;
 };

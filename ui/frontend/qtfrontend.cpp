@@ -1,4 +1,5 @@
 #include "ui/frontend/qtfrontend.h"
+#include "ui/about/helppages.h"
 
 #include "boxes/diskformat.h"
 #include "core/globaldata.h"
@@ -103,9 +104,8 @@ TQAlertRequest TQQtFrontEnd::chatResendAlert(const QStringList &memberNames)
         list += name + u'\n';
     TQAlertRequest r;
     r.style = TQAlertRequest::Critical;
-    r.title = QStringLiteral("ヴェルモラメッセージ");
-    // Translated before the names go in: they are no text of the catalogue.
-    r.message = TQTranslation::core(QStringLiteral("メッセージの送信に失敗しました。\n再送信しますか？\n\n%1")).arg(list);
+    r.title = QT_TRANSLATE_NOOP("core", "ヴェルモラメッセージ");
+    r.message = TQFrontEnd::chatResendText(memberNames);
     r.defaultButton = QStringLiteral("はい");
     r.alternateButton = QStringLiteral("いいえ");
     return r;
@@ -173,6 +173,7 @@ TQWindowAnswer TQQtFrontEnd::networkSettingTargetSelection(QString &networkName,
 void TQQtFrontEnd::openHelpAndAboutNetwork()
 {
     queued([mainWindow = m_mainWindow] {
+        TQHelpPages::open();
         if (mainWindow)
             mainWindow->toolWindows()->aboutNetwork();
     });
@@ -202,16 +203,16 @@ QMessageBox *TQQtFrontEnd::makeAlert(const TQAlertRequest &r, QWidget *parent)
         box->setIcon(QMessageBox::Information);
         break;
     }
-    box->setWindowTitle(TQTranslation::core(r.title));
-    box->setText(TQTranslation::core(r.message));
+    box->setWindowTitle(r.title.shown());
+    box->setText(r.message.shown());
     box->setTextFormat(Qt::PlainText);
     if (!r.informativeText.isEmpty()) {
-        box->setInformativeText(TQTranslation::core(r.informativeText));
+        box->setInformativeText(r.informativeText.shown());
         // Names from other members may be in it: plain text, as the message.
         for (QLabel *label : box->findChildren<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
             label->setTextFormat(Qt::PlainText);
     }
-    const QString defaultTitle = r.defaultButton.isEmpty() ? QStringLiteral("OK") : r.defaultButton;
+    const TQText defaultTitle = r.defaultButton.isEmpty() ? TQText(QStringLiteral("OK")) : r.defaultButton;
     const auto roleOf = [&](TQAlertAnswer answer) {
         switch (r.roleOf(answer)) {
         case TQAlertRequest::Reject:
@@ -222,15 +223,15 @@ QMessageBox *TQQtFrontEnd::makeAlert(const TQAlertRequest &r, QWidget *parent)
             return QMessageBox::AcceptRole;
         }
     };
-    const std::pair<TQAlertAnswer, QString> titles[] = {{TQAlertAnswer::Default, defaultTitle},
+    const std::pair<TQAlertAnswer, TQText> titles[] = {{TQAlertAnswer::Default, defaultTitle},
                                                         {TQAlertAnswer::Alternate, r.alternateButton},
                                                         {TQAlertAnswer::Other, r.otherButton}};
     const auto returnAnswer = r.returnAnswer();
     const auto backOut = r.backOutAnswer();
     for (const TQAlertAnswer answer : r.answers()) {
-        const QString title = std::find_if(std::begin(titles), std::end(titles),
+        const TQText title = std::find_if(std::begin(titles), std::end(titles),
                                            [answer](const auto &t) { return t.first == answer; })->second;
-        QPushButton *button = box->addButton(TQTranslation::core(title), roleOf(answer));
+        QPushButton *button = box->addButton(title.shown(), roleOf(answer));
         button->setProperty(answerProperty, tqValue(answer));
         if (returnAnswer == answer)
             box->setDefaultButton(button);

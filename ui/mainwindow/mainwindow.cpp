@@ -1,8 +1,11 @@
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/about/helppages.h"
+#include "ui/search/searcheverywhere.h"
 
 #include "boxes/boxmanager.h"
 #include "boxes/diskformat.h"
 #include "core/alert.h"
+#include "core/config.h"
 #include "core/connectionstate.h"
 #include "core/deviceinfo.h"
 #include "core/exception.h"
@@ -18,6 +21,7 @@
 #include "ui/about/aboutwindow.h"
 #include "ui/boxes/boxdialogs.h"
 #include "ui/explorer/explorerview.h"
+#include "ui/explorer/openeddocuments.h"
 #include "ui/controls/hoverbutton.h"
 #include "ui/controls/images.h"
 #include "ui/controls/plaintext.h"
@@ -52,6 +56,7 @@
 #include <QStorageInfo>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -215,6 +220,7 @@ TQMainWindowController::TQMainWindowController(QWidget *parent) : QMainWindow(pa
     makeMenus();
     makeToolBar();
     makeCentral();
+    m_searchEverywhere = new TQSearchEverywhere(this);
     m_baseTitle = tr("ヴェルモラ");
     updateTitle();
     resize(960, 640);
@@ -227,6 +233,14 @@ TQMainWindowController::TQMainWindowController(QWidget *parent) : QMainWindow(pa
         firstResponderChanged();
     });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &TQMainWindowController::validateAll);
+    m_recheck = new QTimer(this);
+    m_recheck->setObjectName(QStringLiteral("folderRecheck"));
+    connect(m_recheck, &QTimer::timeout, this, [this] {
+        if (isVisible() && !isMinimized())
+            recheckFocusedPane();
+    });
+    if (const int ms = TQConfig::folderRecheckMs(); ms > 0)
+        m_recheck->start(ms);
     // A change of network begins or ends on a background thread; the
     // toolbar and the menus follow it here, on this window's thread.
     connect(TQConnectionState::instance(), &TQConnectionState::connectingChanged, this,
@@ -384,6 +398,9 @@ void TQMainWindowController::makeMenus()
     addAction(setting, A::ChannelSetting, tr("チャンネル設定..."));
 
     QMenu *help = menuBar()->addMenu(tr("ヘルプ"));
+    QAction *helpPages = help->addAction(tr("ヴェルモラ ヘルプ"));
+    helpPages->setObjectName(QStringLiteral("helpPages"));
+    connect(helpPages, &QAction::triggered, this, [] { TQHelpPages::open(); });
     addAction(help, A::AboutNetwork, tr("ネットワークについて"));
     help->addSeparator();
     addAction(help, A::AboutVelmora, tr("ヴェルモラについて"));
@@ -935,8 +952,27 @@ void TQMainWindowController::changeConnectButtonImage(const QString &imageName)
     m_connectStatusButton->setNormalImageName(imageName);
 }
 
+void TQMainWindowController::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        recheckFocusedPane();
+}
+
+void TQMainWindowController::recheckFocusedPane()
+{
+    TQPaneWidget *pane = focusedPane();
+    if (!pane)
+        pane = m_lastFocusedPane;
+    // This computer's own disk is followed as it changes (the pane's watcher).
+    if (pane && pane->isRemote() && pane->explorer() && m_panes.contains(pane))
+        pane->explorer()->relist();
+}
+
 void TQMainWindowController::firstResponderChanged()
 {
+    if (TQPaneWidget *pane = focusedPane())
+        m_lastFocusedPane = pane;
     refreshStatusBar();
     refreshToolBar();
 }
@@ -1038,14 +1074,28 @@ void TQMainWindowController::finishAndTerminate()
 
 void TQMainWindowController::quitSoftware()
 {
-    global()->setTerminating(true);
-    finishAndTerminate();
+    if (m_quitting)
+        return;
+    // Documents edited since they were fetched from members are saved
+    // back or given up first; the user may also stay.
+    QPointer<TQMainWindowController> self(this);
+    TQOpenedDocuments::instance()->beforeQuit(this, [self] {
+        if (!self)
+            return;
+        global()->setTerminating(true);
+        self->finishAndTerminate();
+    });
 }
 
 void TQMainWindowController::rejectDeviceAndQuitSoftware()
 {
-    if (TQApp::ejectDeviceToQuit())
-        finishAndTerminate();
+    if (m_quitting)
+        return;
+    QPointer<TQMainWindowController> self(this);
+    TQOpenedDocuments::instance()->beforeQuit(this, [self] {
+        if (self && TQApp::ejectDeviceToQuit())
+            self->finishAndTerminate();
+    });
 }
 
 void TQMainWindowController::accountSetting()
@@ -1133,16 +1183,14 @@ void TQMainWindowController::createNewBox()
     if (!device)
         return;
     QDir().mkpath(device->mountPath() + u'/' + dialog.boxName());
+    // The own pane's box bar follows the catalogue's notice.
     TQBoxManager::sharedManager()->createBox(dialog.boxName(), dialog.publish());
-    if (!panes().isEmpty())
-        panes().first()->reloadBox();
 }
 
 void TQMainWindowController::selectPublishBox()
 {
     TQPublishBoxSelectionWindowController dialog(this);
-    if (dialog.runModal() == TQWindowAnswer::Ok && !panes().isEmpty())
-        panes().first()->reloadBox();
+    dialog.runModal();
 }
 
 void TQMainWindowController::channelSetting()
@@ -1161,7 +1209,12 @@ void TQMainWindowController::markToolMenu()
 
 void TQMainWindowController::closeEvent(QCloseEvent *event)
 {
-    // Closing the main window quits the application.
-    event->accept();
+    // Closing the main window quits the application; the window stays
+    // until the quit goes on (the user may keep it over unsaved documents).
+    if (m_quitting) {
+        event->accept();
+        return;
+    }
+    event->ignore();
     quitSoftware();
 }

@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class QSlider;
 class QToolBar;
+class QTimer;
 class QToolButton;
 class TQApp;
 class TQHoverButton;
@@ -80,6 +81,11 @@ public:
     int layoutCount() const { return m_layout; }
     void changeTabCount(int layout);
     void onMemberUpdate(const QList<std::shared_ptr<class TQMemberInfo>> &members);
+    // A pane for a member none shows yet, appended and shown (a search hit
+    // opens there); in the client software it takes the placeholder's place.
+    TQPaneWidget *addMemberPane(const QString &name, const QString &ip, int color);
+    // The search across every member: the toolbar's entry and its window.
+    class TQSearchEverywhere *searchEverywhere() const { return m_searchEverywhere; }
     void closeTab(TQPaneWidget *pane);
     // Shows the pane (a tab clicked): the one-pane layout starts at it.
     void naviToController(TQPaneWidget *pane);
@@ -126,6 +132,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void makeActions();
@@ -138,9 +145,13 @@ private:
     void refreshTabViews();
     void updateTitle();
     void updateNavi();
+    // The member has no change notices: the pane in use lists its folders
+    // again when the window comes to the front and every few seconds.
+    void recheckFocusedPane();
 
     TQApp *m_appCore = nullptr;
     TQToolWindows *m_toolWindows = nullptr;
+    class TQSearchEverywhere *m_searchEverywhere = nullptr;
     std::function<void()> m_terminate;
     QHash<TQAction, QAction *> m_actions;
     QList<TQMenuItemController *> m_controllers;
@@ -158,6 +169,8 @@ private:
     QString m_baseTitle;
     QString m_badge;
     QPointer<QWidget> m_firstResponder;
+    QPointer<TQPaneWidget> m_lastFocusedPane; // the pane in use while the focus is elsewhere
+    QTimer *m_recheck = nullptr;
     int m_layout = 1;
     int m_iconSize = 32;
     bool m_loaded = false;

@@ -68,14 +68,14 @@ int TQPaneLayout::naviToLast(int shown, int n)
 QString TQPaneLayout::formatNumber(quint64 bytes)
 {
     double x = double(bytes) / 1024;
-    QString unit = QStringLiteral("KB");
+    QString unit = QStringLiteral("KiB");
     if (x > 999) {
         x /= 1024;
-        unit = QStringLiteral("MB");
+        unit = QStringLiteral("MiB");
     }
     if (x > 999) {
         x /= 1024;
-        unit = QStringLiteral("GB");
+        unit = QStringLiteral("GiB");
     }
     return QCoreApplication::translate("TQPaneLayout", "、%1 %2 空き").arg(QString::number(x, 'f', 2), unit);
 }

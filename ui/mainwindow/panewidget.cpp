@@ -1,5 +1,8 @@
 #include "ui/mainwindow/panewidget.h"
 
+#include "members/membermanager.h"
+#include "members/membernotifier.h"
+#include "ui/controls/panecolors.h"
 #include "ui/explorer/explorerview.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/mainwindow/tabstrip.h"
@@ -58,7 +61,28 @@ TQPaneWidget::TQPaneWidget(Kind kind, const QString &memberName, const QString &
     });
     setContent(m_explorer);
     setFocusProxy(m_explorer->listView());
+    if (kind == Member) {
+        // Each pass of the registry (the member monitor, a refresh, a
+        // discovery) brings the member's name and colour as it answers.
+        TQMemberRegistryNotifier *n = TQMemberManager::notifier();
+        connect(n, &TQMemberRegistryNotifier::memberChanged, this, &TQPaneWidget::followMember);
+        connect(n, &TQMemberRegistryNotifier::memberAdded, this, &TQPaneWidget::followMember);
+    }
     restyle();
+}
+
+void TQPaneWidget::followMember(const TQMemberSnapshot &member)
+{
+    // A pane greyed because its member went quiet stays so.
+    if (!member || member->memberIp() != m_memberIp || m_disabled)
+        return;
+    // Colours 0 to 6 are the members'; 7 says a member stopped answering,
+    // which no member decides about itself.
+    const int color = qBound(0, member->tabColor(), 6);
+    if (member->memberName() != m_memberName)
+        setAccountName(member->memberName());
+    if (color != m_colorIndex)
+        setColorIndex(color);
 }
 
 QString TQPaneWidget::headerText() const
@@ -196,10 +220,10 @@ bool TQPaneWidget::focused() const
 
 QColor TQPaneWidget::color(int index)
 {
-    static const QColor colors[8] = {QColor(0x3f, 0x7f, 0xd4), QColor(0xe0, 0x6f, 0xa8), QColor(0xee, 0x8a, 0x2e),
+    static const QColor colors[TQPaneColorIndex::MemberGone + 1] = {QColor(0x3f, 0x7f, 0xd4), QColor(0xe0, 0x6f, 0xa8), QColor(0xee, 0x8a, 0x2e),
                                      QColor(0xe2, 0xbf, 0x1f), QColor(0x4c, 0xaa, 0x4f), QColor(0x4e, 0xb8, 0xdf),
                                      QColor(0x8d, 0x62, 0xc6), QColor(0x9a, 0x9a, 0x9a)};
-    return colors[qBound(0, index, 7)];
+    return colors[TQPaneColorIndex::bounded(index)];
 }
 
 void TQPaneWidget::restyle()

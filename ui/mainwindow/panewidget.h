@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/globaldata.h"
+#include "members/membernotifier.h"
 #include "ui/explorer/explorerview.h"
 
 #include <QFrame>
@@ -18,7 +19,7 @@ class TQTabStrip;
 // global state and the monitors ask of a pane.
 //
 // The content may tell the View menu its state through the properties
-// "sortKey" (0 name, 1 date, 2 size, 3 kind), "sortAscending" and
+// "sortKey" (a TQFileSystemItem::SortKey), "sortAscending" and
 // "listViewMode", and take the View menu's commands as invokable methods
 // of the same names as the menu's actions (changeViewToIcon(),
 // changeViewToList(), sortBy(int key, bool ascending), refresh(),
@@ -76,7 +77,7 @@ public:
     void setDisabled(bool disabled) override;
     bool closable() const { return m_kind == Member; }
 
-    // The colour of a pane's colour index (7: the member went quiet).
+    // The colour of a pane's colour index (ui/controls/panecolors.h).
     static QColor color(int index);
 
 Q_SIGNALS:
@@ -90,6 +91,7 @@ Q_SIGNALS:
     void tabChanged();
 
 private:
+    void followMember(const TQMemberSnapshot &member);
     void restyle();
     void refreshTabView();
 

@@ -1,5 +1,7 @@
 #include "ui/mainwindow/tablogic.h"
 
+#include "boxes/filesystemitem.h"
+
 #include <algorithm>
 
 QList<int> TQTabLogic::stripTabs(int self, int n, int width, bool displayOtherTab)
@@ -116,10 +118,10 @@ TQViewMarks TQViewMarks::of(bool focusedPane, int sortKey, bool sortAscending, b
         return m;
     m.ascending = sortAscending;
     m.descending = !sortAscending;
-    m.byName = sortKey == 0;
-    m.byDate = sortKey == 1;
-    m.bySize = sortKey == 2;
-    m.byKind = sortKey == 3;
+    m.byName = sortKey == TQFileSystemItem::SortByName;
+    m.byDate = sortKey == TQFileSystemItem::SortByDate;
+    m.bySize = sortKey == TQFileSystemItem::SortBySize;
+    m.byKind = sortKey == TQFileSystemItem::SortByKind;
     m.list = listViewMode;
     m.icon = !listViewMode;
     return m;

@@ -69,6 +69,6 @@ struct TQViewMarks
     bool byName = false, byDate = false, bySize = false, byKind = false;
     bool ascending = false, descending = false;
 
-    // No focused pane: no marks. sortKey 0 name, 1 date, 2 size, 3 kind.
+    // No focused pane: no marks. sortKey: a TQFileSystemItem::SortKey.
     static TQViewMarks of(bool focusedPane, int sortKey, bool sortAscending, bool listViewMode);
 };

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/tabstrip.h"
 
 #include "ui/controls/images.h"
+#include "ui/controls/panecolors.h"
 #include "ui/controls/plaintext.h"
 #include "ui/controls/shortentext.h"
 #include "ui/mainwindow/tablogic.h"
@@ -16,12 +17,12 @@
 namespace {
 QString tabImage(int colorIndex)
 {
-    return QStringLiteral("tab_c0%1").arg(qBound(0, colorIndex, 7) + 1);
+    return QStringLiteral("tab_c0%1").arg(TQPaneColorIndex::bounded(colorIndex) + 1);
 }
 
 QString closeImage(int colorIndex)
 {
-    return QStringLiteral("tab_closebtn_c0%1_normal").arg(qBound(0, colorIndex, 7) + 1);
+    return QStringLiteral("tab_closebtn_c0%1_normal").arg(TQPaneColorIndex::bounded(colorIndex) + 1);
 }
 
 QFont tabFont(const QFont &base)

@@ -1,5 +1,7 @@
 #include "ui/mainwindow/toolbarstate.h"
 
+#include "core/globaldata.h"
+
 TQToolBarState TQToolBarState::compute(bool connecting, TQConnectionMode m, int paneCount, TQSoftType softType, int softMode)
 {
     TQToolBarState s;
@@ -22,8 +24,8 @@ TQToolBarState TQToolBarState::compute(bool connecting, TQConnectionMode m, int 
         s.dataMultiSend = s.publishBoxSelect = s.refreshAll = false;
     switch (m) {
     case TQConnectionMode::EasyConnection:
-        s.normalImage = softMode == 1 ? QStringLiteral("easy_child_normal") : QStringLiteral("easy_parent_normal");
-        s.hoverImage = softMode == 1 ? QStringLiteral("easy_child_on") : QStringLiteral("easy_parent_on");
+        s.normalImage = softMode == TQDeviceMode::Client ? QStringLiteral("easy_child_normal") : QStringLiteral("easy_parent_normal");
+        s.hoverImage = softMode == TQDeviceMode::Client ? QStringLiteral("easy_child_on") : QStringLiteral("easy_parent_on");
         break;
     case TQConnectionMode::OwnNetwork:
         s.normalImage = QStringLiteral("mynet_parent_normal");

@@ -3,16 +3,13 @@
 #include "core/memberinfo.h"
 #include "core/translation.h"
 #include "members/membermanager.h"
-#include "runtime/processingwindow.h"
+#include "ui/controls/memberpicker.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,34 +23,24 @@ TQMemberSelectionWindow::TQMemberSelectionWindow(const QString &objectName, cons
 {
     setObjectName(objectName);
     setWindowTitle(title);
-    auto *layout = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout;
-    m_allCheckButton = new QCheckBox(tr("すべて選択"));
-    m_allCheckButton->setObjectName(QStringLiteral("allCheckButton"));
-    connect(m_allCheckButton, &QCheckBox::clicked, this, &TQMemberSelectionWindow::toggleCheckState);
-    top->addWidget(m_allCheckButton);
-    top->addStretch();
-    auto *search = new QPushButton(tr("検索"));
-    search->setObjectName(QStringLiteral("refreshButton"));
-    connect(search, &QPushButton::clicked, this, &TQMemberSelectionWindow::refreshView);
-    top->addWidget(search);
-    layout->addLayout(top);
+    new QVBoxLayout(this);
+}
 
-    m_tableView = new QTableWidget(0, 3);
-    m_tableView->setObjectName(QStringLiteral("tableView"));
-    m_tableView->setHorizontalHeaderLabels({tr("ユーザー名"), tr("種類"), tr("IPアドレス")});
-    m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_tableView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    m_tableView->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    m_tableView->verticalHeader()->hide();
-    m_tableView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tableView->setMinimumSize(420, 200);
-    connect(m_tableView, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
-        if (!m_filling && item->column() == 0)
-            checkedChanged(item->row(), item->checkState() == Qt::Checked);
-    });
-    layout->addWidget(m_tableView);
+void TQMemberSelectionWindow::windowDidLoad()
+{
+    // Built here, once offers() is the subclass's.
+    auto *members = new TQMemberListModel(
+        TQMemberListModel::Marks::Many, [](const TQMemberInfo &m) { return TQTranslation::core(m.softTypeString()); },
+        {tr("ユーザー名"), tr("種類"), tr("IPアドレス")});
+    members->setMembers(TQMemberManager::findOnlineMember());
+    members->followRegistry();
+    auto *offered = new TQMemberFilter(
+        members, [this](const TQMemberInfo &m) { return m.online() && offers(m); }, TQMemberListModel::AddressColumn);
+    members->setParent(offered);
+    m_picker = new TQMemberPicker(offered, tr("すべて選択"), tr("検索"), QStringLiteral("refreshButton"));
+    m_picker->tableView()->setMinimumSize(420, 200);
+    connect(m_picker, &TQMemberPicker::searchClicked, this, &TQMemberSelectionWindow::refreshView);
+    layout()->addWidget(m_picker);
 
     auto *buttons = new QDialogButtonBox;
     QPushButton *ok = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
@@ -62,41 +49,20 @@ TQMemberSelectionWindow::TQMemberSelectionWindow(const QString &objectName, cons
     buttons->addButton(tr("キャンセル"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cancelButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TQMemberSelectionWindow::dialogOK);
     connect(buttons, &QDialogButtonBox::rejected, this, &TQModalDialog::dialogCancel);
-    layout->addWidget(buttons);
+    layout()->addWidget(buttons);
 }
 
-void TQMemberSelectionWindow::windowDidLoad()
-{
-    offerOnline();
-    reloadTable();
-}
+TQMemberSelectionWindow::Members TQMemberSelectionWindow::userList() const { return filter()->offered(); }
 
-void TQMemberSelectionWindow::showEvent(QShowEvent *event)
-{
-    TQModalDialog::showEvent(event);
-    if (m_loaded)
-        return;
-    m_loaded = true;
-    // Nobody known: the registry is searched once the window is up.
-    if (m_userList.isEmpty())
-        QTimer::singleShot(0, this, &TQMemberSelectionWindow::refreshView);
-}
+QCheckBox *TQMemberSelectionWindow::allCheckButton() const { return m_picker->allCheckButton(); }
 
-void TQMemberSelectionWindow::offerOnline()
-{
-    m_userList.clear();
-    for (const auto &m : TQMemberManager::findOnlineMember())
-        if (m && offers(*m))
-            m_userList << std::make_shared<TQMemberInfo>(*m); // unmarked
-}
+QTableView *TQMemberSelectionWindow::tableView() const { return m_picker->tableView(); }
+
+TQMemberFilter *TQMemberSelectionWindow::filter() const { return m_picker->filter(); }
 
 void TQMemberSelectionWindow::refreshView()
 {
-    TQProcessingWindowController::run([this] { searchMember(); });
-    offerOnline();
-    m_allCheckButton->setTristate(false);
-    m_allCheckButton->setCheckState(Qt::Unchecked);
-    reloadTable();
+    m_picker->search([this] { searchMember(); }, &TQMemberManager::findOnlineMember);
 }
 
 void TQMemberSelectionWindow::searchMember()
@@ -105,64 +71,12 @@ void TQMemberSelectionWindow::searchMember()
     TQMemberManager::getAllZuvoMembers();
 }
 
-Qt::CheckState TQMemberSelectionWindow::summary(const Members &members)
-{
-    qsizetype marked = 0;
-    for (const auto &m : members)
-        marked += m->checked() ? 1 : 0;
-    if (marked == members.size())
-        return Qt::Checked;
-    return marked == 0 ? Qt::Unchecked : Qt::PartiallyChecked;
-}
-
-void TQMemberSelectionWindow::toggleCheckState()
-{
-    const bool on = m_allCheckButton->checkState() != Qt::Unchecked;
-    for (const auto &m : std::as_const(m_userList))
-        m->setChecked(on);
-    m_allCheckButton->setTristate(false);
-    m_allCheckButton->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-    reloadTable();
-}
-
-void TQMemberSelectionWindow::checkedChanged(int row, bool checked)
-{
-    if (row < 0 || row >= m_userList.size())
-        return;
-    m_userList[row]->setChecked(checked);
-    setSummaryState();
-}
-
-void TQMemberSelectionWindow::setSummaryState()
-{
-    const Qt::CheckState state = summary(m_userList);
-    m_allCheckButton->setTristate(state == Qt::PartiallyChecked);
-    m_allCheckButton->setCheckState(state);
-}
-
 void TQMemberSelectionWindow::dialogOK()
 {
     m_selected.clear();
-    for (const auto &m : std::as_const(m_userList))
-        if (m->checked())
-            m_selected << m;
+    for (const auto &m : filter()->marked())
+        m_selected << std::make_shared<TQMemberInfo>(*m); // unmarked copies
     TQModalDialog::dialogOK();
-}
-
-void TQMemberSelectionWindow::reloadTable()
-{
-    m_filling = true;
-    m_tableView->setRowCount(int(m_userList.size()));
-    for (int row = 0; row < m_userList.size(); ++row) {
-        const auto &m = m_userList[row];
-        auto *name = new QTableWidgetItem(m->memberName());
-        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        name->setCheckState(m->checked() ? Qt::Checked : Qt::Unchecked);
-        m_tableView->setItem(row, 0, name);
-        m_tableView->setItem(row, 1, new QTableWidgetItem(TQTranslation::core(m->softTypeString())));
-        m_tableView->setItem(row, 2, new QTableWidgetItem(m->memberIp()));
-    }
-    m_filling = false;
 }
 
 TQSendMemberSelectionWindowController::TQSendMemberSelectionWindowController(QWidget *parent)

@@ -1,44 +1,42 @@
 #pragma once
 
 #include "ui/controls/modaldialog.h"
+#include "ui/models/memberlistmodel.h"
 
 #include <QList>
 #include <Qt>
 #include <memory>
 
 class QCheckBox;
-class QTableWidget;
+class QTableView;
 class TQMemberInfo;
+class TQMemberPicker;
 
 // The member selection of the message and multicast windows: the online
 // members a rule offers, a check mark each and a three-state "all" box; a
-// registry without any is searched first behind the busy window. OK
-// answers the marked members in list order.
+// registry without any is searched first behind the busy window. The list
+// follows the registry while the window is open. OK answers the marked
+// members in list order.
 //
-// The rows are copies of the registry's records, marked here alone: the
-// marks of the registry's own records also tell a running multicast which
-// member is still being sent to, and a dialog must not change them.
+// The answer is copies of the registry's records: the marks of a running
+// multicast are set on the members it was given, and a dialog must not
+// reach the registry's own.
 class TQMemberSelectionWindow : public TQModalDialog
 {
     Q_OBJECT
 
 public:
-    using Members = QList<std::shared_ptr<TQMemberInfo>>;
+    using Members = TQMemberListModel::Members;
 
-    Members userList() const { return m_userList; }
+    // The offered members, in list order.
+    Members userList() const;
     Members selectedMemberList() const { return m_selected; }
-    QCheckBox *allCheckButton() const { return m_allCheckButton; }
-    QTableWidget *tableView() const { return m_tableView; }
-
-    // The all box for these marks: on when every member is marked (or
-    // there is none), off when none is, mixed otherwise.
-    static Qt::CheckState summary(const Members &members);
+    QCheckBox *allCheckButton() const;
+    QTableView *tableView() const;
+    TQMemberFilter *filter() const;
 
     void refreshView();
     void searchMember();
-    void toggleCheckState();
-    void checkedChanged(int row, bool checked);
-    void setSummaryState();
     void dialogOK();
 
 protected:
@@ -46,18 +44,10 @@ protected:
     // Whether the rule offers this member.
     virtual bool offers(const TQMemberInfo &member) const = 0;
     void windowDidLoad();
-    void showEvent(QShowEvent *event) override;
 
 private:
-    void offerOnline();
-    void reloadTable();
-
-    Members m_userList;
     Members m_selected;
-    QCheckBox *m_allCheckButton;
-    QTableWidget *m_tableView;
-    bool m_loaded = false;
-    bool m_filling = false;
+    TQMemberPicker *m_picker = nullptr;
 };
 
 // "SendMemberSelectionWindow": every online member but the mobile

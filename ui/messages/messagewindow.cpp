@@ -221,7 +221,7 @@ void TQVelmoraMessageWindowController::sendMessage()
             outcome = TQChatSender::send(members, text);
         } catch (const TQException &e) {
             TQLog::error(QStringLiteral("message not kept: %1").arg(e.reason()));
-            TQAlert::error(QStringLiteral("エラー"), e.reason(), QStringLiteral("OK"));
+            TQAlert::error(QStringLiteral("エラー"), e.reasonText(), QStringLiteral("OK"));
         }
         TQMainThread::post([self, outcome] {
             if (self)

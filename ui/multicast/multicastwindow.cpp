@@ -1,17 +1,18 @@
 #include "ui/multicast/multicastwindow.h"
 
+#include "ui/explorer/explorerview.h"
+
 #include "core/mainthread.h"
 #include "core/memberinfo.h"
 #include "members/copyjobobserver.h"
 #include "ui/controls/images.h"
 #include "ui/controls/modaldialog.h"
-#include "ui/controls/plaintext.h"
 #include "ui/messages/deliverywindow.h"
+#include "ui/models/listmodels.h"
 #include "ui/multicast/multicastmemberselection.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,7 +21,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -118,9 +119,10 @@ TQMulticastWindowController::TQMulticastWindowController(QWidget *parent) : QWid
     connect(m_dropTableView, &TQMulticastDropArea::dropped, this, &TQMulticastWindowController::addFiles);
     layout->addWidget(m_dropTableView);
 
-    m_fileListTableView = new QTableWidget(0, 1);
+    m_files = new TQFileListModel(tr("ファイル名"), this);
+    m_fileListTableView = new QTableView;
     m_fileListTableView->setObjectName(QStringLiteral("fileListTableView"));
-    m_fileListTableView->setHorizontalHeaderLabels({tr("ファイル名")});
+    m_fileListTableView->setModel(m_files);
     m_fileListTableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_fileListTableView->verticalHeader()->hide();
     m_fileListTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -167,20 +169,11 @@ void TQMulticastWindowController::setMemberList(const MemberList &members)
     m_destinationTextField->setCursorPosition(0);
 }
 
+QStringList TQMulticastWindowController::fileList() const { return m_files->paths(); }
+
 void TQMulticastWindowController::addFiles(const QStringList &paths)
 {
-    m_fileList = TQMulticastSender::addDropped(m_fileList, paths);
-    reloadFiles();
-}
-
-void TQMulticastWindowController::reloadFiles()
-{
-    m_fileListTableView->setRowCount(int(m_fileList.size()));
-    for (int row = 0; row < m_fileList.size(); ++row) {
-        auto *item = new QTableWidgetItem(QFileInfo(m_fileList[row]).fileName());
-        item->setToolTip(TQPlainText::toolTip(m_fileList[row]));
-        m_fileListTableView->setItem(row, 0, item);
-    }
+    m_files->setPaths(TQMulticastSender::addDropped(m_files->paths(), paths));
 }
 
 void TQMulticastWindowController::selectMulticastTarget()
@@ -195,12 +188,8 @@ void TQMulticastWindowController::onDelete()
     QList<int> rows;
     for (const QModelIndex &index : m_fileListTableView->selectionModel()->selectedRows())
         rows << index.row();
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    for (int row : rows)
-        if (row >= 0 && row < m_fileList.size())
-            m_fileList.removeAt(row);
     m_fileListTableView->clearSelection();
-    reloadFiles();
+    m_files->removeRowsOf(rows);
 }
 
 void TQMulticastWindowController::keyPressEvent(QKeyEvent *event)
@@ -216,11 +205,11 @@ void TQMulticastWindowController::dialogOK()
 {
     if (sending())
         return;
-    if (TQMulticastSender::alertIfRefused(m_memberList, m_fileList))
+    if (TQMulticastSender::alertIfRefused(m_memberList, fileList()))
         return;
     hide();
     m_sender.reset(); // the last one has ended; its threads are joined
-    m_sender = std::make_unique<TQMulticastSender>(m_fileList, m_memberList, observerFactory());
+    m_sender = std::make_unique<TQMulticastSender>(fileList(), m_memberList, observerFactory());
     QPointer<TQMulticastWindowController> self(this);
     m_sender->start([self] {
         TQMainThread::post([self] {
@@ -232,6 +221,10 @@ void TQMulticastWindowController::dialogOK()
 
 void TQMulticastWindowController::sendingDone()
 {
+    // What arrived shows in the panes of the members it went to.
+    for (const auto &member : m_memberList)
+        if (member)
+            TQExplorerViewController::foldersChanged(member->memberIp(), {});
     close();
     emit sendingFinished();
 }

@@ -9,7 +9,8 @@
 
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class TQFileListModel;
 
 // The area of the multicast window that takes files dragged onto it: a
 // drag is taken for copying when it names at least one file that is not a
@@ -46,7 +47,7 @@ public:
     explicit TQMulticastWindowController(QWidget *parent = nullptr);
     ~TQMulticastWindowController() override;
 
-    QStringList fileList() const { return m_fileList; }
+    QStringList fileList() const;
     MemberList memberList() const { return m_memberList; }
     void setMemberList(const MemberList &members);
     void addFiles(const QStringList &paths);
@@ -59,7 +60,7 @@ public:
     void dialogCancel() { close(); }
 
     TQMulticastDropArea *dropTableView() const { return m_dropTableView; }
-    QTableWidget *fileListTableView() const { return m_fileListTableView; }
+    QTableView *fileListTableView() const { return m_fileListTableView; }
     QLineEdit *destinationTextField() const { return m_destinationTextField; }
 
     // The view of each member's copy; by default the copy job's own (its
@@ -74,13 +75,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void reloadFiles();
     void sendingDone();
 
-    QStringList m_fileList;
+    TQFileListModel *m_files;
     MemberList m_memberList;
     TQMulticastDropArea *m_dropTableView;
-    QTableWidget *m_fileListTableView;
+    QTableView *m_fileListTableView;
     QLineEdit *m_destinationTextField;
     QPushButton *m_okButton;
     std::unique_ptr<TQMulticastSender> m_sender;

@@ -4,6 +4,7 @@
 #include "runtime/processingwindow.h"
 #include "ui/controls/images.h"
 #include "ui/network/choicebutton.h"
+#include "ui/models/listmodels.h"
 #include "ui/network/networknamewindows.h"
 
 #include <QDialogButtonBox>
@@ -12,7 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -81,9 +82,10 @@ TQNetworkSettingTargetSelectionWindowController::TQNetworkSettingTargetSelection
     m_otherNetworkScrollView->setFixedHeight(isServerSoft ? 120 : 126);
     auto *other = new QHBoxLayout(m_otherNetworkScrollView);
     other->setContentsMargins(52, 0, 0, 0);
-    m_tableView = new QTableWidget(0, 2);
+    m_networks = new TQNetworkListModel({tr("ネットワーク名"), tr("電波")}, this);
+    m_tableView = new QTableView;
     m_tableView->setObjectName(QStringLiteral("tableView"));
-    m_tableView->setHorizontalHeaderLabels({tr("ネットワーク名"), tr("電波")});
+    m_tableView->setModel(m_networks);
     m_tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tableView->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_tableView->verticalHeader()->hide();
@@ -192,25 +194,23 @@ void TQNetworkSettingTargetSelectionWindowController::refreshOtherNetwork()
     setUserList(m_scanner ? m_scanner(m_isServerSoft) : SsidList());
 }
 
+TQNetworkSettingTargetSelectionWindowController::SsidList TQNetworkSettingTargetSelectionWindowController::userList() const
+{
+    return m_networks->networks();
+}
+
 void TQNetworkSettingTargetSelectionWindowController::setUserList(const SsidList &list)
 {
-    m_userList = list;
     m_tableView->clearSelection();
-    m_tableView->setRowCount(int(list.size()));
-    for (int row = 0; row < list.size(); ++row) {
-        m_tableView->setItem(row, 0, new QTableWidgetItem(list[row]->ssidName()));
-        auto *signal = new QTableWidgetItem;
-        signal->setIcon(TQImages::icon(list[row]->rssiImage()));
-        m_tableView->setItem(row, 1, signal);
-    }
+    m_networks->setNetworks(list);
 }
 
 void TQNetworkSettingTargetSelectionWindowController::dialogOK()
 {
-    const int row = m_tableView->currentRow();
-    const bool selected = m_tableView->selectionModel()->hasSelection() && row >= 0 && row < m_userList.size();
-    if (TQNetworkSetting::refuse(TQNetworkSetting::checkTarget(m_connectionMode, selected)))
+    const QModelIndex current = m_tableView->currentIndex();
+    const auto network = m_tableView->selectionModel()->hasSelection() ? m_networks->network(current.row()) : nullptr;
+    if (TQNetworkSetting::refuse(TQNetworkSetting::checkTarget(m_connectionMode, network != nullptr)))
         return;
-    m_ssidInfo = m_connectionMode == TQConnectionMode::OtherNetwork ? m_userList[row] : nullptr;
+    m_ssidInfo = m_connectionMode == TQConnectionMode::OtherNetwork ? network : nullptr;
     TQModalDialog::dialogOK();
 }

@@ -8,7 +8,8 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class TQNetworkListModel;
 class TQChoiceButton;
 class TQSsidInfo;
 
@@ -42,7 +43,7 @@ public:
     QString password() const { return m_password; }
     std::shared_ptr<TQSsidInfo> ssidInfo() const { return m_ssidInfo; }
     TQConnectionMode connectionMode() const { return m_connectionMode; }
-    SsidList userList() const { return m_userList; }
+    SsidList userList() const;
     bool isServerSoft() const { return m_isServerSoft; }
 
     void myNetowrkChecked() { choose(TQConnectionMode::OwnNetwork); }
@@ -57,7 +58,7 @@ public:
     TQChoiceButton *choiceButton(TQConnectionMode mode) const;
     QLabel *networkNameLabel() const { return m_networkNameLabel; }
     QLabel *passwordLabel() const { return m_passwordLabel; }
-    QTableWidget *tableView() const { return m_tableView; }
+    QTableView *tableView() const { return m_tableView; }
     QWidget *mynetAreaGroup() const { return m_mynetAreaGroup; }
     QWidget *otherNetworkScrollView() const { return m_otherNetworkScrollView; }
 
@@ -74,7 +75,7 @@ private:
     QString m_networkName;
     QString m_password;
     std::shared_ptr<TQSsidInfo> m_ssidInfo;
-    SsidList m_userList;
+    TQNetworkListModel *m_networks;
     Scanner m_scanner;
     bool m_loaded = false;
 
@@ -86,6 +87,6 @@ private:
     QLabel *m_networkNameLabel;
     QLabel *m_passwordLabel;
     QWidget *m_otherNetworkScrollView;
-    QTableWidget *m_tableView;
+    QTableView *m_tableView;
     QPushButton *m_netwrokRefreshButton;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/modaldialog.h"
+#include "ui/controls/panecolors.h"
 
 #include <QString>
 
@@ -8,12 +9,12 @@ class QComboBox;
 class QLabel;
 
 // The pane colours the server software offers, in index order, with the
-// preview image of each (index 7 is kept for a pane whose member is gone
-// and is never offered).
+// preview image of each (TQPaneColorIndex::MemberGone, kept for a pane
+// whose member is gone, is never offered).
 class TQPaneColors
 {
 public:
-    static constexpr int Count = 7;
+    static constexpr int Count = TQPaneColorIndex::Chosen;
     static QString name(int index);
     static QString previewImage(int index); // empty outside 0..6
 };
