@@ -2,6 +2,8 @@
 #include "core/text.h"
 #include "protocol/errors.h"
 
+#include <QThread>
+
 #include "members/copyjobnotifier.h"
 
 #include "members/copyjoblocal.h"
@@ -27,6 +29,8 @@ void TQCopyJobObserver::showError(const TQText &message)
 }
 
 TQCopyEndpoint::~TQCopyEndpoint() = default;
+
+void TQCopyEndpoint::setStopFlag(const std::atomic<bool> *) {}
 
 int TQCopyEndpoint::linkTarget(const QString &, QString &) { return TQError::Failed; }
 
@@ -114,9 +118,27 @@ void TQCopyJob::start()
 
 int TQCopyJob::wait()
 {
+    if (m_thread.joinable() && TQMainThread::isMainThread() && QThread::currentThread()->loopLevel() > 0) {
+        TQLog::error(QStringLiteral("a copy job is not waited for inside an event of the window thread"));
+        return Running;
+    }
     if (m_thread.joinable())
         m_thread.join();
     return m_exitCode;
+}
+
+int TQCopyJob::end()
+{
+    if (m_processing)
+        cancel();
+    TQMainThread::join(m_thread);
+    return m_exitCode;
+}
+
+void TQCopyJob::abort()
+{
+    m_abort = true;
+    m_closed = true;
 }
 
 int TQCopyJob::run()
@@ -203,10 +225,15 @@ int TQCopyJob::copyEntries()
 {
     const TQCopyEndpointFactory factory =
         m_factory ? m_factory : [](const QString &ip) { return TQMemberCopyEndpoint::make(ip); };
-    if (!m_fromIP.isEmpty())
+    if (!m_fromIP.isEmpty()) {
         m_sourceMember = factory(m_fromIP);
+        if (m_sourceMember)
+            m_sourceMember->setStopFlag(&m_abort);
+    }
     if (!m_toIP.isEmpty()) {
         m_targetMember = factory(m_toIP);
+        if (m_targetMember)
+            m_targetMember->setStopFlag(&m_abort);
     } else {
         m_targetFolder = std::make_unique<TQCopyTargetFolder>();
         QString error;

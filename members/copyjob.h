@@ -34,9 +34,9 @@ class TQCopyTargetFolder;
 // through its observer, removes the sources of a move and keeps counters
 // that a view shows.
 //
-// The job runs once, on a thread it owns (start(), then wait(); the
-// destructor cancels and joins). cancel() takes effect before the next item
-// and before the next piece.
+// The job runs once, on a thread it owns (start(), then wait() or end();
+// the destructor cancels and joins). cancel() takes effect before the next
+// item and before the next piece.
 class TQCopyJob
 {
 public:
@@ -93,11 +93,24 @@ public:
     void setEndpointFactory(TQCopyEndpointFactory factory);
 
     void start();
-    // Blocks until the job has ended; its exit code.
+    // Blocks until the job has ended; its exit code. Not in an event of the
+    // window thread (a window would freeze, and a clash question the job
+    // asks there could never be answered): there it refuses, answering
+    // Running at once; a window calls end().
     int wait();
+    // Cancels the job unless it has ended already and waits for its end:
+    // on the window thread with the events served meanwhile, and a clash
+    // question still waiting for the window answered "cancel"
+    // (core/mainthread.h). Its exit code.
+    int end();
     // Runs the job on the calling thread; its exit code.
     int run();
     void cancel() { m_closed = true; }
+    // Cancels at once: the conversations under way with members are cut
+    // off too (a piece half there stays in its part file for the next
+    // copy). For the end of the application, which must not wait for a
+    // member that takes its time.
+    void abort();
 
     int exitCode() const { return m_exitCode; }
     bool processing() const { return m_processing; }
@@ -348,6 +361,7 @@ private:
     std::optional<TQCopyClashAnswer::Code> m_fileOverwriteState;
 
     std::atomic<bool> m_closed{false};
+    std::atomic<bool> m_abort{false}; // abort(): the endpoints' stop flag
     std::atomic<bool> m_processing{false};
     std::atomic<int> m_exitCode{Running};
     std::atomic<qint64> m_totalSize{-1};

@@ -3,6 +3,7 @@
 #include "boxes/filesystemitem.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -41,6 +42,10 @@ public:
     virtual ~TQCopyEndpoint();
 
     virtual QString ipAddress() const = 0;
+    // A flag that, once set, cuts off the conversations under way and those
+    // begun after (they end with code 8); set before the first call, it
+    // outlives the endpoint. Base: not looked at.
+    virtual void setStopFlag(const std::atomic<bool> *stop);
 
     // The entries of a folder, as items of this member.
     virtual int list(const QString &folder, TQFileSystemItemList &entries) = 0;

@@ -233,7 +233,10 @@ class TQMemberCopyEndpoint::Fetcher
 public:
     static constexpr int MaxThreads = 8;
 
-    Fetcher(QString ip, quint32 port, Watch *watch) : m_ip(std::move(ip)), m_port(port), m_watch(watch) {}
+    Fetcher(QString ip, quint32 port, Watch *watch, const std::atomic<bool> *cutOff)
+        : m_ip(std::move(ip)), m_port(port), m_watch(watch), m_cutOff(cutOff)
+    {
+    }
     ~Fetcher()
     {
         {
@@ -309,6 +312,7 @@ private:
             TQRepliedGetCommand command;
             command.setWaitUntilDone(true);
             command.watchWith(m_watch);
+            command.setStopFlag(m_cutOff);
             {
                 std::unique_lock locker(m_lock);
                 ++m_idle;
@@ -344,6 +348,7 @@ private:
     QString m_ip;
     quint32 m_port;
     Watch *m_watch;
+    const std::atomic<bool> *m_cutOff; // the job's: every fetch is cut off once it is set
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<FetchJob>> m_queue;
@@ -399,6 +404,7 @@ std::unique_ptr<TQCopyEndpoint> TQMemberCopyEndpoint::make(const QString &ipAddr
 int TQMemberCopyEndpoint::list(const QString &folder, TQFileSystemItemList &entries)
 {
     TQGetFileListCommand command;
+    command.setStopFlag(m_stop);
     command.begin(m_ip, m_port, folder.isEmpty() ? 3 : 1, folder);
     if (command.lastError() != 0)
         return command.lastError();
@@ -416,6 +422,7 @@ int TQMemberCopyEndpoint::create(const QString &path, bool isFolder, quint64 siz
                                  TQFileSystemItemPtr &made)
 {
     TQCreateFileCommand command;
+    command.setStopFlag(m_stop);
     command.begin(m_ip, m_port, autoname, false, isFolder ? 2 : 1, isFolder ? 0 : size, path);
     if (command.lastError() != 0)
         return command.lastError();
@@ -426,6 +433,7 @@ int TQMemberCopyEndpoint::create(const QString &path, bool isFolder, quint64 siz
 int TQMemberCopyEndpoint::remove(const QString &path, bool isFolder)
 {
     TQDeleteFileCommand command;
+    command.setStopFlag(m_stop);
     command.begin(m_ip, m_port, path, isFolder ? 2 : 1);
     return command.lastError();
 }
@@ -446,6 +454,7 @@ int TQMemberCopyEndpoint::fetchPiece(const QString &memberPath, const QString &l
             // showed, or for what lies beyond it.
             if (received)
                 command.setAheadWithin(length - 1);
+            command.setStopFlag(m_stop);
             command.begin(m_ip, m_port, memberPath, localPath, nullptr, opened ? &local : nullptr, offset, length);
         },
         received);
@@ -456,7 +465,7 @@ std::unique_ptr<TQCopyFetch> TQMemberCopyEndpoint::startFetch(const QString &mem
                                                               bool mayEndEarly)
 {
     if (!m_fetcher)
-        m_fetcher = std::make_unique<Fetcher>(m_ip, m_port, m_watch.get());
+        m_fetcher = std::make_unique<Fetcher>(m_ip, m_port, m_watch.get(), m_stop);
     auto job = std::make_shared<FetchJob>();
     job->memberPath = memberPath;
     job->localPath = localPath;
@@ -473,6 +482,7 @@ int TQMemberCopyEndpoint::sendPiece(const QString &localPath, const QString &mem
 {
     return transfer<TQWatchedCommand<TQPutFileCommand>>(length, progress, [&](auto &command) {
         command.watchWith(m_watch.get());
+        command.setStopFlag(m_stop);
         command.begin(m_ip, m_port, localPath, memberPath, nullptr, nullptr, offset, length, true);
     });
 }
@@ -480,6 +490,7 @@ int TQMemberCopyEndpoint::sendPiece(const QString &localPath, const QString &mem
 int TQMemberCopyEndpoint::type(const QString &path, int &kind)
 {
     TQGetFileTypeCommand command;
+    command.setStopFlag(m_stop);
     command.begin(m_ip, m_port, path);
     command.waitForEnd();
     if (command.lastError() != 0)
@@ -491,6 +502,7 @@ int TQMemberCopyEndpoint::type(const QString &path, int &kind)
 int TQMemberCopyEndpoint::createOver(const QString &path, quint64 size)
 {
     TQCreateFileCommand command;
+    command.setStopFlag(m_stop);
     command.begin(m_ip, m_port, false, true, 1, size, path);
     return command.lastError();
 }
@@ -498,6 +510,7 @@ int TQMemberCopyEndpoint::createOver(const QString &path, quint64 size)
 int TQMemberCopyEndpoint::rename(const QString &path, const QString &newName)
 {
     TQRenameFileCommand command;
+    command.setStopFlag(m_stop);
     command.begin(m_ip, m_port, path, newName);
     return command.lastError();
 }
@@ -505,6 +518,7 @@ int TQMemberCopyEndpoint::rename(const QString &path, const QString &newName)
 int TQMemberCopyEndpoint::fileSize(const QString &path, quint64 &size, bool &isFolder)
 {
     TQGetFilePropertyCommand command;
+    command.setStopFlag(m_stop);
     command.begin(m_ip, m_port, path);
     command.waitForEnd();
     if (command.lastError() != 0)
@@ -521,6 +535,7 @@ int TQMemberCopyEndpoint::fileSize(const QString &path, quint64 &size, bool &isF
 int TQMemberCopyEndpoint::capacity(const QString &path, quint64 &total, quint64 &free)
 {
     TQGetDiskCapacityCommand command;
+    command.setStopFlag(m_stop);
     command.begin(m_ip, m_port, path);
     command.waitForEnd();
     if (command.lastError() != 0)
@@ -533,6 +548,7 @@ int TQMemberCopyEndpoint::capacity(const QString &path, quint64 &total, quint64 
 int TQMemberCopyEndpoint::readPiece(const QString &memberPath, quint64 offset, quint32 length, QByteArray &bytes)
 {
     TQGetFileCommand command;
+    command.setStopFlag(m_stop);
     command.setWaitUntilDone(true);
     // No local target: the piece stays with the command.
     command.begin(m_ip, m_port, memberPath, QString(), nullptr, nullptr, offset, length);

@@ -16,6 +16,7 @@ public:
     static std::unique_ptr<TQCopyEndpoint> make(const QString &ipAddress);
 
     QString ipAddress() const override { return m_ip; }
+    void setStopFlag(const std::atomic<bool> *stop) override { m_stop = stop; }
     int list(const QString &folder, TQFileSystemItemList &entries) override;
     int create(const QString &path, bool isFolder, quint64 size, bool autoname, TQFileSystemItemPtr &made) override;
     int remove(const QString &path, bool isFolder) override;
@@ -42,6 +43,7 @@ public:
 private:
     QString m_ip;
     quint32 m_port;
+    const std::atomic<bool> *m_stop = nullptr;
     std::unique_ptr<Watch> m_watch;
     std::unique_ptr<Fetcher> m_fetcher; // started with the first fetch started
 };

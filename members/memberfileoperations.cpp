@@ -8,6 +8,7 @@
 #include "protocol/commands/createfile.h"
 #include "protocol/commands/createlink.h"
 #include "protocol/commands/deletefile.h"
+#include "protocol/commands/getdiskcapacity.h"
 #include "protocol/commands/getfilelist.h"
 #include "protocol/commands/renamefile.h"
 
@@ -111,6 +112,17 @@ std::optional<QString> TQMemberFileOperations::makeAlias(const QString &path, co
         return std::nullopt;
     }
     return aliasPath;
+}
+
+std::optional<quint64> TQMemberFileOperations::freeSpace(const QString &path, const QString &ipAddress)
+{
+    TQGetDiskCapacityCommand command;
+    command.setWaitUntilDone(true);
+    command.begin(ipAddress, port(), path);
+    // A member without a drive answers no sizes at all.
+    if (command.lastError() != 0 || command.totalSize() == 0)
+        return std::nullopt;
+    return command.freeSize();
 }
 
 namespace {

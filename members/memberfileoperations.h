@@ -2,6 +2,8 @@
 
 #include "boxes/remotefileoperations.h"
 
+#include <optional>
+
 // The file operations on another member: each sends the matching sharing
 // command to the member's server, waits for its end and turns a result
 // code into one message of a fixed table.
@@ -26,6 +28,9 @@ public:
     QList<TQFileSystemItemPtr> listFiles(const QString &path, const QString &ipAddress) override;
     TQFolderListResult listFolder(const QString &path, const QString &ipAddress,
                                   const std::atomic<bool> *cancel) override;
+    // The free bytes of the disk behind a member's path (its box, or its
+    // top); none when the member cannot tell (no drive, no answer).
+    static std::optional<quint64> freeSpace(const QString &path, const QString &ipAddress);
     // The message of a failed listing (its own wording, kept from the
     // listing alerts).
     static QString listingErrorMessage(int code);

@@ -403,7 +403,7 @@ bool TQCommandBase::readReply(QByteArray &buffer)
         return false;
     }
     if (!ok || !readData(p + TQPacket::HeaderSize, size, &m_cancel)) {
-        if (m_cancel)
+        if (m_cancel || (m_stop && *m_stop))
             m_lastError = TQError::Cancelled;
         else if (std::chrono::steady_clock::now() >= m_deadline)
             m_lastError = TQError::TimeLimit;
@@ -481,7 +481,7 @@ bool TQCommandBase::readData(char *buffer, qsizetype length, const std::atomic<b
         std::lock_guard locker(m_sockLock);
         fd = sock;
     }
-    return TQSocketIO::readExactly(fd, buffer, length, cancel, {socketTimeoutMs(), 30, m_deadline});
+    return TQSocketIO::readExactly(fd, buffer, length, cancel, {socketTimeoutMs(), 30, m_deadline, m_stop});
 }
 
 int TQCommandBase::totalTimeLimitMs()

@@ -73,6 +73,9 @@ public:
     bool isEnd() const { return m_isEnd; }
     // Asks a running conversation to stop; it ends with error 8.
     void setCancel(bool value) { m_cancel = value; }
+    // A flag of the caller's that, once set, stops every receive of this
+    // command as its own cancel does (set before begin(); outlives it).
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
     // Blocks until an asynchronous conversation has ended.
     void waitForEnd();
 
@@ -127,6 +130,7 @@ private:
     std::mutex m_sockLock; // sock is closed by the conversation, shut down by the destructor
     int sock = -1;
     std::atomic<bool> m_cancel{false};
+    const std::atomic<bool> *m_stop = nullptr;
     std::atomic<int> m_lastError{0};
     std::atomic<bool> m_refused{false};
     std::atomic<bool> m_isEnd{false};

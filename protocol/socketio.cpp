@@ -20,20 +20,25 @@ using Clock = std::chrono::steady_clock;
 constexpr int CancelCheckMs = 50;
 
 bool cancelled(const std::atomic<bool> *cancel) { return cancel && cancel->load(); }
+bool cancelled(const std::atomic<bool> *cancel, const std::atomic<bool> *stop)
+{
+    return cancelled(cancel) || cancelled(stop);
+}
 
 enum class Wait { Ready, TimedOut, Cancelled, Failed };
 
-Wait waitReadable(int fd, Clock::time_point deadline, const std::atomic<bool> *cancel)
+Wait waitReadable(int fd, Clock::time_point deadline, const std::atomic<bool> *cancel,
+                  const std::atomic<bool> *stop = nullptr)
 {
     for (;;) {
-        if (cancelled(cancel))
+        if (cancelled(cancel, stop))
             return Wait::Cancelled;
         // Rounded up: a wait never ends before its deadline.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return Wait::TimedOut;
         pollfd p{fd, POLLIN, 0};
-        const int n = ::poll(&p, 1, int(std::min<long long>(left, cancel ? CancelCheckMs : left)));
+        const int n = ::poll(&p, 1, int(std::min<long long>(left, cancel || stop ? CancelCheckMs : left)));
         if (n > 0)
             return Wait::Ready; // also POLLHUP/POLLERR: the receive reports them
         if (n < 0 && errno != EINTR)
@@ -52,11 +57,12 @@ constexpr auto SpinLimit = std::chrono::microseconds(50);
 enum class Take { Got, Nothing, Failed };
 
 // Takes what is queued into buffer + got, trying until SpinLimit passes.
-Take take(int fd, char *buffer, qsizetype &got, qsizetype length, const std::atomic<bool> *cancel)
+Take take(int fd, char *buffer, qsizetype &got, qsizetype length, const std::atomic<bool> *cancel,
+          const std::atomic<bool> *stop)
 {
     const auto until = Clock::now() + SpinLimit;
     for (;;) {
-        if (cancelled(cancel))
+        if (cancelled(cancel, stop))
             return Take::Failed;
         const ssize_t n = ::recv(fd, buffer + got, size_t(length - got), MSG_DONTWAIT);
         if (n > 0) {
@@ -90,19 +96,19 @@ bool readExactly(int fd, char *buffer, qsizetype length, const std::atomic<bool>
         return true;
     qsizetype got = 0;
     for (int attempt = 0; attempt < limits.attempts; ++attempt) {
-        if (cancelled(cancel))
+        if (cancelled(cancel, limits.stop))
             return false;
         if (Clock::now() >= limits.deadline)
             return false;
         const auto deadline = std::min(limits.deadline, Clock::now() + std::chrono::milliseconds(limits.receiveTimeoutMs));
         const qsizetype before = got;
         while (got < length) {
-            const Take t = take(fd, buffer, got, length, cancel);
+            const Take t = take(fd, buffer, got, length, cancel, limits.stop);
             if (t == Take::Got)
                 continue;
             if (t == Take::Failed)
                 return false;
-            const Wait w = waitReadable(fd, deadline, cancel);
+            const Wait w = waitReadable(fd, deadline, cancel, limits.stop);
             if (w == Wait::TimedOut)
                 break;
             if (w != Wait::Ready)

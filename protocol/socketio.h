@@ -19,6 +19,9 @@ struct ReadLimits
     int attempts = 30;
     // The read fails once this passes, however the bytes trickle in.
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    // A second cancel flag, the caller's caller's (a copy called off as the
+    // application ends); looked at as the cancel flag is.
+    const std::atomic<bool> *stop = nullptr;
 };
 
 // Reads exactly `length` bytes. Waits for data with poll, so bytes that are

@@ -144,27 +144,36 @@ void TQApp::showFailure(int row, const TQText &informativeText)
     TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), r.message, QStringLiteral("OK"), {}, {}, informative);
 }
 
-bool TQApp::ejectDeviceToQuit()
+TQApp::EjectResult TQApp::ejectDevice()
 {
     TQGlobalData *g = TQGlobalData::sharedManager();
     g->setTerminating(true);
+    EjectResult result;
     const auto device = g->deviceInfo();
     if (g->softType() != TQSoftType::Server || !device || device->bsdName().isEmpty())
-        return true;
-    int status = -1;
-    QString reason;
+        return result;
+    result.asked = true;
+    result.bsdName = device->bsdName();
+    result.status = -1;
     try {
-        status = TQServerProxy::sharedManager()->ejectDevice(device->bsdName());
-        reason = QStringLiteral("error code:%1").arg(status);
+        result.status = TQServerProxy::sharedManager()->ejectDevice(result.bsdName);
+        result.reason = QStringLiteral("error code:%1").arg(result.status);
     } catch (const TQException &e) {
-        reason = e.reason();
+        result.reason = e.reason();
     }
-    if (status != 0) {
+    return result;
+}
+
+bool TQApp::ejectAnswered(const EjectResult &result)
+{
+    if (!result.asked)
+        return true;
+    if (result.status != 0) {
         TQLog::error(QStringLiteral("the device could not be ejected; the application goes on. bsdName=%1 , %2")
-                         .arg(device->bsdName(), reason));
-        g->setTerminating(false);
+                         .arg(result.bsdName, result.reason));
+        TQGlobalData::sharedManager()->setTerminating(false);
         TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), QT_TRANSLATE_NOOP("core", "ヴェルモラデバイスを取り出せませんでした。"),
-                       QStringLiteral("OK"), {}, {}, reason);
+                       QStringLiteral("OK"), {}, {}, result.reason);
         return false;
     }
     TQAlert::information(QT_TRANSLATE_NOOP("core", "ヴェルモラ"),
@@ -568,14 +577,25 @@ bool TQApp::isNewerVersion(const QString &latestVersion)
     return major > 1 || (major == 1 && minor > 2);
 }
 
-void TQApp::checkNewVersion()
+std::optional<TQVersionCheckData> TQApp::newerVersion()
 {
     TQVersionCheckData record;
     const int answer = TQNetApi().getVelmoraAppLatestVersion(TQConfig::updateCheckHost(), QStringLiteral("/vercheck.php"),
                                                              QStringLiteral("partnum=QTM400"), record);
     if (answer != TQNetApi::VersionFound || !isNewerVersion(record.latestVersion))
-        return;
+        return std::nullopt;
     record.softwareName = QT_TRANSLATE_NOOP("core", "ヴェルモラ専用ソフト for Linux");
     TQLog::info(QStringLiteral("newer version %1 at %2").arg(record.latestVersion, record.updateUrl));
+    return record;
+}
+
+void TQApp::showNewerVersion(const TQVersionCheckData &record)
+{
     onFrontEnd([&](TQFrontEnd *f) { return f->softwareUpdate(record); });
+}
+
+void TQApp::checkNewVersion()
+{
+    if (const auto record = newerVersion())
+        showNewerVersion(*record);
 }

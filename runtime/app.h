@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/text.h"
+#include "device/versioncheckdata.h"
 
 #include <QMutex>
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class TQServer;
@@ -59,10 +61,28 @@ public:
     // may end (the user was told the device can be removed). After a failed
     // eject the user is told why, the flag is cleared so the monitors go on
     // watching the device that stays, and the answer is false.
-    static bool ejectDeviceToQuit();
+    //
+    // In two halves, so that a window waits for velmorad off its thread:
+    // ejectDevice() sets the flag and asks velmorad (blocking, any thread);
+    // ejectAnswered() tells the user and answers whether the run may end.
+    struct EjectResult
+    {
+        bool asked = false; // false: no device of ours to eject
+        int status = 0;
+        QString bsdName;
+        QString reason;
+    };
+    static EjectResult ejectDevice();
+    static bool ejectAnswered(const EjectResult &result);
+    static bool ejectDeviceToQuit() { return ejectAnswered(ejectDevice()); }
 
     // The software update check: silent unless a newer version is reported.
     static void checkNewVersion();
+    // Its halves: the question to the update-check service (blocking, any
+    // thread; a record only when a newer version is reported) and telling
+    // the user of it.
+    static std::optional<TQVersionCheckData> newerVersion();
+    static void showNewerVersion(const TQVersionCheckData &record);
     // Whether a reported version is newer than this software (1.2).
     static bool isNewerVersion(const QString &latestVersion);
 

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/mainthread.h"
 #include "core/store.h"
+#include "core/taskpool.h"
 #include "core/wait.h"
 #include "runtime/app.h"
 
@@ -30,12 +31,16 @@ void onSignal(int signal)
 } // namespace
 
 TQLifecycle::TQLifecycle(TQFrontEnd *frontEnd, QObject *parent)
-    : QObject(parent), m_frontEnd(frontEnd), m_core(std::make_unique<TQApp>())
+    : QObject(parent), m_frontEnd(frontEnd), m_tasks(std::make_unique<TQTaskPool>()), m_core(std::make_unique<TQApp>())
 {
+    TQTaskPool::setCurrent(m_tasks.get());
 }
 
 TQLifecycle::~TQLifecycle()
 {
+    m_tasks->shutDown();
+    if (TQTaskPool::current() == m_tasks.get())
+        TQTaskPool::setCurrent(nullptr);
     if (m_startup.joinable()) {
         TQWait::setFinished();
         TQMainThread::join(m_startup);
@@ -101,10 +106,16 @@ int TQLifecycle::run()
         m_startupOk = ok;
         QMetaObject::invokeMethod(this, [this, ok] { startupEnded(ok); }, Qt::QueuedConnection);
     });
-    QCoreApplication::exec();
+    // An end asked for while events were served before the loop began
+    // (its exit finds no loop to leave) is not waited out in a loop that
+    // nothing ends.
+    if (!m_finishRequested)
+        QCoreApplication::exec();
 
-    // The end, outside every event.
+    // The end, outside every event. The windows' tasks go first: they may
+    // wait on the core, never the other way round.
     TQWait::setFinished();
+    m_tasks->shutDown();
     TQMainThread::join(m_startup);
     m_core->finish();
     m_core.reset();

@@ -8,6 +8,7 @@
 
 class QSocketNotifier;
 class TQApp;
+class TQTaskPool;
 class TQFrontEnd;
 
 // One run of the application, the same for every front end (the windows,
@@ -43,6 +44,9 @@ public:
     void requestFinish();
 
     TQApp &core() { return *m_core; }
+    // The threads the windows hand their waits to; current while this
+    // object lives, shut down before the core finishes.
+    TQTaskPool &tasks() { return *m_tasks; }
     bool finishRequested() const { return m_finishRequested; }
 
 signals:
@@ -57,6 +61,7 @@ private:
     void startupEnded(bool ok);
 
     TQFrontEnd *m_frontEnd;
+    std::unique_ptr<TQTaskPool> m_tasks;
     std::unique_ptr<TQApp> m_core;
     std::unique_ptr<QSocketNotifier> m_signals;
     std::thread m_startup;

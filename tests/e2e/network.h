@@ -215,6 +215,14 @@ public:
                            {QStringLiteral("volume"), QStringLiteral("disk")}};
     }
 
+    // A signal to a computer's velmorad: SIGSTOP holds its answers (a
+    // service that takes its time), SIGCONT lets them go.
+    void signalService(const QString &name, int sig)
+    {
+        if (QProcess *p = m_daemons[name])
+            ::kill(pid_t(p->processId()), sig);
+    }
+
     void killService(const QString &name)
     {
         if (QProcess *p = m_daemons[name]) {

@@ -40,11 +40,12 @@ public:
     }
     ~TestRelay() { stop(); }
 
-    // Listens on address (any free port); true when it does.
-    bool listen(const QString &address = QStringLiteral("127.0.0.4"))
+    // Listens on address (port 0: any free port, else that one, as the
+    // sharing port every member shares); true when it does.
+    bool listen(const QString &address = QStringLiteral("127.0.0.4"), int port = 0)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = addressOf(address, 0);
+        sockaddr_in a = addressOf(address, port);
         socklen_t len = sizeof a;
         if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
             || ::listen(m_listen, m_backlog > 0 ? m_backlog : 16) != 0
@@ -89,12 +90,20 @@ public:
         std::lock_guard l(m_lock);
         m_holdAfter = bytes;
     }
-    // Holds the nth conversation (from 1) of a command type before it reaches the member.
+    // Holds the nth conversation (from 1, counted from now) of a command
+    // type before it reaches the member, until release().
     void holdAtConversation(quint8 type, int nth)
     {
         std::lock_guard l(m_lock);
         m_holdType = type;
         m_holdNth = nth;
+        m_held = false;
+        m_released = false;
+    }
+    bool held() const
+    {
+        std::lock_guard l(m_lock);
+        return m_held;
     }
     bool waitHeld(std::chrono::milliseconds limit = std::chrono::seconds(20))
     {

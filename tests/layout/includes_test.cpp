@@ -187,3 +187,15 @@ TEST(Layers, EveryIncludePointsDown)
 }
 
 } // namespace
+
+// The windows speak no protocol: what they ask of members goes through the
+// member layer, and layers.txt keeps it so.
+TEST(Layers, TheWindowsSpeakNoProtocol)
+{
+    QString error;
+    const Matrix matrix = readMatrix(&error);
+    ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
+    ASSERT_TRUE(matrix.contains(QStringLiteral("ui")));
+    EXPECT_FALSE(matrix.value(QStringLiteral("ui")).any);
+    EXPECT_FALSE(matrix.value(QStringLiteral("ui")).uses.contains(QStringLiteral("protocol")));
+}

@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/translation.h"
 #include "tests/helpers/hostilemember.h"
+#include "tests/helpers/relay.h"
 #include "tests/helpers/testmember.h"
 #include "tests/support/application.h"
 #include "tests/ui/uitest_support.h"
@@ -29,6 +30,9 @@
 #include "ui/mainwindow/panewidget.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QCheckBox>
 #include <QDialog>
 #include <QClipboard>
@@ -634,6 +638,184 @@ TEST_F(ExplorerTest, GetInfoCountsAMembersFolderInTheBackground)
     EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KiB）、3 項目の合計"));
 }
 
+// A member that takes its time over its answers (a relay holds each
+// command's conversation before it reaches the member): the pane's file
+// commands wait for it off the window thread. While the answer is held the
+// command has returned, the window's events are served, the pane refuses a
+// second file command, and the answer shows once it comes.
+TEST_F(ExplorerTest, FileCommandsWaitForASlowMemberWhileTheWindowGoesOn)
+{
+    writeFile(b->path(QStringLiteral("Pub/one.txt")), "1");
+    writeFile(b->path(QStringLiteral("Pub/two.txt")), "2");
+    TestRelay relay(b->address(), b->port());
+    ASSERT_TRUE(relay.listen(QStringLiteral("127.0.14.9"), b->port()));
+    TQExplorerViewController pane(TQExplorerViewController::Member, relay.address(), 1);
+    pane.resize(700, 480);
+    pane.show();
+    ASSERT_TRUE(spin([&] { return !pane.loading() && pane.currentDir() == u"/Pub"; })) << qPrintable(pane.errorText());
+
+    struct Case
+    {
+        const char *what;
+        quint8 command; // the conversation held
+        std::function<void()> act;
+        std::function<bool()> shown;
+    };
+    const Case cases[] = {
+        {"new folder", 6, [&] { pane.createFolder(); },
+         [&] {
+             return QFileInfo(b->path(QStringLiteral("Pub/名称未設定フォルダ"))).isDir()
+                    && shownNames(pane).contains(QStringLiteral("名称未設定フォルダ"));
+         }},
+        {"rename", 9,
+         [&] {
+             pane.selectNames({QStringLiteral("one.txt")});
+             pane.endPathEditing(QStringLiteral("uno.txt"));
+         },
+         [&] { return QFile::exists(b->path(QStringLiteral("Pub/uno.txt"))) && shownNames(pane).contains(QStringLiteral("uno.txt")); }},
+        {"new alias", 12,
+         [&] {
+             pane.selectNames({QStringLiteral("two.txt")});
+             pane.createAlias();
+         },
+         [&] { return shownNames(pane).contains(QStringLiteral("two.txt のエイリアス")); }},
+        {"delete", 8,
+         [&] {
+             pane.selectNames({QStringLiteral("two.txt")});
+             frontEnd.answerAlerts({TQAlertAnswer::Alternate});
+             pane.moveToTrush();
+         },
+         [&] { return !QFile::exists(b->path(QStringLiteral("Pub/two.txt"))) && !shownNames(pane).contains(QStringLiteral("two.txt")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        relay.holdAtConversation(c.command, 1);
+        c.act(); // returns with the member's answer still to come
+        ASSERT_TRUE(relay.waitHeld());
+        EXPECT_TRUE(pane.fileCommandRunning());
+        bool served = false;
+        QTimer::singleShot(0, [&] { served = true; });
+        EXPECT_TRUE(spin([&] { return served; })) << "the window's events are served meanwhile";
+        // The next command waits for the answer: no other folder is made.
+        const auto folders = [&] { return relay.conversations().count(quint8(6)); };
+        const qsizetype asked = folders();
+        pane.createFolder();
+        EXPECT_FALSE(c.shown());
+        relay.release();
+        EXPECT_TRUE(spin([&] { return !pane.fileCommandRunning() && c.shown(); }));
+        ASSERT_TRUE(settle(pane));
+        EXPECT_EQ(folders(), asked);
+    }
+}
+
+namespace {
+// The desktop's file manager on the test's own session bus, holding its
+// answer to "show the properties" until told to give it.
+class HoldingFileManager : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    bool registerOn(QDBusConnection bus)
+    {
+        m_bus = bus;
+        return bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this, QDBusConnection::ExportAllSlots)
+               && bus.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+    }
+    void unregisterFrom(QDBusConnection bus)
+    {
+        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    }
+    void answer() { m_bus.send(m_held.createReply()); }
+    QStringList asked;
+
+public Q_SLOTS:
+    void ShowItemProperties(const QStringList &uris, const QString &)
+    {
+        setDelayedReply(true);
+        m_held = message();
+        asked = uris;
+    }
+
+private:
+    QDBusConnection m_bus{QString()};
+    QDBusMessage m_held;
+};
+} // namespace
+
+// Information on one of this computer's files is the file manager's to
+// show; while it takes its time the pane goes on, the entry waits, and
+// our own window is not shown once it has answered.
+TEST_F(ExplorerTest, GetInfoOnALocalFileWaitsForTheFileManagerWithTheWindowGoingOn)
+{
+    // A connection of its own, as another program's would be: the pane's
+    // call travels through the bus.
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("file-manager"));
+    ASSERT_TRUE(bus.isConnected());
+    HoldingFileManager manager;
+    ASSERT_TRUE(manager.registerOn(bus)) << qPrintable(bus.lastError().message());
+    writeFile(drive + QStringLiteral("/Photos/photo.jpg"), "jpeg");
+    auto own = ownPane();
+    own->reloadFileSystem();
+    ASSERT_TRUE(spin([&] { return shownNames(*own).contains(QStringLiteral("photo.jpg")); }));
+    own->selectNames({QStringLiteral("photo.jpg")});
+    own->getInfo(); // returns with the file manager's answer still to come
+    ASSERT_TRUE(spin([&] { return !manager.asked.isEmpty(); }));
+    EXPECT_EQ(manager.asked, QStringList{QUrl::fromLocalFile(drive + QStringLiteral("/Photos/photo.jpg")).toString()});
+    EXPECT_TRUE(own->fileCommandRunning()) << "the entry waits for the answer";
+    EXPECT_FALSE(QApplication::activeModalWidget());
+    manager.answer();
+    EXPECT_TRUE(spin([&] { return !own->fileCommandRunning(); }));
+    EXPECT_FALSE(QApplication::activeModalWidget()) << "the file manager showed it: no window of ours";
+    manager.unregisterFrom(bus);
+    QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
+}
+
+// The information window counts a slow member's folder with the window up;
+// closed while the member still holds its listing, the count is called off
+// and its answer goes nowhere.
+TEST_F(ExplorerTest, GetInfoCountsASlowMembersFolderAndAClosedWindowDropsTheCount)
+{
+    writeFile(b->path(QStringLiteral("Pub/docs/a.bin")), QByteArray(1000, 'a'));
+    writeFile(b->path(QStringLiteral("Pub/docs/b.bin")), QByteArray(1000, 'b'));
+    TestRelay relay(b->address(), b->port());
+    ASSERT_TRUE(relay.listen(QStringLiteral("127.0.14.9"), b->port()));
+    TQExplorerViewController pane(TQExplorerViewController::Member, relay.address(), 1);
+    pane.show();
+    ASSERT_TRUE(spin([&] { return !pane.loading() && pane.currentDir() == u"/Pub"; })) << qPrintable(pane.errorText());
+    pane.selectNames({QStringLiteral("docs")});
+    const TQFileSystemItemPtr docs = pane.selectedFileInfo();
+    ASSERT_TRUE(docs);
+
+    relay.holdAtConversation(3, 1);
+    {
+        TQGetInfoWindowController info(docs, relay.address());
+        info.show();
+        ASSERT_TRUE(relay.waitHeld());
+        bool served = false;
+        QTimer::singleShot(0, [&] { served = true; });
+        EXPECT_TRUE(spin([&] { return served; }));
+        EXPECT_TRUE(info.counting());
+        EXPECT_EQ(info.itemCount(), 0);
+        info.close();
+        EXPECT_FALSE(info.counting());
+    }
+    // The called-off count ends without reaching the window that is gone
+    // (while the next window counts).
+    relay.release();
+
+    relay.holdAtConversation(3, 1);
+    TQGetInfoWindowController info(docs, relay.address());
+    info.show();
+    ASSERT_TRUE(relay.waitHeld());
+    EXPECT_TRUE(info.counting());
+    relay.release();
+    ASSERT_TRUE(spin([&] { return !info.counting(); }));
+    EXPECT_EQ(info.itemCount(), 2);
+    EXPECT_EQ(info.value(QStringLiteral("サイズ：")), QStringLiteral("2,000 バイト（2.0 KiB）、2 項目の合計"));
+}
+
 TEST_F(ExplorerTest, BoxDialogsCheckTheirNamesAndTheAllBoxIsTriState)
 {
     TQPublishBoxSelectionWindowController select;
@@ -934,3 +1116,5 @@ TEST_F(ExplorerTest, RefreshAsksTheRegistryForTheMemberAndDisablesThePaneWhenItI
     EXPECT_EQ(frontEnd.alerts().size(), 1);
     EXPECT_TRUE(pane->disabled());
 }
+
+#include "explorer_test.moc"

@@ -87,6 +87,13 @@ TEST(MenuValidation, Table)
     two.paneCount = 2;
     TQUiState back = pane;
     back.canBack = true;
+    // A new folder, alias, rename, delete or information question of the
+    // pane still waits for its answer.
+    TQUiState busy = item;
+    busy.fileCommandRunning = true;
+    busy.pasteAliasMatches = true;
+    TQUiState ejecting = pane;
+    ejecting.ejecting = true;
 
     const struct
     {
@@ -99,6 +106,17 @@ TEST(MenuValidation, Table)
         {A::AboutVelmora, starting, false, "before start-up finished"},
         {A::QuitSoftware, starting, false, "before start-up finished"},
         {A::RejectDeviceAndQuitSoftware, client, false, "client role has no device"},
+        {A::RejectDeviceAndQuitSoftware, pane, true, "server role"},
+        {A::RejectDeviceAndQuitSoftware, ejecting, false, "the device's answer is awaited"},
+        {A::QuitSoftware, ejecting, true, "quitting needs no answer"},
+        {A::CreateNewFolder, busy, false, "a file command waits for its answer"},
+        {A::CreateNewAlias, busy, false, "a file command waits for its answer"},
+        {A::Rename, busy, false, "a file command waits for its answer"},
+        {A::MoveToTrush, busy, false, "a file command waits for its answer"},
+        {A::GetInfo, busy, false, "a file command waits for its answer"},
+        {A::PasteAlias, busy, false, "a file command waits for its answer"},
+        {A::Open, busy, true, "opening waits for nothing"},
+        {A::Copy, busy, true, "copying waits for nothing"},
         {A::AboutNetwork, starting, true, "always"},
         {A::CreateNewFolder, none, false, "no focused pane"},
         {A::CreateNewFolder, pane, true, "focused pane"},

@@ -3,6 +3,7 @@
 #include "device/versioncheckdata.h"
 #include "runtime/app.h"
 #include "ui/controls/images.h"
+#include "ui/controls/tasks.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -44,6 +45,7 @@ TQAboutVelmoraWindowController::TQAboutVelmoraWindowController(QWidget *parent) 
     auto *buttons = new QDialogButtonBox;
     QPushButton *check = buttons->addButton(tr("アップデートの確認"), QDialogButtonBox::ActionRole);
     check->setObjectName(QStringLiteral("confirmSoftwareUpdateButton"));
+    m_check = check;
     connect(check, &QPushButton::clicked, this, &TQAboutVelmoraWindowController::confirmSoftwareUpdate);
     QPushButton *ok = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
@@ -53,7 +55,17 @@ TQAboutVelmoraWindowController::TQAboutVelmoraWindowController(QWidget *parent) 
 
 void TQAboutVelmoraWindowController::confirmSoftwareUpdate()
 {
-    TQApp::checkNewVersion();
+    // The update-check service answers in its own time; the button waits
+    // for it, the window does not.
+    if (!m_check->isEnabled())
+        return;
+    m_check->setEnabled(false);
+    TQTasks::run(this, [] { return TQApp::newerVersion(); },
+                 [this](const std::optional<TQVersionCheckData> &record) {
+                     m_check->setEnabled(true);
+                     if (record)
+                         TQApp::showNewerVersion(*record);
+                 });
 }
 
 TQSoftwareUpdateWindowController::TQSoftwareUpdateWindowController(QWidget *parent) : TQModalDialog(parent)

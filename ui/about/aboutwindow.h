@@ -19,6 +19,9 @@ public:
 
 public slots:
     void confirmSoftwareUpdate();
+
+private:
+    QPushButton *m_check;
 };
 
 // "SoftwareUpdateWindow": the newer versions reported, with their download

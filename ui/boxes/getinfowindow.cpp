@@ -78,49 +78,50 @@ TQGetInfoWindowController::TQGetInfoWindowController(const TQFileSystemItemPtr &
     if (item->isDir()) {
         m_counting = true;
         const QString path = item->fullPath();
-        m_thread = std::thread([this, path] {
-            count(path, 0);
-            m_counting = false;
-        });
+        const QPointer<QObject> self(this);
+        const Report report = [self](int items, qint64 bytes) {
+            TQTasks::deliver(self, [self, items, bytes] {
+                static_cast<TQGetInfoWindowController *>(self.data())->showProperty(items, bytes);
+            });
+        };
+        m_count = TQTasks::run(
+            this, [path, ip = m_ip, report](const std::atomic<bool> &cancel) { count(path, ip, 0, cancel, report); },
+            [this] { m_counting = false; });
     }
 }
 
-TQGetInfoWindowController::~TQGetInfoWindowController() { stop(); }
-
-void TQGetInfoWindowController::stop()
-{
-    m_closed = true;
-    if (m_thread.joinable())
-        TQMainThread::join(m_thread);
-}
+// The count is the window's task: it ends (its answers dropped) with the window.
+TQGetInfoWindowController::~TQGetInfoWindowController() { m_count.cancel(); }
 
 void TQGetInfoWindowController::done(int code)
 {
-    m_closed = true;
+    m_count.cancel();
+    m_counting = false;
     TQModalDialog::done(code);
 }
 
-void TQGetInfoWindowController::count(const QString &path, int depth)
+void TQGetInfoWindowController::count(const QString &path, const QString &ip, int depth,
+                                      const std::atomic<bool> &cancel, const Report &report)
 {
-    if (m_closed || depth > MaxDepth)
+    if (cancel || depth > MaxDepth)
         return;
-    const TQFolderListResult listed = TQFileOperationManager::listFolder(path, m_ip, &m_closed);
+    const TQFolderListResult listed = TQFileOperationManager::listFolder(path, ip, &cancel);
     int items = 0;
     qint64 bytes = 0;
     for (const auto &child : listed.items) {
-        if (m_closed)
+        if (cancel)
             return;
         ++items;
         if (child->isDir())
             continue;
         bytes += qMax<qint64>(0, child->fileSizeInt());
     }
-    TQMainThread::run([this, items, bytes] { showProperty(items, bytes); });
+    report(items, bytes);
     for (const auto &child : listed.items) {
-        if (m_closed)
+        if (cancel)
             return;
         if (child->isDir())
-            count(child->fullPath(), depth + 1);
+            count(child->fullPath(), ip, depth + 1, cancel, report);
     }
 }
 

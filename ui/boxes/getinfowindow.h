@@ -2,9 +2,10 @@
 
 #include "boxes/filesystemitem.h"
 #include "ui/controls/modaldialog.h"
+#include "ui/controls/tasks.h"
 
 #include <atomic>
-#include <thread>
+#include <functional>
 
 class QLabel;
 class QTreeWidget;
@@ -12,7 +13,7 @@ class QTreeWidgetItem;
 
 // What is known of one item: its name, icon, kind, size, place and dates;
 // for a folder, the number of items and bytes it holds, counted on a
-// thread of the window's own while the window shows the figures growing.
+// task of the window's own (off the window thread) while the window shows the figures growing.
 // Closing the window stops the count.
 class TQGetInfoWindowController : public TQModalDialog
 {
@@ -35,18 +36,18 @@ protected:
     void done(int code) override;
 
 private:
-    void count(const QString &path, int depth);
+    using Report = std::function<void(int items, qint64 bytes)>;
+    static void count(const QString &path, const QString &ip, int depth, const std::atomic<bool> &cancel,
+                      const Report &report);
     void showProperty(int items, qint64 bytes);
-    void stop();
 
     TQFileSystemItemPtr m_item;
     QString m_ip;
     QLabel *m_sizeLabel;
     QTreeWidget *m_outline;
     QTreeWidgetItem *m_sizeRow = nullptr;
-    std::atomic<bool> m_closed{false};
-    std::atomic<bool> m_counting{false};
+    bool m_counting = false;
     int m_itemCount = 0;
     qint64 m_totalSize = 0;
-    std::thread m_thread;
+    TQTask m_count;
 };

@@ -4,7 +4,7 @@
 #include "core/alert.h"
 #include "core/config.h"
 #include "core/mainthread.h"
-#include "protocol/commands/getdiskcapacity.h"
+#include "members/memberfileoperations.h"
 #include "ui/copy/clashdialogs.h"
 #include "ui/explorer/fileitemmodel.h"
 
@@ -82,10 +82,8 @@ TQCopyingWindowController::TQCopyingWindowController(const TQFileSystemItemList 
 TQCopyingWindowController::~TQCopyingWindowController()
 {
     // The job's thread still calls this observer until it has ended.
-    if (m_job) {
-        m_job->cancel();
-        m_job->wait();
-    }
+    if (m_job)
+        m_job->end();
 }
 
 void TQCopyingWindowController::setOpenedHook(std::function<void(TQCopyingWindowController *)> hook)
@@ -117,9 +115,15 @@ int TQCopyingWindowController::exec()
     m_job->start();
     QDialog::exec();
     m_timer.stop();
-    // The job has ended (finished() ends the modal run); its thread is joined.
-    m_job->wait();
-    m_exitCode = m_job->exitCode();
+    // Mostly the job has ended (finished() ends the modal run) and its
+    // thread is only joined. The run also ends when the application does
+    // (every event loop is left then, a clash question's too): the job is
+    // called off with its conversations under way, its question answered
+    // "cancel", and the end is not held up by the rest of the copy nor by
+    // a member that takes its time.
+    if (m_job->processing())
+        m_job->abort();
+    m_exitCode = m_job->end();
     if (!refusal().isEmpty())
         m_exitCode = TQCopyJob::Failed;
     return m_exitCode;
@@ -149,10 +153,7 @@ quint64 TQCopyingWindowController::freeSpaceAt(const QString &toDir, const QStri
 {
     if (toIP.isEmpty())
         return TQFileOperationManager::diskFreeSpace(toDir);
-    TQGetDiskCapacityCommand command;
-    command.setWaitUntilDone(true);
-    command.begin(toIP, quint32(TQConfig::sharingPort()), boxOf(toDir));
-    return command.lastError() == 0 && command.totalSize() > 0 ? command.freeSize() : 0;
+    return TQMemberFileOperations::freeSpace(boxOf(toDir), toIP).value_or(0);
 }
 
 void TQCopyingWindowController::progress(const TQCopyProgress &p)

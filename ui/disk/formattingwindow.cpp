@@ -1,7 +1,7 @@
 #include "ui/disk/formattingwindow.h"
 
 #include "boxes/diskformat.h"
-#include "core/mainthread.h"
+#include "ui/controls/tasks.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <atomic>
-#include <thread>
+#include <memory>
 
 TQFormattingWindowController::TQFormattingWindowController(QWidget *parent) : TQModalDialog(parent)
 {
@@ -30,25 +30,21 @@ TQFormattingWindowController::TQFormattingWindowController(QWidget *parent) : TQ
 
 TQWindowAnswer TQFormattingWindowController::run(const std::function<TQWindowAnswer()> &formatJob)
 {
-    QPointer<TQFormattingWindowController> self(this);
     // The job's own result is the answer: the modal run can also end
     // because the application is ending (every event loop is left then),
     // and a format still running is waited for, not reported as done.
-    std::atomic<TQWindowAnswer> result{TQWindowAnswer::Cancel};
-    std::thread job([&formatJob, &result, self] {
-        const TQWindowAnswer r = formatJob ? formatJob() : TQWindowAnswer::Cancel;
-        result = r;
-        QMetaObject::invokeMethod(self, [self, r] {
-            if (self)
-                self->finish(r);
-        }, Qt::QueuedConnection);
-    });
+    auto result = std::make_shared<std::atomic<TQWindowAnswer>>(TQWindowAnswer::Cancel);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    const TQTask task = TQTasks::run(
+        this,
+        [formatJob, result, ended] {
+            *result = formatJob ? formatJob() : TQWindowAnswer::Cancel;
+            *ended = true;
+        },
+        [this, result] { finish(*result); });
     exec();
-    // The events are served while the job ends, and a question it still
-    // asks is answered as a closed window would (core/mainthread.h): a
-    // plain join would wait for a job that waits for this thread.
-    TQMainThread::join(job);
-    return result;
+    TQTasks::serveEventsUntil(*ended, task);
+    return *result;
 }
 
 TQFreeSpaceConfirmWindowController::TQFreeSpaceConfirmWindowController(const TQFreeSpaceFigures &figures,

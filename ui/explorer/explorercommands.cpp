@@ -18,6 +18,7 @@
 #include "ui/explorer/explorermenus.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
+#include "ui/controls/tasks.h"
 #include "ui/explorer/openeddocuments.h"
 
 #include <QApplication>
@@ -47,6 +48,21 @@ QString parentFolder(const QString &path)
     return slash <= 0 ? QStringLiteral("/") : p.left(slash);
 }
 } // namespace
+
+template <typename Work, typename Done>
+void TQExplorerViewController::runFileCommand(Work work, Done done)
+{
+    // One at a time per pane: the next waits until this one has answered
+    // (its menu entries are off meanwhile).
+    m_fileCommand = TQTasks::run(this, std::move(work), [this, done = std::move(done)](auto &&...answer) mutable {
+        m_fileCommand = TQTask();
+        showState();
+        Q_EMIT fileCommandChanged();
+        done(std::forward<decltype(answer)>(answer)...);
+    });
+    showState();
+    Q_EMIT fileCommandChanged();
+}
 
 bool TQExplorerViewController::isFolderTarget(const TQFileSystemItemPtr &item, QString &target) const
 {
@@ -134,50 +150,72 @@ void TQExplorerViewController::openByApplication()
 void TQExplorerViewController::getInfo()
 {
     const TQFileSystemItemPtr item = selectedFileInfo();
-    if (!item)
+    if (!item || fileCommandRunning())
         return;
-    if (!isRemote()) {
-        // The desktop's file manager shows its own window; without one
-        // answering, ours does.
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
-        call << QStringList{QUrl::fromLocalFile(item->fullPath()).toString()} << QString();
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return;
+    if (isRemote()) {
+        TQGetInfoWindowController info(item, memberIp(), window());
+        info.exec();
+        return;
     }
-    TQGetInfoWindowController info(item, memberIp(), window());
-    info.exec();
+    // The desktop's file manager shows its own window; without one
+    // answering, ours does. The bus may take its time to answer.
+    const QString url = QUrl::fromLocalFile(item->fullPath()).toString();
+    runFileCommand(
+        [url] {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
+            call << QStringList{url} << QString();
+            return QDBusConnection::sessionBus().call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;
+        },
+        [this, item](bool shown) {
+            if (shown)
+                return;
+            TQGetInfoWindowController info(item, QString(), window());
+            info.exec();
+        });
 }
 
 void TQExplorerViewController::createFolder()
 {
-    if (m_disable || m_currentDir.isEmpty())
+    if (m_disable || m_currentDir.isEmpty() || fileCommandRunning())
         return;
-    const auto made = TQFileOperationManager::makeDirectory(
-        TQFileOperationManager::joinPath(m_currentDir, tr("名称未設定フォルダ")), true, false, memberIp());
-    if (!made)
-        return;
-    m_model->appendChild(m_model->root(), made);
-    foldersChanged(memberIp(), {m_currentDir});
+    const QString folder = m_currentDir;
+    const QString path = TQFileOperationManager::joinPath(folder, tr("名称未設定フォルダ"));
+    const QString ip = memberIp();
+    runFileCommand([path, ip] { return TQFileOperationManager::makeDirectory(path, true, false, ip); },
+                   [this, folder, ip](const TQFileSystemItemPtr &made) {
+                       if (!made)
+                           return;
+                       // A pane that has gone elsewhere meanwhile meets the
+                       // folder when it comes back.
+                       if (folder == m_currentDir)
+                           m_model->appendChild(m_model->root(), made);
+                       foldersChanged(ip, {folder});
+                   });
 }
 
 void TQExplorerViewController::createAlias()
 {
     const TQFileSystemItemPtr item = selectedFileInfo();
-    if (m_disable || !item)
+    if (m_disable || !item || fileCommandRunning())
         return;
-    if (!TQFileOperationManager::makeAlias(item->fullPath(), m_currentDir, memberIp()))
-        return;
-    reloadFileSystem();
-    foldersChanged(memberIp(), {m_currentDir});
+    const QString path = item->fullPath();
+    const QString folder = m_currentDir;
+    const QString ip = memberIp();
+    runFileCommand([path, folder, ip] { return bool(TQFileOperationManager::makeAlias(path, folder, ip)); },
+                   [this, folder, ip](bool made) {
+                       if (!made)
+                           return;
+                       reloadFileSystem();
+                       foldersChanged(ip, {folder});
+                   });
 }
 
 void TQExplorerViewController::beginRename()
 {
     const TQFileSystemItemPtr item = selectedFileInfo();
-    if (m_disable || !item)
+    if (m_disable || !item || fileCommandRunning())
         return;
     const QModelIndex index = m_sort->mapFromSource(m_model->indexOf(item));
     if (!index.isValid())
@@ -194,20 +232,25 @@ void TQExplorerViewController::endPathEditing(const QString &name)
 
 void TQExplorerViewController::endPathEditing(const QString &name, const TQFileSystemItemPtr &item)
 {
-    if (!item || name.isEmpty() || name == lastComponent(item->fullPath()))
+    if (!item || name.isEmpty() || name == lastComponent(item->fullPath()) || fileCommandRunning())
         return;
-    const QString folder = parentFolder(item->fullPath());
+    const QString from = item->fullPath();
+    const QString folder = parentFolder(from);
     const QString to = TQFileOperationManager::joinPath(folder, name);
-    if (!TQFileOperationManager::renameFile(item->fullPath(), to, memberIp()))
-        return;
-    reloadFileSystem();
-    foldersChanged(memberIp(), {folder});
+    const QString ip = memberIp();
+    runFileCommand([from, to, ip] { return bool(TQFileOperationManager::renameFile(from, to, ip)); },
+                   [this, folder, ip](bool renamed) {
+                       if (!renamed)
+                           return;
+                       reloadFileSystem();
+                       foldersChanged(ip, {folder});
+                   });
 }
 
 void TQExplorerViewController::moveToTrush()
 {
     const TQFileSystemItemList items = selectedFileList();
-    if (m_disable || items.isEmpty())
+    if (m_disable || items.isEmpty() || fileCommandRunning())
         return;
     const QString question = items.size() == 1
                                  ? tr("\"%1\"を削除してもよろしいですか？").arg(items.first()->relativePath())
@@ -221,15 +264,18 @@ void TQExplorerViewController::moveToTrush()
     ask.defaultRole = TQAlertRequest::Reject;
     ask.alternateButton = tr("削除");
     ask.alternateRole = TQAlertRequest::Destructive;
-    if (TQAlert::ask(ask) != TQAlertAnswer::Alternate)
+    if (TQAlert::ask(ask) != TQAlertAnswer::Alternate || fileCommandRunning())
         return;
-    TQFileOperationManager::removeFiles(items, memberIp());
-    reloadFileSystem();
+    const QString ip = memberIp();
     QStringList folders;
     for (const auto &item : items)
         if (!folders.contains(parentFolder(item->fullPath())))
             folders << parentFolder(item->fullPath());
-    foldersChanged(memberIp(), folders);
+    runFileCommand([items, ip] { TQFileOperationManager::removeFiles(items, ip); },
+                   [this, ip, folders] {
+                       reloadFileSystem();
+                       foldersChanged(ip, folders);
+                   });
 }
 
 QMimeData *TQExplorerViewController::mimeDataFor(const TQFileSystemItemList &items) const
@@ -327,7 +373,7 @@ bool TQExplorerViewController::canPasteAlias() const
 void TQExplorerViewController::pasteAsArias()
 {
     const QMimeData *mime = QApplication::clipboard()->mimeData();
-    if (m_disable || !TQExplorerClipboard::hasRecords(mime))
+    if (m_disable || !TQExplorerClipboard::hasRecords(mime) || fileCommandRunning())
         return;
     const TQFileSystemItemList items = TQExplorerClipboard::items(mime);
     if (items.isEmpty())
@@ -335,10 +381,19 @@ void TQExplorerViewController::pasteAsArias()
     const TQFileSystemItemPtr acted = selectedFileInfo();
     const TQFileSystemItemPtr up = acted ? acted->parent() : nullptr;
     const QString target = up ? up->fullPath() : m_currentDir;
+    QStringList paths;
     for (const auto &item : items)
-        TQFileOperationManager::makeAlias(item->fullPath(), target, memberIp());
-    reloadFileSystem();
-    foldersChanged(memberIp(), {target});
+        paths << item->fullPath();
+    const QString ip = memberIp();
+    runFileCommand(
+        [paths, target, ip] {
+            for (const QString &path : paths)
+                TQFileOperationManager::makeAlias(path, target, ip);
+        },
+        [this, ip, target] {
+            reloadFileSystem();
+            foldersChanged(ip, {target});
+        });
 }
 
 int TQExplorerViewController::dropOperation(const QMimeData *mime, Qt::KeyboardModifiers modifiers) const

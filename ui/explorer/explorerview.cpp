@@ -14,17 +14,14 @@
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
 #include "ui/explorer/locationbar.h"
-#include "ui/explorer/panework.h"
+#include "ui/controls/tasks.h"
 #include "core/usersetting.h"
-#include "protocol/commands/getdiskcapacity.h"
 #include "boxes/filesearch.h"
 #include "core/config.h"
 #include "core/alert.h"
 #include "members/membermanager.h"
 #include "core/memberinfo.h"
-#include "protocol/commands/searchfile.h"
-#include "members/searchresultreader.h"
-#include "protocol/errors.h"
+#include "members/memberfoldersearch.h"
 #include "members/memberfileoperations.h"
 
 #include <QApplication>
@@ -91,7 +88,6 @@ TQExplorerViewController::TQExplorerViewController(Kind kind, const QString &mem
         endPathEditing(name, item);
         return false;
     };
-    m_work = new TQPaneWork(this);
     makeControls();
     connect(m_model, &TQFileItemModel::loadingChanged, this, &TQExplorerViewController::showState);
     connect(m_model, &TQFileItemModel::listed, this,
@@ -312,7 +308,7 @@ QList<TQBoxInfo> TQExplorerViewController::boxes() const { return m_boxModel->bo
 
 bool TQExplorerViewController::loading() const
 {
-    return m_boxesLoading || m_searching || m_checkingMember || m_model->loading();
+    return m_boxesLoading || m_searching || m_checkingMember || fileCommandRunning() || m_model->loading();
 }
 
 QString TQExplorerViewController::errorText() const { return m_error; }
@@ -495,6 +491,7 @@ void TQExplorerViewController::openDir(const QString &folder)
     m_currentDir = folder;
     m_error.clear();
     ++m_searchRun; // a search of the folder left behind answers nowhere
+    m_searchTask.cancel();
     m_searching = false;
     m_inResults = false;
     m_model->setShowsFolders(false);
@@ -618,7 +615,7 @@ void TQExplorerViewController::refresh()
     m_checkingMember = true;
     showState();
     const QString ip = m_memberIp;
-    m_work->run<Checked>(
+    TQTasks::run(this,
         [ip] {
             const auto member = TQMemberManager::getZuvoMember(ip);
             return member ? Checked{true, member->memberName(), member->tabColor()} : Checked{};
@@ -769,6 +766,7 @@ void TQExplorerViewController::beginSearch(const QString &text)
 {
     Q_EMIT focusRequested();
     ++m_searchRun; // an answer still under way no longer counts
+    m_searchTask.cancel();
     if (text.isEmpty()) {
         m_searching = false;
         leaveResults();
@@ -785,18 +783,13 @@ void TQExplorerViewController::beginSearch(const QString &text)
     m_error.clear();
     m_boxName->setText(tr("検索結果：（%1）").arg(searchedFolderText()));
     showState();
-    m_work->run<SearchAnswer>(
-        [folder, ip, text] {
+    m_searchTask = TQTasks::run(this,
+        [folder, ip, text](const std::atomic<bool> &cancel) {
             if (ip.isEmpty())
                 return SearchAnswer{TQFileSearch::execSearch(text, folder), {}};
             // A member searches its own tree in one conversation.
-            TQSearchFileCommand command;
-            command.begin(ip, quint32(TQConfig::sharingPort()), QString(folder).replace(u'/', u'\\'), text);
-            if (command.lastError() == TQError::TimeLimit)
-                return SearchAnswer{{}, TQMemberFileOperations::listingErrorMessage(TQError::TimeLimit) + u'\n' + ip};
-            if (command.lastError() != 0 || !command.result())
-                return SearchAnswer{{}, TQMemberFileOperations::listingErrorMessage(command.lastError() ? command.lastError() : TQError::Failed)};
-            return SearchAnswer{searchResultItems(*command.result(), folder, ip), {}};
+            const TQFolderListResult found = TQMemberFolderSearch::searchFolder(folder, text, ip, &cancel);
+            return SearchAnswer{found.items, found.message};
         },
         [this, run](const SearchAnswer &answer) {
             if (run != m_searchRun)
@@ -850,7 +843,7 @@ TQFileSystemItemList TQExplorerViewController::searchResultItems(const QString &
                                                                  const QString &searchedFolder,
                                                                  const QString &ipAddress)
 {
-    return TQSearchResultReader::read(document, searchedFolder, ipAddress);
+    return TQMemberFolderSearch::resultItems(document, searchedFolder, ipAddress);
 }
 
 void TQExplorerViewController::setIconSize(int v)
@@ -1001,6 +994,7 @@ void TQExplorerViewController::locationClicked(int index)
         m_search->clear();
         if (standard(part.path) == standard(m_currentDir)) {
             ++m_searchRun;
+            m_searchTask.cancel();
             m_searching = false;
             leaveResults();
             showState();
@@ -1054,17 +1048,11 @@ void TQExplorerViewController::refreshFreeSpace()
     }
     m_freeSpaceAsked = true;
     const QString ip = memberIp();
-    m_work->run<std::optional<quint64>>(
+    TQTasks::run(this,
         [ip, path]() -> std::optional<quint64> {
             if (ip.isEmpty())
                 return TQFileOperationManager::diskFreeSpace(path);
-            TQGetDiskCapacityCommand command;
-            command.setWaitUntilDone(true);
-            command.begin(ip, quint32(TQConfig::sharingPort()), path);
-            // A member without a drive answers no sizes at all.
-            if (command.lastError() != 0 || command.totalSize() == 0)
-                return std::nullopt;
-            return command.freeSize();
+            return TQMemberFileOperations::freeSpace(path, ip);
         },
         [this](const std::optional<quint64> &free) {
             m_freeSpaceAsked = false;

@@ -2,6 +2,7 @@
 
 #include "boxes/boxinfo.h"
 #include "boxes/filesystemitem.h"
+#include "ui/controls/tasks.h"
 #include "ui/explorer/explorerhistory.h"
 
 #include <QPointer>
@@ -24,7 +25,6 @@ class TQExplorerSortModel;
 class TQFileItemModel;
 class TQFolderListing;
 class TQLocationBar;
-class TQPaneWork;
 
 // One explorer pane: a member's boxes in the box bar, the selected box's
 // folders as an outline or as icons, the history, and the file commands.
@@ -177,6 +177,10 @@ public:
     bool doPaste(const QMimeData *mime, const QString &toDir, bool isMove);
     void pasteAsArias();
     bool canPasteAlias() const;
+    // A new folder, alias, rename, delete or information question of this
+    // pane is under way (off the window thread); those commands wait for
+    // its answer.
+    bool fileCommandRunning() const { return m_fileCommand.pending(); }
 
     // Box bar commands.
     void deleteBox(int row);
@@ -197,6 +201,8 @@ public:
 
 Q_SIGNALS:
     void statusChanged();
+    // fileCommandRunning() changed.
+    void fileCommandChanged();
     void focusRequested();
     // Entries of the box bar's menu that the main window carries out.
     void newBoxRequested();
@@ -206,6 +212,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Runs one file command's work off the window thread; then, on the
+    // window thread while this pane lives, done with its answer.
+    template <typename Work, typename Done>
+    void runFileCommand(Work work, Done done);
     void makeControls();
     void applyBoxes(const QList<TQBoxInfo> &boxes, const QString &keepDir);
     void showState();
@@ -246,7 +256,8 @@ private:
     bool m_inResults = false;
     bool m_checkingMember = false;
     quint64 m_searchRun = 0; // a search's answer counts only while it is the last one started
-    TQPaneWork *m_work = nullptr;
+    TQTask m_searchTask;
+    TQTask m_fileCommand;
     std::optional<quint64> m_freeSpace;
     bool m_freeSpaceAsked = false;  // an answer is under way
     bool m_freeSpaceAgain = false;  // asked again meanwhile

@@ -25,6 +25,7 @@
 #include "ui/controls/hoverbutton.h"
 #include "ui/controls/images.h"
 #include "ui/controls/plaintext.h"
+#include "ui/controls/tasks.h"
 #include "ui/frontend/translation.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/mainwindow/tablogic.h"
@@ -578,6 +579,7 @@ TQPaneWidget *TQMainWindowController::addPane(int kind, const QString &name, con
         // What the pane shows changed: its listing, selection, expanded
         // rows or the free space of its disk.
         connect(e, &TQExplorerViewController::statusChanged, this, &TQMainWindowController::refreshStatusBar);
+        connect(e, &TQExplorerViewController::fileCommandChanged, this, &TQMainWindowController::validateAll);
         connect(e, &TQExplorerViewController::newBoxRequested, this, &TQMainWindowController::createNewBox,
                 Qt::QueuedConnection);
         connect(e, &TQExplorerViewController::tabOrderRequested, this, &TQMainWindowController::changeTabOrder,
@@ -1014,6 +1016,7 @@ TQUiState TQMainWindowController::uiState() const
     s.softType = g->softType();
     s.connectionMode = TQCommonFunctions::getConnectionMode();
     s.paneCount = int(panes().size());
+    s.ejecting = m_ejecting;
     if (TQPaneWidget *pane = focusedPane()) {
         s.focusedPane = true;
         s.paneDisabled = pane->isDisabled();
@@ -1024,6 +1027,7 @@ TQUiState TQMainWindowController::uiState() const
             s.canBack = e->canBack();
             s.canNext = e->canNext();
             s.hasParent = e->hasParent();
+            s.fileCommandRunning = e->fileCommandRunning();
             s.pasteAliasMatches = e->canPasteAlias();
         } else {
             s.listMode = pane->isListViewMode();
@@ -1089,12 +1093,28 @@ void TQMainWindowController::quitSoftware()
 
 void TQMainWindowController::rejectDeviceAndQuitSoftware()
 {
-    if (m_quitting)
+    if (m_ejecting || m_quitting)
         return;
     QPointer<TQMainWindowController> self(this);
     TQOpenedDocuments::instance()->beforeQuit(this, [self] {
-        if (self && TQApp::ejectDeviceToQuit())
-            self->finishAndTerminate();
+        if (self)
+            self->ejectAndQuit();
+    });
+}
+
+void TQMainWindowController::ejectAndQuit()
+{
+    if (m_ejecting || m_quitting)
+        return;
+    // velmorad may take minutes to unmount a busy disk: the window goes on
+    // meanwhile, with this entry off until the answer.
+    m_ejecting = true;
+    validateAll();
+    TQTasks::run(this, [] { return TQApp::ejectDevice(); }, [this](const TQApp::EjectResult &result) {
+        m_ejecting = false;
+        validateAll();
+        if (TQApp::ejectAnswered(result))
+            finishAndTerminate();
     });
 }
 

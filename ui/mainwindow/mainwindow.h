@@ -175,4 +175,6 @@ private:
     int m_iconSize = 32;
     bool m_loaded = false;
     bool m_quitting = false;
+    bool m_ejecting = false; // velmorad has been asked to eject the device
+    void ejectAndQuit();
 };

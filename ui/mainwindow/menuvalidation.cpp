@@ -42,7 +42,7 @@ bool TQMenuValidation::validateApp(TQAction a, const TQUiState &s)
     case TQAction::AboutVelmora:
         return !s.connecting && s.initialized;
     case TQAction::RejectDeviceAndQuitSoftware:
-        return s.initialized && s.softType == TQSoftType::Server;
+        return s.initialized && s.softType == TQSoftType::Server && !s.ejecting;
     case TQAction::QuitSoftware:
         return s.initialized;
     default:
@@ -53,18 +53,22 @@ bool TQMenuValidation::validateApp(TQAction a, const TQUiState &s)
 bool TQMenuValidation::validateFile(TQAction a, const TQUiState &s)
 {
     const bool acted = s.focusedPane && s.itemActedOn;
+    // The commands that change the pane's folder (or ask about an item)
+    // wait for the answer of the one under way.
+    const bool free = !s.fileCommandRunning;
     switch (a) {
     case TQAction::CreateNewFolder:
-        return s.focusedPane && !s.paneDisabled;
+        return s.focusedPane && !s.paneDisabled && free;
     case TQAction::CreateNewBox:
         return s.softType == TQSoftType::Server;
     case TQAction::Rename:
-        return acted && s.listMode;
+        return acted && s.listMode && free;
     case TQAction::CreateNewAlias:
-    case TQAction::Open:
-    case TQAction::OpenByApplication:
     case TQAction::MoveToTrush:
     case TQAction::GetInfo:
+        return acted && free;
+    case TQAction::Open:
+    case TQAction::OpenByApplication:
         return acted;
     default:
         return true;
@@ -84,7 +88,7 @@ bool TQMenuValidation::validateEdit(TQAction a, const TQUiState &s)
     case TQAction::Paste:
         return s.textEditing || (s.focusedPane && s.pasteboardHasFiles);
     case TQAction::PasteAlias:
-        return s.focusedPane && s.pasteAliasMatches;
+        return s.focusedPane && s.pasteAliasMatches && !s.fileCommandRunning;
     case TQAction::SelectAll:
     case TQAction::SwitchSelection:
         return s.textEditing || (s.focusedPane && !s.paneDisabled);

@@ -42,6 +42,8 @@ struct TQUiState
     bool canNext = false;
     bool canBack = false;
     bool hasParent = false;
+    bool fileCommandRunning = false; // the pane's new folder, alias, rename, delete or info is under way
+    bool ejecting = false;           // "remove the device and quit" waits for the device's answer
 
     bool textEditing = false;        // a text field has the keyboard focus
     bool pasteboardHasFiles = false; // file names or our own item records

@@ -1,5 +1,7 @@
 #include "ui/messages/deliverywindow.h"
 
+#include "ui/controls/tasks.h"
+
 #include "core/exception.h"
 #include "core/globaldata.h"
 #include "core/log.h"
@@ -95,11 +97,9 @@ TQDeliveryWindow::TQDeliveryWindow(QWidget *parent) : QWidget(parent, Qt::Window
     reload();
 }
 
-TQDeliveryWindow::~TQDeliveryWindow()
-{
-    if (m_retry.joinable())
-        TQMainThread::join(m_retry);
-}
+// A retry still under way goes on (the deliveries are the ledger's); its
+// answer is dropped with the window.
+TQDeliveryWindow::~TQDeliveryWindow() = default;
 
 TQDeliveryWindow *TQDeliveryWindow::showShared()
 {
@@ -179,30 +179,29 @@ void TQDeliveryWindow::reload()
 
 void TQDeliveryWindow::retrySelected()
 {
-    if (m_retrying.exchange(true))
+    if (m_retrying)
         return;
-    if (m_retry.joinable())
-        m_retry.join(); // the last one has ended: m_retrying was false
+    m_retrying = true;
     const QModelIndex current = m_view->currentIndex();
     std::optional<qint64> entry;
     if (current.isValid())
         entry = (current.parent().isValid() ? current.parent() : current).siblingAtColumn(0).data(OutboxIdRole).toLongLong();
     m_retryButton->setEnabled(false);
-    QPointer<TQDeliveryWindow> self(this);
-    m_retry = std::thread([self, entry, this] {
-        int delivered = 0;
-        try {
-            delivered = TQDeliveryLedger::retryFailed(entry) + TQDeliveryLedger::retryWaiting();
-        } catch (const TQException &e) {
-            TQLog::error(QStringLiteral("delivery retry: %1").arg(e.reason()));
-        }
-        m_retrying = false;
-        TQMainThread::post([self, delivered] {
-            if (!self)
-                return;
-            self->m_retryButton->setEnabled(true);
-            self->reload();
-            Q_EMIT self->retryFinished(delivered);
+    TQTasks::run(
+        this,
+        [entry] {
+            int delivered = 0;
+            try {
+                delivered = TQDeliveryLedger::retryFailed(entry) + TQDeliveryLedger::retryWaiting();
+            } catch (const TQException &e) {
+                TQLog::error(QStringLiteral("delivery retry: %1").arg(e.reason()));
+            }
+            return delivered;
+        },
+        [this](int delivered) {
+            m_retrying = false;
+            m_retryButton->setEnabled(true);
+            reload();
+            Q_EMIT retryFinished(delivered);
         });
-    });
 }

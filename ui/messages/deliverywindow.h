@@ -2,8 +2,6 @@
 
 #include <QStandardItemModel>
 #include <QWidget>
-#include <atomic>
-#include <thread>
 
 class QLabel;
 class QPushButton;
@@ -42,6 +40,5 @@ private:
     QTreeView *m_view;
     QLabel *m_summary;
     QPushButton *m_retryButton;
-    std::thread m_retry;
-    std::atomic<bool> m_retrying{false};
+    bool m_retrying = false; // a retry is under way off the window thread
 };

@@ -1,5 +1,7 @@
 #include "ui/messages/memberselectionwindow.h"
 
+#include "core/wait.h"
+
 #include "core/memberinfo.h"
 #include "core/translation.h"
 #include "members/membermanager.h"
@@ -9,13 +11,12 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTableView>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
 // The search waits this long first, so that members that have just come
 // up answer it.
-constexpr int SearchPauseMs = 1000;
+constexpr std::chrono::milliseconds SearchPause{1000};
 } // namespace
 
 TQMemberSelectionWindow::TQMemberSelectionWindow(const QString &objectName, const QString &title, QWidget *parent)
@@ -67,8 +68,9 @@ void TQMemberSelectionWindow::refreshView()
 
 void TQMemberSelectionWindow::searchMember()
 {
-    QThread::msleep(SearchPauseMs);
-    TQMemberManager::getAllZuvoMembers();
+    // Scaled, and over at once when the application ends.
+    if (TQWait::sleep(SearchPause))
+        TQMemberManager::getAllZuvoMembers();
 }
 
 void TQMemberSelectionWindow::dialogOK()

@@ -1,5 +1,7 @@
 #include "ui/messages/messagewindow.h"
 
+#include "ui/controls/tasks.h"
+
 #include "core/chatmsgmanager.h"
 #include "core/exception.h"
 #include "core/alert.h"
@@ -104,10 +106,9 @@ TQVelmoraMessageWindowController::TQVelmoraMessageWindowController(const MemberL
 
 TQVelmoraMessageWindowController::~TQVelmoraMessageWindowController()
 {
-    // A sending still running ends at its next pause once the run is
-    // finishing; its result comes to a window that is gone and is dropped.
-    if (m_sendThread.joinable())
-        TQMainThread::join(m_sendThread);
+    // A sending still running goes on (the message is kept in the store
+    // whoever waits); its result comes to a window that is gone and is
+    // dropped.
     forget();
 }
 
@@ -212,22 +213,21 @@ void TQVelmoraMessageWindowController::sendMessage()
     m_inputTextField->setReadOnly(true);
     const QString text = m_inputTextField->text();
     const MemberList members = m_targetMemberList;
-    if (m_sendThread.joinable())
-        m_sendThread.join(); // the last one has ended: it reported its result
-    QPointer<TQVelmoraMessageWindowController> self(this);
-    m_sendThread = std::thread([self, members, text] {
-        TQChatSender::Outcome outcome;
-        try {
-            outcome = TQChatSender::send(members, text);
-        } catch (const TQException &e) {
-            TQLog::error(QStringLiteral("message not kept: %1").arg(e.reason()));
-            TQAlert::error(QStringLiteral("エラー"), e.reasonText(), QStringLiteral("OK"));
-        }
-        TQMainThread::post([self, outcome] {
-            if (self)
-                self->sendingDone(int(outcome.result), outcome.members, outcome.message);
+    TQTasks::run(
+        this,
+        [members, text] {
+            TQChatSender::Outcome outcome;
+            try {
+                outcome = TQChatSender::send(members, text);
+            } catch (const TQException &e) {
+                TQLog::error(QStringLiteral("message not kept: %1").arg(e.reason()));
+                TQAlert::error(QStringLiteral("エラー"), e.reasonText(), QStringLiteral("OK"));
+            }
+            return outcome;
+        },
+        [this](const TQChatSender::Outcome &outcome) {
+            sendingDone(int(outcome.result), outcome.members, outcome.message);
         });
-    });
 }
 
 void TQVelmoraMessageWindowController::sendingDone(int result, const MemberList &members, const TQChatMsg &msg)

@@ -97,7 +97,6 @@ private:
     QPushButton *m_selectButton;
     QPushButton *m_historyButton;
     QPushButton *m_deliveryButton;
-    std::thread m_sendThread;
     bool m_sending = false;
     std::optional<QDateTime> m_first; // the first day shown
     QSet<qint64> m_ownRecords;        // this user's messages shown, by record

@@ -1,5 +1,6 @@
 #include "ui/search/searchwindow.h"
 
+#include "ui/controls/tasks.h"
 #include "ui/explorer/explorerclipboard.h"
 #include "ui/search/searchresultsmodel.h"
 
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 void TQSearchResultsView::keyPressEvent(QKeyEvent *event)
@@ -138,7 +138,10 @@ void TQSearchWindow::retire(std::unique_ptr<TQMemberSearch> search)
     search->cancel();
     search->moveToThread(nullptr);
     TQMemberSearch *old = search.release();
-    QThreadPool::globalInstance()->start([old] { delete old; });
+    // The run's task pool; once it has ended (the application is going)
+    // the search is let go of here.
+    if (!TQTasks::pool().start([old] { delete old; }, nullptr))
+        delete old;
 }
 
 void TQSearchWindow::startSearch(const QString &text)

@@ -1,5 +1,7 @@
 #include "ui/settings/memberlistwindow.h"
 
+#include "core/wait.h"
+
 #include "core/chatmsgmanager.h"
 #include "core/memberinfo.h"
 #include "members/membermanager.h"
@@ -11,7 +13,6 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTableView>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -66,8 +67,10 @@ void TQMemberListWindowController::refreshView()
     // The search ends with the registry's order, every mark cleared.
     m_picker->search(
         [] {
-            QThread::msleep(1000);
-            TQMemberManager::getAllZuvoMembers();
+            // The pause the search begins with is the core's: scaled, and
+            // over at once when the application ends.
+            if (TQWait::sleep(std::chrono::milliseconds(1000)))
+                TQMemberManager::getAllZuvoMembers();
         },
         &TQMemberManager::findAll);
 }

@@ -1,14 +1,15 @@
 #include "ui/startup/processingwindow.h"
 
-#include "core/mainthread.h"
 #include "runtime/processingwindow.h"
 #include "ui/controls/images.h"
+#include "ui/controls/tasks.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <thread>
+#include <atomic>
+#include <memory>
 
 TQProcessingWindow::TQProcessingWindow(QWidget *parent) : TQModalDialog(parent)
 {
@@ -44,22 +45,22 @@ TQWindowAnswer TQProcessingWindow::run(const std::function<void()> &work)
 {
     m_working = true;
     m_timer->start();
-    QPointer<TQProcessingWindow> self(this);
-    std::thread worker([&work, self] {
-        if (work)
-            work();
-        QMetaObject::invokeMethod(self, [self] {
-            if (!self)
-                return;
-            self->m_working = false;
-            self->m_timer->stop();
-            self->finish(TQWindowAnswer::Ok);
-        }, Qt::QueuedConnection);
-    });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    const TQTask task = TQTasks::run(
+        this,
+        [work, ended] {
+            if (work)
+                work();
+            *ended = true;
+        },
+        [this] {
+            m_working = false;
+            m_timer->stop();
+            finish(TQWindowAnswer::Ok);
+        });
     exec();
-    // The events are served while the work ends, and a question it still
-    // asks is answered as a closed window would (core/mainthread.h): a
-    // plain join would wait for work that waits for this thread.
-    TQMainThread::join(worker);
+    // The modal run also ends when the application does; the work is the
+    // caller's, so it is waited for, with the events served meanwhile.
+    TQTasks::serveEventsUntil(*ended, task);
     return TQWindowAnswer::Ok;
 }
