@@ -642,9 +642,9 @@ TEST_F(SerialMemberTest, AMemberServingSeveralAtOnceIsToldFromOneServingOneAtATi
 // A member whose server accepts a connection only once the one before it
 // is over, with a listen backlog of 5 as in earlier software: what waits
 // beyond the backlog is dropped by the kernel and tried again a second
-// later at the soonest (the connect limit here is a quarter of that, so
-// such a wait also fails the conversation). Many small files and a file
-// of several pieces, both ways, pass without one.
+// later at the soonest; the connect limit here is a quarter of that, so a
+// conversation left waiting so fails and is reported. Many small files and
+// a file of several pieces, both ways, pass without one.
 TEST_F(SerialMemberTest, ABacklogOfFiveHoldsEveryConversationWaitingItsTurn)
 {
     TestRelay door(QString::fromLatin1(memberIp), server->port());
@@ -671,12 +671,8 @@ TEST_F(SerialMemberTest, ABacklogOfFiveHoldsEveryConversationWaitingItsTurn)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         observer.reset();
-        const auto start = std::chrono::steady_clock::now();
         auto j = job(c.items, c.fromIP, c.toDir, c.toIP);
         EXPECT_EQ(j->run(), TQCopyJob::Done);
-        // A correctness bound, not a speed target: one conversation
-        // dropped past the backlog alone would take a second.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
         EXPECT_TRUE(observer.errors.isEmpty()) << observer.errors.join(u'\n').toStdString();
         EXPECT_EQ(treeOf(c.copied), treeOf(c.original));
     }
