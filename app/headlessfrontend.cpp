@@ -46,9 +46,9 @@ TQAlertAnswer TQAppHeadlessFrontEnd::alert(const TQAlertRequest &request)
     return TQAlertAnswer::Default;
 }
 
-void TQAppHeadlessFrontEnd::startupProblem(const QString &text)
+void TQAppHeadlessFrontEnd::startupProblem(const TQText &text)
 {
-    std::fprintf(stderr, "velmora: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "velmora: %s\n", text.shown().toUtf8().constData());
     std::fflush(stderr);
 }
 

@@ -30,7 +30,7 @@ public:
 
     TQAlertAnswer alert(const TQAlertRequest &request) override;
     void setProgressMessage(const QString &text) override;
-    void startupProblem(const QString &text) override;
+    void startupProblem(const TQText &text) override;
     TQWindowAnswer clientSoftStartUp(int &notConfirmThisMessage) override;
     TQWindowAnswer accountSettingOnFirstStartUp(QString &userName) override;
     TQWindowAnswer networkSettingOnFirstStartUp(QString &mynetSsid, QString &mynetPassword) override;

@@ -5,12 +5,16 @@
                                     a connection that starts with b"P"
                                     echoes; one that starts with b"S" is a
                                     stream whose size follows (8 bytes), and
-                                    is answered with one byte at its end
+                                    is answered with one byte at its end;
+                                    one that starts with b"G" and a size
+                                    is sent that many bytes
   wifi_probe.py ping ADDR PORT N    median round trip of N one-byte
                                     exchanges on one connection, in ms
   wifi_probe.py stream ADDR PORT B  B bytes through one connection; MB/s
                                     (10^6 B) from the first byte sent to the
                                     answer after the last
+  wifi_probe.py pull ADDR PORT B    B bytes the other way; MB/s from the
+                                    request to the last byte
 """
 import socket
 import statistics
@@ -50,6 +54,13 @@ def serve_one(c):
                     return
                 left -= n
             c.sendall(b"!")
+        elif kind == b"G":
+            left = struct.unpack("<Q", recv_exactly(c, 8))[0]
+            chunk = b"\0" * (1 << 20)
+            while left > 0:
+                n = min(left, len(chunk))
+                c.sendall(chunk[:n])
+                left -= n
     except (EOFError, OSError):
         pass
     finally:
@@ -103,6 +114,24 @@ def stream(addr, port, size):
     print("%.2f" % (size / elapsed / 1e6))
 
 
+def pull(addr, port, size):
+    size = int(size)
+    s = connect(addr, port)
+    buf = bytearray(1 << 20)
+    view = memoryview(buf)
+    t = time.perf_counter()
+    s.sendall(b"G" + struct.pack("<Q", size))
+    left = size
+    while left > 0:
+        n = s.recv_into(view, min(len(buf), left))
+        if n == 0:
+            raise EOFError
+        left -= n
+    elapsed = time.perf_counter() - t
+    s.close()
+    print("%.2f" % (size / elapsed / 1e6))
+
+
 if __name__ == "__main__":
     mode, args = sys.argv[1], sys.argv[2:]
-    {"serve": serve, "ping": ping, "stream": stream}[mode](*args)
+    {"serve": serve, "ping": ping, "stream": stream, "pull": pull}[mode](*args)

@@ -133,7 +133,7 @@ public:
     // [queued] What is missing for the start-up and what to do about it, in
     // plain words, said just before the start-up's own alert. A window
     // needs no more than the alert; a terminal user gets the cause first.
-    virtual void startupProblem(const QString &text);
+    virtual void startupProblem(const TQText &text);
     // [queued] The splash window closes and the main window comes to the front.
     virtual void closeSplash();
     // [blocking] The client-start notice; notConfirmThisMessage is 1 when "do not show

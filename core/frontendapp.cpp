@@ -5,7 +5,7 @@
 
 #include "core/log.h"
 
-void TQFrontEnd::startupProblem(const QString &text) { TQLog::info(QStringLiteral("start-up: %1").arg(text)); }
+void TQFrontEnd::startupProblem(const TQText &text) { TQLog::info(QStringLiteral("start-up: %1").arg(text.source())); }
 
 void TQFrontEnd::setProgressMessage(const QString &text)
 {

@@ -36,6 +36,8 @@ int TQCopyEndpoint::linkTarget(const QString &, QString &) { return TQError::Fai
 
 TQCopyFetch::~TQCopyFetch() = default;
 
+bool TQCopyFetch::ended(int) { return true; }
+
 namespace {
 
 // A fetch that was over before anyone asked for it.

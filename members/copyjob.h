@@ -15,7 +15,9 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -57,6 +59,12 @@ public:
     // member that serves one connection at a time serves it the moment it
     // is done with the one before.
     static constexpr qint64 AheadSize = 256 * 1024;
+    // Small files asked for ahead finish in any order, while the job takes
+    // them up in its own: no more than the window travel at once, and no
+    // more than ReorderMax wait, arrived or not, for their turn. One file
+    // held up (a handshake that lost a packet) then keeps the others from
+    // moving only once ReorderMax have gone by it.
+    static constexpr int ReorderMax = 32;
 
     // How far the job walks a tree: a tree that goes deeper, has longer
     // paths or more items than this is not copied whole, and the job stops
@@ -212,10 +220,16 @@ private:
         std::atomic<bool> stop{false};
         int code = 0;           // the member's answer that ended it
         bool committed = false; // there whole under the target's name
+        bool finished = false;  // the worker is done (guarded by m_aheadLock)
         std::thread worker;
     };
     void startUploadAhead(qsizetype index);
+    // The calls of one upload ahead, on its worker.
+    static void uploadAhead(UploadAhead &ahead, TQCopyEndpoint &target, const QString &localSource);
     std::unique_ptr<UploadAhead> takeUploadAhead(qsizetype index);
+    // The result of a fetch whose turn it is; while it travels, the files
+    // after it that end make room for more.
+    int awaitFetch(qsizetype index, TQCopyFetch &fetch);
     // The upload's names for a local source: its part and aside names.
     bool planUpload(const Entry &entry, const QString &localSource, Upload &u, quint64 &size, QString &error);
     // True when the listing of the member's folder (asked once per folder,
@@ -335,6 +349,9 @@ private:
     // By folder of the target member: the names there (folded), as listed
     // once or as this job made them; none for a folder that could not be listed.
     QHash<QString, std::optional<QSet<QString>>> m_targetNames;
+    std::mutex m_aheadLock; // the uploads ahead tell their end (made before them, gone after them)
+    std::condition_variable m_aheadWake;
+    quint64 m_uploadEndings = 0; // guarded by m_aheadLock
     std::deque<std::unique_ptr<UploadAhead>> m_uploadAheads; // in the order of their entries
     TQCopyWindow m_uploadWindow; // small files to the target member
     TQCopyWindow m_sendWindow;   // pieces of a large file to the target member

@@ -20,6 +20,10 @@ public:
     virtual int wait() = 0;
     // The bytes that arrived, once wait() has returned.
     virtual quint32 received() const = 0;
+    // Waits at most limitMs for this fetch to end, returning earlier when
+    // another fetch of the same member ends: true once this one has ended
+    // (wait() then returns at once). Base: a fetch that is over when made.
+    virtual bool ended(int limitMs);
 };
 
 // What a copy job needs of one member: list a folder, create and delete

@@ -18,6 +18,10 @@
 
 namespace {
 
+// How long a wait for the fetch whose turn it is lasts at most between two
+// looks at the ones after it (any of them ending ends the wait at once).
+constexpr int LookMs = 50;
+
 QString lastComponent(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -96,7 +100,7 @@ int TQCopyJob::fetchToScratch(qsizetype index, QString &scratch)
     quint64 size = quint64(qMax<qint64>(0, item->fileSizeInt()));
     if (const auto ahead = takeAhead(index)) {
         startAhead(index + 1);
-        const bool whole = ahead->fetch->wait() == 0 && ahead->fetch->received() >= size;
+        const bool whole = awaitFetch(index, *ahead->fetch) == 0 && ahead->fetch->received() >= size;
         weighFile(whole);
         if (whole) {
             scratch = std::exchange(ahead->scratch, QString());
@@ -193,7 +197,7 @@ int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localF
 int TQCopyJob::arrived(qsizetype index, TQCopyFetch &fetch, const QString &localPath, int localFd, bool halfWeight,
                        quint64 &size)
 {
-    const int code = fetch.wait();
+    const int code = awaitFetch(index, fetch);
     const quint64 received = fetch.received();
     if (code == 0 && received >= size) {
         addDone(qint64(halfWeight ? size / 2 : size));
@@ -335,9 +339,14 @@ void TQCopyJob::startAhead(qsizetype index)
         m_fileWindow.concurrentSeen();
         m_fetchWindow.concurrentSeen();
     }
-    // The file whose turn it is counts as one in flight.
+    // The file whose turn it is counts as one in flight; those arrived
+    // wait for their turn beside the ones travelling.
+    int travelling = 0;
+    for (const auto &a : m_aheads)
+        travelling += a->fetch->ended(0) ? 0 : 1;
     qsizetype at = m_aheads.empty() ? index : qMax(index, m_aheads.back()->index + 1);
-    for (; int(m_aheads.size()) < m_fileWindow.size() - 1 && at < m_entries.size(); ++at) {
+    for (; travelling < m_fileWindow.size() - 1 && int(m_aheads.size()) < ReorderMax && at < m_entries.size();
+         ++at) {
         const Entry &e = m_entries[at];
         const qint64 size = e.item->fileSizeInt();
         // Only small files: a request waiting at the member must not wait
@@ -369,6 +378,7 @@ void TQCopyJob::startAhead(qsizetype index)
             fd = ahead->part->fd();
         }
         ahead->fetch = m_sourceMember->startFetch(e.item->fullPath(), path, fd, 0, quint32(size + 1), true);
+        travelling += ahead->fetch->ended(0) ? 0 : 1;
         m_aheads.push_back(std::move(ahead));
     }
 }
@@ -388,6 +398,15 @@ std::unique_ptr<TQCopyJob::Ahead> TQCopyJob::takeAhead(qsizetype index)
         || (!m_targetMember && m_targetFolder->kindOf(ahead->target) != TQCopyTargetFolder::Nothing))
         return {};
     return ahead;
+}
+
+int TQCopyJob::awaitFetch(qsizetype index, TQCopyFetch &fetch)
+{
+    // Each end of another fetch wakes this one; the bound only lets a
+    // cancel be seen.
+    while (!fetch.ended(LookMs))
+        startAhead(index + 1);
+    return fetch.wait();
 }
 
 // One small file fetched whole has arrived, or not: the window of files
@@ -465,7 +484,7 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
             // One that went wrong is fetched once more the ordinary way,
             // which also tells why it fails.
             quint64 size = quint64(qMax<qint64>(0, source->fileSizeInt()));
-            const bool whole = ahead->fetch->wait() == 0 && ahead->fetch->received() >= size;
+            const bool whole = awaitFetch(index, *ahead->fetch) == 0 && ahead->fetch->received() >= size;
             weighFile(whole);
             if (whole) {
                 TQCopyPartFile &part = *ahead->part;

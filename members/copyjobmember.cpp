@@ -268,6 +268,15 @@ public:
         m_wake.wait(locker, [&] { return job.done; });
         return job.code;
     }
+    bool ended(FetchJob &job, int limitMs)
+    {
+        std::unique_lock locker(m_lock);
+        const quint64 endings = m_endings;
+        if (!job.done && limitMs > 0)
+            m_wake.wait_for(locker, std::chrono::milliseconds(limitMs),
+                            [&] { return job.done || m_endings != endings; });
+        return job.done;
+    }
     void abandon(FetchJob &job)
     {
         std::unique_lock locker(m_lock);
@@ -291,6 +300,7 @@ private:
             job->code = code;
             job->received = received;
             job->done = true;
+            ++m_endings;
             std::erase(m_running, job);
         }
         m_wake.notify_all();
@@ -328,6 +338,7 @@ private:
             const bool opened = job->localFd >= 0
                                 && local.open(job->localFd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                                               QFileDevice::DontCloseHandle);
+            command.setAheadWithin(job->mayEndEarly ? job->length - 1 : job->length);
             command.begin(m_ip, m_port, job->memberPath, job->localPath, nullptr, opened ? &local : nullptr,
                           job->offset, job->length);
             finish(job, resultOf(command, job->length, job->mayEndEarly), quint32(command.doneSize()));
@@ -343,6 +354,7 @@ private:
     std::deque<std::shared_ptr<FetchJob>> m_queue;
     std::vector<std::shared_ptr<FetchJob>> m_running;
     int m_idle = 0;
+    quint64 m_endings = 0; // fetches ended so far
     bool m_stop = false;
     std::vector<std::thread> m_threads;
 };
@@ -367,6 +379,7 @@ public:
         return m_fetcher.wait(*m_job);
     }
     quint32 received() const override { return m_job->received; }
+    bool ended(int limitMs) override { return m_fetcher.ended(*m_job, limitMs); }
 
 private:
     TQMemberCopyEndpoint::Fetcher &m_fetcher;
@@ -437,6 +450,10 @@ int TQMemberCopyEndpoint::fetchPiece(const QString &memberPath, const QString &l
         length, progress,
         [&](TQRepliedGetCommand &command) {
             command.watchWith(m_watch.get());
+            // A piece that may end early asks one byte past what the listing
+            // showed, or for what lies beyond it.
+            if (received)
+                command.setAheadWithin(length - 1);
             command.setStopFlag(m_stop);
             command.begin(m_ip, m_port, memberPath, localPath, nullptr, opened ? &local : nullptr, offset, length);
         },

@@ -119,8 +119,17 @@ void TQCopyJob::startUploadAhead(qsizetype index)
         m_uploadWindow.concurrentSeen();
         m_sendWindow.concurrentSeen();
     }
+    // Those done wait for their turn beside the ones still travelling.
+    int travelling = 0;
+    {
+        std::lock_guard locker(m_aheadLock);
+        for (const auto &a : m_uploadAheads)
+            travelling += a->finished ? 0 : 1;
+    }
     qsizetype at = m_uploadAheads.empty() ? index : qMax(index, m_uploadAheads.back()->index + 1);
-    for (; int(m_uploadAheads.size()) < m_uploadWindow.size() - 1 && at < m_entries.size(); ++at) {
+    for (; travelling < m_uploadWindow.size() - 1 && int(m_uploadAheads.size()) < ReorderMax
+           && at < m_entries.size();
+         ++at) {
         const Entry &e = m_entries[at];
         const qint64 listed = e.item->fileSizeInt();
         // Past a folder the targets are not made yet.
@@ -144,26 +153,38 @@ void TQCopyJob::startUploadAhead(qsizetype index)
         UploadAhead *a = ahead.get();
         TQCopyEndpoint *member = m_targetMember.get();
         const QString localSource = e.item->fullPath();
-        a->worker = std::thread([a, member, localSource] {
-            const Upload &up = a->upload;
-            const auto gone = [&](int code) {
-                member->remove(up.partPath, false);
-                a->code = code;
-            };
-            if ((a->code = member->createOver(up.partPath, up.size)) != 0)
-                return;
-            if (a->stop)
-                return gone(TQError::Cancelled);
-            if (const int code = member->sendPiece(localSource, up.partPath, 0, quint32(up.size), {}); code != 0)
-                return gone(code);
-            if (a->stop)
-                return gone(TQError::Cancelled);
-            if (const int code = member->rename(up.partPath, up.name); code != 0)
-                return gone(code);
-            a->committed = true;
+        a->worker = std::thread([this, a, member, localSource] {
+            uploadAhead(*a, *member, localSource);
+            {
+                std::lock_guard locker(m_aheadLock);
+                a->finished = true;
+                ++m_uploadEndings;
+            }
+            m_aheadWake.notify_all();
         });
+        ++travelling;
         m_uploadAheads.push_back(std::move(ahead));
     }
+}
+
+void TQCopyJob::uploadAhead(UploadAhead &a, TQCopyEndpoint &member, const QString &localSource)
+{
+    const Upload &up = a.upload;
+    const auto gone = [&](int code) {
+        member.remove(up.partPath, false);
+        a.code = code;
+    };
+    if ((a.code = member.createOver(up.partPath, up.size)) != 0)
+        return;
+    if (a.stop)
+        return gone(TQError::Cancelled);
+    if (const int code = member.sendPiece(localSource, up.partPath, 0, quint32(up.size), {}); code != 0)
+        return gone(code);
+    if (a.stop)
+        return gone(TQError::Cancelled);
+    if (const int code = member.rename(up.partPath, up.name); code != 0)
+        return gone(code);
+    a.committed = true;
 }
 
 std::unique_ptr<TQCopyJob::UploadAhead> TQCopyJob::takeUploadAhead(qsizetype index)
@@ -174,6 +195,19 @@ std::unique_ptr<TQCopyJob::UploadAhead> TQCopyJob::takeUploadAhead(qsizetype ind
         return {};
     std::unique_ptr<UploadAhead> ahead = std::move(m_uploadAheads.front());
     m_uploadAheads.pop_front();
+    // While it travels, the uploads after it that end make room for more.
+    for (;;) {
+        std::unique_lock locker(m_aheadLock);
+        const quint64 endings = m_uploadEndings;
+        if (ahead->finished)
+            break;
+        m_aheadWake.wait_for(locker, std::chrono::milliseconds(50),
+                             [&] { return ahead->finished || m_uploadEndings != endings; });
+        if (ahead->finished)
+            break;
+        locker.unlock();
+        startUploadAhead(index + 1);
+    }
     if (ahead->worker.joinable())
         ahead->worker.join();
     return ahead;

@@ -7,7 +7,10 @@
 #include "protocol/socketio.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <chrono>
 #include <iterator>
+#include <map>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -144,6 +147,82 @@ void TQCommandBase::begin(const QString &ip, quint32 port)
         m_thread = std::thread([this] { exec(); });
 }
 
+namespace {
+
+// How long handshakes with each member take, smoothed over the connections
+// made (one eighth of each new one, as TCP smooths its round trip).
+class HandshakeTimes
+{
+public:
+    static HandshakeTimes &shared()
+    {
+        static HandshakeTimes times;
+        return times;
+    }
+    // When a second attempt joins a handshake not done yet: a few of this
+    // member's handshakes, so that a lost SYN (or SYN-ACK), which the
+    // kernel sends again only after a second, costs a few round trips.
+    std::chrono::microseconds raceAfter(const QString &ip)
+    {
+        std::lock_guard locker(m_lock);
+        const auto it = m_smoothed.find(ip);
+        if (it == m_smoothed.end())
+            return RaceUnknown;
+        return std::clamp(it->second * RaceFactor, RaceMin, RaceMax);
+    }
+    void measured(const QString &ip, std::chrono::microseconds took)
+    {
+        std::lock_guard locker(m_lock);
+        const auto [it, added] = m_smoothed.try_emplace(ip, took);
+        if (!added)
+            it->second += (took - it->second) / 8;
+        if (m_smoothed.size() > 4096) // one entry per member; a bound all the same
+            m_smoothed.clear();
+    }
+
+    static constexpr int RaceFactor = 4;
+    static constexpr std::chrono::microseconds RaceMin{15000};
+    static constexpr std::chrono::microseconds RaceMax{400000};
+    static constexpr std::chrono::microseconds RaceUnknown{200000};
+
+private:
+    std::mutex m_lock;
+    std::map<QString, std::chrono::microseconds> m_smoothed;
+};
+
+// A socket that starts connecting to addr; -1 when none could be made.
+// done: the attempt ended at once, connected or refused.
+int startConnect(const sockaddr_in &addr, bool &done)
+{
+    done = false;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (!bindSource(fd) || !setBlocking(fd, false)) {
+        ::close(fd);
+        return -1;
+    }
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+    // Done at once, well or refused: the conversation tells which (a
+    // refused one fails at its first send, error 2).
+    done = rc == 0 || (errno != EINPROGRESS && errno != EINTR);
+    return fd;
+}
+
+// Closes an attempt that lost its race with a reset, not an orderly close:
+// a member that accepted it reads an error at once rather than waiting
+// for a request that never comes.
+void dropAttempt(int fd)
+{
+    if (fd < 0)
+        return;
+    const linger now{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(fd);
+}
+
+} // namespace
+
 bool TQCommandBase::connect()
 {
     sockaddr_in addr{};
@@ -153,24 +232,72 @@ bool TQCommandBase::connect()
         TQLog::error(QStringLiteral("bad member address. ip=%1 port=%2").arg(m_szIP, QString::number(m_uPort)));
         return false;
     }
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto limit = start + std::chrono::milliseconds(connectTimeoutMs());
+    bool done = false;
+    int fd = startConnect(addr, done);
+    auto began = start; // when the attempt that fd is began
     if (fd < 0)
         return false;
     {
         std::lock_guard locker(m_sockLock);
         sock = fd;
     }
-    if (!bindSource(fd) || !setBlocking(fd, false)) {
-        closeSocket();
-        return false;
+    if (!done) {
+        // The first attempt alone for a few handshakes' time, then a second
+        // one beside it; the first to complete is the connection.
+        const auto raceAt = std::min(limit, start + HandshakeTimes::shared().raceAfter(m_szIP));
+        const auto msUntil = [](Clock::time_point t) {
+            return int(std::max<Clock::rep>(0, std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count()));
+        };
+        done = waitConnected(fd, msUntil(raceAt));
+        int second = -1;
+        Clock::time_point secondStart = start;
+        if (!done && Clock::now() < limit) {
+            bool secondDone = false;
+            secondStart = Clock::now();
+            second = startConnect(addr, secondDone);
+            if (second >= 0)
+                TQLog::debug(QStringLiteral("connect raced. ip=%1").arg(m_szIP));
+            if (secondDone) {
+                std::swap(fd, second);
+                std::swap(began, secondStart);
+                done = true;
+            }
+        }
+        while (!done) {
+            pollfd p[2] = {{fd, POLLOUT, 0}, {second, POLLOUT, 0}};
+            const int n = ::poll(p, second >= 0 ? 2 : 1, msUntil(limit));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            // The first attempt wins a tie: it began first.
+            if (!(p[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+                std::swap(fd, second);
+                std::swap(began, secondStart);
+            }
+            done = true;
+        }
+        {
+            std::lock_guard locker(m_sockLock);
+            sock = fd;
+        }
+        dropAttempt(second);
+        if (!done) {
+            TQLog::debug(QStringLiteral("connect timeout. ip=%1").arg(m_szIP));
+            closeSocket();
+            return false;
+        }
     }
-    const int rc = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    if (rc != 0 && errno != EINPROGRESS && errno != EINTR) {
-        // Refused at once: the conversation fails at its first send (error 2).
-    } else if (rc != 0 && !waitConnected(fd, connectTimeoutMs())) {
-        TQLog::debug(QStringLiteral("connect timeout. ip=%1").arg(m_szIP));
-        closeSocket();
-        return false;
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error != 0) {
+        TQLog::debug(QStringLiteral("connect error. ip=%1 errno=%2").arg(m_szIP, QString::number(error)));
+    } else {
+        HandshakeTimes::shared().measured(m_szIP,
+                                          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began));
     }
     TQSocketIO::setNoDelay(fd); // only a matter of speed
     if (!setBlocking(fd, true) || !TQSocketIO::setReceiveTimeout(fd, socketTimeoutMs())
@@ -178,10 +305,6 @@ bool TQCommandBase::connect()
         closeSocket();
         return false;
     }
-    int error = 0;
-    socklen_t len = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error != 0)
-        TQLog::debug(QStringLiteral("connect error. ip=%1 errno=%2").arg(m_szIP, QString::number(error)));
     return true;
 }
 
@@ -192,17 +315,38 @@ void TQCommandBase::exec()
         TQPacket requestPacket;
         TQPacket responsePacket;
         QByteArray buffer(TQPacket::MaxSize, Qt::Uninitialized);
+        m_unanswered = 0;
         const bool built = doSubJob1(requestPacket);
         type = requestPacket.uCmdType();
         if (built && sendRequest(requestPacket)) {
             for (;;) {
                 if (!readReply(buffer))
                     break;
+                --m_unanswered;
                 responsePacket.fromStream(buffer);
                 if (handleReply(responsePacket, requestPacket) == Step::Stop)
                     break;
-                if (!sendRequest(requestPacket) || requestPacket.uPhaseType() == TQPacket::PhaseFinish)
+                if (requestPacket.uPhaseType() == TQPacket::PhaseFinish) {
+                    // Every request sent ahead has its reply read before the
+                    // finish (a file that shrank ends before the chunks
+                    // asked for), so the member reads the finish where it
+                    // expects it.
+                    while (m_unanswered > 0 && readReply(buffer))
+                        --m_unanswered;
+                    if (m_unanswered == 0)
+                        sendRequest(requestPacket);
                     break;
+                }
+                // A request that went ahead stands for this one.
+                if (m_unanswered == 0 && !sendRequest(requestPacket))
+                    break;
+                // A request sent ahead that does not go out is no failure yet:
+                // the member may have ended the conversation early, and what
+                // it sent before is still to be read. The conversation goes
+                // on with the replies to those that went.
+                TQPacket ahead;
+                while (m_unanswered < MaxInFlight && doSubJobAhead(ahead) && sendRequest(ahead, true)) {
+                }
             }
         }
     } catch (const TQException &e) {
@@ -210,11 +354,12 @@ void TQCommandBase::exec()
     } catch (const std::exception &e) {
         TQLog::error(QStringLiteral("exception at commnad: %1").arg(QString::fromLocal8Bit(e.what())));
     }
+    m_unanswered = 0;
     traceConversation(type);
     end();
 }
 
-bool TQCommandBase::sendRequest(const TQPacket &requestPacket)
+bool TQCommandBase::sendRequest(const TQPacket &requestPacket, bool ahead)
 {
     int fd;
     {
@@ -222,7 +367,11 @@ bool TQCommandBase::sendRequest(const TQPacket &requestPacket)
         fd = sock;
     }
     const bool sent = TQSocketIO::sendPacket(fd, requestPacket);
-    if (!sent) {
+    if (sent) {
+        ++m_unanswered;
+    } else if (ahead) {
+        TQLog::debug(QStringLiteral("request ahead not sent. ip=%1 cmd=%2").arg(m_szIP, QString::number(commandType)));
+    } else {
         TQLog::error(QStringLiteral("socket send error:fromIP=%1 cmd=%2").arg(m_szIP, QString::number(commandType)));
         m_lastError = TQError::SendFailed;
     }
@@ -291,6 +440,8 @@ bool TQCommandBase::doSubJob1(TQPacket &requestPacket) { return true; }
 bool TQCommandBase::doSubJob2(const TQPacket &, TQPacket &) { return true; }
 
 bool TQCommandBase::doSubJob3(const TQPacket &, TQPacket &) { return true; }
+
+bool TQCommandBase::doSubJobAhead(TQPacket &) { return false; }
 
 bool TQCommandBase::doSubJob4(const TQPacket &responsePacket, TQPacket &requestPacket)
 {

@@ -52,6 +52,14 @@ public:
     // An error reply: its code byte (1 when the payload is not exactly one
     // byte) becomes lastError, and the next request is the finish packet.
     virtual bool doSubJob4(const TQPacket &responsePacket, TQPacket &requestPacket);
+    // One more request sent before the replies to those in flight have
+    // come: a subclass offers one only where it knows that many more
+    // replies are still to come (the chunks of a piece or of a listing
+    // once its size is known); false, the base: none now. The member still
+    // reads and answers one request after the other, and sees the same
+    // packets in the same order as from a caller that waits for each
+    // reply; only the wait between them goes.
+    virtual bool doSubJobAhead(TQPacket &requestPacket);
     virtual void end();
     virtual bool readData(char *buffer, qsizetype length, const std::atomic<bool> *cancel);
     // The same command once more on a new connection.
@@ -84,7 +92,18 @@ public:
     void setTotalTimeLimit(int ms) { m_totalLimitMs = ms; }
     int totalTimeLimit() const { return m_totalLimitMs; }
 
+    // Requests in flight at most: enough for a 64 KiB chunk to be on its
+    // way for every round trip the link takes to fill (300 Mbit/s at 5 ms
+    // holds some 190 KiB), few enough that a member's replies never wait
+    // long in this side's receive buffer.
+    static constexpr int MaxInFlight = 8;
+
 protected:
+    // Requests sent whose replies have not been read yet. Inside doSubJob2
+    // the reply being handled no longer counts: a subclass that builds its
+    // next request there leaves it alone while this is not 0 (a request
+    // sent ahead stands for it, and nothing is sent).
+    int requestsUnanswered() const { return m_unanswered; }
     // Cancels a running conversation, wakes its pending receive and joins it.
     void stopConversation();
     static void makeFinishPacket(TQPacket &requestPacket);
@@ -99,7 +118,9 @@ protected:
 
 private:
     enum class Step { Next, Stop };
-    bool sendRequest(const TQPacket &requestPacket);
+    // ahead: a request sent before the replies to those in flight, whose
+    // failure is left to the reads that follow.
+    bool sendRequest(const TQPacket &requestPacket, bool ahead = false);
     bool readReply(QByteArray &buffer);
     Step handleReply(const TQPacket &responsePacket, TQPacket &requestPacket);
     void closeSocket();
@@ -113,6 +134,7 @@ private:
     std::atomic<int> m_lastError{0};
     std::atomic<bool> m_refused{false};
     std::atomic<bool> m_isEnd{false};
+    int m_unanswered = 0; // conversation thread only
     int m_totalLimitMs = 0;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     std::thread m_thread;

@@ -218,12 +218,11 @@ bool TQApp::runSequence()
     if (!TQServerProxy::sharedManager()->isServerRunning()) {
         TQLog::error(QStringLiteral("Server is not running."));
         const QString bus = TQConfig::string(TQConfig::DaemonBus, QStringLiteral("system"));
-        const QString hint = bus == QLatin1String("system")
-            ? QStringLiteral("the data-sharing service velmorad does not answer on the system bus; start it with "
-                             "\"sudo systemctl start velmorad\" (and be in the group " VELMORA_GROUP "), or run "
-                             "\"velmorad --session\" and start velmora with --daemon-bus session")
-            : QStringLiteral("the data-sharing service velmorad does not answer on the bus %1; start "
-                             "\"velmorad --bus %1\" (or --session) first").arg(bus);
+        const TQText hint = bus == QLatin1String("system")
+            ? TQText(QT_TRANSLATE_NOOP("core", "データ共有サービス velmorad がシステムバスで応答しません。\"sudo systemctl start velmorad\" で起動するか（%1 グループに入っている必要があります）、\"velmorad --session\" を動かして velmora を --daemon-bus session で起動してください"))
+                  .arg(QStringLiteral(VELMORA_GROUP))
+            : TQText(QT_TRANSLATE_NOOP("core", "データ共有サービス velmorad がバス %1 で応答しません。先に \"velmorad --bus %1\"（または --session）を起動してください"))
+                  .arg(bus);
         onFrontEnd([hint](TQFrontEnd *f) { f->startupProblem(hint); });
         showFailure(1);
         return false;
@@ -245,10 +244,8 @@ bool TQApp::runSequence()
     if (!server && !TQWlanApi::isWlanSupported() && TQWlanApi::isFacilityMissing()) {
         // Not the device switched off: the program that runs Wi-Fi is absent.
         onFrontEnd([](TQFrontEnd *f) {
-            f->startupProblem(QStringLiteral(
-                "no Velmora device is attached, so this computer would join a device's network as the client "
-                "software, but NetworkManager (which runs its Wi-Fi) is not running; start it with "
-                "\"sudo systemctl start NetworkManager\", or attach the device"));
+            f->startupProblem(QT_TRANSLATE_NOOP(
+                "core", "ヴェルモラ本体がつながっていないため、このコンピュータはクライアントソフトとして本体のネットワークに加わりますが、その無線LANを動かす NetworkManager が起動していません。\"sudo systemctl start NetworkManager\" で起動するか、本体をつないでください"));
         });
         TQAlert::error(QT_TRANSLATE_NOOP("core", "エラー"), QT_TRANSLATE_NOOP("core", "NetworkManager が起動していません。"), QStringLiteral("OK"), {}, {},
                        QT_TRANSLATE_NOOP("core", "無線LANを使うには NetworkManager を起動してから、アプリを起動してください。"));
@@ -256,10 +253,8 @@ bool TQApp::runSequence()
     }
     if (!server && !TQWlanApi::isWlanSupported()) {
         onFrontEnd([](TQFrontEnd *f) {
-            f->startupProblem(QStringLiteral(
-                "no Velmora device is attached, so this computer would join a device's network as the client "
-                "software, but no Wi-Fi interface is usable (NetworkManager with a Wi-Fi device); attach the "
-                "device, or turn Wi-Fi on"));
+            f->startupProblem(QT_TRANSLATE_NOOP(
+                "core", "ヴェルモラ本体がつながっていないため、このコンピュータはクライアントソフトとして本体のネットワークに加わりますが、使える無線LANのインターフェース（NetworkManager と無線LAN機器）がありません。本体をつなぐか、無線LANをオンにしてください"));
         });
         showFailure(3);
         return false;

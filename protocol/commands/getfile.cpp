@@ -19,6 +19,8 @@ bool TQGetFileCommand::doSubJob1(TQPacket &request)
 {
     m_pFileData.clear();
     m_pFileData.reserve(qsizetype(qMin<quint64>(m_uSize, TQFileHandlerBase::MaxPieceSize)));
+    m_bAccepted = false;
+    m_uChunkReplies = 0;
     const TQPieceRequest r{m_uBegin, quint32(m_uSize), ~quint64(0), TQPayload::toWirePath(m_sSrcFile)};
     setRequest(request, TQPacket::PhaseStart, r.encode());
     return true;
@@ -46,7 +48,22 @@ bool TQGetFileCommand::collect(QByteArrayView chunk)
 
 bool TQGetFileCommand::doSubJob2(const TQPacket &response, TQPacket &request)
 {
+    if (m_bAccepted)
+        ++m_uChunkReplies;
+    m_bAccepted = true;
     if (!collect(payloadOf(response)))
+        return false;
+    setRequest(request, TQPacket::PhaseContinue);
+    return true;
+}
+
+bool TQGetFileCommand::doSubJobAhead(TQPacket &request)
+{
+    // The member sends the piece in chunks of MaxDataSize, the last (or an
+    // empty piece) with phase 3.
+    const quint64 known = qMin(m_uSize, m_uAheadWithin);
+    const quint64 chunks = qMax<quint64>(1, (known + TQPacket::MaxDataSize - 1) / TQPacket::MaxDataSize);
+    if (!m_bAccepted || m_uChunkReplies + quint64(requestsUnanswered()) >= chunks)
         return false;
     setRequest(request, TQPacket::PhaseContinue);
     return true;
@@ -80,6 +97,7 @@ bool TQGetFileCommand::writePiece()
 
 bool TQGetFileCommand::doSubJob3(const TQPacket &response, TQPacket &request)
 {
+    ++m_uChunkReplies;
     if (!collect(payloadOf(response)))
         return false;
     if (!writePiece())

@@ -16,12 +16,18 @@ void TQGetFileListCommand::begin(const QString &ip, quint32 port, quint8 uType, 
     m_pData.clear();
     m_uDataLen = 0;
     m_bGotTotal = false;
+    m_uChunkReplies = 0;
     m_fileList.reset();
     TQCommandBase::begin(ip, port);
 }
 
 bool TQGetFileListCommand::doSubJob1(TQPacket &request)
 {
+    // Also where redo() asks once more.
+    m_pData.clear();
+    m_uDataLen = 0;
+    m_bGotTotal = false;
+    m_uChunkReplies = 0;
     setRequest(request, TQPacket::PhaseStart, TQFileListRequest{m_uType, TQPayload::toWirePath(m_sDirName)}.encode());
     return true;
 }
@@ -51,14 +57,27 @@ bool TQGetFileListCommand::doSubJob2(const TQPacket &response, TQPacket &request
         // sends little costs little.
         m_pData.reserve(qsizetype(qMin<quint64>(m_uDataLen, 4u * 1024 * 1024)));
     } else {
+        ++m_uChunkReplies;
         append(p);
     }
     setRequest(request, TQPacket::PhaseContinue);
     return true;
 }
 
+bool TQGetFileListCommand::doSubJobAhead(TQPacket &request)
+{
+    // The document comes in chunks of MaxDataSize, the last (or an empty
+    // document) with phase 3.
+    const quint64 chunks = qMax<quint64>(1, (m_uDataLen + TQPacket::MaxDataSize - 1) / TQPacket::MaxDataSize);
+    if (!m_bGotTotal || m_uChunkReplies + quint64(requestsUnanswered()) >= chunks)
+        return false;
+    setRequest(request, TQPacket::PhaseContinue);
+    return true;
+}
+
 bool TQGetFileListCommand::doSubJob3(const TQPacket &response, TQPacket &request)
 {
+    ++m_uChunkReplies;
     append(payloadOf(response));
     makeFinishPacket(request);
     m_fileList = parseFilelist(TQPayload::readText(m_pData), m_sDirName, m_szIP);

@@ -38,6 +38,8 @@ protected:
     bool doSubJob1(TQPacket &request) override;
     bool doSubJob2(const TQPacket &response, TQPacket &request) override;
     bool doSubJob3(const TQPacket &response, TQPacket &request) override;
+    // Once the size is known, as many phase-2 requests as chunks are to come.
+    bool doSubJobAhead(TQPacket &request) override;
 
 private:
     void append(QByteArrayView chunk);
@@ -47,6 +49,7 @@ private:
     QString m_sDirName;
     quint64 m_uDataLen = 0;
     bool m_bGotTotal = false;
+    quint64 m_uChunkReplies = 0;
     std::optional<TQFileSystemItemList> m_fileList;
 };
 

@@ -89,13 +89,29 @@ bool TQPutFileCommand::doSubJob1(TQPacket &request)
     return true;
 }
 
-bool TQPutFileCommand::doSubJob2(const TQPacket &, TQPacket &request)
+void TQPutFileCommand::nextChunk(TQPacket &request)
 {
     const quint64 n = qMin<quint64>(TQPacket::MaxDataSize, m_uSize - qMin(m_uPos, m_uSize));
     setRequest(request, TQPacket::PhaseContinue,
                QByteArray::fromRawData(m_pFileData.constData() + m_uPos, qsizetype(n)));
     m_uPos += n;
     m_uDoneSize += n;
+}
+
+bool TQPutFileCommand::doSubJob2(const TQPacket &, TQPacket &request)
+{
+    // While chunks sent ahead are unanswered, this reply acknowledges one
+    // of them, and the next to go is not this one's to send.
+    if (requestsUnanswered() == 0)
+        nextChunk(request);
+    return true;
+}
+
+bool TQPutFileCommand::doSubJobAhead(TQPacket &request)
+{
+    if (m_uPos >= m_uSize)
+        return false;
+    nextChunk(request);
     return true;
 }
 

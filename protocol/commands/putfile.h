@@ -26,9 +26,12 @@ protected:
     bool doSubJob1(TQPacket &request) override;
     bool doSubJob2(const TQPacket &response, TQPacket &request) override;
     bool doSubJob3(const TQPacket &response, TQPacket &request) override;
+    // The chunks of the piece not sent yet, once the member has accepted it.
+    bool doSubJobAhead(TQPacket &request) override;
 
 private:
     bool readPiece();
+    void nextChunk(TQPacket &request);
     void failBeforeStart();
 
     bool m_bDataFromCaller = false;

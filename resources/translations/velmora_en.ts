@@ -2364,6 +2364,22 @@ Send it again?</translation>
             <source>&quot;%1&quot; はメンバーの一覧にある大きさより長く届いたため、コピーできません。</source>
             <translation>&quot;%1&quot; cannot be copied: more arrived than the member listed.</translation>
         </message>
+        <message>
+            <source>データ共有サービス velmorad がシステムバスで応答しません。&quot;sudo systemctl start velmorad&quot; で起動するか（%1 グループに入っている必要があります）、&quot;velmorad --session&quot; を動かして velmora を --daemon-bus session で起動してください</source>
+            <translation>the data-sharing service velmorad does not answer on the system bus; start it with &quot;sudo systemctl start velmorad&quot; (and be in the group %1), or run &quot;velmorad --session&quot; and start velmora with --daemon-bus session</translation>
+        </message>
+        <message>
+            <source>データ共有サービス velmorad がバス %1 で応答しません。先に &quot;velmorad --bus %1&quot;（または --session）を起動してください</source>
+            <translation>the data-sharing service velmorad does not answer on the bus %1; start &quot;velmorad --bus %1&quot; (or --session) first</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ本体がつながっていないため、このコンピュータはクライアントソフトとして本体のネットワークに加わりますが、その無線LANを動かす NetworkManager が起動していません。&quot;sudo systemctl start NetworkManager&quot; で起動するか、本体をつないでください</source>
+            <translation>no Velmora device is attached, so this computer would join a device's network as the client software, but NetworkManager (which runs its Wi-Fi) is not running; start it with &quot;sudo systemctl start NetworkManager&quot;, or attach the device</translation>
+        </message>
+        <message>
+            <source>ヴェルモラ本体がつながっていないため、このコンピュータはクライアントソフトとして本体のネットワークに加わりますが、使える無線LANのインターフェース（NetworkManager と無線LAN機器）がありません。本体をつなぐか、無線LANをオンにしてください</source>
+            <translation>no Velmora device is attached, so this computer would join a device's network as the client software, but no Wi-Fi interface is usable (NetworkManager with a Wi-Fi device); attach the device, or turn Wi-Fi on</translation>
+        </message>
     </context>
     <context>
         <name>velmora-cli</name>
@@ -2438,6 +2454,438 @@ Send it again?</translation>
         <message>
             <source>%1、%2 を %3 秒で（%4）</source>
             <translation>%1, %2 in %3 s (%4)</translation>
+        </message>
+        <message>
+            <source>velmora-cli: %1 には値が要ります</source>
+            <translation>velmora-cli: %1 needs a value</translation>
+        </message>
+        <message>
+            <source>velmora-cli: %1 というオプションはありません（velmora-cli --help を見てください）</source>
+            <translation>velmora-cli: unknown option %1 (see velmora-cli --help)</translation>
+        </message>
+        <message>
+            <source>使いかた：velmora-cli %1</source>
+            <translation>usage: velmora-cli %1</translation>
+        </message>
+        <message>
+            <source>velmora-cli: %1 というコマンドはありません（velmora-cli --help を見てください）</source>
+            <translation>velmora-cli: unknown command %1 (see velmora-cli --help)</translation>
+        </message>
+        <message>
+            <source>%1 には値が要ります</source>
+            <translation>%1 needs a value</translation>
+        </message>
+        <message>
+            <source>%1 というオプションはありません</source>
+            <translation>unknown option %1</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: %2 は MEMBER:PATH の形ではありません</source>
+            <translation>velmora-cli %1: %2 is not MEMBER:PATH</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: 引数の数が違います（velmora-cli %1 --help を見てください）</source>
+            <translation>velmora-cli %1: wrong number of arguments (see velmora-cli %1 --help)</translation>
+        </message>
+        <message>
+            <source>velmora-cli members: %1 は ADDRESS か ADDRESS:PORT の形ではありません</source>
+            <translation>velmora-cli members: %1 is not ADDRESS or ADDRESS:PORT</translation>
+        </message>
+        <message>
+            <source>velmora-cli members: %1 の機器が HTTP で応答しません</source>
+            <translation>velmora-cli members: the device at %1 does not answer over HTTP</translation>
+        </message>
+        <message>
+            <source>velmora-cli members: %1 の機器が HTTP %2 を返しました</source>
+            <translation>velmora-cli members: the device at %1 answered HTTP %2</translation>
+        </message>
+        <message>
+            <source>velmora-cli members: %1 の機器は応答するメンバーを知りません</source>
+            <translation>velmora-cli members: the device at %1 knows of no member that answers</translation>
+        </message>
+        <message>
+            <source>%1	応答なし	%2</source>
+            <translation>%1	unreachable	%2</translation>
+        </message>
+        <message>
+            <source>%1	オンライン	%2	%3</source>
+            <translation>%1	online	%2	%3</translation>
+        </message>
+        <message>
+            <source>%1 は %2 秒以内に終わりませんでした</source>
+            <translation>%1 did not finish within %2 s</translation>
+        </message>
+        <message>
+            <source>%1 は接続を受けましたが応答しませんでした</source>
+            <translation>%1 took the connection but did not answer</translation>
+        </message>
+        <message>
+            <source>%1：キャンセルしました</source>
+            <translation>%1: cancelled</translation>
+        </message>
+        <message>
+            <source>velmora-cli find: --all には TEXT をひとつ指定します（velmora-cli find --help を見てください）</source>
+            <translation>velmora-cli find: --all takes one TEXT (see velmora-cli find --help)</translation>
+        </message>
+        <message>
+            <source>velmora-cli find: %1 は ADDRESS か ADDRESS:PORT の形ではありません</source>
+            <translation>velmora-cli find: %1 is not ADDRESS or ADDRESS:PORT</translation>
+        </message>
+        <message>
+            <source>velmora-cli find: %1 の機器は応答するメンバーを知りません</source>
+            <translation>velmora-cli find: the device at %1 knows of no member that answers</translation>
+        </message>
+        <message>
+            <source>velmora-cli find: %2 メンバーのうち %1 メンバーが応答しませんでした。そのファイルは一覧にありません</source>
+            <translation>velmora-cli find: %1 of %2 members did not answer; their files are not listed</translation>
+        </message>
+        <message>
+            <source>（%1 は %2 秒以内に終わりませんでした）</source>
+            <translation> (%1 did not finish within %2 s)</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: メンバーをひとつ指定してください（--help を見てください）</source>
+            <translation>velmora-cli %1: needs one member (see --help)</translation>
+        </message>
+        <message>
+            <source>識別子	%1</source>
+            <translation>id	%1</translation>
+        </message>
+        <message>
+            <source>名前	%1</source>
+            <translation>name	%1</translation>
+        </message>
+        <message>
+            <source>アドレス	%1</source>
+            <translation>address	%1</translation>
+        </message>
+        <message>
+            <source>ソフトウェア	%1</source>
+            <translation>software	%1</translation>
+        </message>
+        <message>
+            <source>サーバー</source>
+            <translation>server</translation>
+        </message>
+        <message>
+            <source>クライアント</source>
+            <translation>client</translation>
+        </message>
+        <message>
+            <source>モバイル</source>
+            <translation>mobile</translation>
+        </message>
+        <message>
+            <source>ディスク容量	%1</source>
+            <translation>disk total	%1</translation>
+        </message>
+        <message>
+            <source>空き容量	%1</source>
+            <translation>disk free	%1</translation>
+        </message>
+        <message>
+            <source>電波の強さ	%1</source>
+            <translation>signal	%1</translation>
+        </message>
+        <message>
+            <source>受信専用ボックス	%1</source>
+            <translation>receive box	%1</translation>
+        </message>
+        <message>
+            <source>容量 %1	使用 %2	空き %3</source>
+            <translation>total %1	used %2	free %3</translation>
+        </message>
+        <message>
+            <source>%1 というボックスはありません</source>
+            <translation>there is no box %1</translation>
+        </message>
+        <message>
+            <source>%1 はすでに使われています</source>
+            <translation>%1 is taken</translation>
+        </message>
+        <message>
+            <source>フォルダー %1 の名前を変えられませんでした：%2</source>
+            <translation>the folder %1 could not be renamed: %2</translation>
+        </message>
+        <message>
+            <source>ボックスの一覧を書き込めませんでした</source>
+            <translation>the catalogue could not be written</translation>
+        </message>
+        <message>
+            <source>%1 というボックスはすでにあります</source>
+            <translation>there is a box %1 already</translation>
+        </message>
+        <message>
+            <source>ボックス %1 を作れませんでした（ログを見てください）</source>
+            <translation>box %1 could not be made (see the log)</translation>
+        </message>
+        <message>
+            <source>velmora-cli boxes: ドライブのフォルダーをひとつ指定してください（--help を見てください）</source>
+            <translation>velmora-cli boxes: needs one drive folder (see --help)</translation>
+        </message>
+        <message>
+            <source>velmora-cli boxes: %1 はフォルダーではありません</source>
+            <translation>velmora-cli boxes: %1 is not a folder</translation>
+        </message>
+        <message>
+            <source>公開</source>
+            <translation>published</translation>
+        </message>
+        <message>
+            <source>非公開</source>
+            <translation>private</translation>
+        </message>
+        <message>
+            <source>velmora-cli members: データ共有サービス（velmorad）が動いていません。経路は設定されません</source>
+            <translation>velmora-cli members: the data-sharing service (velmorad) is not running; no routes are set</translation>
+        </message>
+        <message>
+            <source>velmora-cli members: %1 の機器がパスワードを受け付けませんでした（HTTP 401）。VELMORA_DEVICE_PASSWORD に正しいパスワードを入れてください</source>
+            <translation>velmora-cli members: the device at %1 refused the device password (HTTP 401); give the right one in VELMORA_DEVICE_PASSWORD</translation>
+        </message>
+        <message>
+            <source>velmora-cli members: メンバーを --member ADDRESS で、またはメンバーを知っている機器を --device ADDRESS[:PORT] で指定してください</source>
+            <translation>velmora-cli members: name the members with --member ADDRESS, or the device that knows them with --device ADDRESS[:PORT]</translation>
+        </message>
+        <message>
+            <source>velmora-cli mv: 新しい名前にはパスではなく名前を指定します（ほかの場所へは cp --move で移動します）</source>
+            <translation>velmora-cli mv: the new name is a name, not a path (cp --move moves elsewhere)</translation>
+        </message>
+        <message>
+            <source>velmora-cli ln: エイリアスは元の項目と同じメンバーに作ります</source>
+            <translation>velmora-cli ln: an alias lives on the member of its item</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: --replace と --keep-both は同時に使えません</source>
+            <translation>velmora-cli %1: --replace and --keep-both exclude each other</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: --skip は --replace や --keep-both と同時に使えません</source>
+            <translation>velmora-cli %1: --skip excludes --replace and --keep-both</translation>
+        </message>
+        <message>
+            <source>%1：このパターンには %2 回を超える一覧の取得が要ります</source>
+            <translation>%1: the pattern takes more than %2 listings</translation>
+        </message>
+        <message>
+            <source>%1：当てはまるものがありません</source>
+            <translation>%1: no match</translation>
+        </message>
+        <message>
+            <source>%1 を読めませんでした</source>
+            <translation>%1 could not be read</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: 標準出力：%2</source>
+            <translation>velmora-cli %1: standard output: %2</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: 一時フォルダーを作れません：%2</source>
+            <translation>velmora-cli %1: no staging folder: %2</translation>
+        </message>
+        <message>
+            <source>標準入力：</source>
+            <translation>standard input: </translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: %2 はコピーしましたが、削除できませんでした</source>
+            <translation>velmora-cli %1: %2 was copied but could not be removed</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: %3 では %2 がすでに使われています。新しい名前でのコピーは、元の名前が空いているところでだけ行います</source>
+            <translation>velmora-cli %1: %2 is taken on %3: this copies under a new name only where the source's own name is free</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: &quot;-&quot; で送れるのはファイルひとつです</source>
+            <translation>velmora-cli %1: &quot;-&quot; takes one file</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: %2：フォルダー %3 はありません</source>
+            <translation>velmora-cli %1: %2: the folder %3 does not exist</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: %2：そのフォルダーはありません（新しい名前にできるのはひとつのコピー元だけです）</source>
+            <translation>velmora-cli %1: %2: no such folder (a new name takes one source)</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: %2 はフォルダーです。標準入力にはファイル名が要ります（%2/NAME）</source>
+            <translation>velmora-cli %1: %2 is a folder: standard input needs a file name (%2/NAME)</translation>
+        </message>
+        <message>
+            <source>フォルダーではありません</source>
+            <translation>not a folder</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: %2 はフォルダーです。標準出力に出せるのはファイルだけです</source>
+            <translation>velmora-cli %1: %2 is a folder: only a file goes to standard output</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: コピー元をひとつ以上と、コピー先のフォルダーを指定してください（--help を見てください）</source>
+            <translation>velmora-cli %1: needs at least one source and a target folder (see --help)</translation>
+        </message>
+        <message>
+            <source>velmora-cli %1: &quot;-&quot;（標準入力）はほかのコピー元と一緒には使えません</source>
+            <translation>velmora-cli %1: &quot;-&quot; (standard input) is the only source</translation>
+        </message>
+        <message>
+            <source>velmora-cli get: %1 は MEMBER:PATH の形ではありません</source>
+            <translation>velmora-cli get: %1 is not MEMBER:PATH</translation>
+        </message>
+        <message>
+            <source>velmora-cli get: コピー先はこのコンピュータのフォルダーです</source>
+            <translation>velmora-cli get: the target is a folder on this computer</translation>
+        </message>
+        <message>
+            <source>velmora-cli put: %1 はこのコンピュータのパスではありません</source>
+            <translation>velmora-cli put: %1 is not a path on this computer</translation>
+        </message>
+        <message>
+            <source>velmora-cli put: コピー先は MEMBER:FOLDER の形で指定します</source>
+            <translation>velmora-cli put: the target is MEMBER:FOLDER</translation>
+        </message>
+        <message>
+            <source>velmora-cli multicast: メンバーとファイルを指定してください（--help を見てください）</source>
+            <translation>velmora-cli multicast: needs members and files (see --help)</translation>
+        </message>
+        <message>
+            <source>velmora-cli multicast: %1 はこのコンピュータのファイルではありません</source>
+            <translation>velmora-cli multicast: %1 is not a file on this computer</translation>
+        </message>
+        <message>
+            <source>velmora-cli multicast: %1 ではサーバーソフトウェアが動いていないため、受信専用ボックスがありません</source>
+            <translation>velmora-cli multicast: %1 runs no server software: it has no receive-only box</translation>
+        </message>
+        <message>
+            <source>velmora-cli find: --timeout %1 は秒数（3600 まで）ではありません</source>
+            <translation>velmora-cli find: --timeout %1 is not a number of seconds (up to 3600)</translation>
+        </message>
+        <message>
+            <source>velmora-cli find: メンバーを --member ADDRESS で、またはメンバーを知っている機器を --device ADDRESS[:PORT] で指定してください</source>
+            <translation>velmora-cli find: name the members with --member ADDRESS, or the device that knows them with --device ADDRESS[:PORT]</translation>
+        </message>
+        <message>
+            <source>%1 はメンバーのアドレスでもホスト名でもありません</source>
+            <translation>%1 is not a member's address or host name</translation>
+        </message>
+        <message>
+            <source>%1 というメンバーは見つかりません（%2）</source>
+            <translation>unknown member %1 (%2)</translation>
+        </message>
+        <message>
+            <source>velmora-cli: %1 の保存データを開けません</source>
+            <translation>velmora-cli: the store in %1 cannot be opened</translation>
+        </message>
+        <message>
+            <source>velmora-cli chat: メンバーと本文を指定してください（--help を見てください）</source>
+            <translation>velmora-cli chat: needs members and a text (see --help)</translation>
+        </message>
+        <message>
+            <source>velmora-cli chat: 本文が空なので、何も送りませんでした</source>
+            <translation>velmora-cli chat: the text is blank; nothing sent</translation>
+        </message>
+        <message>
+            <source>velmora-cli chat: --retry には回数を指定します</source>
+            <translation>velmora-cli chat: --retry takes a count</translation>
+        </message>
+        <message>
+            <source>velmora-cli chat: %1 に届きませんでした。何も保存していません</source>
+            <translation>velmora-cli chat: not delivered to %1; nothing kept</translation>
+        </message>
+        <message>
+            <source>velmora-cli chat: 届けましたが、保存できませんでした：%1</source>
+            <translation>velmora-cli chat: delivered, but not kept: %1</translation>
+        </message>
+        <message>
+            <source>velmora-cli messages: 会話のキーはひとつまでです（--help を見てください）</source>
+            <translation>velmora-cli messages: at most one conversation key (see --help)</translation>
+        </message>
+        <message>
+            <source>velmora-cli messages: --day には YYYYMMDD と会話のキーが要ります</source>
+            <translation>velmora-cli messages: --day takes YYYYMMDD and needs a conversation key</translation>
+        </message>
+        <message>
+            <source>velmora-cli messages: --pending には会話のキーを付けません</source>
+            <translation>velmora-cli messages: --pending takes no conversation key</translation>
+        </message>
+        <message>
+            <source>velmora-cli messages: %1 に保存データがありません</source>
+            <translation>velmora-cli messages: no store at %1</translation>
+        </message>
+        <message>
+            <source>velmora-cli messages: %1 の保存データを開けません</source>
+            <translation>velmora-cli messages: the store at %1 cannot be opened</translation>
+        </message>
+        <message>
+            <source>%1 は IPv4 のアドレスではありません</source>
+            <translation>%1 is not an IPv4 address</translation>
+        </message>
+        <message>
+            <source>ポートが使われています（ほかのメンバーかプログラムが待ち受けています）</source>
+            <translation>the port is taken (another member or program listens there)</translation>
+        </message>
+        <message>
+            <source>%1 はこのコンピュータのアドレスではありません</source>
+            <translation>%1 is not an address of this computer</translation>
+        </message>
+        <message>
+            <source>1024 より小さいポートには特権が要ります</source>
+            <translation>ports below 1024 need privileges</translation>
+        </message>
+        <message>
+            <source>ボックスの名前はフォルダー名ひとつで、&quot;/&quot; も &quot;\&quot; も含みません</source>
+            <translation>a box name is one folder name, without &quot;/&quot; or &quot;\&quot;</translation>
+        </message>
+        <message>
+            <source>ボックスの名前は &quot;.&quot; で始まりません（そうしたフォルダーは隠されます）</source>
+            <translation>a box name does not begin with &quot;.&quot; (such folders are hidden)</translation>
+        </message>
+        <message>
+            <source>ボックスの名前に %1 は使えません（ボックスの一覧やほかのメンバーが扱えません）</source>
+            <translation>a box name cannot hold %1 (the catalogue and other members could not carry it)</translation>
+        </message>
+        <message>
+            <source>ボックス %1 を公開できませんでした（ログを見てください）</source>
+            <translation>box %1 could not be published (see the log)</translation>
+        </message>
+        <message>
+            <source>velmora-cli serve: --bind ADDRESS と --drive FOLDER を指定してください（--help を見てください）</source>
+            <translation>velmora-cli serve: needs --bind ADDRESS and --drive FOLDER (see --help)</translation>
+        </message>
+        <message>
+            <source>velmora-cli serve: %1 はフォルダーではありません</source>
+            <translation>velmora-cli serve: %1 is not a folder</translation>
+        </message>
+        <message>
+            <source>velmora-cli serve: ポートが正しくありません</source>
+            <translation>velmora-cli serve: bad port</translation>
+        </message>
+        <message>
+            <source>velmora-cli serve: --color には 0 から 6 を指定します</source>
+            <translation>velmora-cli serve: --color takes 0 to 6</translation>
+        </message>
+        <message>
+            <source>velmora-cli serve: %1:%2 で待ち受けられません：%3</source>
+            <translation>velmora-cli serve: cannot listen on %1:%2: %3</translation>
+        </message>
+        <message>
+            <source>velmora-cli serve: 止まりました</source>
+            <translation>velmora-cli serve: stopped</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; はボックスの名前になりません</source>
+            <translation>&quot;%1&quot; is not a box name</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; はこのソフトウェア自身のフォルダーです</source>
+            <translation>&quot;%1&quot; is the software's own folder</translation>
+        </message>
+        <message>
+            <source>--port %1 はポート番号（1 から 65535）ではありません</source>
+            <translation>--port %1 is not a port (1 to 65535)</translation>
+        </message>
+        <message>
+            <source>--bind %1 は IPv4 のアドレスではありません</source>
+            <translation>--bind %1 is not an IPv4 address</translation>
         </message>
     </context>
 </TS>

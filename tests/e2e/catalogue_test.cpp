@@ -1,6 +1,6 @@
 // velmora --headless speaks the windows' catalogue: its alerts (here the
-// one of a data-sharing service that does not answer) and progress lines
-// are English under an English locale and the Japanese texts under a
+// one of a data-sharing service that does not answer), its line on what to
+// do about it and its progress lines are English under an English locale and the Japanese texts under a
 // Japanese one.
 #include "tests/support/sandbox.h"
 
@@ -18,12 +18,17 @@ TEST_F(HeadlessCatalogueTest, AlertsAndProgressInTheUsersLanguage)
     const struct
     {
         const char *lang;
-        QString alert, progress;
+        QString alert, progress, problem, otherProblem;
     } rows[] = {
         {"en_US.UTF-8", QStringLiteral("critical alert [Error] The Velmora data-sharing service (Velmorad) is not running."),
-         QStringLiteral("Starting Velmora")},
+         QStringLiteral("Starting Velmora"), QStringLiteral("velmora: the data-sharing service velmorad does not answer on the bus unix:path="),
+         QStringLiteral("データ共有サービス")},
+        {"C", QStringLiteral("critical alert [Error] The Velmora data-sharing service (Velmorad) is not running."),
+         QStringLiteral("Starting Velmora"), QStringLiteral("velmora: the data-sharing service velmorad does not answer on the bus unix:path="),
+         QStringLiteral("データ共有サービス")},
         {"ja_JP.UTF-8", QStringLiteral("critical alert [エラー] ヴェルモラのデータ共有サービス（Velmorad）が起動していません。"),
-         QStringLiteral("ヴェルモラの起動中")},
+         QStringLiteral("ヴェルモラの起動中"), QStringLiteral("velmora: データ共有サービス velmorad がバス unix:path="),
+         QStringLiteral("does not answer")},
     };
     for (const auto &r : rows) {
         QProcess p;
@@ -43,6 +48,8 @@ TEST_F(HeadlessCatalogueTest, AlertsAndProgressInTheUsersLanguage)
         EXPECT_NE(p.exitCode(), 0) << r.lang;
         EXPECT_TRUE(err.contains(r.alert)) << r.lang << ": " << err.toStdString();
         EXPECT_TRUE(err.contains(r.progress)) << r.lang << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(r.problem)) << r.lang << ": " << err.toStdString();
+        EXPECT_FALSE(err.contains(r.otherProblem)) << r.lang << ": " << err.toStdString();
     }
 }
 

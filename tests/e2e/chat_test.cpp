@@ -44,7 +44,7 @@ TEST(HeadlessChat, ArrivingMessagesArePrintedWithTheirTextAndKept)
     ASSERT_TRUE(TQE2ENetwork::waitReady(member)) << qPrintable(member.err());
 
     const QString info = cli(net, {QStringLiteral("info"), net.address(0, 100)});
-    const QString id = info.section(QStringLiteral("id\t"), 1).section(u'\n', 0, 0);
+    const QString id = info.section(QStringLiteral("識別子\t"), 1).section(u'\n', 0, 0);
     ASSERT_FALSE(id.isEmpty()) << qPrintable(info);
 
     int code = -1;

@@ -125,11 +125,20 @@ TEST(StartUp, FailureRowsEndTheStartUp)
     auto &noNm = net.startMember(QStringLiteral("nonm"), net.address(0, 5), busNoNm,
                                  {QStringLiteral("--wifi-backend"), QStringLiteral("networkmanager"),
                                   QStringLiteral("--wifi-bus"), busNoNm});
-    const std::pair<const TQE2EProcess *, QString> cases[] = {
-        {&two, rowPlural}, {&none, rowService}, {&wlan, rowWlan}, {&noNm, QStringLiteral("NetworkManager が起動していません。")}};
-    for (const auto &[member, message] : cases) {
+    // The alert's text, and the line that says what to do about it.
+    const struct
+    {
+        const TQE2EProcess *member;
+        QString message, problem;
+    } cases[] = {{&two, rowPlural, QString()},
+                 {&none, rowService, QStringLiteral("データ共有サービス velmorad がバス ")},
+                 {&wlan, rowWlan, QStringLiteral("使える無線LANのインターフェース（NetworkManager と無線LAN機器）がありません")},
+                 {&noNm, QStringLiteral("NetworkManager が起動していません。"),
+                  QStringLiteral("その無線LANを動かす NetworkManager が起動していません")}};
+    for (const auto &[member, message, problem] : cases) {
         EXPECT_EQ(member->waitForExit(), 1) << qPrintable(member->name);
         EXPECT_TRUE(member->err().contains(message)) << qPrintable(member->name) << qPrintable(member->err());
+        EXPECT_TRUE(member->err().contains(problem)) << qPrintable(member->name) << qPrintable(member->err());
         if (member == &noNm)
             EXPECT_FALSE(member->err().contains(rowWlan)) << qPrintable(member->err());
         EXPECT_TRUE(member->out().contains(QStringLiteral("start-up failed"))) << qPrintable(member->name);

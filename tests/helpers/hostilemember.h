@@ -219,9 +219,12 @@ private:
             if (last)
                 break;
         }
+        // Requests sent ahead past the end get an empty last chunk each, as
+        // from any member that answers every request, until the finish.
         quint8 c = 0, phase = 0;
-        QByteArray finish;
-        readPacket(fd, c, phase, finish);
+        QByteArray next;
+        while (readPacket(fd, c, phase, next) && phase == 2)
+            send(fd, packet(cmd, 3));
     }
     void converse(int fd)
     {

@@ -339,9 +339,11 @@ TEST_F(SmallFilesFromMemberTest, MemberGoneMidStreamFailsOnceAndReportsOnlyWhole
     EXPECT_EQ(run(memberItems({"/Box/S"}), ip(), local(), {}), TQCopyJob::Failed);
     EXPECT_EQ(observer.errors.size(), 1);
     EXPECT_TRUE(partFiles().isEmpty());
-    // The file already on its way when the member went may have come whole.
+    // Files fetched ahead of their turn that had come whole when the member
+    // went are still reported (in order); never all of them, never a part.
     ASSERT_GE(observer.done.size(), 4);
-    EXPECT_LE(observer.done.size(), 5);
+    EXPECT_LT(observer.done.size(), 1 + sources.size());
+    EXPECT_EQ(observer.done, (QStringList{"/Box/S"} + sources).mid(0, observer.done.size()));
     for (const QString &done : observer.done.mid(1))
         EXPECT_EQ(readBytes(local("S/" + QFileInfo(done).fileName())), readBytes(onDrive(done)));
     EXPECT_EQ(namesIn(local("S")).size(), observer.done.size() - 1);

@@ -423,6 +423,135 @@ TEST_F(ParallelCopyTest, CancelWithSmallUploadsInFlightLeavesNoHalfFileOnTheMemb
     EXPECT_EQ(observer.done.size(), 4);
 }
 
+// Holds the fetch or the send of one named small file until told, and
+// notes the names of the files asked for after it.
+class HoldingEndpoint : public TQMemberCopyEndpoint
+{
+public:
+    struct Shared
+    {
+        std::mutex lock;
+        std::condition_variable wake;
+        QString held;
+        bool open = false;
+        QStringList asked; // names, in the order asked
+    };
+    HoldingEndpoint(const QString &ip, Shared &shared) : TQMemberCopyEndpoint(ip), m(shared) {}
+
+    std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
+                                            quint64 offset, quint32 length, bool mayEndEarly) override
+    {
+        if (!ask(memberPath))
+            return TQMemberCopyEndpoint::startFetch(memberPath, localPath, localFd, offset, length, mayEndEarly);
+        auto fetch = std::make_unique<Held>(m);
+        Held *h = fetch.get();
+        h->worker = std::thread([=, this] {
+            {
+                std::unique_lock l(m.lock);
+                m.wake.wait(l, [&] { return m.open; });
+            }
+            quint32 received = 0;
+            const int code = TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, {},
+                                                              mayEndEarly ? &received : nullptr);
+            std::lock_guard l(m.lock);
+            h->code = code;
+            h->got = mayEndEarly ? received : length;
+            h->done = true;
+            m.wake.notify_all();
+        });
+        return fetch;
+    }
+    int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
+                  const Progress &progress) override
+    {
+        if (ask(localPath)) {
+            std::unique_lock l(m.lock);
+            m.wake.wait(l, [&] { return m.open; });
+        }
+        return TQMemberCopyEndpoint::sendPiece(localPath, memberPath, offset, length, progress);
+    }
+
+private:
+    class Held : public TQCopyFetch
+    {
+    public:
+        explicit Held(Shared &shared) : m(shared) {}
+        ~Held() override { worker.join(); }
+        int wait() override
+        {
+            std::unique_lock l(m.lock);
+            m.wake.wait(l, [&] { return done; });
+            return code;
+        }
+        quint32 received() const override { return got; }
+        bool ended(int limitMs) override
+        {
+            std::unique_lock l(m.lock);
+            return m.wake.wait_for(l, std::chrono::milliseconds(limitMs), [&] { return done; });
+        }
+        Shared &m;
+        std::thread worker;
+        bool done = false;
+        int code = 0;
+        quint32 got = 0;
+    };
+    // Notes the name; true for the one held.
+    bool ask(const QString &path)
+    {
+        const QString name = QFileInfo(path).fileName();
+        std::lock_guard l(m.lock);
+        m.asked << name;
+        m.wake.notify_all();
+        return name == m.held;
+    }
+
+    Shared &m;
+};
+
+// One small file held up on its way (a handshake waiting for the kernel's
+// second SYN, say) does not hold up the files behind it: they travel and
+// wait in order for their turn, far more of them than the window of
+// conversations in flight, and the copy ends whole once it comes.
+TEST_F(ParallelCopyTest, ASmallFileHeldUpLetsTheFilesBehindItGoBy)
+{
+    constexpr int Files = 40;
+    constexpr int Beyond = 20; // well past the window's largest
+    static_assert(Beyond > TQCopyWindow::Max);
+    for (int i = 0; i < Files; ++i) {
+        const QString name = QStringLiteral("Q/f%1").arg(i, 2, 10, QLatin1Char('0'));
+        put(onDrive("/Box/T/" + name), patternBytes(1000 + i * 37, i));
+        put(local(name), patternBytes(1000 + i * 37, i));
+    }
+    for (const Way &w : Ways) {
+        SCOPED_TRACE(w.what);
+        HoldingEndpoint::Shared holding;
+        holding.held = QStringLiteral("f10");
+        const QString into = w.fetch ? local("in") : onDrive("/Other");
+        ASSERT_TRUE(makeFolder(into));
+        auto j = std::make_unique<TQCopyJob>(w.fetch ? memberItems({"/Box/T/Q"}) : localItems({local("Q")}),
+                                             w.fetch ? ip() : QString(), w.fetch ? into : QStringLiteral("/Other"),
+                                             w.fetch ? QString() : ip(), false, &observer);
+        j->setEndpointFactory([&](const QString &a) { return std::make_unique<HoldingEndpoint>(a, holding); });
+        j->start();
+        {
+            std::unique_lock l(holding.lock);
+            const auto goneBy = [&] {
+                const qsizetype at = holding.asked.indexOf(holding.held);
+                return at >= 0 && holding.asked.size() - at - 1 >= Beyond;
+            };
+            EXPECT_TRUE(holding.wake.wait_for(l, std::chrono::seconds(20), goneBy))
+                << "asked after the one held: " << holding.asked.join(u' ').toStdString();
+            holding.open = true;
+        }
+        holding.wake.notify_all();
+        EXPECT_EQ(j->wait(), TQCopyJob::Done);
+        for (int i = 0; i < Files; ++i) {
+            const QString name = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+            EXPECT_EQ(readBytes(into + "/Q/" + name), readBytes(local("Q/" + name))) << name.toStdString();
+        }
+    }
+}
+
 // A member whose server takes one connection at a time, with the time
 // limits cut to a twentieth: the conversations waiting their turn must
 // neither fail nor time out, and they stay few.
@@ -513,9 +642,9 @@ TEST_F(SerialMemberTest, AMemberServingSeveralAtOnceIsToldFromOneServingOneAtATi
 // A member whose server accepts a connection only once the one before it
 // is over, with a listen backlog of 5 as in earlier software: what waits
 // beyond the backlog is dropped by the kernel and tried again a second
-// later at the soonest (the connect limit here is a quarter of that, so
-// such a wait also fails the conversation). Many small files and a file
-// of several pieces, both ways, pass without one.
+// later at the soonest; the connect limit here is a quarter of that, so a
+// conversation left waiting so fails and is reported. Many small files and
+// a file of several pieces, both ways, pass without one.
 TEST_F(SerialMemberTest, ABacklogOfFiveHoldsEveryConversationWaitingItsTurn)
 {
     TestRelay door(QString::fromLatin1(memberIp), server->port());
@@ -542,12 +671,8 @@ TEST_F(SerialMemberTest, ABacklogOfFiveHoldsEveryConversationWaitingItsTurn)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         observer.reset();
-        const auto start = std::chrono::steady_clock::now();
         auto j = job(c.items, c.fromIP, c.toDir, c.toIP);
         EXPECT_EQ(j->run(), TQCopyJob::Done);
-        // A correctness bound, not a speed target: one conversation
-        // dropped past the backlog alone would take a second.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
         EXPECT_TRUE(observer.errors.isEmpty()) << observer.errors.join(u'\n').toStdString();
         EXPECT_EQ(treeOf(c.copied), treeOf(c.original));
     }

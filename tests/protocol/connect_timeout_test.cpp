@@ -1,10 +1,12 @@
 // Connecting to a member whose SYNs vanish: two network namespaces of this
-// test joined by a veth pair, the far one dropping every SYN with nftables.
-// The command runs on a thread moved into the near namespace, so nothing
-// leaves them.
+// test joined by a veth pair, the far one dropping every SYN with nftables,
+// or only the first SYN or SYN-ACK of a handshake. The command runs on a
+// thread moved into the near namespace, so nothing leaves them.
 
 #include "protocol/commandbase.h"
+#include "protocol/commands/getfilelist.h"
 #include "protocol/errors.h"
+#include "tests/protocol/peers.h"
 #include "tests/protocol/netns.h"
 #include "tests/support/sandbox.h"
 
@@ -44,7 +46,8 @@ protected:
             QStringLiteral("ip netns exec %1 nft add table inet vlm").arg(far),
             QStringLiteral("ip netns exec %1 nft add chain inet vlm in "
                            "'{ type filter hook input priority 0; policy accept; }'").arg(far),
-            QStringLiteral("ip netns exec %1 nft add rule inet vlm in 'tcp flags & (syn | ack) == syn drop'").arg(far),
+            QStringLiteral("ip netns exec %1 nft add chain inet vlm out "
+                           "'{ type filter hook output priority 0; policy accept; }'").arg(far),
         };
         for (const QString &step : steps)
             if (!run(step))
@@ -59,6 +62,11 @@ protected:
         SandboxedTest::TearDown();
     }
 
+    // A rule of the far namespace's input or output chain.
+    bool addRule(const char *chain, const QString &rule)
+    {
+        return run(QStringLiteral("ip netns exec %1 nft add rule inet vlm %2 '%3'").arg(far, QLatin1String(chain), rule));
+    }
     // Runs fn on a thread that lives in the near namespace.
     bool inNear(const std::function<void()> &fn) { return inNamespace(near, fn); }
 
@@ -70,6 +78,7 @@ TEST_F(ConnectTimeoutTest, NothingAnswersWithinFiveSeconds)
     // The 5 s limit, scaled down to 250 ms.
     TQConfig::set(TQConfig::ProtocolTimeoutScale, QStringLiteral("0.05"));
     ASSERT_EQ(TQCommandBase::connectTimeoutMs(), 250);
+    ASSERT_TRUE(addRule("in", QStringLiteral("tcp flags & (syn | ack) == syn drop")));
     TQCommandBase cmd;
     cmd.setWaitUntilDone(false);
     std::chrono::steady_clock::duration waited{};
@@ -83,6 +92,73 @@ TEST_F(ConnectTimeoutTest, NothingAnswersWithinFiveSeconds)
     EXPECT_TRUE(log.contains(QStringLiteral("connect timeout. ip=10.231.0.2")));
     EXPECT_GE(waited, 225ms);
     EXPECT_LT(waited, 3s);
+}
+
+// A handshake whose first SYN, or first SYN-ACK, is lost would wait for
+// the kernel to send it again, a second later: a second attempt joins it
+// and carries the conversation.
+TEST_F(ConnectTimeoutTest, AHandshakeThatLostAPacketIsRacedByASecondAttempt)
+{
+    const struct
+    {
+        const char *name;
+        const char *chain;
+        const char *rule;
+    } cases[] = {
+        {"first SYN lost", "in", "tcp flags & (syn | ack) == syn quota until 100 bytes drop"},
+        {"first SYN-ACK lost", "out", "tcp flags & (syn | ack) == syn | ack quota until 100 bytes drop"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString raced = QStringLiteral("connect raced. ip=10.231.0.2");
+        const int racedBefore = log.count(raced);
+        ASSERT_TRUE(run(QStringLiteral("ip netns exec %1 nft flush chain inet vlm in").arg(far)));
+        ASSERT_TRUE(run(QStringLiteral("ip netns exec %1 nft flush chain inet vlm out").arg(far)));
+        ASSERT_TRUE(addRule(c.chain, QString::fromLatin1(c.rule)));
+        // The member in the far namespace: answers a listing with error 3
+        // and counts the conversations that reach it.
+        int listener = -1;
+        ASSERT_TRUE(inNamespace(far, [&] {
+            listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            ::inet_pton(AF_INET, "10.231.0.2", &a.sin_addr);
+            if (::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(listener, 5) != 0) {
+                ::close(listener);
+                listener = -1;
+            }
+        }));
+        ASSERT_GE(listener, 0);
+        sockaddr_in bound{};
+        socklen_t len = sizeof bound;
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&bound), &len);
+        std::atomic<int> conversations{0}, finishes{0};
+        std::thread member([&] {
+            for (;;) {
+                const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0)
+                    return;
+                QByteArray request;
+                if (peers::readPacketFrom(fd, request, 2s)) {
+                    ++conversations;
+                    const QByteArray reply = peers::packet(3, TQPacket::PhaseError, QByteArray(1, char(TQError::NotFound)));
+                    ::send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL);
+                    if (peers::readPacketFrom(fd, request, 2s) && quint8(request[3]) == TQPacket::PhaseFinish)
+                        ++finishes;
+                }
+                ::close(fd);
+            }
+        });
+        TQGetFileListCommand list;
+        ASSERT_TRUE(inNear([&] { list.begin(QStringLiteral("10.231.0.2"), ntohs(bound.sin_port), 1, QStringLiteral("Pub")); }));
+        ::shutdown(listener, SHUT_RDWR);
+        member.join();
+        ::close(listener);
+        EXPECT_EQ(list.lastError(), TQError::NotFound);
+        EXPECT_EQ(conversations, 1);
+        EXPECT_EQ(finishes, 1);
+        EXPECT_EQ(log.count(raced), racedBefore + 1);
+    }
 }
 
 } // namespace

@@ -92,15 +92,15 @@ TEST_F(CliCopyToTest, AMissingTargetFolderIsNamedAsSuch)
         QStringList args;
         const char *said;
     } cases[] = {
-        {"get into a folder that is not there", {"get", onA("/Pub/f.bin"), local("no/new.bin")}, "does not exist"},
-        {"put into a folder that is not there", {"put", local("mine.bin"), onA("/Pub/no/b.bin")}, "does not exist"},
-        {"two sources to a name", {"get", onA("/Pub/f.bin"), onA("/Pub/d"), local("new")}, "no such folder"},
+        {"get into a folder that is not there", {"get", onA("/Pub/f.bin"), local("no/new.bin")}, "：フォルダー "},
+        {"put into a folder that is not there", {"put", local("mine.bin"), onA("/Pub/no/b.bin")}, "：フォルダー "},
+        {"two sources to a name", {"get", onA("/Pub/f.bin"), onA("/Pub/d"), local("new")}, "：そのフォルダーはありません"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const CliResult r = cli(c.args);
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QLatin1String(c.said))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.said))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("no longer exists"))) << r.err.toStdString();
         EXPECT_EQ(treeOf(pathIn(QString())), before);
     }
@@ -170,7 +170,7 @@ TEST_F(CliCopyToTest, RemoteWildcardsMatchTheMembersListingComponentByComponent)
             names << entry.section(u'=', 0, 0);
         EXPECT_EQ(names, c.got);
         if (c.exitCode == 1 && c.sources.first().contains(QStringLiteral("none")))
-            EXPECT_TRUE(r.err.contains(QStringLiteral("none*: no match"))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("none*：当てはまるものがありません"))) << r.err.toStdString();
     }
 }
 

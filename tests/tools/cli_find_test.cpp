@@ -80,8 +80,8 @@ TEST_F(CliFindTest, EveryMemberAtOnceOneLinePerHitAndTheSilentOnesNamed)
         {"one silent, one not there",
          {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.33.9"), QStringLiteral("127.0.0.3"), QStringLiteral("127.0.33.10")},
          1,
-         {QStringLiteral("127.0.33.9 did not finish within 1.5 s"), QStringLiteral("は応答しません"),
-          QStringLiteral("127.0.33.10"), QStringLiteral("2 of 4 members did not answer")}},
+         {QStringLiteral("127.0.33.9 は 1.5 秒以内に終わりませんでした"), QStringLiteral("は応答しません"),
+          QStringLiteral("127.0.33.10"), QStringLiteral("4 メンバーのうち 2 メンバーが応答しませんでした")}},
     };
     for (const Case &c : cases) {
         QStringList args{QStringLiteral("find"), QStringLiteral("--all"), QStringLiteral("--timeout"), QStringLiteral("1.5")};

@@ -84,7 +84,7 @@ TEST_F(CliHostileTest, AListingOrSearchThatNeverEndsEndsWithAnErrorNamingTheMemb
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("メンバーの応答が制限時間内に終わりませんでした。")))
             << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("127.0.0.64 did not finish within 1.5 s"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("127.0.0.64 は 1.5 秒以内に終わりませんでした"))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
     qunsetenv("VELMORA_REPLY_TIME_LIMIT_MS");
@@ -128,7 +128,7 @@ TEST_F(CliHostileTest, DfAsksForThePublishedBoxOfAMemberThatRefusesTheDrivesTop)
 
     const CliResult r = cli(member.port(), {"df", member.address()});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("total 5000000000\tused 3750000000\tfree 1250000000\n"));
+    EXPECT_EQ(r.out, QStringLiteral("容量 5000000000\t使用 3750000000\t空き 1250000000\n"));
     std::lock_guard l(lock);
     EXPECT_EQ(asked, QStringList{QStringLiteral("/Shared")}) << "one box asked, never the top";
 }

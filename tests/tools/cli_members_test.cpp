@@ -109,8 +109,8 @@ TEST_F(CliTest, MemberFileCommands)
 
     r = cli({"members", "--member", a->address(), b->address(), "127.0.0.9"});
     EXPECT_EQ(r.exitCode, 1) << "one of them does not answer";
-    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.2\tonline\tPub"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.9\tunreachable"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.2\tオンライン\tPub"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.9\t応答なし"))) << r.out.toStdString();
 }
 
 // A member's folder with an alias to a folder outside it, which the member
@@ -134,14 +134,14 @@ TEST_F(CliTest, MemberInformationDiskAndChat)
 {
     CliResult r = cli({"info", a->address()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("id\talice\n"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("name\talice-\n"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("receive box\t_RECVBOX\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("識別子\talice\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("名前\talice-\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("受信専用ボックス\t_RECVBOX\n"))) << r.out.toStdString();
 
     r = cli({"df", a->address()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("total "))) << r.out.toStdString();
-    EXPECT_FALSE(r.out.startsWith(QStringLiteral("total 0\t"))) << "a member with a drive has a disk";
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("容量 "))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.startsWith(QStringLiteral("容量 0\t"))) << "a member with a drive has a disk";
 
     ASSERT_TRUE(a->start(a->port(), true)) << "the member logs each request with --verbose";
     r = cli({"chat", "--from-name", "carol", a->address(), "hello"});
@@ -241,12 +241,12 @@ TEST_F(CliTest, MembersAreFoundThroughTheDevicesTables)
 
     CliResult r = cli({"members", "--device", device});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.2\tonline\tPub\talice-\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.2\tオンライン\tPub\talice-\n"))) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("127.0.0.9"))) << "nothing answers there";
 
     r = cli({"members", "--device", device, "--member", b->address()});
-    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.2\tonline"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.3\tonline"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.2\tオンライン"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("127.0.0.3\tオンライン"))) << r.out.toStdString();
 
     EXPECT_EQ(cli({"members", "--device", "127.0.0.1:99999"}).exitCode, 2);
     sim.terminate();

@@ -34,17 +34,17 @@ TEST_F(CliTest, CommandLineFormsAndExitStatus)
         {"global option after the command", {"ls", onA("/Pub"), "--port", port}, 0, "f.txt", ""},
         {"global option as --port=N", {"ls", "--port=" + port, onA("/Pub")}, 0, "f.txt", ""},
         {"global -q after the command", {"ls", "-q", onA("/Pub"), "--port", port}, 0, "f.txt", ""},
-        {"port not a number", {"--port", "abc", "ls", onA("/Pub")}, 2, "", "--port abc is not a port"},
-        {"port not a number after the command", {"ls", onA("/Pub"), "--port", "abc"}, 2, "", "--port abc is not a port"},
-        {"port out of range", {"--port", "70000", "ls", onA("/Pub")}, 2, "", "not a port"},
-        {"bind not an address", {"--bind", "nowhere", "ls", onA("/Pub")}, 2, "", "not an IPv4 address"},
-        {"unknown global option", {"--frob", "ls"}, 2, "", "unknown option --frob"},
-        {"unknown command", {"frobnicate"}, 2, "", "unknown command frobnicate"},
+        {"port not a number", {"--port", "abc", "ls", onA("/Pub")}, 2, "", "--port abc はポート番号"},
+        {"port not a number after the command", {"ls", onA("/Pub"), "--port", "abc"}, 2, "", "--port abc はポート番号"},
+        {"port out of range", {"--port", "70000", "ls", onA("/Pub")}, 2, "", "--port 70000 はポート番号"},
+        {"bind not an address", {"--bind", "nowhere", "ls", onA("/Pub")}, 2, "", "は IPv4 のアドレスではありません"},
+        {"unknown global option", {"--frob", "ls"}, 2, "", "--frob というオプションはありません"},
+        {"unknown command", {"frobnicate"}, 2, "", "frobnicate というコマンドはありません"},
         {"no command", {}, 2, "usage: velmora-cli", ""},
         {"host name member", {"--port", port, "ls", "localhost:/"}, 1, "", "localhost:/"},
-        {"unknown host", {"--port", port, "ls", "no-such-member.invalid:/Pub"}, 1, "", "unknown member no-such-member.invalid"},
-        {"df in bytes", {"--port", port, "df", a->address()}, 0, "total ", ""},
-        {"df -h is human, not help", {"--port", port, "df", "-h", a->address()}, 0, "total ", ""},
+        {"unknown host", {"--port", port, "ls", "no-such-member.invalid:/Pub"}, 1, "", "no-such-member.invalid というメンバーは見つかりません"},
+        {"df in bytes", {"--port", port, "df", a->address()}, 0, "容量 ", ""},
+        {"df -h is human, not help", {"--port", port, "df", "-h", a->address()}, 0, "容量 ", ""},
         {"df --help is help", {"df", "--help"}, 0, "usage: velmora-cli df", ""},
     };
     for (const Case &c : cases) {
@@ -56,7 +56,7 @@ TEST_F(CliTest, CommandLineFormsAndExitStatus)
     }
     // Human sizes are sizes labelled as what they are: 1024-based units.
     const CliResult human = runCli({"--port", port, "df", "-h", a->address()});
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^total [0-9.]+ [KMGTPE]?i?B\tused [0-9.]+ [KMGTPE]?i?B\tfree [0-9.]+ [KMGTPE]?i?B\n$)"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^容量 [0-9.]+ [KMGTPE]?i?B\t使用 [0-9.]+ [KMGTPE]?i?B\t空き [0-9.]+ [KMGTPE]?i?B\n$)"))
                     .match(human.out)
                     .hasMatch())
         << human.out.toStdString();
@@ -76,13 +76,13 @@ TEST_F(CliTest, StoppedMembersAndBadAddressesAreNamedWithTheirCause)
     // A listening address that is not this computer's.
     r = runCli({"serve", "--bind", "192.0.2.1", "--port", "0", "--drive", pathIn(QStringLiteral("memberA"))}, 10000);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("not an address of this computer"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("はこのコンピュータのアドレスではありません"))) << r.err.toStdString();
     // A port that is taken.
     r = runCli({"serve", "--bind", a->address(), "--port", QString::number(a->port()), "--drive",
                 pathIn(QStringLiteral("memberA"))},
                10000);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("the port is taken"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ポートが使われています"))) << r.err.toStdString();
 }
 
 TEST_F(CliTest, OneMissingSourceIsNamedAndTheOthersAreCopied)
@@ -161,13 +161,13 @@ TEST_F(CliTest, BoxesCommandEditsTheCatalogueRoundTrip)
     QDir().mkpath(drive);
     CliResult r = runCli({"boxes", drive, "--create", "Photos", "--publish", "Photos", "--create", "Old"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("published\tPhotos\nprivate\tOld\n"));
+    EXPECT_EQ(r.out, QStringLiteral("公開\tPhotos\n非公開\tOld\n"));
     EXPECT_EQ(fileBytes(drive + QStringLiteral("/Velmora System/Box.xml")),
               QByteArray("<?xml version=\"1.0\"?>\n<box name=\"Photos\" open=\"1\" />\n<box name=\"Old\" open=\"0\" />\n"));
 
     r = runCli({"boxes", drive, "--rename", "Old=New", "--unpublish", "Photos"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("private\tPhotos\nprivate\tNew\n"));
+    EXPECT_EQ(r.out, QStringLiteral("非公開\tPhotos\n非公開\tNew\n"));
     EXPECT_TRUE(QFileInfo(drive + QStringLiteral("/New")).isDir());
     EXPECT_FALSE(QFileInfo::exists(drive + QStringLiteral("/Old")));
 
@@ -176,17 +176,17 @@ TEST_F(CliTest, BoxesCommandEditsTheCatalogueRoundTrip)
         QStringList args;
         const char *inErr;
     } bad[] = {
-        {{"--create", "../x"}, "one folder name"},
-        {{"--create", "a/b"}, "one folder name"},
-        {{"--create", "_RECVBOX"}, "software's own folder"},
-        {{"--create", "Velmora System"}, "software's own folder"},
-        {{"--create", "Photos"}, "already"},
-        {{"--rename", "Nope=Other"}, "no box Nope"},
-        {{"--rename", "New=Photos"}, "taken"},
-        {{"--unpublish", "Nope"}, "no box Nope"},
-        {{"--create", "x;y"}, "a box name cannot hold ; (the catalogue and other members could not carry it)"},
-        {{"--rename", "New=a;b"}, "cannot hold ;"},
-        {{"--publish", "two\nlines"}, "cannot hold U+000A"},
+        {{"--create", "../x"}, "フォルダー名ひとつ"},
+        {{"--create", "a/b"}, "フォルダー名ひとつ"},
+        {{"--create", "_RECVBOX"}, "このソフトウェア自身のフォルダー"},
+        {{"--create", "Velmora System"}, "このソフトウェア自身のフォルダー"},
+        {{"--create", "Photos"}, "Photos というボックスはすでにあります"},
+        {{"--rename", "Nope=Other"}, "Nope というボックスはありません"},
+        {{"--rename", "New=Photos"}, "Photos はすでに使われています"},
+        {{"--unpublish", "Nope"}, "Nope というボックスはありません"},
+        {{"--create", "x;y"}, "ボックスの名前に ; は使えません（ボックスの一覧やほかのメンバーが扱えません）"},
+        {{"--rename", "New=a;b"}, "名前に ; は使えません"},
+        {{"--publish", "two\nlines"}, "名前に U+000A は使えません"},
     };
     const QByteArray before = fileBytes(drive + QStringLiteral("/Velmora System/Box.xml"));
     for (const Bad &b : bad) {

@@ -48,37 +48,7 @@ using namespace std::chrono_literals;
 namespace {
 using TQUiTest::pump;
 
-// A deadlock fails the test within seconds instead of hanging the suite.
-class Watchdog
-{
-public:
-    explicit Watchdog(const char *what, std::chrono::milliseconds limit = 10s)
-        : m_thread([this, what, limit] {
-              std::unique_lock l(m_lock);
-              if (!m_done.wait_for(l, limit, [this] { return m_over; })) {
-                  std::fprintf(stderr, "deadlock: %s did not end within %lld ms\n", what,
-                               static_cast<long long>(limit.count()));
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard l(m_lock);
-            m_over = true;
-        }
-        m_done.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_done;
-    bool m_over = false;
-    std::thread m_thread;
-};
+using TQUiTest::Watchdog;
 
 bool messageBoxShown()
 {

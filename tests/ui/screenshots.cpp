@@ -65,6 +65,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QRegularExpression>
+#include <QSet>
+#include <QTextDocumentFragment>
 #include <QTabBar>
 #include <QTextEdit>
 #include <algorithm>
@@ -94,9 +96,18 @@ int written = 0;
 // labels, buttons, fields, tool tips, menus, tabs, the rows and headers of
 // its item models) must hold no Japanese, except the user data the sample
 // members, boxes, files and messages below are made of.
+// --check-japanese: the same texts under Japanese hold no English word,
+// except that user data, the product's names and the technical words the
+// Japanese texts are written with.
 bool checkEnglish = false;
+bool checkJapanese = false;
 bool englishPass = false;
 QStringList problems;
+
+bool checking()
+{
+    return englishPass ? checkEnglish : checkJapanese;
+}
 
 const QStringList &userData()
 {
@@ -108,7 +119,46 @@ const QStringList &userData()
                       QStringLiteral("確認します。"), QStringLiteral("午後の会議は4時からです。"),
                       QStringLiteral("了解です"), QStringLiteral("議事録.pdf"), QStringLiteral("会議室のネットワーク"),
                       QStringLiteral("ディスクの空き容量が足りません。"), QStringLiteral("計画 plan.pdf"),
-                      QStringLiteral("山田")};
+                      QStringLiteral("山田"), QStringLiteral("plan.pdf")};
+        std::sort(d.begin(), d.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        return d;
+    }();
+    return data;
+}
+
+// Words a Japanese text is written with as they are: the product's names,
+// network and unit words, and the keys and options the texts name.
+const QSet<QString> &latinWords()
+{
+    static const QSet<QString> words{
+        QStringLiteral("Velmora"), QStringLiteral("Linux"), QStringLiteral("velmora"), QStringLiteral("velmorad"), QStringLiteral("SSID"),
+        QStringLiteral("IP"), QStringLiteral("OK"), QStringLiteral("Wi"), QStringLiteral("Fi"), QStringLiteral("LAN"),
+        QStringLiteral("DHCP"), QStringLiteral("USB"), QStringLiteral("B"), QStringLiteral("KB"), QStringLiteral("MB"),
+        QStringLiteral("GB"), QStringLiteral("TB"), QStringLiteral("KiB"), QStringLiteral("MiB"), QStringLiteral("GiB"),
+        QStringLiteral("TiB"), QStringLiteral("Mbps"), QStringLiteral("WPA"), QStringLiteral("WPA2"), QStringLiteral("WEP"),
+        QStringLiteral("AES"), QStringLiteral("TKIP"), QStringLiteral("PSK"), QStringLiteral("Ctrl"), QStringLiteral("Shift"),
+        QStringLiteral("Alt"), QStringLiteral("Esc"), QStringLiteral("Enter"), QStringLiteral("Del"), QStringLiteral("Tab"),
+        QStringLiteral("Space"), QStringLiteral("GNU"), QStringLiteral("GPL"), QStringLiteral("Web"),
+        QStringLiteral("NetworkManager"), QStringLiteral("Velmorad"), QStringLiteral("JPEG"), QStringLiteral("PNG"),
+        QStringLiteral("PDF"), QStringLiteral("MP3"), QStringLiteral("MP4"), QStringLiteral("ODS"), QStringLiteral("ODP"),
+        QStringLiteral("ODT"), QStringLiteral("ZIP"), QStringLiteral("QuickTime"), QStringLiteral("Markdown"),
+        QStringLiteral("HTTP"), QStringLiteral("URL"), QStringLiteral("TCP"), QStringLiteral("UDP")};
+    return words;
+}
+
+// The sample data in Latin letters: members, networks, folders, the
+// messages' texts; file names, paths and addresses go by their form.
+const QStringList &latinUserData()
+{
+    static const QStringList data = [] {
+        QStringList d{QStringLiteral("holiday photo with a very long name.jpg"), QStringLiteral("plan of the garden.jpg"),
+                      QStringLiteral("floor plan.png"), QStringLiteral("Plan 2027.ods"),
+                      QStringLiteral("Meeting at 4 pm, room B."), QStringLiteral("Tanaka-home"), QStringLiteral("Yamada-net"),
+                      QStringLiteral("joined-pass"), QStringLiteral("secret-pass"), QStringLiteral("ja-server"),
+                      QStringLiteral("ja-client"), QStringLiteral("Suzuki"), QStringLiteral("Tanaka"), QStringLiteral("Yamada"),
+                      QStringLiteral("Documents"), QStringLiteral("Archive"), QStringLiteral("Photos"), QStringLiteral("Shared"),
+                      QStringLiteral("Work"), QStringLiteral("plans"), QStringLiteral("Pub"), QStringLiteral("Lab"),
+                      QStringLiteral("link"), QStringLiteral("user"), QStringLiteral("velmora-screenshots")};
         std::sort(d.begin(), d.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
         return d;
     }();
@@ -119,12 +169,34 @@ void checkText(const QString &window, const QString &where, QString text)
 {
     for (const QString &d : userData())
         text.replace(d, QString());
+    if (!englishPass) {
+        if (Qt::mightBeRichText(text))
+            text = QTextDocumentFragment::fromHtml(text).toPlainText();
+        for (const QString &d : latinUserData())
+            text.replace(d, QString());
+        // The product's name for this system; file names, paths, addresses;
+        // the letter ranges a password may hold.
+        static const QRegularExpression forms(QStringLiteral(
+            "for Linux|GPL-3\\.0-or-later|[\\w.-]+\\.(txt|pdf|ods|odp|mp3|mp4|mov|jpg|png|md|zip|bin|storedata)\\b|\\S*/\\S*|\\b[a-zA-Z]-[a-zA-Z]\\b"));
+        text.replace(forms, QString());
+        // Addresses, versions, sizes and shortcuts are digits and words
+        // from the list; any other run of Latin letters is English.
+        static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z0-9]*"));
+        for (auto it = word.globalMatch(text); it.hasNext();) {
+            const QString w = it.next().captured();
+            if (!latinWords().contains(w) && !(w.size() == 1 && w.at(0).isUpper())) {
+                problems << QStringLiteral("English under Japanese: %1: %2: %3 (%4)").arg(window, where, text.simplified(), w);
+                return;
+            }
+        }
+        return;
+    }
     // From U+3001: the ideographic space that pads the connection button is
     // blank in every language.
     static const QRegularExpression japanese(
         QStringLiteral("[\\x{3001}-\\x{303f}\\x{3040}-\\x{30ff}\\x{3400}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
     if (text.contains(japanese))
-        problems << QStringLiteral("%1: %2: %3").arg(window, where, text.simplified());
+        problems << QStringLiteral("Japanese under English: %1: %2: %3").arg(window, where, text.simplified());
 }
 
 void checkModel(const QString &window, const QAbstractItemModel *model, const QModelIndex &parent, int depth = 0)
@@ -207,7 +279,7 @@ void save(QWidget *w, const QString &name)
     if (!w->inherits("QMainWindow"))
         w->adjustSize();
     settle();
-    if (checkEnglish && englishPass)
+    if (checking())
         checkWindow(w, name);
     const QString file = QStringLiteral("%1/%2-%3.png").arg(folder, prefix, name);
     if (!w->grab().save(file))
@@ -640,7 +712,7 @@ void windows(bool server)
             QMenu *m = menu->menu();
             m->popup(main.mapToGlobal(QPoint(0, 0)));
             settle();
-            if (checkEnglish && englishPass)
+            if (checking())
                 checkWindow(m, QStringLiteral("menu-%1").arg(main.menuBar()->actions().indexOf(menu)));
             const QString file = QStringLiteral("%1/%2-menu-%3.png").arg(folder, prefix).arg(main.menuBar()->actions().indexOf(menu));
             if (m->grab().save(file))
@@ -710,8 +782,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     checkEnglish = args.removeAll(QStringLiteral("--check-english")) > 0;
+    checkJapanese = args.removeAll(QStringLiteral("--check-japanese")) > 0;
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: velmora-screenshots [--check-english] FOLDER\n");
+        std::fprintf(stderr, "usage: velmora-screenshots [--check-english] [--check-japanese] FOLDER\n");
         return 2;
     }
     folder = args.first();
@@ -727,13 +800,13 @@ int main(int argc, char **argv)
     }
     TQGlobalData::sharedManager()->reset();
     std::printf("%d images in %s\n", written, qPrintable(folder));
-    if (checkEnglish) {
+    if (checkEnglish || checkJapanese) {
         problems.removeDuplicates();
         for (const QString &p : problems)
-            std::printf("Japanese under English: %s\n", qPrintable(p));
+            std::printf("%s\n", qPrintable(p));
         if (!problems.isEmpty() || written == 0)
             return 1;
-        std::printf("no Japanese under English\n");
+        std::printf("no text in the other language\n");
     }
     return 0;
 }

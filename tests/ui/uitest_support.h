@@ -15,7 +15,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <source_location>
 #include <string>
@@ -140,5 +146,39 @@ inline QString cell(const QAbstractItemView *view, int row, int column = 0)
 {
     return view->model()->index(row, column).data().toString();
 }
+
+// A hang fails the test program instead of holding the suite: when the
+// watchdog is not destroyed within its limit (a guard only, far above what
+// any case takes), the program says what hung and exits with status 3.
+class Watchdog
+{
+public:
+    explicit Watchdog(const char *what, std::chrono::milliseconds limit = std::chrono::seconds(60))
+        : m_thread([this, what, limit] {
+              std::unique_lock l(m_lock);
+              if (!m_done.wait_for(l, limit, [this] { return m_over; })) {
+                  std::fprintf(stderr, "hang: %s did not end within %lld ms\n", what,
+                               static_cast<long long>(limit.count()));
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard l(m_lock);
+            m_over = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_over = false;
+    std::thread m_thread;
+};
 
 } // namespace TQUiTest

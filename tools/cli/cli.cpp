@@ -98,13 +98,13 @@ bool applyGlobal(const QString &option, const QString &value, bool portZeroAllow
         bool ok = false;
         const int port = value.toInt(&ok);
         if (!ok || port < (portZeroAllowed ? 0 : 1) || port > 65535) {
-            error = QStringLiteral("--port %1 is not a port (1 to 65535)").arg(value);
+            error = QCoreApplication::translate("velmora-cli", "--port %1 はポート番号（1 から 65535）ではありません").arg(value);
             return false;
         }
         TQConfig::set(TQConfig::SharingPort, QString::number(port));
     } else if (option == QLatin1String("--bind")) {
         if (!TQCliLocation::isAddress(value)) {
-            error = QStringLiteral("--bind %1 is not an IPv4 address").arg(value);
+            error = QCoreApplication::translate("velmora-cli", "--bind %1 は IPv4 のアドレスではありません").arg(value);
             return false;
         }
         TQConfig::set(TQConfig::BindAddress, value);
@@ -201,11 +201,11 @@ int TQCli::run(const QStringList &argsIn)
             } else if (!args.isEmpty()) {
                 value = args.takeFirst();
             } else {
-                err(QStringLiteral("velmora-cli: %1 needs a value").arg(option));
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli: %1 には値が要ります").arg(option));
                 return Usage;
             }
         } else if (!kGlobalFlags.contains(word)) {
-            err(QStringLiteral("velmora-cli: unknown option %1 (see velmora-cli --help)").arg(word));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli: %1 というオプションはありません（velmora-cli --help を見てください）").arg(word));
             return Usage;
         }
         // serve takes --port 0 (a free port) and checks its own values.
@@ -253,11 +253,11 @@ int TQCli::run(const QStringList &argsIn)
         }
         if (!parsed.error.isEmpty()) {
             err(QStringLiteral("velmora-cli %1: %2").arg(name, parsed.error));
-            err(QStringLiteral("usage: velmora-cli %1").arg(QString::fromUtf8(c.usage)));
+            err(QCoreApplication::translate("velmora-cli", "使いかた：velmora-cli %1").arg(QString::fromUtf8(c.usage)));
             return Usage;
         }
         return c.run(parsed);
     }
-    err(QStringLiteral("velmora-cli: unknown command %1 (see velmora-cli --help)").arg(name));
+    err(QCoreApplication::translate("velmora-cli", "velmora-cli: %1 というコマンドはありません（velmora-cli --help を見てください）").arg(name));
     return Usage;
 }

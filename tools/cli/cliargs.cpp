@@ -1,5 +1,7 @@
 #include "tools/cli/cliargs.h"
 
+#include <QCoreApplication>
+
 TQCliArgs TQCliArgs::parse(const QStringList &args, const QStringList &knownFlags, const QStringList &knownValues)
 {
     TQCliArgs a;
@@ -23,13 +25,13 @@ TQCliArgs TQCliArgs::parse(const QStringList &args, const QStringList &knownFlag
             } else if (i + 1 < args.size()) {
                 a.values[name] << args[++i];
             } else {
-                a.error = QStringLiteral("%1 needs a value").arg(name);
+                a.error = QCoreApplication::translate("velmora-cli", "%1 には値が要ります").arg(name);
                 return a;
             }
         } else if (knownFlags.contains(arg)) {
             a.flags.insert(arg);
         } else {
-            a.error = QStringLiteral("unknown option %1").arg(arg);
+            a.error = QCoreApplication::translate("velmora-cli", "%1 というオプションはありません").arg(arg);
             return a;
         }
     }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <cstdio>
 #include <cstring>
+#include <QCoreApplication>
 
 namespace {
 
@@ -53,25 +54,25 @@ bool apply(const Change &c, QString &error)
             return false;
         }
         if (!boxes->searchBox(from)) {
-            error = QStringLiteral("there is no box %1").arg(from);
+            error = QCoreApplication::translate("velmora-cli", "%1 というボックスはありません").arg(from);
             return false;
         }
         if (error = TQCliCommands::boxNameProblem(to); !error.isEmpty())
             return false;
         if (boxes->searchBox(to) || QFileInfo::exists(zuvoDrivePath() + u'/' + to)) {
-            error = QStringLiteral("%1 is taken").arg(to);
+            error = QCoreApplication::translate("velmora-cli", "%1 はすでに使われています").arg(to);
             return false;
         }
         // The folder first, then the catalogue: a failed rename changes nothing.
         const QByteArray oldPath = QFile::encodeName(zuvoDrivePath() + u'/' + from);
         const QByteArray newPath = QFile::encodeName(zuvoDrivePath() + u'/' + to);
         if (::renameat2(AT_FDCWD, oldPath.constData(), AT_FDCWD, newPath.constData(), RENAME_NOREPLACE) != 0) {
-            error = QStringLiteral("the folder %1 could not be renamed: %2").arg(from, QString::fromLocal8Bit(std::strerror(errno)));
+            error = QCoreApplication::translate("velmora-cli", "フォルダー %1 の名前を変えられませんでした：%2").arg(from, QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
         if (!boxes->renameBox(to, from)) {
             ::renameat2(AT_FDCWD, newPath.constData(), AT_FDCWD, oldPath.constData(), RENAME_NOREPLACE);
-            error = QStringLiteral("the catalogue could not be written");
+            error = QCoreApplication::translate("velmora-cli", "ボックスの一覧を書き込めませんでした");
             return false;
         }
         return true;
@@ -83,23 +84,23 @@ bool apply(const Change &c, QString &error)
     const bool known = boxes->searchBox(c.value).has_value();
     if (c.option == QLatin1String("--create")) {
         if (known) {
-            error = QStringLiteral("there is a box %1 already").arg(c.value);
+            error = QCoreApplication::translate("velmora-cli", "%1 というボックスはすでにあります").arg(c.value);
             return false;
         }
         const bool ok = QFileInfo(zuvoDrivePath() + u'/' + c.value).isDir() ? boxes->adoptFolder(c.value, false)
                                                                             : boxes->createBox(c.value, false);
         if (!ok)
-            error = QStringLiteral("box %1 could not be made (see the log)").arg(c.value);
+            error = QCoreApplication::translate("velmora-cli", "ボックス %1 を作れませんでした（ログを見てください）").arg(c.value);
         return ok;
     }
     if (!known) {
-        error = QStringLiteral("there is no box %1").arg(c.value);
+        error = QCoreApplication::translate("velmora-cli", "%1 というボックスはありません").arg(c.value);
         return false;
     }
     const bool ok = c.option == QLatin1String("--unpublish") ? boxes->changePublish(c.value, false)
                                                              : boxes->deleteBox(c.value);
     if (!ok)
-        error = QStringLiteral("the catalogue could not be written");
+        error = QCoreApplication::translate("velmora-cli", "ボックスの一覧を書き込めませんでした");
     return ok;
 }
 
@@ -108,12 +109,12 @@ bool apply(const Change &c, QString &error)
 int TQCliCommands::boxes(const TQCliArgs &args)
 {
     if (args.positional.size() != 1) {
-        err(QStringLiteral("velmora-cli boxes: needs one drive folder (see --help)"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli boxes: ドライブのフォルダーをひとつ指定してください（--help を見てください）"));
         return TQCli::Usage;
     }
     const QString drive = args.positional.first();
     if (!QFileInfo(drive).isDir()) {
-        err(QStringLiteral("velmora-cli boxes: %1 is not a folder").arg(drive));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli boxes: %1 はフォルダーではありません").arg(drive));
         return TQCli::Failed;
     }
     openDrive(QDir(drive).absolutePath());
@@ -125,7 +126,7 @@ int TQCliCommands::boxes(const TQCliArgs &args)
         }
     }
     for (const TQBoxInfo &box : TQBoxManager::sharedManager()->list())
-        out(QStringLiteral("%1\t%2").arg(box.open() == 1 ? QStringLiteral("published") : QStringLiteral("private"),
+        out(QStringLiteral("%1\t%2").arg(box.open() == 1 ? QCoreApplication::translate("velmora-cli", "公開") : QCoreApplication::translate("velmora-cli", "非公開"),
                                          box.name()));
     return TQCli::Ok;
 }

@@ -22,6 +22,7 @@
 #include "members/membermanager.h"
 #include "members/membernotifier.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -73,7 +74,7 @@ int memberLocation(const QString &command, const QString &argument, TQCliLocatio
         location.path = QStringLiteral("/");
     }
     if (!location.isMember()) {
-        err(QStringLiteral("velmora-cli %1: %2 is not MEMBER:PATH").arg(command, argument));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: %2 は MEMBER:PATH の形ではありません").arg(command, argument));
         return TQCli::Usage;
     }
     if (!location.isValid()) {
@@ -87,7 +88,7 @@ bool wantPositional(const QString &command, const TQCliArgs &args, int least, in
 {
     if (args.positional.size() >= least && args.positional.size() <= most)
         return true;
-    err(QStringLiteral("velmora-cli %1: wrong number of arguments (see velmora-cli %1 --help)").arg(command));
+    err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: 引数の数が違います（velmora-cli %1 --help を見てください）").arg(command));
     return false;
 }
 
@@ -172,8 +173,7 @@ std::optional<QStringList> discoverThrough(const QString &device, bool serverRol
     TQNoRoutes noRoutes;
     const bool service = TQServerProxy::sharedManager()->isServerRunning();
     if (!service) {
-        err(QStringLiteral("velmora-cli members: the data-sharing service (velmorad) is not running; "
-                           "no routes are set"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli members: データ共有サービス（velmorad）が動いていません。経路は設定されません"));
         TQMemberManager::setRouteService(&noRoutes);
     }
     // Each member as it answers, in the order of the answers: the registry
@@ -206,21 +206,20 @@ int TQCliCommands::members(const TQCliArgs &args)
     if (!device.isEmpty()) {
         const auto found = discoverThrough(device, args.has(QStringLiteral("--server")));
         if (!found) {
-            err(QStringLiteral("velmora-cli members: %1 is not ADDRESS or ADDRESS:PORT").arg(device));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli members: %1 は ADDRESS か ADDRESS:PORT の形ではありません").arg(device));
             return TQCli::Usage;
         }
         if (found->isEmpty() && addresses.isEmpty()) {
             // The device's own failure is the likelier cause: name it.
             const long status = TQHttpRequest::lastStatus();
             if (status == 401)
-                err(QStringLiteral("velmora-cli members: the device at %1 refused the device password (HTTP 401); "
-                                   "give the right one in VELMORA_DEVICE_PASSWORD").arg(device));
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli members: %1 の機器がパスワードを受け付けませんでした（HTTP 401）。VELMORA_DEVICE_PASSWORD に正しいパスワードを入れてください").arg(device));
             else if (status == 0)
-                err(QStringLiteral("velmora-cli members: the device at %1 does not answer over HTTP").arg(device));
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli members: %1 の機器が HTTP で応答しません").arg(device));
             else if (status != 200)
-                err(QStringLiteral("velmora-cli members: the device at %1 answered HTTP %2").arg(device, QString::number(status)));
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli members: %1 の機器が HTTP %2 を返しました").arg(device, QString::number(status)));
             else
-                err(QStringLiteral("velmora-cli members: the device at %1 knows of no member that answers").arg(device));
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli members: %1 の機器は応答するメンバーを知りません").arg(device));
             return TQCli::Failed;
         }
         for (const QString &a : *found)
@@ -228,8 +227,7 @@ int TQCliCommands::members(const TQCliArgs &args)
                 addresses << a;
     }
     if (addresses.isEmpty()) {
-        err(QStringLiteral("velmora-cli members: name the members with --member ADDRESS, or the device "
-                           "that knows them with --device ADDRESS[:PORT]"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli members: メンバーを --member ADDRESS で、またはメンバーを知っている機器を --device ADDRESS[:PORT] で指定してください"));
         return TQCli::Usage;
     }
     const bool json = args.has(QStringLiteral("--json"));
@@ -259,7 +257,7 @@ int TQCliCommands::members(const TQCliArgs &args)
                 TQCli::json({{QStringLiteral("address"), address}, {QStringLiteral("online"), false},
                              {QStringLiteral("error"), why}});
             else
-                out(QStringLiteral("%1\tunreachable\t%2").arg(address, why));
+                out(QCoreApplication::translate("velmora-cli", "%1\t応答なし\t%2").arg(address, why));
             status = TQCli::Failed;
             continue;
         }
@@ -275,7 +273,7 @@ int TQCliCommands::members(const TQCliArgs &args)
         }
         for (QString &n : names)
             n = TQCli::shown(n);
-        out(QStringLiteral("%1\tonline\t%2\t%3")
+        out(QCoreApplication::translate("velmora-cli", "%1\tオンライン\t%2\t%3")
                 .arg(address, names.join(QStringLiteral(", ")), TQCli::shown(memberName)));
     }
     return status;
@@ -339,7 +337,7 @@ int TQCliCommands::mv(const TQCliArgs &args)
         return status;
     const QString newName = args.positional[1];
     if (newName.isEmpty() || newName.contains(u'/') || newName.contains(u'\\')) {
-        err(QStringLiteral("velmora-cli mv: the new name is a name, not a path (cp --move moves elsewhere)"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli mv: 新しい名前にはパスではなく名前を指定します（ほかの場所へは cp --move で移動します）"));
         return TQCli::Usage;
     }
     TQRenameFileCommand command;
@@ -377,7 +375,7 @@ int TQCliCommands::ln(const TQCliArgs &args)
         if (const int status = memberLocation(QStringLiteral("ln"), args.positional[1], folder))
             return status;
         if (folder.member != item.member) {
-            err(QStringLiteral("velmora-cli ln: an alias lives on the member of its item"));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli ln: エイリアスは元の項目と同じメンバーに作ります"));
             return TQCli::Usage;
         }
     }

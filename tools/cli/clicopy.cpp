@@ -63,7 +63,7 @@ bool clashPolicy(const QString &command, const TQCliArgs &args, TQCliClashPolicy
     const bool replace = args.has(QStringLiteral("--replace"));
     const bool keepBoth = args.has(QStringLiteral("--keep-both"));
     if (replace && keepBoth) {
-        err(QStringLiteral("velmora-cli %1: --replace and --keep-both exclude each other").arg(command));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: --replace と --keep-both は同時に使えません").arg(command));
         return false;
     }
     if (replace)
@@ -74,7 +74,7 @@ bool clashPolicy(const QString &command, const TQCliArgs &args, TQCliClashPolicy
         policy.folder = TQCopyClashAnswer::Yes;
     if (args.has(QStringLiteral("--skip"))) {
         if (replace || keepBoth) {
-            err(QStringLiteral("velmora-cli %1: --skip excludes --replace and --keep-both").arg(command));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: --skip は --replace や --keep-both と同時に使えません").arg(command));
             return false;
         }
         policy.file = TQCopyClashAnswer::Skip;
@@ -219,7 +219,7 @@ QStringList expandRemote(const TQCliLocation &where, QString &error)
         QStringList next;
         for (const QString &folder : paths) {
             if (++listings > kGlobListings) {
-                error = QStringLiteral("%1: the pattern takes more than %2 listings").arg(where.text()).arg(kGlobListings);
+                error = QCoreApplication::translate("velmora-cli", "%1：このパターンには %2 回を超える一覧の取得が要ります").arg(where.text()).arg(kGlobListings);
                 return {};
             }
             TQMemberCopyEndpoint member(where.member);
@@ -245,7 +245,7 @@ QStringList expandRemote(const TQCliLocation &where, QString &error)
     paths.sort();
     paths.removeDuplicates();
     if (paths.isEmpty())
-        error = QStringLiteral("%1: no match").arg(tqPrintableLine(where.text()));
+        error = QCoreApplication::translate("velmora-cli", "%1：当てはまるものがありません").arg(tqPrintableLine(where.text()));
     return paths;
 }
 
@@ -317,7 +317,7 @@ bool stageLocalFile(const QString &source, const QString &staged, QString &error
         return true;
     if (QFile::copy(source, staged))
         return true;
-    error = QStringLiteral("%1 could not be read").arg(source);
+    error = QCoreApplication::translate("velmora-cli", "%1 を読めませんでした").arg(source);
     return false;
 }
 
@@ -350,7 +350,7 @@ int copyToName(const Request &request, const TQFileSystemItemPtr &source, const 
         QString error;
         if (request.toStdout) {
             if (!catToStdout(copied, error)) {
-                err(QStringLiteral("velmora-cli %1: standard output: %2").arg(request.command, error));
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: 標準出力：%2").arg(request.command, error));
                 return TQCli::Failed;
             }
             return TQCli::Ok;
@@ -370,14 +370,14 @@ int copyToName(const Request &request, const TQFileSystemItemPtr &source, const 
         QString error;
         const QString besideSource = request.fromStdin ? QString() : parentOf(source->fullPath());
         if ((besideSource.isEmpty() || !staging.make(besideSource)) && !staging.make(QDir::tempPath())) {
-            err(QStringLiteral("velmora-cli %1: no staging folder: %2").arg(request.command, QString::fromLocal8Bit(std::strerror(errno))));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: 一時フォルダーを作れません：%2").arg(request.command, QString::fromLocal8Bit(std::strerror(errno))));
             return TQCli::Failed;
         }
         const QString staged = joinPath(staging.path, newName);
         if (request.fromStdin ? !spoolStdin(staged, error) : !stageLocalFile(source->fullPath(), staged, error)) {
             if (interrupted)
                 return TQCli::Interrupted;
-            err(QStringLiteral("velmora-cli %1: %2").arg(request.command, request.fromStdin ? QStringLiteral("standard input: ") + error : error));
+            err(QStringLiteral("velmora-cli %1: %2").arg(request.command, request.fromStdin ? QCoreApplication::translate("velmora-cli", "標準入力：") + error : error));
             return TQCli::Failed;
         }
         Request upload = request;
@@ -385,7 +385,7 @@ int copyToName(const Request &request, const TQFileSystemItemPtr &source, const 
         const int result = runJob(upload, {TQFileSystemItem::create(staged)}, QString(), parent,
                                   Renamed{staged, request.fromStdin ? QStringLiteral("-") : source->fullPath(), true});
         if (result == TQCli::Ok && request.move && !request.fromStdin && !QFile::remove(source->fullPath())) {
-            err(QStringLiteral("velmora-cli %1: %2 was copied but could not be removed").arg(request.command, source->fullPath()));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: %2 はコピーしましたが、削除できませんでした").arg(request.command, source->fullPath()));
             return TQCli::Failed;
         }
         return result;
@@ -398,8 +398,7 @@ int copyToName(const Request &request, const TQFileSystemItemPtr &source, const 
     TQCliLocation stagedAt = request.target;
     stagedAt.path = staged;
     if (TQCliMember::item(stagedAt, code) || code != TQError::NotFound) {
-        err(QStringLiteral("velmora-cli %1: %2 is taken on %3: this copies under a new name only where the "
-                           "source's own name is free").arg(request.command, tqPrintableLine(staged), request.target.member));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: %3 では %2 がすでに使われています。新しい名前でのコピーは、元の名前が空いているところでだけ行います").arg(request.command, tqPrintableLine(staged), request.target.member));
         return TQCli::Failed;
     }
     const int result = runJob(request, {source}, fromIP, parent, Renamed{staged, targetPath});
@@ -446,7 +445,7 @@ int copy(const Request &request)
         return status;
     if (request.toStdout) {
         if (sources.size() != 1) {
-            err(QStringLiteral("velmora-cli %1: \"-\" takes one file").arg(request.command));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: \"-\" で送れるのはファイルひとつです").arg(request.command));
             return TQCli::Usage;
         }
     }
@@ -464,18 +463,18 @@ int copy(const Request &request)
             int parentCode = 0;
             const auto folder = TQCliMember::item(parent, parentCode);
             if (!folder || !folder->isDir()) {
-                err(QStringLiteral("velmora-cli %1: %2: the folder %3 does not exist")
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: %2：フォルダー %3 はありません")
                         .arg(request.command, request.target.text(), parent.text()));
                 return TQCli::Failed;
             }
             if (sources.size() + (request.fromStdin ? 1 : 0) != 1) {
-                err(QStringLiteral("velmora-cli %1: %2: no such folder (a new name takes one source)")
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: %2：そのフォルダーはありません（新しい名前にできるのはひとつのコピー元だけです）")
                         .arg(request.command, request.target.text()));
                 return TQCli::Failed;
             }
             newName = request.target.path;
         } else if (request.fromStdin && target && target->isDir()) {
-            err(QStringLiteral("velmora-cli %1: %2 is a folder: standard input needs a file name (%2/NAME)")
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: %2 はフォルダーです。標準入力にはファイル名が要ります（%2/NAME）")
                     .arg(request.command, request.target.text()));
             return TQCli::Usage;
         } else if (request.fromStdin && target) {
@@ -483,7 +482,7 @@ int copy(const Request &request)
         } else if (!target || !target->isDir()) {
             err(QStringLiteral("velmora-cli %1: %2: %3")
                     .arg(request.command, request.target.text(),
-                         target ? QStringLiteral("not a folder") : TQCliMember::message(code ? code : 3)));
+                         target ? QCoreApplication::translate("velmora-cli", "フォルダーではありません") : TQCliMember::message(code ? code : 3)));
             return TQCli::Failed;
         }
     }
@@ -497,7 +496,7 @@ int copy(const Request &request)
                 return TQCli::Failed;
             }
             if (request.toStdout && item->isDir()) {
-                err(QStringLiteral("velmora-cli %1: %2 is a folder: only a file goes to standard output")
+                err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: %2 はフォルダーです。標準出力に出せるのはファイルだけです")
                         .arg(request.command, tqPrintableLine(sources.first().text())));
                 return TQCli::Failed;
             }
@@ -536,7 +535,7 @@ bool prepare(const QString &command, const TQCliArgs &args, Request &request)
 {
     request.command = command;
     if (args.positional.size() < 2) {
-        err(QStringLiteral("velmora-cli %1: needs at least one source and a target folder (see --help)").arg(command));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: コピー元をひとつ以上と、コピー先のフォルダーを指定してください（--help を見てください）").arg(command));
         return false;
     }
     if (!clashPolicy(command, args, request.policy))
@@ -549,7 +548,7 @@ bool prepare(const QString &command, const TQCliArgs &args, Request &request)
         request.sources << TQCliLocation::parse(args.positional[i]);
     }
     if (request.fromStdin && !request.sources.isEmpty()) {
-        err(QStringLiteral("velmora-cli %1: \"-\" (standard input) is the only source").arg(command));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: \"-\"（標準入力）はほかのコピー元と一緒には使えません").arg(command));
         return false;
     }
     request.toStdout = args.positional.last() == u"-" && command == u"get";
@@ -570,11 +569,11 @@ int TQCliCommands::get(const TQCliArgs &args)
         return TQCli::Usage;
     for (const auto &s : request.sources)
         if (!s.isMember()) {
-            err(QStringLiteral("velmora-cli get: %1 is not MEMBER:PATH").arg(s.text()));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli get: %1 は MEMBER:PATH の形ではありません").arg(s.text()));
             return TQCli::Usage;
         }
     if (request.target.isMember()) {
-        err(QStringLiteral("velmora-cli get: the target is a folder on this computer"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli get: コピー先はこのコンピュータのフォルダーです"));
         return TQCli::Usage;
     }
     return copy(request);
@@ -587,11 +586,11 @@ int TQCliCommands::put(const TQCliArgs &args)
         return TQCli::Usage;
     for (const auto &s : request.sources)
         if (s.isMember()) {
-            err(QStringLiteral("velmora-cli put: %1 is not a path on this computer").arg(s.text()));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli put: %1 はこのコンピュータのパスではありません").arg(s.text()));
             return TQCli::Usage;
         }
     if (!request.target.isMember()) {
-        err(QStringLiteral("velmora-cli put: the target is MEMBER:FOLDER"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli put: コピー先は MEMBER:FOLDER の形で指定します"));
         return TQCli::Usage;
     }
     return copy(request);
@@ -627,14 +626,14 @@ int TQCliCommands::multicast(const TQCliArgs &args)
         files << p;
     }
     if (addresses.isEmpty() || files.isEmpty()) {
-        err(QStringLiteral("velmora-cli multicast: needs members and files (see --help)"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli multicast: メンバーとファイルを指定してください（--help を見てください）"));
         return TQCli::Usage;
     }
     QStringList paths;
     for (const QString &f : files) {
         const TQCliLocation l = TQCliLocation::parse(f);
         if (l.isMember() || !TQFileOperationManager::exists(l.path) || TQFileOperationManager::isDirectory(l.path)) {
-            err(QStringLiteral("velmora-cli multicast: %1 is not a file on this computer").arg(f));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli multicast: %1 はこのコンピュータのファイルではありません").arg(f));
             return TQCli::Usage;
         }
         paths = TQMulticastSender::addDropped(paths, {QFileInfo(l.path).absoluteFilePath()});
@@ -656,7 +655,7 @@ int TQCliCommands::multicast(const TQCliArgs &args)
         }
         info->setMemberIp(addresses[i]);
         if (TQMulticastSender::selectable({info}).isEmpty()) {
-            err(QStringLiteral("velmora-cli multicast: %1 runs no server software: it has no receive-only box").arg(names[i]));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli multicast: %1 ではサーバーソフトウェアが動いていないため、受信専用ボックスがありません").arg(names[i]));
             status = TQCli::Failed;
             continue;
         }

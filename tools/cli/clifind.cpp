@@ -10,6 +10,7 @@
 #include "tools/cli/climember.h"
 #include "tools/cli/clilocation.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <atomic>
 #include <chrono>
@@ -55,15 +56,15 @@ QString whyNot(const TQSearchTarget &t, TQMemberSearch::End end, int code, int l
 {
     switch (end) {
     case TQMemberSearch::End::TimedOut:
-        return QStringLiteral("%1 did not finish within %2 s").arg(t.ip).arg(limitMs / 1000.0);
+        return QCoreApplication::translate("velmora-cli", "%1 は %2 秒以内に終わりませんでした").arg(t.ip).arg(limitMs / 1000.0);
     case TQMemberSearch::End::Silent: {
         const QString problem = TQCliMember::connectionProblem(t.ip);
-        return problem.isEmpty() ? QStringLiteral("%1 took the connection but did not answer").arg(t.ip) : problem;
+        return problem.isEmpty() ? QCoreApplication::translate("velmora-cli", "%1 は接続を受けましたが応答しませんでした").arg(t.ip) : problem;
     }
     case TQMemberSearch::End::Failed:
         return QStringLiteral("%1: %2").arg(t.ip, TQCliMember::message(code));
     case TQMemberSearch::End::Cancelled:
-        return QStringLiteral("%1: cancelled").arg(t.ip);
+        return QCoreApplication::translate("velmora-cli", "%1：キャンセルしました").arg(t.ip);
     default:
         return {};
     }
@@ -89,14 +90,14 @@ QJsonObject hitJson(const TQSearchHit &hit, const TQSearchTarget &t)
 int TQCliCommands::findAll(const TQCliArgs &args)
 {
     if (args.positional.size() != 1) {
-        err(QStringLiteral("velmora-cli find: --all takes one TEXT (see velmora-cli find --help)"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli find: --all には TEXT をひとつ指定します（velmora-cli find --help を見てください）"));
         return TQCli::Usage;
     }
     const QString text = args.positional.first();
     bool limitOk = true;
     const double seconds = args.value(QStringLiteral("--timeout"), QStringLiteral("60")).toDouble(&limitOk);
     if (!limitOk || seconds <= 0 || seconds > 3600) {
-        err(QStringLiteral("velmora-cli find: --timeout %1 is not a number of seconds (up to 3600)")
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli find: --timeout %1 は秒数（3600 まで）ではありません")
                 .arg(args.value(QStringLiteral("--timeout"))));
         return TQCli::Usage;
     }
@@ -105,20 +106,19 @@ int TQCliCommands::findAll(const TQCliArgs &args)
     if (!device.isEmpty()) {
         const auto found = membersOfDevice(device);
         if (!found) {
-            err(QStringLiteral("velmora-cli find: %1 is not ADDRESS or ADDRESS:PORT").arg(device));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli find: %1 は ADDRESS か ADDRESS:PORT の形ではありません").arg(device));
             return TQCli::Usage;
         }
         for (const QString &a : *found)
             if (!addresses.contains(a))
                 addresses << a;
         if (addresses.isEmpty()) {
-            err(QStringLiteral("velmora-cli find: the device at %1 knows of no member that answers").arg(device));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli find: %1 の機器は応答するメンバーを知りません").arg(device));
             return TQCli::Failed;
         }
     }
     if (addresses.isEmpty()) {
-        err(QStringLiteral("velmora-cli find: name the members with --member ADDRESS, or the device that "
-                           "knows them with --device ADDRESS[:PORT]"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli find: メンバーを --member ADDRESS で、またはメンバーを知っている機器を --device ADDRESS[:PORT] で指定してください"));
         return TQCli::Usage;
     }
     QList<TQSearchTarget> targets;
@@ -195,7 +195,7 @@ int TQCliCommands::findAll(const TQCliArgs &args)
     if (interrupted)
         return TQCli::Interrupted;
     if (silent > 0) {
-        err(QStringLiteral("velmora-cli find: %1 of %2 members did not answer; their files are not listed")
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli find: %2 メンバーのうち %1 メンバーが応答しませんでした。そのファイルは一覧にありません")
                 .arg(silent)
                 .arg(targets.size()));
         return TQCli::Failed;

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <QCoreApplication>
 
 bool TQCliLocation::isAddress(const QString &text)
 {
@@ -34,7 +35,7 @@ QString TQCliLocation::resolveMember(const QString &text, QString *error)
         return text;
     if (!looksLikeHostName(text)) {
         if (error)
-            *error = QStringLiteral("%1 is not a member's address or host name").arg(text);
+            *error = QCoreApplication::translate("velmora-cli", "%1 はメンバーのアドレスでもホスト名でもありません").arg(text);
         return {};
     }
     addrinfo hints{};
@@ -44,7 +45,7 @@ QString TQCliLocation::resolveMember(const QString &text, QString *error)
     const int rc = ::getaddrinfo(text.toLatin1().constData(), nullptr, &hints, &found);
     if (rc != 0 || !found) {
         if (error)
-            *error = QStringLiteral("unknown member %1 (%2)").arg(text, QString::fromLocal8Bit(::gai_strerror(rc)));
+            *error = QCoreApplication::translate("velmora-cli", "%1 というメンバーは見つかりません（%2）").arg(text, QString::fromLocal8Bit(::gai_strerror(rc)));
         return {};
     }
     char buffer[INET_ADDRSTRLEN] = {};

@@ -79,10 +79,10 @@ int TQCliMember::report(const QString &what, int code, const QString &member)
                         .arg(member);
     }
     if (!member.isEmpty() && code == TQError::TimeLimit)
-        line += QStringLiteral(" (%1 did not finish within %2 s)")
+        line += QCoreApplication::translate("velmora-cli", "（%1 は %2 秒以内に終わりませんでした）")
                     .arg(member, QString::number(TQCommandBase::totalTimeLimitMs() / 1000.0, 'g', 3));
     if (!member.isEmpty() && code == TQError::TooMuch)
-        line += QStringLiteral(" (%1)").arg(member);
+        line += QCoreApplication::translate("velmora-cli", "（%1）").arg(member);
     TQCli::err(line);
     return TQCli::Failed;
 }

@@ -20,6 +20,7 @@
 #include "members/chatsender.h"
 #include "members/copyjoblocal.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonObject>
 #include <cmath>
@@ -34,7 +35,7 @@ using TQCli::out;
 int oneMember(const QString &command, const TQCliArgs &args, QString &address)
 {
     if (args.positional.size() != 1) {
-        err(QStringLiteral("velmora-cli %1: needs one member (see --help)").arg(command));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli %1: メンバーをひとつ指定してください（--help を見てください）").arg(command));
         return TQCli::Usage;
     }
     QString error;
@@ -131,14 +132,16 @@ int TQCliCommands::info(const TQCliArgs &args)
         return TQCli::Ok;
     }
     // What the member says about itself is its own text: escaped.
-    out(QStringLiteral("id\t%1").arg(TQCli::shown(m->memberId())));
-    out(QStringLiteral("name\t%1").arg(TQCli::shown(m->memberName())));
-    out(QStringLiteral("address\t%1").arg(address));
-    out(QStringLiteral("software\t%1").arg(software));
-    out(QStringLiteral("disk total\t%1").arg(size(m->diskTotalSize())));
-    out(QStringLiteral("disk free\t%1").arg(size(m->diskFreeSize())));
-    out(QStringLiteral("signal\t%1").arg(m->signalScale()));
-    out(QStringLiteral("receive box\t%1").arg(TQCli::shown(m->dataRecvPath())));
+    out(QCoreApplication::translate("velmora-cli", "識別子\t%1").arg(TQCli::shown(m->memberId())));
+    out(QCoreApplication::translate("velmora-cli", "名前\t%1").arg(TQCli::shown(m->memberName())));
+    out(QCoreApplication::translate("velmora-cli", "アドレス\t%1").arg(address));
+    out(QCoreApplication::translate("velmora-cli", "ソフトウェア\t%1").arg(m->softType() == TQSoftType::Server   ? QCoreApplication::translate("velmora-cli", "サーバー")
+                                                                 : m->softType() == TQSoftType::Client ? QCoreApplication::translate("velmora-cli", "クライアント")
+                                                                                                       : QCoreApplication::translate("velmora-cli", "モバイル")));
+    out(QCoreApplication::translate("velmora-cli", "ディスク容量\t%1").arg(size(m->diskTotalSize())));
+    out(QCoreApplication::translate("velmora-cli", "空き容量\t%1").arg(size(m->diskFreeSize())));
+    out(QCoreApplication::translate("velmora-cli", "電波の強さ\t%1").arg(m->signalScale()));
+    out(QCoreApplication::translate("velmora-cli", "受信専用ボックス\t%1").arg(TQCli::shown(m->dataRecvPath())));
     return TQCli::Ok;
 }
 
@@ -176,9 +179,9 @@ int TQCliCommands::df(const TQCliArgs &args)
         TQCli::json({{QStringLiteral("total"), double(total)}, {QStringLiteral("used"), double(used)},
                      {QStringLiteral("free"), double(free)}});
     else if (args.has(QStringLiteral("-h")))
-        out(QStringLiteral("total %1\tused %2\tfree %3").arg(humanSize(total), humanSize(used), humanSize(free)));
+        out(QCoreApplication::translate("velmora-cli", "容量 %1\t使用 %2\t空き %3").arg(humanSize(total), humanSize(used), humanSize(free)));
     else
-        out(QStringLiteral("total %1\tused %2\tfree %3").arg(total).arg(used).arg(free));
+        out(QCoreApplication::translate("velmora-cli", "容量 %1\t使用 %2\t空き %3").arg(total).arg(used).arg(free));
     return TQCli::Ok;
 }
 
@@ -201,7 +204,7 @@ bool TQCliChat::openStore(const TQCliArgs &args, bool &store)
             TQUserSetting::setUserName(args.value(QStringLiteral("--from-name")));
         return true;
     }
-    err(QStringLiteral("velmora-cli: the store in %1 cannot be opened").arg(args.value(QStringLiteral("--data"))));
+    err(QCoreApplication::translate("velmora-cli", "velmora-cli: %1 の保存データを開けません").arg(args.value(QStringLiteral("--data"))));
     return false;
 }
 
@@ -219,7 +222,7 @@ int TQCliCommands::chat(const TQCliArgs &args)
 {
     QStringList addresses = args.positional;
     if (addresses.size() < 2) {
-        err(QStringLiteral("velmora-cli chat: needs members and a text (see --help)"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli chat: メンバーと本文を指定してください（--help を見てください）"));
         return TQCli::Usage;
     }
     const QString text = addresses.takeLast();
@@ -232,13 +235,13 @@ int TQCliCommands::chat(const TQCliArgs &args)
         }
     }
     if (TQChatSender::isBlank(text)) {
-        err(QStringLiteral("velmora-cli chat: the text is blank; nothing sent"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli chat: 本文が空なので、何も送りませんでした"));
         return TQCli::Usage;
     }
     bool retryOk = true;
     const int retries = args.value(QStringLiteral("--retry"), QStringLiteral("0")).toInt(&retryOk);
     if (!retryOk || retries < 0) {
-        err(QStringLiteral("velmora-cli chat: --retry takes a count"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli chat: --retry には回数を指定します"));
         return TQCli::Usage;
     }
     TQCli::setRetries(retries);
@@ -260,14 +263,14 @@ int TQCliCommands::chat(const TQCliArgs &args)
     TQCliChat::fillSender(args, store, msg);
     const QStringList failed = TQChatSender::deliverAll(msg, members);
     if (!failed.isEmpty()) {
-        err(QStringLiteral("velmora-cli chat: not delivered to %1; nothing kept").arg(failed.join(QStringLiteral(", "))));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli chat: %1 に届きませんでした。何も保存していません").arg(failed.join(QStringLiteral(", "))));
         return TQCli::Failed;
     }
     if (store) {
         try {
             TQChatMsgManager::addMsg(msg);
         } catch (const TQException &e) {
-            err(QStringLiteral("velmora-cli chat: delivered, but not kept: %1").arg(e.reason()));
+            err(QCoreApplication::translate("velmora-cli", "velmora-cli chat: 届けましたが、保存できませんでした：%1").arg(e.reason()));
             return TQCli::Failed;
         }
     }

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <algorithm>
+#include <QCoreApplication>
 
 namespace {
 
@@ -130,16 +131,16 @@ int listPending(bool json)
 int TQCliCommands::messages(const TQCliArgs &args)
 {
     if (args.positional.size() > 1) {
-        err(QStringLiteral("velmora-cli messages: at most one conversation key (see --help)"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli messages: 会話のキーはひとつまでです（--help を見てください）"));
         return TQCli::Usage;
     }
     const QString day = args.value(QStringLiteral("--day"));
     if (args.values.contains(QStringLiteral("--day")) && (!isDayKey(day) || args.positional.isEmpty())) {
-        err(QStringLiteral("velmora-cli messages: --day takes YYYYMMDD and needs a conversation key"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli messages: --day には YYYYMMDD と会話のキーが要ります"));
         return TQCli::Usage;
     }
     if (args.has(QStringLiteral("--pending")) && (!args.positional.isEmpty() || args.values.contains(QStringLiteral("--day")))) {
-        err(QStringLiteral("velmora-cli messages: --pending takes no conversation key"));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli messages: --pending には会話のキーを付けません"));
         return TQCli::Usage;
     }
     if (args.values.contains(QStringLiteral("--data")))
@@ -147,12 +148,12 @@ int TQCliCommands::messages(const TQCliArgs &args)
     // Reading must not leave an empty store behind where there was none.
     const QString file = QDir(TQStore::applicationFilesDirectory()).filePath(QString::fromLatin1(TQStore::FileName));
     if (!QFileInfo(file).isFile()) {
-        err(QStringLiteral("velmora-cli messages: no store at %1").arg(file));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli messages: %1 に保存データがありません").arg(file));
         return TQCli::Failed;
     }
     TQGlobalData::sharedManager()->setManagedObjectContext(TQStore::managedObjectContext());
     if (!TQGlobalData::sharedManager()->managedObjectContext()) {
-        err(QStringLiteral("velmora-cli messages: the store at %1 cannot be opened").arg(file));
+        err(QCoreApplication::translate("velmora-cli", "velmora-cli messages: %1 の保存データを開けません").arg(file));
         return TQCli::Failed;
     }
     try {

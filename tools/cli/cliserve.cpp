@@ -23,6 +23,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QCoreApplication>
 
 // Makes this process the server software over a folder standing for the
 // device's volume: the drive path, the receive-only box, the catalogue.
@@ -54,7 +55,7 @@ QString bindProblem(const QString &address, int port)
     addr.sin_family = AF_INET;
     addr.sin_port = htons(quint16(port));
     if (::inet_pton(AF_INET, address.toLatin1().constData(), &addr.sin_addr) != 1)
-        return QStringLiteral("%1 is not an IPv4 address").arg(address);
+        return QCoreApplication::translate("velmora-cli", "%1 は IPv4 のアドレスではありません").arg(address);
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
@@ -67,11 +68,11 @@ QString bindProblem(const QString &address, int port)
     case 0:
         return {};
     case EADDRINUSE:
-        return QStringLiteral("the port is taken (another member or program listens there)");
+        return QCoreApplication::translate("velmora-cli", "ポートが使われています（ほかのメンバーかプログラムが待ち受けています）");
     case EADDRNOTAVAIL:
-        return QStringLiteral("%1 is not an address of this computer").arg(address);
+        return QCoreApplication::translate("velmora-cli", "%1 はこのコンピュータのアドレスではありません").arg(address);
     case EACCES:
-        return QStringLiteral("ports below 1024 need privileges");
+        return QCoreApplication::translate("velmora-cli", "1024 より小さいポートには特権が要ります");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -82,16 +83,16 @@ QString bindProblem(const QString &address, int port)
 QString TQCliCommands::boxNameProblem(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return QStringLiteral("\"%1\" is not a box name").arg(name);
+        return QCoreApplication::translate("velmora-cli", "\"%1\" はボックスの名前になりません").arg(name);
     if (name.contains(u'/') || name.contains(u'\\') || name.contains(QChar(0)))
-        return QStringLiteral("a box name is one folder name, without \"/\" or \"\\\"");
+        return QCoreApplication::translate("velmora-cli", "ボックスの名前はフォルダー名ひとつで、\"/\" も \"\\\" も含みません");
     if (name.startsWith(u'.'))
-        return QStringLiteral("a box name does not begin with \".\" (such folders are hidden)");
+        return QCoreApplication::translate("velmora-cli", "ボックスの名前は \".\" で始まりません（そうしたフォルダーは隠されます）");
     if (const QString unusable = TQBoxInfo::unusableCharacters(name); !unusable.isEmpty())
-        return QStringLiteral("a box name cannot hold %1 (the catalogue and other members could not carry it)")
+        return QCoreApplication::translate("velmora-cli", "ボックスの名前に %1 は使えません（ボックスの一覧やほかのメンバーが扱えません）")
             .arg(unusable);
     if (name == QLatin1String("Velmora System") || name == TQBoxInfo::recvBoxName())
-        return QStringLiteral("\"%1\" is the software's own folder").arg(name);
+        return QCoreApplication::translate("velmora-cli", "\"%1\" はこのソフトウェア自身のフォルダーです").arg(name);
     return {};
 }
 
@@ -106,7 +107,7 @@ bool TQCliCommands::publishBox(const QString &name, QString &error)
                     : QFileInfo(zuvoDrivePath() + u'/' + name).isDir() ? boxes->adoptFolder(name, true)
                                                                         : boxes->createBox(name, true);
     if (!ok)
-        error = QStringLiteral("box %1 could not be published (see the log)").arg(name);
+        error = QCoreApplication::translate("velmora-cli", "ボックス %1 を公開できませんでした（ログを見てください）").arg(name);
     return ok;
 }
 
@@ -115,17 +116,17 @@ int TQCliCommands::serve(const TQCliArgs &args)
     const QString bind = args.value(QStringLiteral("--bind"));
     const QString drive = args.value(QStringLiteral("--drive"));
     if (bind.isEmpty() || drive.isEmpty() || !args.positional.isEmpty()) {
-        TQCli::err(QStringLiteral("velmora-cli serve: needs --bind ADDRESS and --drive FOLDER (see --help)"));
+        TQCli::err(QCoreApplication::translate("velmora-cli", "velmora-cli serve: --bind ADDRESS と --drive FOLDER を指定してください（--help を見てください）"));
         return TQCli::Usage;
     }
     if (!QFileInfo(drive).isDir()) {
-        TQCli::err(QStringLiteral("velmora-cli serve: %1 is not a folder").arg(drive));
+        TQCli::err(QCoreApplication::translate("velmora-cli", "velmora-cli serve: %1 はフォルダーではありません").arg(drive));
         return TQCli::Failed;
     }
     bool ok = true;
     const int port = args.value(QStringLiteral("--port"), QString::number(TQConfig::sharingPort())).toInt(&ok);
     if (!ok || port < 0 || port > 65535) {
-        TQCli::err(QStringLiteral("velmora-cli serve: bad port"));
+        TQCli::err(QCoreApplication::translate("velmora-cli", "velmora-cli serve: ポートが正しくありません"));
         return TQCli::Usage;
     }
     // Start, stop and errors on standard error; each request only with --verbose.
@@ -138,7 +139,7 @@ int TQCliCommands::serve(const TQCliArgs &args)
     if (args.values.contains(QStringLiteral("--color"))) {
         const int color = args.value(QStringLiteral("--color")).toInt(&ok);
         if (!ok || color < 0 || color > 6) {
-            TQCli::err(QStringLiteral("velmora-cli serve: --color takes 0 to 6"));
+            TQCli::err(QCoreApplication::translate("velmora-cli", "velmora-cli serve: --color には 0 から 6 を指定します"));
             return TQCli::Usage;
         }
     }
@@ -176,7 +177,7 @@ int TQCliCommands::serve(const TQCliArgs &args)
         // The reason the window shows guesses at another user; the line
         // here says what the system answered.
         const QString cause = bindProblem(bind, port);
-        TQCli::err(QStringLiteral("velmora-cli serve: cannot listen on %1:%2: %3")
+        TQCli::err(QCoreApplication::translate("velmora-cli", "velmora-cli serve: %1:%2 で待ち受けられません：%3")
                        .arg(bind, QString::number(port),
                             cause.isEmpty() ? QString(e.reason()).replace(u'\n', u' ') : cause));
         return TQCli::Failed;
@@ -186,6 +187,6 @@ int TQCliCommands::serve(const TQCliArgs &args)
     int received = 0;
     sigwait(&stopSignals, &received);
     server.stop();
-    TQCli::err(QStringLiteral("velmora-cli serve: stopped"));
+    TQCli::err(QCoreApplication::translate("velmora-cli", "velmora-cli serve: 止まりました"));
     return TQCli::Ok;
 }
