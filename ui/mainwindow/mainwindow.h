@@ -107,7 +107,7 @@ public:
     void markViewMenu();
     void refreshStatusBar();
     QString statusText() const;
-    QLabel *statusLabel() const { return m_statusLabel; }
+    QLabel *statusLabel() const;
     TQHoverButton *connectStatusButton() const;
     QToolButton *toolButton(const QString &name) const;
 
@@ -171,8 +171,7 @@ private:
     QWidget *m_mainView = nullptr;
     class TQMainToolBar *m_toolBar = nullptr;
     QAction *m_refreshAllButtonAction = nullptr; // the toolbar's own: its rule is not the menu's
-    QSlider *m_iconSizeSlider = nullptr;
-    QLabel *m_statusLabel = nullptr;
+    class TQMainStatusBar *m_statusBar = nullptr;
     QAction *m_foldersFirst = nullptr;
     class TQPanePager *m_location = nullptr;
     QString m_baseTitle;

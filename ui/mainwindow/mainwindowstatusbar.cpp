@@ -1,25 +1,21 @@
 #include "ui/mainwindow/mainwindow.h"
 
 #include "ui/explorer/explorerview.h"
+#include "ui/mainwindow/mainstatusbar.h"
 #include "ui/mainwindow/panewidget.h"
 
 #include <QLabel>
-#include <QSlider>
-#include <QStatusBar>
 
 void TQMainWindowController::makeStatusBar()
 {
-    m_statusLabel = new QLabel;
-    m_statusLabel->setObjectName(QStringLiteral("statusBarTextField1"));
-    statusBar()->addWidget(m_statusLabel, 1);
-    m_iconSizeSlider = new QSlider(Qt::Horizontal);
-    m_iconSizeSlider->setObjectName(QStringLiteral("iconSizeSlider"));
-    m_iconSizeSlider->setRange(16, 64);
-    m_iconSizeSlider->setValue(m_iconSize);
-    m_iconSizeSlider->setFixedWidth(120);
-    m_iconSizeSlider->setToolTip(tr("アイコンのサイズ"));
-    connect(m_iconSizeSlider, &QSlider::valueChanged, this, &TQMainWindowController::iconSizeSliderChanged);
-    statusBar()->addPermanentWidget(m_iconSizeSlider);
+    m_statusBar = new TQMainStatusBar(m_iconSize, tr("アイコンのサイズ"), this);
+    setStatusBar(m_statusBar);
+    connect(m_statusBar, &TQMainStatusBar::iconSizeChanged, this, &TQMainWindowController::iconSizeSliderChanged);
+}
+
+QLabel *TQMainWindowController::statusLabel() const
+{
+    return m_statusBar->label();
 }
 
 void TQMainWindowController::iconSizeSliderChanged(int value)
@@ -33,7 +29,7 @@ void TQMainWindowController::iconSizeSliderChanged(int value)
 
 void TQMainWindowController::refreshStatusBar()
 {
-    m_statusLabel->setText(statusText());
+    m_statusBar->label()->setText(statusText());
 }
 
 QString TQMainWindowController::statusText() const
