@@ -4,7 +4,6 @@
 #include "ui/mainwindow/menuvalidation.h"
 #include "ui/mainwindow/panelayout.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -13,12 +12,13 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QSlider;
-class QToolBar;
 class QTimer;
 class QToolButton;
 class TQApp;
 class TQHoverButton;
+class TQMainStatusBar;
+class TQMainToolBar;
+class TQPanePager;
 class TQPaneWidget;
 class TQExplorerViewController;
 class TQMainWindowController;
@@ -137,10 +137,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The actions of every command (mainwindowactions.cpp), the menus over
-    // them, the toolbar (mainwindowtoolbar.cpp), the pane area with its
-    // location controls (mainwindowpanes.cpp, panepager.h) and the status bar
-    // (mainwindowstatusbar.cpp).
+    // The actions of every command and the menus over them
+    // (mainwindowactions.cpp), the toolbar (maintoolbar.h,
+    // mainwindowtoolbar.cpp), the pane area with its location controls
+    // (panepager.h, mainwindowpanes.cpp) and the status bar
+    // (mainstatusbar.h, mainwindowstatusbar.cpp).
     void makeActions();
     void makeMenus();
     void makeToolBar();
@@ -156,7 +157,6 @@ private:
     void placePanes();
     void refreshTabViews();
     void updateTitle();
-    void updateNavi();
     // The member has no change notices: the pane in use lists its folders
     // again when the window comes to the front and every few seconds.
     void recheckFocusedPane();
@@ -169,11 +169,11 @@ private:
     QList<TQMenuItemController *> m_controllers;
     QList<QPointer<TQPaneWidget>> m_panes;
     QWidget *m_mainView = nullptr;
-    class TQMainToolBar *m_toolBar = nullptr;
+    TQMainToolBar *m_toolBar = nullptr;
     QAction *m_refreshAllButtonAction = nullptr; // the toolbar's own: its rule is not the menu's
-    class TQMainStatusBar *m_statusBar = nullptr;
+    TQMainStatusBar *m_statusBar = nullptr;
     QAction *m_foldersFirst = nullptr;
-    class TQPanePager *m_location = nullptr;
+    TQPanePager *m_location = nullptr;
     QString m_baseTitle;
     QString m_badge;
     QPointer<QWidget> m_firstResponder;
