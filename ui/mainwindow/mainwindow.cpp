@@ -20,6 +20,7 @@
 #include "ui/network/channelsettingwindow.h"
 #include "ui/settings/accountsettingwindows.h"
 #include "ui/settings/memberlistwindow.h"
+#include "ui/controls/panecolors.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -110,7 +111,7 @@ void TQMainWindowController::initialize()
     m_panes.clear();
     TQPaneWidget *first = isServer()
                               ? addPane(TQPaneWidget::Own, TQUserSetting::userName(), QString(), TQUserSetting::colorIndex())
-                              : addPane(TQPaneWidget::Placeholder, QString(), QString(), 7);
+                              : addPane(TQPaneWidget::Placeholder, QString(), QString(), TQPaneColorIndex::MemberGone);
     changeTabCount(1);
     first->setFocus();
     connectStatusButton()->setNormalImageName(QStringLiteral("offline_normal"));

@@ -8,6 +8,7 @@
 #include "ui/mainwindow/panewidget.h"
 #include "ui/mainwindow/tablogic.h"
 #include "ui/mainwindow/taborderdialog.h"
+#include "ui/controls/panecolors.h"
 
 #include <QAction>
 #include <QLabel>
@@ -183,7 +184,7 @@ void TQMainWindowController::closeTab(TQPaneWidget *pane)
     pane->deleteLater();
     const int m = int(panes().size());
     if (m == 0 && !isServer()) {
-        addPane(TQPaneWidget::Placeholder, QString(), QString(), 7)->setFocus();
+        addPane(TQPaneWidget::Placeholder, QString(), QString(), TQPaneColorIndex::MemberGone)->setFocus();
         changeTabCount(1);
         return;
     }
