@@ -208,6 +208,27 @@ private:
         QByteArray identity;
         std::shared_ptr<TQCopyJournal> journal;
     };
+    // Whether the target member makes a missing part that a put names, as
+    // this software's server does, or wants it created first (earlier
+    // software answers 4: no such file). The first upload that needs to
+    // know tries, and the ones beside it wait for what it learned.
+    class PutMakesPart
+    {
+    public:
+        enum Answer { Unknown, Yes, No };
+        // Yes or No once known; Unknown when the caller is to try and then
+        // tell() (waits while another caller's try is under way).
+        Answer ask();
+        // The outcome of a try that ask() handed out; Unknown (the
+        // conversation broke off) lets the next caller try.
+        void tell(Answer answer);
+
+    private:
+        std::mutex m_lock;
+        std::condition_variable m_told;
+        Answer m_answer = Unknown;
+        bool m_trying = false;
+    };
     // A small file sent to a member while the files before it still
     // travel: the part made, its bytes put and renamed to the target's
     // name on a thread of its own, told in the file's own turn.
@@ -221,6 +242,9 @@ private:
         int code = 0;           // the member's answer that ended it
         bool committed = false; // there whole under the target's name
         bool finished = false;  // the worker is done (guarded by m_aheadLock)
+        // Set when the member's listing has no part of this name: the put
+        // may then make it, where the member does.
+        PutMakesPart *putMakesPart = nullptr;
         std::thread worker;
     };
     void startUploadAhead(qsizetype index);
@@ -346,6 +370,7 @@ private:
     TQCopyWindow m_fileWindow;   // small files from the source member
     TQCopyWindow m_fetchWindow;  // pieces of a large file from the source member
     QHash<QString, int> m_renameAnswers; // by folder of the target member: may a part be renamed there?
+    PutMakesPart m_putMakesPart;
     // By folder of the target member: the names there (folded), as listed
     // once or as this job made them; none for a folder that could not be listed.
     QHash<QString, std::optional<QSet<QString>>> m_targetNames;

@@ -150,6 +150,10 @@ void TQCopyJob::startUploadAhead(qsizetype index)
         // would give the same name asks in its turn.
         noteTargetName(u.folder, u.name);
         u.probeSkipped = true;
+        // A part already there (left by a copy cut off) is made over empty
+        // by the create, never written into as it is.
+        if (size > 0 && knownFree(u.folder, lastComponent(u.partPath)))
+            ahead->putMakesPart = &m_putMakesPart;
         UploadAhead *a = ahead.get();
         TQCopyEndpoint *member = m_targetMember.get();
         const QString localSource = e.item->fullPath();
@@ -174,17 +178,53 @@ void TQCopyJob::uploadAhead(UploadAhead &a, TQCopyEndpoint &member, const QStrin
         member.remove(up.partPath, false);
         a.code = code;
     };
-    if ((a.code = member.createOver(up.partPath, up.size)) != 0)
-        return;
-    if (a.stop)
-        return gone(TQError::Cancelled);
-    if (const int code = member.sendPiece(localSource, up.partPath, 0, quint32(up.size), {}); code != 0)
-        return gone(code);
+    // Where the member makes the part itself, the put alone does; a member
+    // that wants it created first answers the put with 4 (or 3), once.
+    bool sent = false;
+    if (a.putMakesPart) {
+        const PutMakesPart::Answer known = a.putMakesPart->ask();
+        if (known != PutMakesPart::No) {
+            const int code = member.sendPiece(localSource, up.partPath, 0, quint32(up.size), {});
+            const bool refused = code == TQError::AccessFailed || code == TQError::NotFound;
+            if (known == PutMakesPart::Unknown)
+                a.putMakesPart->tell(code == 0 ? PutMakesPart::Yes : refused ? PutMakesPart::No : PutMakesPart::Unknown);
+            if (code != 0 && (known == PutMakesPart::Yes || !refused))
+                return gone(code);
+            sent = code == 0;
+        }
+    }
+    if (!sent) {
+        if ((a.code = member.createOver(up.partPath, up.size)) != 0)
+            return;
+        if (a.stop)
+            return gone(TQError::Cancelled);
+        if (const int code = member.sendPiece(localSource, up.partPath, 0, quint32(up.size), {}); code != 0)
+            return gone(code);
+    }
     if (a.stop)
         return gone(TQError::Cancelled);
     if (const int code = member.rename(up.partPath, up.name); code != 0)
         return gone(code);
     a.committed = true;
+}
+
+TQCopyJob::PutMakesPart::Answer TQCopyJob::PutMakesPart::ask()
+{
+    std::unique_lock locker(m_lock);
+    m_told.wait(locker, [this] { return m_answer != Unknown || !m_trying; });
+    if (m_answer == Unknown)
+        m_trying = true;
+    return m_answer;
+}
+
+void TQCopyJob::PutMakesPart::tell(Answer answer)
+{
+    {
+        std::lock_guard locker(m_lock);
+        m_answer = answer;
+        m_trying = false;
+    }
+    m_told.notify_all();
 }
 
 std::unique_ptr<TQCopyJob::UploadAhead> TQCopyJob::takeUploadAhead(qsizetype index)

@@ -140,6 +140,35 @@ bool writeAt(int fd, const char *bytes, qsizetype length, quint64 offset)
 
 } // namespace
 
+bool TQPutFileHandler::isPartName(const QByteArray &name)
+{
+    static constexpr QByteArrayView Suffix(".part");
+    return name.size() > 1 + Suffix.size() && name.startsWith('.') && name.endsWith(Suffix)
+        && !name.contains('/');
+}
+
+TQFd TQPutFileHandler::createPart(const QString &wirePath, quint32 pieceSize)
+{
+    // What the create-file command would be allowed to make there, checked
+    // as it checks: the folder is there, and what is made lies inside the
+    // drive.
+    const TQAccessRules::Result at = access(wirePath, TQAccessRules::Operation::Create);
+    if (!at.allowed() || at.exists() || !at.missing.isEmpty() || !at.dir || at.name.isEmpty()
+        || !madeInDrive(at.relative) || !isPartName(at.name))
+        return {};
+    // Nothing is made for a piece the disk has no room for: the caller's
+    // create then tells why (20).
+    struct statvfs vfs{};
+    if (::fstatvfs(at.dir.get(), &vfs) != 0 || quint64(vfs.f_bavail) * vfs.f_frsize < pieceSize)
+        return {};
+    // A new file only: whatever took the name meanwhile is left alone.
+    constexpr mode_t FileMode = 0666;
+    TQFd fd(::openat(at.dir.get(), at.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FileMode));
+    if (!fd)
+        TQLog::error(QStringLiteral("ファイルの作成に失敗。path=%1").arg(at.fullPath));
+    return fd;
+}
+
 void TQPutFileHandler::execSub2()
 {
     m_hWriteHandle.reset();
@@ -153,10 +182,13 @@ void TQPutFileHandler::execSub2()
     const auto file = target(request->path, TQAccessRules::Operation::Write);
     if (!file)
         return;
-    // Never created here: callers create the file first (command 6). The
-    // bytes go straight to the descriptor (pwrite), never through a buffer
-    // of the handle.
-    TQFd fd = openWithRetries(*file, O_WRONLY, true);
+    // Callers create the file first (command 6). The one exception is an
+    // upload's part that is not there yet, made here under the rights of
+    // that command, which saves a conversation per file; any other name
+    // that is missing stays error 4. The bytes go straight to the
+    // descriptor (pwrite), never through a buffer of the handle.
+    TQFd fd = !file->exists() && isPartName(file->name) ? createPart(request->path, request->size)
+                                                        : openWithRetries(*file, O_WRONLY, true);
     struct stat st{};
     if (!fd || ::fstat(fd.get(), &st) != 0)
         return replyError(TQError::AccessFailed);

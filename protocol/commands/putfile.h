@@ -4,7 +4,8 @@
 #include "protocol/commands/filehandler.h"
 
 // Command 2: write one piece into a member's file, which must exist (the
-// create-file command makes it first).
+// create-file command makes it first), or be an upload's part that the
+// handler makes.
 class TQPutFileCommand : public TQCopyFileCommand
 {
 public:
@@ -50,10 +51,19 @@ public:
     // by chunk as it comes: no conversation holds more than this.
     static constexpr quint32 WholePieceLimit = 8u * 1024 * 1024;
 
+    // The names an upload of this software writes before the file takes
+    // its own (".<name>.<tag>.part"): a put to one of them that is missing
+    // makes it, where the create-file command could.
+    static bool isPartName(const QByteArray &name);
+
 protected:
     void execSub2() override;
     void execSub3() override;
 
 private:
+    // The missing part a put names, made empty; invalid (nothing made) when
+    // the create-file command would refuse it or the piece does not fit.
+    TQFd createPart(const QString &wirePath, quint32 pieceSize);
+
     bool m_writeThrough = false;
 };
