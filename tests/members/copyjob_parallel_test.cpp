@@ -2,6 +2,8 @@
 
 #include "members/copyjobwindow.h"
 #include "protocol/errors.h"
+#include "protocol/commands/requests.h"
+#include "protocol/packet.h"
 #include "tests/helpers/relay.h"
 
 #include <QDir>
@@ -712,15 +714,17 @@ TEST_F(UploadRoundTripsTest, SmallFilesNeedNoTypeProbeWhereTheListingAnswers)
         int lists;
         int types;
         int questions;
+        int creates;
     } cases[] = {
-        // The folder made on the member, then per file its part, its put
-        // and its rename; the first rename of a folder asks whether renames
-        // work there.
-        {"into a folder the job makes", {local("F")}, "/Other", 0, 0, 0},
+        // The folder made on the member, then per file its put, which makes
+        // the part, and its rename. The first two files of a folder go one
+        // after the other, with the part created first: the first rename of
+        // a folder asks whether renames work there.
+        {"into a folder the job makes", {local("F")}, "/Other", 0, 0, 0, 1 + 2},
         // One listing of the folder answers for every file.
-        {"into a folder that is there", {local("F/f0"), local("F/f1"), local("F/f2")}, "/Box", 1, 0, 0},
+        {"into a folder that is there", {local("F/f0"), local("F/f1"), local("F/f2")}, "/Box", 1, 0, 0, 2},
         // The one name the listing has is asked about, and only that one.
-        {"a name the listing has", {local("F/f3"), local("old.txt")}, "/Box", 1, 1, 1},
+        {"a name the listing has", {local("F/f3"), local("old.txt")}, "/Box", 1, 1, 1, 2},
     };
     put(local("old.txt"), "new");
     for (const auto &c : cases) {
@@ -736,16 +740,56 @@ TEST_F(UploadRoundTripsTest, SmallFilesNeedNoTypeProbeWhereTheListingAnswers)
         const int files = c.items.size() == 1 ? N : int(c.items.size());
         EXPECT_EQ(seen.count(Type), c.types);
         EXPECT_EQ(seen.count(List), c.lists);
+        // One put per file: none refused for a part not made yet.
         EXPECT_EQ(seen.count(Put), files);
-        EXPECT_EQ(seen.count(Create), files + (c.items.size() == 1 ? 1 : 0));
+        EXPECT_EQ(seen.count(Create), c.creates);
         EXPECT_EQ(observer.questions.size(), c.questions);
-        // Per file: create the part, put, rename, and one rename per folder
-        // to learn whether renames work there; a replacement's old file
-        // steps aside (a rename) and goes (a delete).
-        EXPECT_EQ(seen.count(Rename), files + 1 + (c.questions ? 1 : 0));
+        // Per file its rename, and one rename per folder to learn whether
+        // renames work there; a replacement's old file steps aside (a
+        // rename) and goes (a delete).
+        const int renames = files + 1 + (c.questions ? 1 : 0);
+        EXPECT_EQ(seen.count(Rename), renames);
+        // Every connection the job opened: two per file but for the
+        // first two of a folder; a replacement asks for the disk's room
+        // first and deletes the old file last.
+        EXPECT_EQ(seen.size(), c.lists + c.types + files + c.creates + renames + (c.questions ? 2 : 0));
     }
     EXPECT_EQ(treeOf(onDrive("/Other/F")), treeOf(local("F")));
     EXPECT_EQ(readBytes(onDrive("/Box/old.txt")), "new");
+}
+
+// A member of earlier software, serving one connection at a time, which
+// answers a put to a file that is not there with 4: the first put of a
+// part not created yet learns that, once, and every upload then creates its
+// part first. The files land whole under their names, and nothing else
+// is left.
+TEST_F(SerialMemberTest, AMemberThatMakesNoPartOnAPutGetsItCreatedFirst)
+{
+    enum : quint8 { Create = 6, Put = 2 };
+    constexpr int N = 24;
+    for (int i = 0; i < N; ++i)
+        put(local(QStringLiteral("up/%1/u%2.txt").arg(i / 12).arg(i)), patternBytes(300 + i * 13, i));
+    std::atomic<int> refused{0};
+    relay->setScript([&](quint8 type, const QByteArray &payload) -> std::optional<QByteArray> {
+        if (type != Put)
+            return std::nullopt;
+        const auto r = TQPieceRequest::decode(payload);
+        if (r && QFileInfo::exists(onDrive(QString(r->path).replace(u'\\', u'/'))))
+            return std::nullopt;
+        ++refused;
+        return relayReply(type, TQPacket::PhaseError, QByteArray(1, char(TQError::AccessFailed)));
+    });
+    viaRelay();
+    auto j = job(localItems({local("up")}), {}, "/Other", relay->address());
+    EXPECT_EQ(j->run(), TQCopyJob::Done);
+    EXPECT_TRUE(observer.errors.isEmpty()) << observer.errors.join(u'\n').toStdString();
+    // Byte for byte, and no part or other name beside the files.
+    EXPECT_EQ(treeOf(onDrive("/Other/up")), treeOf(local("up")));
+    EXPECT_EQ(refused, 1);
+    const QList<quint8> seen = relay->conversations();
+    EXPECT_EQ(seen.count(Put), N + 1);
+    // The three folders and every file's part.
+    EXPECT_EQ(seen.count(Create), 3 + N);
 }
 
 } // namespace
