@@ -162,6 +162,42 @@ TEST_F(MemberAccessTest, BadWirePathsGetClearAnswers)
     EXPECT_TRUE(QFileInfo(b(u"Pub/a.txt のエイリアス"_qs)).isSymLink());
 }
 
+// A put to an upload's part that is not there makes it, wherever a create
+// of that path would be allowed, and only there; any other name that is
+// missing is refused with 4 as before.
+TEST_F(MemberAccessTest, APutMakesAMissingPartOnlyWhereACreateCould)
+{
+    struct Case { const char *what; QString path; int other; int self; };
+    const Case cases[] = {
+        {"a part in a published box", u"\\Pub\\.n.txt.1a2b.part"_qs, 0, 0},
+        {"a part in the receive box", u"\\_RECVBOX\\.n.txt.1a2b.part"_qs, 0, 0},
+        {"a part in a private box", u"\\Priv\\.p.txt.1a2b.part"_qs, 3, 0},
+        {"a part through a link outside", u"\\Pub\\out\\.o.txt.1a2b.part"_qs, 3, -1},
+        {"a part in a folder that is not there", u"\\Pub\\none\\.n.txt.1a2b.part"_qs, 4, 4},
+        {"a part at the top", u"\\.t.txt.1a2b.part"_qs, 3, -1},
+        {"any other name", u"\\Pub\\n.txt"_qs, 4, 4},
+        {"a hidden name of another kind", u"\\Pub\\.n.txt.1a2b.old"_qs, 4, 4},
+        {"the suffix alone", u"\\Pub\\.part"_qs, 4, 4},
+    };
+    for (const Case &c : cases) {
+        for (const bool self : {false, true}) {
+            const int expected = self ? c.self : c.other;
+            if (expected < 0)
+                continue;
+            const QString local = b(QString(c.path).mid(1).replace(u'\\', u'/'));
+            QFile::remove(local);
+            const int code = self ? asSelf([&] { return run(Cmd::Put, c.path); }) : run(Cmd::Put, c.path);
+            EXPECT_EQ(code, expected) << c.what << (self ? " (127.0.0.1)" : " (another member)");
+            if (expected == 0)
+                EXPECT_EQ(read(local), "new") << c.what;
+            else
+                EXPECT_FALSE(QFileInfo::exists(local)) << c.what;
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(pathIn(u"outside/.o.txt.1a2b.part"_qs)));
+    EXPECT_FALSE(QFileInfo::exists(b(u"Pub/none"_qs)));
+}
+
 TEST_F(MemberAccessTest, APutThatBreaksOffLeavesTheFileAsItWas)
 {
     const QByteArray before = pattern(100000, 3);
