@@ -220,7 +220,8 @@ private:
         // tell() (waits while another caller's try is under way).
         Answer ask();
         // The outcome of a try that ask() handed out; Unknown (the
-        // conversation broke off) lets the next caller try.
+        // conversation broke off) lets the next caller try. No may also
+        // come later, from a member that took a put but made no part.
         void tell(Answer answer);
 
     private:

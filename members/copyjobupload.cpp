@@ -203,8 +203,13 @@ void TQCopyJob::uploadAhead(UploadAhead &a, TQCopyEndpoint &member, const QStrin
     }
     if (a.stop)
         return gone(TQError::Cancelled);
-    if (const int code = member.rename(up.partPath, up.name); code != 0)
+    if (const int code = member.rename(up.partPath, up.name); code != 0) {
+        // A member that answered the put but made no part: the ones after
+        // this create theirs first.
+        if (sent && code == TQError::NotFound)
+            a.putMakesPart->tell(PutMakesPart::No);
         return gone(code);
+    }
     a.committed = true;
 }
 
