@@ -10,7 +10,9 @@
 // name, on this computer and on members alike: ".<name>.<tag>.part" in the
 // target's folder. Hidden, so that a file manager does not show a half
 // file, and recognisable, so that a copy cut off is never taken for the
-// file itself.
+// file itself. A member of this software makes a part that is not there
+// when a put names it (TQPutFileHandler::isPartName), so a small upload
+// needs no create of its own.
 namespace TQCopyPart {
 
 // The part name for a target name. Cut short where needed so that the
