@@ -438,28 +438,14 @@ public:
     };
     HoldingEndpoint(const QString &ip, Shared &shared) : TQMemberCopyEndpoint(ip), m(shared) {}
 
-    std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
-                                            quint64 offset, quint32 length, bool mayEndEarly) override
+    int fetchPiece(const QString &memberPath, const QString &localPath, int localFd, quint64 offset,
+                   quint32 length, const Progress &progress, quint32 *received) override
     {
-        if (!ask(memberPath))
-            return TQMemberCopyEndpoint::startFetch(memberPath, localPath, localFd, offset, length, mayEndEarly);
-        auto fetch = std::make_unique<Held>(m);
-        Held *h = fetch.get();
-        h->worker = std::thread([=, this] {
-            {
-                std::unique_lock l(m.lock);
-                m.wake.wait(l, [&] { return m.open; });
-            }
-            quint32 received = 0;
-            const int code = TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, {},
-                                                              mayEndEarly ? &received : nullptr);
-            std::lock_guard l(m.lock);
-            h->code = code;
-            h->got = mayEndEarly ? received : length;
-            h->done = true;
-            m.wake.notify_all();
-        });
-        return fetch;
+        if (ask(memberPath)) {
+            std::unique_lock l(m.lock);
+            m.wake.wait(l, [&] { return m.open; });
+        }
+        return TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, progress, received);
     }
     int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
                   const Progress &progress) override
@@ -472,29 +458,6 @@ public:
     }
 
 private:
-    class Held : public TQCopyFetch
-    {
-    public:
-        explicit Held(Shared &shared) : m(shared) {}
-        ~Held() override { worker.join(); }
-        int wait() override
-        {
-            std::unique_lock l(m.lock);
-            m.wake.wait(l, [&] { return done; });
-            return code;
-        }
-        quint32 received() const override { return got; }
-        bool ended(int limitMs) override
-        {
-            std::unique_lock l(m.lock);
-            return m.wake.wait_for(l, std::chrono::milliseconds(limitMs), [&] { return done; });
-        }
-        Shared &m;
-        std::thread worker;
-        bool done = false;
-        int code = 0;
-        quint32 got = 0;
-    };
     // Notes the name; true for the one held.
     bool ask(const QString &path)
     {

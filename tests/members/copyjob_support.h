@@ -112,12 +112,6 @@ public:
     // piece is fetched or sent: a test may hold pieces back to fix the order in
     // which pieces travelling at once arrive.
     inline static std::function<void(quint64 offset, bool done)> pieceGate;
-    std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
-                                            quint64 offset, quint32 length, bool mayEndEarly) override
-    {
-        note({true, offset, length});
-        return TQMemberCopyEndpoint::startFetch(memberPath, localPath, localFd, offset, length, mayEndEarly);
-    }
     int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
                   const Progress &progress) override
     {
