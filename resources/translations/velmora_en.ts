@@ -2347,6 +2347,10 @@ Send it again?</translation>
             <translation>&quot;%1&quot; cannot be copied: only part of it arrived.</translation>
         </message>
         <message>
+            <source>&quot;%1&quot; をコピーできません。転送のためのスレッドを開始できませんでした。</source>
+            <translation>&quot;%1&quot; cannot be copied: no thread could be started for the transfer.</translation>
+        </message>
+        <message>
             <source>%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。</source>
             <translation>%1 sent you data by multicast. Look in the receive-only box.</translation>
         </message>

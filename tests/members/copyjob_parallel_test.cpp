@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 // Several conversations in flight with one member: the pieces of a large
 // file, and small files, at once; what arrives, what is told, what a
@@ -712,3 +714,67 @@ TEST_F(UploadRoundTripsTest, SmallFilesNeedNoTypeProbeWhereTheListingAnswers)
 }
 
 } // namespace
+
+// The system gives no more threads (a limit on processes, memory short):
+// the job fails with a message that says so, the pieces and files under
+// way end, and nothing is lost: each source is still there or whole at its
+// target, no half file under a real name, and the process goes on.
+TEST_F(ParallelCopyTest, AThreadThatCannotBeStartedFailsTheJobAndLosesNothing)
+{
+    tree();
+    copyTree(onDrive("/Box/T"), local("T"));
+    copyTree(onDrive("/Box/T"), local("original"));
+    const struct
+    {
+        const char *what;
+        int threads; // started before the system refuses, the job's own first
+        bool small;  // small files only
+    } cases[] = {
+        {"not even the job's own", 0, false},
+        {"no worker for the first piece", 1, false},
+        {"no worker for the second piece in flight", 2, false},
+        {"no worker for the small files", 1, true},
+    };
+    for (const Way &w : Ways) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(w.what) + ": " + c.what);
+            observer.reset();
+            const QString into = w.fetch ? local("in") : onDrive("/Other");
+            QDir(into).removeRecursively();
+            ASSERT_TRUE(makeFolder(into));
+            const QString from = w.fetch ? onDrive("/Box/T") : local("T");
+            QStringList names = allNames(from);
+            if (c.small)
+                names = names.filter(QStringLiteral(".txt"));
+            TQFileSystemItemList items;
+            for (const QString &name : names)
+                items << (w.fetch ? memberItems({"/Box/T/" + name}) : localItems({local("T/" + name)}));
+            auto j = std::make_unique<TQCopyJob>(items, w.fetch ? ip() : QString(), w.fetch ? into : "/Other",
+                                                 w.fetch ? QString() : ip(), true, &observer);
+            j->setEndpointFactory([this](const QString &a) { return std::make_unique<FlakyEndpoint>(a, shared); });
+            auto started = std::make_shared<std::atomic<int>>(0);
+            j->setThreadStarter([started, allowed = c.threads](std::function<void()> body) {
+                if (++*started > allowed)
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                return std::thread(std::move(body));
+            });
+            j->start();
+            EXPECT_EQ(j->wait(), TQCopyJob::Failed);
+            EXPECT_EQ(observer.finishedWith, TQCopyJob::Failed);
+            ASSERT_EQ(observer.errors.size(), 1) << observer.errors.join(u'\n').toStdString();
+            EXPECT_TRUE(observer.errors.first().contains(QStringLiteral("スレッドを開始できません")))
+                << observer.errors.first().toStdString();
+            EXPECT_EQ(allNames(into).filter(QRegularExpression("^\\.")), QStringList()) << "no part left";
+            for (const QString &name : names) {
+                const QByteArray bytes = readBytes(local("original/" + name));
+                const bool atSource = QFileInfo::exists(from + u'/' + name);
+                const bool atTarget = QFileInfo::exists(into + u'/' + name);
+                EXPECT_TRUE(atSource || atTarget) << "lost: " << name.toStdString();
+                if (atTarget)
+                    EXPECT_EQ(readBytes(into + u'/' + name), bytes) << name.toStdString();
+                if (!atSource)
+                    ASSERT_TRUE(writeBytes(from + u'/' + name, bytes)); // for the next case
+            }
+        }
+    }
+}
