@@ -132,6 +132,7 @@ int TQCopyJob::end()
 void TQCopyJob::abort()
 {
     m_abort = true;
+    m_sourceCut = true;
     m_closed = true;
     m_scheduler->wake();
 }
@@ -204,6 +205,7 @@ void TQCopyJob::execCopy()
     m_totalSize = -1;
     m_completeSize = 0;
     const int r = copyEntries();
+    m_sourceCut = true;
     m_aheads.clear();
     m_uploadAheads.clear();
     m_sourceMember.reset();
@@ -223,7 +225,7 @@ int TQCopyJob::copyEntries()
     if (!m_fromIP.isEmpty()) {
         m_sourceMember = factory(m_fromIP);
         if (m_sourceMember)
-            m_sourceMember->setStopFlag(&m_abort);
+            m_sourceMember->setStopFlag(&m_sourceCut);
     }
     if (!m_toIP.isEmpty()) {
         m_targetMember = factory(m_toIP);

@@ -16,7 +16,6 @@
 #include <atomic>
 #include <deque>
 #include <functional>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -397,7 +396,11 @@ private:
     std::optional<TQCopyClashAnswer::Code> m_fileOverwriteState;
 
     std::atomic<bool> m_closed{false};
-    std::atomic<bool> m_abort{false}; // abort(): the endpoints' stop flag
+    std::atomic<bool> m_abort{false}; // abort(): the target member's stop flag
+    // The source member's: set by abort() too, and once the job is over,
+    // when all that may still travel are small files fetched ahead, which
+    // nobody takes up any more.
+    std::atomic<bool> m_sourceCut{false};
     std::atomic<bool> m_processing{false};
     std::atomic<int> m_exitCode{Running};
     std::atomic<qint64> m_totalSize{-1};

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 namespace {
 
 QString lastComponent(const QString &path)
@@ -305,7 +304,7 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
             member.remove(u.partPath, false);
             dropUploadJournal(u);
         }
-        return r == Failed ? failPieces(member, run.code, localSource) : r;
+        return r == Failed ? failPieces(member, run.code, source->fullPath()) : r;
     }
     const int committed = commitOnMember(e, u);
     dropUploadJournal(u);
@@ -516,5 +515,5 @@ int TQCopyJob::uploadInPlace(Entry &e, const QString &localSource, const Upload 
     // A half file must not pass for the whole one under its name.
     if (r != Done)
         member.remove(target, false);
-    return r == Failed ? failPieces(member, run.code, localSource) : r;
+    return r == Failed ? failPieces(member, run.code, e.item->fullPath()) : r;
 }
