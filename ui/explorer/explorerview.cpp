@@ -96,6 +96,9 @@ TQExplorerViewController::TQExplorerViewController(Kind kind, const QString &mem
                 // sub-folder simply shows no rows.
                 if (folder == m_model->root()) {
                     m_error = code == 0 ? QString() : message;
+                    // A file renamed here stays the one selected under its new name.
+                    if (code == 0 && !m_renamedTo.isEmpty())
+                        selectNames({std::exchange(m_renamedTo, QString())}, true);
                     // Every listing of the folder shown weighs the disk
                     // again: a copy or a deletion may have changed it.
                     refreshFreeSpace();
@@ -867,14 +870,20 @@ void TQExplorerViewController::toggleOutline(bool narrow)
 
 int TQExplorerViewController::boxBarWidth() const { return m_boxBar->width(); }
 
-void TQExplorerViewController::selectNames(const QStringList &names)
+void TQExplorerViewController::selectNames(const QStringList &names, bool makeCurrent)
 {
     QAbstractItemView *view = isListViewMode() ? static_cast<QAbstractItemView *>(m_list) : m_icons;
     view->selectionModel()->clear();
     for (int row = 0; row < m_sort->rowCount(); ++row) {
         const QModelIndex i = m_sort->index(row, 0);
-        if (names.contains(i.data().toString()))
+        if (!names.contains(i.data().toString()))
+            continue;
+        if (makeCurrent && !view->selectionModel()->hasSelection()) {
+            view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            view->scrollTo(i);
+        } else {
             view->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
     }
 }
 

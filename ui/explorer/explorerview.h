@@ -143,7 +143,8 @@ public:
     TQBoxBarView *boxBar() const { return m_boxBar; }
     TQBoxBarModel *boxBarModel() const { return m_boxModel; }
     // Selects the rows of these names in the shown folder (tests, search).
-    void selectNames(const QStringList &names);
+    // makeCurrent: the first of them also becomes the current item, scrolled to.
+    void selectNames(const QStringList &names, bool makeCurrent = false);
     void selectAll();
     // Selects what is not selected and the other way round, among the rows shown.
     void invertSelection();
@@ -246,6 +247,7 @@ private:
     bool m_hasSelectedBox = false;
     TQExplorerHistory m_history;
     QString m_error;
+    QString m_renamedTo; // selected once the folder's next listing shows it
     TQFileSystemItemPtr m_clicked;
     TQFileSystemItemPtr m_boxesRoot; // a member's top, listed for its boxes
     TQFolderListing *m_boxListing = nullptr;
