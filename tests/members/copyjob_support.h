@@ -100,11 +100,14 @@ public:
                    quint32 length, const Progress &progress, quint32 *received) override
     {
         note({true, offset, length});
-        if (pieceGate)
+        // A small file asked for whole, with the byte past its listed size,
+        // is no large file's piece.
+        const bool gated = pieceGate && !(offset == 0 && received && length <= TQCopyJob::AheadSize + 1);
+        if (gated)
             pieceGate(offset, false);
         const int code =
             TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, progress, received);
-        if (pieceGate)
+        if (gated)
             pieceGate(offset, true);
         return code;
     }
