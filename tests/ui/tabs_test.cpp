@@ -503,7 +503,7 @@ TEST_F(TabsTest, ToolBarButtonsShowTheMenusActions)
     } rows[] = {
         {"memberListButton", TQAction::MemberList},     {"dataMultiSendButton", TQAction::DataMulticast},
         {"chatMessageButton", TQAction::MessageOn},     {"changeTabViewButton", TQAction::SwitchTabCount},
-        {"publishBoxSelectButton", TQAction::SelectPublishBox},
+        {"publishBoxSelectButton", TQAction::SelectPublishBox}, {"refreshAllButton", TQAction::RefreshAllTab},
     };
     for (const auto &r : rows) {
         QToolButton *button = main->toolButton(QLatin1String(r.button));

@@ -18,7 +18,7 @@
 #include "ui/explorer/explorermenus.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
 #include "ui/explorer/openeddocuments.h"
 
 #include <QApplication>

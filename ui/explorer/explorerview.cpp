@@ -14,7 +14,7 @@
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
 #include "ui/explorer/locationbar.h"
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
 #include "core/usersetting.h"
 #include "boxes/filesearch.h"
 #include "core/config.h"

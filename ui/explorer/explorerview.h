@@ -2,7 +2,7 @@
 
 #include "boxes/boxinfo.h"
 #include "boxes/filesystemitem.h"
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
 #include "ui/explorer/explorerhistory.h"
 
 #include <QPointer>

@@ -147,7 +147,6 @@ private:
     void makeToolBar();
     void makeCentral();
     void makeStatusBar();
-    TQToolBarState toolBarState() const;
     // A location control pressed: the pane it names takes the focus.
     void moveByLocation(TQAction control);
     // The pane commands' actions reach the focused pane, connected to it
@@ -170,7 +169,6 @@ private:
     QList<QPointer<TQPaneWidget>> m_panes;
     QWidget *m_mainView = nullptr;
     TQMainToolBar *m_toolBar = nullptr;
-    QAction *m_refreshAllButtonAction = nullptr; // the toolbar's own: its rule is not the menu's
     TQMainStatusBar *m_statusBar = nullptr;
     QAction *m_foldersFirst = nullptr;
     TQPanePager *m_location = nullptr;

@@ -7,7 +7,6 @@
 #include "ui/explorer/explorerview.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/mainwindow/tablogic.h"
-#include "ui/mainwindow/toolbarstate.h"
 #include "ui/messages/deliverywindow.h"
 #include "ui/messages/toolwindows.h"
 
@@ -244,6 +243,8 @@ TQUiState TQMainWindowController::uiState() const
     s.connectionMode = TQCommonFunctions::getConnectionMode();
     s.paneCount = int(panes().size());
     s.ejecting = m_ejecting;
+    for (const TQPaneWidget *pane : panes())
+        s.refreshablePane = s.refreshablePane || (pane->kind() != TQPaneWidget::Placeholder && !pane->isDisabled());
     if (TQPaneWidget *pane = focusedPane()) {
         s.focusedPane = true;
         s.paneDisabled = pane->isDisabled();
@@ -269,8 +270,6 @@ TQUiState TQMainWindowController::uiState() const
 void TQMainWindowController::validateAll()
 {
     m_actions->validate(uiState());
-    // The layout switch is in no menu: the toolbar's rule is its own.
-    action(TQAction::SwitchTabCount)->setEnabled(toolBarState().changeTabView);
     // The toolbar's message button shows the mark too.
     markToolMenu();
 }

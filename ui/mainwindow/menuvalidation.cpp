@@ -110,9 +110,17 @@ bool TQMenuValidation::validateView(TQAction a, const TQUiState &s)
     case TQAction::OrderByKind:
     case TQAction::OrderByAsc:
     case TQAction::OrderByDesc:
-    case TQAction::RefreshAllTab:
     case TQAction::RefreshSelectedTab:
         return usablePane;
+    // Every pane is refreshed, whichever has the focus (the toolbar's
+    // button takes none): enabled while some pane lists folders. In the
+    // server role the own pane always does.
+    case TQAction::RefreshAllTab:
+        return s.refreshablePane;
+    // The toolbar's layout switch, in no menu: on a network, with panes to
+    // lay out side by side.
+    case TQAction::SwitchTabCount:
+        return s.connectionMode != TQConnectionMode::Offline && s.paneCount > 1;
     case TQAction::MoveToParent:
         return s.focusedPane && s.hasParent;
     case TQAction::ChangeTabCount1:

@@ -43,6 +43,7 @@ struct TQUiState
     bool canBack = false;
     bool hasParent = false;
     bool fileCommandRunning = false; // the pane's new folder, alias, rename, delete or info is under way
+    bool refreshablePane = false;    // some pane, focused or not, lists folders (not the placeholder, not disabled)
     bool ejecting = false;           // "remove the device and quit" waits for the device's answer
 
     bool textEditing = false;        // a text field has the keyboard focus
