@@ -3,6 +3,7 @@
 #include "boxes/boxinfo.h"
 #include "boxes/filesystemitem.h"
 #include "core/tasks.h"
+#include "ui/controls/commands.h"
 #include "ui/explorer/explorerhistory.h"
 
 #include <QPointer>
@@ -199,14 +200,18 @@ public:
     // Every live pane (the refresh after a paste reaches the source's panes).
     static QList<TQExplorerViewController *> all();
 
+    // The window whose commands the context menus offer (the menu bar's
+    // own actions, aimed at this pane while a menu is open); without one
+    // the menus offer only the box rows' own entries.
+    void setCommandSource(TQCommandSource *source) { m_commands = source; }
+
 Q_SIGNALS:
     void statusChanged();
     // fileCommandRunning() changed.
     void fileCommandChanged();
     void focusRequested();
-    // Entries of the box bar's menu that the main window carries out.
+    // The box bar's New button: the window asks for the box.
     void newBoxRequested();
-    void tabOrderRequested();
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
@@ -247,6 +252,7 @@ private:
     TQExplorerHistory m_history;
     QString m_error;
     TQFileSystemItemPtr m_clicked;
+    TQCommandSource *m_commands = nullptr;
     TQFileSystemItemPtr m_boxesRoot; // a member's top, listed for its boxes
     TQFolderListing *m_boxListing = nullptr;
     bool m_boxesLoading = false;

@@ -143,7 +143,7 @@ void TQMainWindowController::firstResponderChanged()
     TQPaneWidget *pane = focusedPane();
     if (pane)
         m_lastFocusedPane = pane;
-    followFocusedPane(pane);
+    followCommandPane();
     refreshStatusBar();
     refreshToolBar();
 }

@@ -245,7 +245,7 @@ TQUiState TQMainWindowController::uiState() const
     s.ejecting = m_ejecting;
     for (const TQPaneWidget *pane : panes())
         s.refreshablePane = s.refreshablePane || (pane->kind() != TQPaneWidget::Placeholder && !pane->isDisabled());
-    if (TQPaneWidget *pane = focusedPane()) {
+    if (TQPaneWidget *pane = commandPane()) {
         s.focusedPane = true;
         s.paneDisabled = pane->isDisabled();
         // A pane whose content is not an explorer acts on nothing.

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStatusBar>
 #include <algorithm>
 
@@ -172,8 +173,29 @@ bool TQMainWindowController::isPaneCommand(TQAction a)
                        [a](const TQPaneCommand &c) { return c.action == a; });
 }
 
-void TQMainWindowController::followFocusedPane(TQPaneWidget *pane)
+TQPaneWidget *TQMainWindowController::commandPane() const
 {
+    return m_menuPane ? m_menuPane.data() : focusedPane();
+}
+
+void TQMainWindowController::execWithTarget(QWidget *target, QMenu &menu, const QPoint &at)
+{
+    TQPaneWidget *pane = nullptr;
+    for (TQPaneWidget *p : panes())
+        if (p == target || p->isAncestorOf(target))
+            pane = p;
+    m_menuPane = pane;
+    followCommandPane();
+    validateAll();
+    menu.exec(at);
+    m_menuPane = nullptr;
+    followCommandPane();
+    validateAll();
+}
+
+void TQMainWindowController::followCommandPane()
+{
+    TQPaneWidget *pane = commandPane();
     if (pane == m_commandPane)
         return;
     for (const QMetaObject::Connection &c : std::as_const(m_paneCommandConnections))
@@ -186,8 +208,8 @@ void TQMainWindowController::followFocusedPane(TQPaneWidget *pane)
     for (const TQPaneCommand &c : paneCommands)
         m_paneCommandConnections << connect(action(c.action), &QAction::triggered, pane, [this, pane, c] {
             // The command is checked as the menus check it, against the
-            // state at this moment, and only for the pane with the focus.
-            if (focusedPane() != pane || !TQMenuValidation::validate(c.action, uiState()))
+            // state at this moment, and only for the pane it is aimed at.
+            if (commandPane() != pane || !TQMenuValidation::validate(c.action, uiState()))
                 return;
             c.run(pane);
             validateAll();
