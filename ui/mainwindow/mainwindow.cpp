@@ -24,17 +24,15 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-namespace {
-TQGlobalData *global()
+TQGlobalData *TQMainWindowController::global()
 {
     return TQGlobalData::sharedManager();
 }
 
-bool isServer()
+bool TQMainWindowController::isServer()
 {
     return global()->softType() == TQSoftType::Server;
 }
-} // namespace
 
 TQMainWindowController::TQMainWindowController(QWidget *parent) : QMainWindow(parent)
 {

@@ -146,6 +146,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The global state, and whether this software runs in the server role
+    // (the own pane, several panes, the device's commands).
+    static class TQGlobalData *global();
+    static bool isServer();
     // The actions of every command and the menus over them
     // (mainwindowactions.cpp), the toolbar (maintoolbar.h,
     // mainwindowtoolbar.cpp), the pane area with its location controls

@@ -22,16 +22,6 @@
 #include <QTextEdit>
 
 namespace {
-TQGlobalData *global()
-{
-    return TQGlobalData::sharedManager();
-}
-
-bool isServer()
-{
-    return global()->softType() == TQSoftType::Server;
-}
-
 bool isTextEditor(const QWidget *w)
 {
     return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w)

@@ -16,18 +16,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
-TQGlobalData *global()
-{
-    return TQGlobalData::sharedManager();
-}
-
-bool isServer()
-{
-    return global()->softType() == TQSoftType::Server;
-}
-} // namespace
-
 void TQMainWindowController::makeCentral()
 {
     auto *central = new QWidget;
