@@ -113,7 +113,21 @@ void TQExplorerViewController::makeControls()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(makeHeader());
+    layout->addLayout(makeButtonBar());
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addLayout(makeBoxColumn());
+    body->addWidget(makeFolderViews(), 1);
+    layout->addLayout(body, 1);
+    setIconSize(32);
+    changeViewToList();
+}
 
+// The box's name as the location bar's second part, and its publish state.
+QWidget *TQExplorerViewController::makeHeader()
+{
     m_header = new QWidget;
     m_header->setObjectName(QStringLiteral("explorerHeader"));
     auto *header = new QHBoxLayout(m_header);
@@ -135,8 +149,12 @@ void TQExplorerViewController::makeControls()
     header->addWidget(m_boxName);
     header->addWidget(m_location, 1);
     header->addWidget(m_boxPublish);
-    layout->addWidget(m_header);
+    return m_header;
+}
 
+// Back, next, up, refresh, the view modes and the search field.
+QLayout *TQExplorerViewController::makeButtonBar()
+{
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(4, 2, 4, 2);
     bar->setSpacing(2);
@@ -173,15 +191,16 @@ void TQExplorerViewController::makeControls()
     m_search->setMaximumWidth(160);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { beginSearch(m_search->text()); });
     bar->addWidget(m_search);
-    layout->addLayout(bar);
     // Ctrl+F anywhere in the pane goes to its search field.
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, this, &TQExplorerViewController::focusSearch);
+    return bar;
+}
 
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
+// The box bar with the own pane's New button under it.
+QLayout *TQExplorerViewController::makeBoxColumn()
+{
     auto *boxColumn = new QVBoxLayout;
     boxColumn->setSpacing(0);
     m_boxBar = new TQBoxBarView(this);
@@ -197,13 +216,18 @@ void TQExplorerViewController::makeControls()
         Q_EMIT newBoxRequested();
     });
     boxColumn->addWidget(m_newBox);
-    body->addLayout(boxColumn);
     connect(m_boxBar->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid() && current.row() < m_boxModel->boxes().size())
                     setSelectedBoxInfo(m_boxModel->boxes().at(current.row()));
             });
+    return boxColumn;
+}
 
+// The icon view and the folder list, one shown at a time, under the
+// pane's state (loading, a failure).
+QWidget *TQExplorerViewController::makeFolderViews()
+{
     m_stack = new QStackedWidget;
     m_icons = new TQExplorerIconView(this);
     m_icons->setModel(m_sort);
@@ -246,10 +270,7 @@ void TQExplorerViewController::makeControls()
     m_state->hide();
     stackLayout->addWidget(m_state);
     stackLayout->addWidget(m_stack, 1);
-    body->addWidget(stackHolder, 1);
-    layout->addLayout(body, 1);
-    setIconSize(32);
-    changeViewToList();
+    return stackHolder;
 }
 
 void TQExplorerViewController::setDisable(bool v)

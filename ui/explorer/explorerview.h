@@ -13,6 +13,7 @@
 
 class QFileSystemWatcher;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMimeData;
 class QStackedWidget;
@@ -222,6 +223,10 @@ private:
     template <typename Work, typename Done>
     void runFileCommand(Work work, Done done);
     void makeControls();
+    QWidget *makeHeader();
+    QLayout *makeButtonBar();
+    QLayout *makeBoxColumn();
+    QWidget *makeFolderViews();
     void applyBoxes(const QList<TQBoxInfo> &boxes, const QString &keepDir);
     void showState();
     void recordBoxChange(const TQBoxInfo &previous);
