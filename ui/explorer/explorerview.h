@@ -15,6 +15,7 @@ class QFileSystemWatcher;
 class QLabel;
 class QLayout;
 class QLineEdit;
+class QMenu;
 class QMimeData;
 class QStackedWidget;
 class QTimer;
@@ -216,6 +217,11 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // The entries of the box bar's menu for a click on row (-1 for none),
+    // of the folder view's for a click at globalPos (explorermenus.cpp).
+    // False when the rules show none.
+    bool fillBoxBarMenu(QMenu &menu, int row);
+    bool fillFolderMenu(QMenu &menu, const QPoint &globalPos);
 
 private:
     // Runs one file command's work off the window thread; then, on the
