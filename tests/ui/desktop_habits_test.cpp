@@ -262,6 +262,68 @@ TEST_F(KeysTest, BackspaceGoesBackAndNeverAsksToDelete)
     }
 }
 
+// F2 offers a file's name without its extension, as file managers do, so
+// that typing a new name keeps the type; a folder's name is offered whole.
+// The renamed item stays the one selected under its new name.
+TEST_F(KeysTest, RenamingWithF2KeepsTheExtensionAndTheItemSelected)
+{
+    struct Case
+    {
+        const char *name;
+        bool folder;
+        const char *renamed; // after typing "new" over the selection
+    };
+    const Case cases[] = {
+        {"summer.jpg", false, "new.jpg"},     {"backup.tar.gz", false, "new.tar.gz"},
+        {"notes", false, "new"},              {".profile", false, "new"},
+        {"v1.2 draft.txt", false, "new.txt"}, {"Album.2024", true, "new"},
+    };
+    for (const auto kind : {TQExplorerViewController::Own, TQExplorerViewController::Member}) {
+        SCOPED_TRACE(kind == TQExplorerViewController::Own ? "this computer" : "a member");
+        for (const bool icons : {false, true}) {
+            SCOPED_TRACE(icons ? "icon view" : "list view");
+            for (const Case &c : cases) {
+                SCOPED_TRACE(c.name);
+                const QString from = onDisk(kind, QString::fromUtf8(c.name));
+                const QString to = onDisk(kind, QString::fromUtf8(c.renamed));
+                if (c.folder)
+                    ASSERT_TRUE(QDir().mkpath(from));
+                else
+                    writeFile(from, "x");
+                auto p = pane(kind);
+                if (icons)
+                    p->changeViewToIcon();
+                QAbstractItemView *view = icons ? static_cast<QAbstractItemView *>(p->iconView())
+                                                : static_cast<QAbstractItemView *>(p->listView());
+                p->selectNames({QString::fromUtf8(c.name)}, true);
+                ASSERT_TRUE(view->selectionModel()->hasSelection());
+                view->setFocus();
+                QTest::keyClick(view, Qt::Key_F2);
+                QLineEdit *editor = nullptr;
+                ASSERT_TRUE(pump([&] {
+                    editor = view->findChild<QLineEdit *>();
+                    return editor && editor->isVisible();
+                })) << "F2 opened no name editor";
+                QCoreApplication::processEvents();
+                QTest::keyClicks(editor, QStringLiteral("new"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                ASSERT_TRUE(pump([&] { return QFileInfo::exists(to) && !QFileInfo::exists(from); }, 20000))
+                    << "not renamed to " << c.renamed;
+                ASSERT_TRUE(pump([&] {
+                    const QModelIndexList rows = view->selectionModel()->selectedRows();
+                    return rows.size() == 1 && rows.first().data().toString() == QString::fromUtf8(c.renamed)
+                           && view->currentIndex().row() == rows.first().row();
+                }, 20000)) << "the renamed item is not the one selected";
+                p.reset();
+                if (c.folder)
+                    QDir(to).removeRecursively();
+                else
+                    QFile::remove(to);
+            }
+        }
+    }
+}
+
 // The alerts the core asks with several buttons: Escape and the close box
 // give the answer that backs out, Return never presses a destructive
 // button, whatever language the titles are in.

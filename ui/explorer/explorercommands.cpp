@@ -236,9 +236,11 @@ void TQExplorerViewController::endPathEditing(const QString &name, const TQFileS
     const QString to = TQFileOperationManager::joinPath(folder, name);
     const QString ip = memberIp();
     runFileCommand([from, to, ip] { return bool(TQFileOperationManager::renameFile(from, to, ip)); },
-                   [this, folder, ip](bool renamed) {
+                   [this, folder, ip, name, shownRow = item->parent() == m_model->root()](bool renamed) {
                        if (!renamed)
                            return;
+                       if (shownRow)
+                           m_renamedTo = name;
                        reloadFileSystem();
                        foldersChanged(ip, {folder});
                    });

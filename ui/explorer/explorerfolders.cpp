@@ -283,14 +283,20 @@ int TQExplorerViewController::sortKey() const { return qMax(0, m_sort->sortColum
 
 bool TQExplorerViewController::sortAscending() const { return m_sort->sortOrder() == Qt::AscendingOrder; }
 
-void TQExplorerViewController::selectNames(const QStringList &names)
+void TQExplorerViewController::selectNames(const QStringList &names, bool makeCurrent)
 {
     QAbstractItemView *view = isListViewMode() ? static_cast<QAbstractItemView *>(m_list) : m_icons;
     view->selectionModel()->clear();
     for (int row = 0; row < m_sort->rowCount(); ++row) {
         const QModelIndex i = m_sort->index(row, 0);
-        if (names.contains(i.data().toString()))
+        if (!names.contains(i.data().toString()))
+            continue;
+        if (makeCurrent && !view->selectionModel()->hasSelection()) {
+            view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            view->scrollTo(i);
+        } else {
             view->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
     }
 }
 

@@ -67,6 +67,9 @@ TQExplorerViewController::TQExplorerViewController(Kind kind, const QString &mem
                 // sub-folder simply shows no rows.
                 if (folder == m_model->root()) {
                     m_error = code == 0 ? QString() : message;
+                    // A file renamed here stays the one selected under its new name.
+                    if (code == 0 && !m_renamedTo.isEmpty())
+                        selectNames({std::exchange(m_renamedTo, QString())}, true);
                     // Every listing of the folder shown weighs the disk
                     // again: a copy or a deletion may have changed it.
                     refreshFreeSpace();

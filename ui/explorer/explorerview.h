@@ -146,7 +146,8 @@ public:
     TQBoxBarView *boxBar() const { return m_boxBar; }
     TQBoxBarModel *boxBarModel() const { return m_boxModel; }
     // Selects the rows of these names in the shown folder (tests, search).
-    void selectNames(const QStringList &names);
+    // makeCurrent: the first of them also becomes the current item, scrolled to.
+    void selectNames(const QStringList &names, bool makeCurrent = false);
     void selectAll();
     // Selects what is not selected and the other way round, among the rows shown.
     void invertSelection();
@@ -262,6 +263,7 @@ private:
     bool m_hasSelectedBox = false;
     TQExplorerHistory m_history;
     QString m_error;
+    QString m_renamedTo; // selected once the folder's next listing shows it
     TQFileSystemItemPtr m_clicked;
     TQCommandSource *m_commands = nullptr;
     TQFileSystemItemPtr m_boxesRoot; // a member's top, listed for its boxes

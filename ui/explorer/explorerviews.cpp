@@ -13,8 +13,10 @@
 #include <QDragMoveEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QDir>
 #include <QSortFilterProxyModel>
@@ -150,8 +152,37 @@ void pasteDropped(TQExplorerViewController *pane, const QDropEvent *event, const
 }
 } // namespace
 
+void TQNameEditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    QStyledItemDelegate::setEditorData(editor, index);
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    const auto *item = static_cast<const TQFileSystemItem *>(index.data(TQFileItemModel::ItemRole).value<void *>());
+    if (!line || !item)
+        return;
+    const qsizetype length = baseLength(line->text(), item->isDir());
+    // The view selects the whole text once the editor is set up; the
+    // base name is chosen after that.
+    QMetaObject::invokeMethod(
+        line, [line, length] { line->setSelection(0, int(length)); }, Qt::QueuedConnection);
+}
+
+qsizetype TQNameEditDelegate::baseLength(const QString &name, bool folder)
+{
+    if (folder)
+        return name.size();
+    // The extension the desktop knows the type by ("tar.gz" whole), else
+    // what follows the last dot; a name that starts with its only dot
+    // (".profile") has none.
+    const QString known = QMimeDatabase().suffixForFileName(name);
+    if (!known.isEmpty() && name.size() > known.size() + 1
+        && name.endsWith(known, Qt::CaseInsensitive) && name[name.size() - known.size() - 1] == u'.')
+        return name.size() - known.size() - 1;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? dot : name.size();
+}
+
 TQIconedCellDelegate::TQIconedCellDelegate(int iconSize, int minTextRoom, QObject *parent)
-    : QStyledItemDelegate(parent), m_iconSize(iconSize), m_minTextRoom(minTextRoom)
+    : TQNameEditDelegate(parent), m_iconSize(iconSize), m_minTextRoom(minTextRoom)
 {
 }
 
@@ -325,6 +356,7 @@ bool TQExplorerListView::judge(QDropEvent *event, QString *target)
 TQExplorerIconView::TQExplorerIconView(TQExplorerViewController *pane) : TQPaneItemView(pane)
 {
     setObjectName(QStringLiteral("iconCollectionView"));
+    setItemDelegate(new TQNameEditDelegate(this));
     setViewMode(QListView::IconMode);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);

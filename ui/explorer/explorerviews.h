@@ -6,9 +6,21 @@
 
 class TQExplorerViewController;
 
+// Edits a name as file managers do: the name of a file is offered without
+// its extension (what typing replaces), a folder's whole.
+class TQNameEditDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    // How much of name the editor selects first.
+    static qsizetype baseLength(const QString &name, bool folder);
+};
+
 // Draws a name cell as the explorer does: the icon, then the name, cut
 // to fit with "..." (nothing at all when not even one character fits).
-class TQIconedCellDelegate : public QStyledItemDelegate
+class TQIconedCellDelegate : public TQNameEditDelegate
 {
     Q_OBJECT
 public:
