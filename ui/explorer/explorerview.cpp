@@ -6,7 +6,6 @@
 #include "core/globaldata.h"
 #include "core/tasks.h"
 #include "core/usersetting.h"
-#include "members/memberfileoperations.h"
 #include "members/memberfoldersearch.h"
 #include "ui/controls/images.h"
 #include "ui/controls/panecolors.h"
@@ -450,62 +449,5 @@ void TQExplorerViewController::focusSearch()
     m_search->selectAll();
 }
 
-int TQExplorerViewController::displayCount() const
-{
-    if (!isListViewMode())
-        return m_sort->rowCount();
-    // The rows of the outline: every expanded folder's rows with it.
-    int n = 0;
-    QList<QModelIndex> open{QModelIndex()};
-    while (!open.isEmpty()) {
-        const QModelIndex parent = open.takeLast();
-        const int rows = m_sort->rowCount(parent);
-        n += rows;
-        for (int row = 0; row < rows; ++row) {
-            const QModelIndex i = m_sort->index(row, 0, parent);
-            if (m_list->isExpanded(i))
-                open << i;
-        }
-    }
-    return n;
-}
-
 void TQExplorerViewController::setFoldersFirst(bool first) { m_sort->setFoldersFirst(first); }
 
-void TQExplorerViewController::refreshFreeSpace()
-{
-    if (m_kind == Placeholder || m_disable)
-        return;
-    if (m_freeSpaceAsked) {
-        m_freeSpaceAgain = true;
-        return;
-    }
-    QString path;
-    if (m_kind == Own) {
-        const auto device = TQGlobalData::sharedManager()->deviceInfo();
-        if (!device || device->mountPath().isEmpty())
-            return;
-        path = device->mountPath();
-    } else {
-        // A member answers for its shared disk, named by a published box
-        // (or its top when it publishes none).
-        path = m_hasSelectedBox ? u'/' + m_selectedBox.name() : QStringLiteral("/");
-    }
-    m_freeSpaceAsked = true;
-    const QString ip = memberIp();
-    TQTasks::run(this,
-        [ip, path]() -> std::optional<quint64> {
-            if (ip.isEmpty())
-                return TQFileOperationManager::diskFreeSpace(path);
-            return TQMemberFileOperations::freeSpace(path, ip);
-        },
-        [this](const std::optional<quint64> &free) {
-            m_freeSpaceAsked = false;
-            m_freeSpace = free;
-            Q_EMIT statusChanged();
-            if (m_freeSpaceAgain) {
-                m_freeSpaceAgain = false;
-                refreshFreeSpace();
-            }
-        });
-}
