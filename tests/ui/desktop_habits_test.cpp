@@ -29,9 +29,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QContextMenuEvent>
 #include <QDragMoveEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
 #include <QUrl>
@@ -592,6 +594,102 @@ TEST_F(WindowKeysTest, TabKeysMoveBetweenPanesAndTheNewButtonAsksForABox)
         EXPECT_EQ(shown, QStringLiteral("NewBoxCreationWindow"));
         main.reset();
     }
+}
+
+// The panes' context menus offer the window's own actions of the commands
+// (the menu bar's, the toolbar's, the shortcuts'), enabled by the menus'
+// rules for the pane clicked, whichever pane has the focus; a command
+// chosen there acts on the pane clicked. The box rows' entries are the
+// pane's own.
+TEST_F(WindowKeysTest, ContextMenusOfferTheWindowsActionsForThePaneClicked)
+{
+    using A = TQAction;
+    writeFile(member->path(QStringLiteral("Pub/theirs.txt")), "member bytes");
+    writeFile(drive + QStringLiteral("/Photos/mine.txt"), "mine");
+    openWindow();
+    enum Where { FileRow, EmptySpace, BoxRow };
+    const struct
+    {
+        const char *what;
+        bool theirs;
+        Where where;
+        int boxRow;
+        QList<A> commands;
+        QStringList ownEntries;
+    } cases[] = {
+        {"a file of the member's pane", true, FileRow, 0,
+         {A::Open, A::OpenByApplication, A::GetInfo, A::Rename, A::CreateNewAlias, A::Copy, A::MoveToTrush}, {}},
+        {"empty space of the own pane", false, EmptySpace, 0,
+         {A::CreateNewFolder, A::Paste, A::PasteAlias, A::RefreshSelectedTab}, {}},
+        {"a catalogue box of the own pane", false, BoxRow, 1, {A::CreateNewBox, A::ChangeTabOrder, A::RefreshSelectedTab},
+         {QStringLiteral("公開する"), QStringLiteral("公開しない"), QStringLiteral("開く"), QStringLiteral("名前を変更"),
+          QStringLiteral("削除")}},
+        {"a box of the member's pane", true, BoxRow, 0, {A::ChangeTabOrder, A::RefreshSelectedTab}, {QStringLiteral("開く")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TQExplorerViewController *clicked = c.theirs ? theirs() : own();
+        focusView(c.theirs ? own() : theirs()); // the other pane has the focus
+        QAbstractItemView *view = c.where == BoxRow ? static_cast<QAbstractItemView *>(clicked->boxBar())
+                                                    : static_cast<QAbstractItemView *>(clicked->listView());
+        QPoint at = view->viewport()->rect().bottomLeft() + QPoint(8, -8);
+        if (c.where != EmptySpace) {
+            const QModelIndex row = c.where == BoxRow
+                                        ? view->model()->index(c.boxRow, 0)
+                                        : view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
+                                                               QStringLiteral("theirs.txt"), 1, Qt::MatchExactly).value(0);
+            ASSERT_TRUE(row.isValid());
+            at = view->visualRect(row).center();
+        }
+        QApplication::clipboard()->clear();
+        QList<A> commands;
+        QStringList ownEntries;
+        bool shown = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || shown)
+                return;
+            shown = true;
+            QAction *copy = nullptr;
+            for (QAction *a : menu->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const A command = a->data().value<A>();
+                if (a->data().isValid() && main->action(command) == a) {
+                    commands << command;
+                    EXPECT_EQ(a->isEnabled(), TQMenuValidation::validate(command, main->uiState()))
+                        << qPrintable(TQMenuValidation::selector(command));
+                    if (command == A::Copy)
+                        copy = a;
+                } else {
+                    ownEntries << a->text();
+                }
+            }
+            if (copy) {
+                EXPECT_TRUE(copy->isEnabled()) << "the file clicked is acted on";
+                copy->activate(QAction::Trigger);
+            }
+            menu->close();
+        });
+        poll.start();
+        const QPoint global = view->viewport()->mapToGlobal(at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, clicked->mapFromGlobal(global), global);
+        QApplication::sendEvent(clicked, &event);
+        poll.stop();
+        ASSERT_TRUE(shown) << "no menu came up";
+        EXPECT_EQ(commands, c.commands);
+        EXPECT_EQ(ownEntries, c.ownEntries);
+        if (c.commands.contains(A::Copy)) {
+            const QMimeData *clip = QApplication::clipboard()->mimeData();
+            ASSERT_TRUE(clip->hasFormat(TQFileSystemItem::pasteboardType())) << "the copy reached the pane clicked";
+            EXPECT_TRUE(clip->data(TQFileSystemItem::pasteboardType()).contains("theirs.txt"));
+        }
+    }
+    // Once the menu has gone, the commands go to the focused pane again.
+    main->validateAll();
+    EXPECT_EQ(main->commandPane(), main->focusedPane());
 }
 
 // A drop onto a folder's row (list) or icon goes into that folder, on this
