@@ -473,6 +473,58 @@ private:
     Shared &m;
 };
 
+// Refuses the fetch of f1; holds the fetch of one named file until the
+// job's stop flag for the member is set, or 20 seconds have gone by, and
+// notes which it was.
+class CutOffEndpoint : public TQMemberCopyEndpoint
+{
+public:
+    CutOffEndpoint(const QString &ip, QString held, std::atomic<int> &calledOff)
+        : TQMemberCopyEndpoint(ip), m_held(std::move(held)), m_calledOff(calledOff)
+    {
+    }
+    void setStopFlag(const std::atomic<bool> *stop) override
+    {
+        m_stopFlag = stop;
+        TQMemberCopyEndpoint::setStopFlag(stop);
+    }
+    int fetchPiece(const QString &memberPath, const QString &localPath, int localFd, quint64 offset,
+                   quint32 length, const Progress &progress, quint32 *received) override
+    {
+        if (QFileInfo(memberPath).fileName() == QStringLiteral("f1"))
+            return TQError::AccessFailed;
+        if (QFileInfo(memberPath).fileName() != m_held)
+            return TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, progress, received);
+        // A conversation that hangs sees the flag the moment it is set.
+        for (int i = 0; i < 2000 && !(m_stopFlag && *m_stopFlag); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_calledOff = m_stopFlag && *m_stopFlag ? 1 : 0;
+        return TQError::Cancelled;
+    }
+
+private:
+    QString m_held;
+    std::atomic<int> &m_calledOff;
+    const std::atomic<bool> *m_stopFlag = nullptr;
+};
+
+// A job that ends while a small file asked for ahead of its turn still
+// travels calls that fetch off rather than waiting for the member's answer
+// nobody will take up. Here the member refuses the file before it.
+TEST_F(ParallelCopyTest, AFetchAheadStillTravellingWhenTheJobEndsIsCalledOff)
+{
+    for (const char *name : {"f1", "f2", "f3"})
+        put(onDrive(QStringLiteral("/Box/T/C/") + name), patternBytes(500, 1));
+    const TQFileSystemItemList items = memberItems({"/Box/T/C"});
+    std::atomic<int> calledOff{-1};
+    auto j = std::make_unique<TQCopyJob>(items, ip(), local(), QString(), false, &observer);
+    j->setEndpointFactory([&](const QString &a) { return std::make_unique<CutOffEndpoint>(a, "f2", calledOff); });
+    EXPECT_EQ(j->run(), TQCopyJob::Failed);
+    EXPECT_EQ(calledOff, 1) << "the fetch of f2 was asked for ahead and called off at the end";
+    EXPECT_EQ(observer.errors.size(), 1) << observer.errors.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(local("C/f2")));
+}
+
 // One small file held up on its way (a handshake waiting for the kernel's
 // second SYN, say) does not hold up the files behind it: they travel and
 // wait in order for their turn, far more of them than the window of
