@@ -827,6 +827,9 @@ int main(int argc, char **argv)
     for (const auto &[language, locale] : {std::pair{QStringLiteral("ja"), QLocale(QLocale::Japanese, QLocale::Japan)},
                                             std::pair{QStringLiteral("en"), QLocale(QLocale::English, QLocale::UnitedStates)}}) {
         TQTranslation::install(locale);
+        // As a desktop in that language shows them: dates, and the kinds
+        // the MIME database names, follow the locale.
+        QLocale::setDefault(locale);
         englishPass = language == QLatin1String("en");
         for (bool server : {true, false}) {
             prefix = QStringLiteral("%1-%2").arg(language, server ? QStringLiteral("server") : QStringLiteral("client"));
