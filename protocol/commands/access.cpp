@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -174,13 +175,93 @@ std::optional<struct stat> statOf(const QString &path)
     return st;
 }
 
+// The root folders of the walks, kept open between them: a walk asks the
+// root's path once (stat) and takes the kept folder while the path still
+// names that very folder. The kept descriptor holds the folder's inode, so
+// no other folder can have its number meanwhile. Saves each walk opening
+// the root and resolving its real path afresh.
+class KeptRoots
+{
+public:
+    struct Root
+    {
+        TQFd fd;
+        struct stat st{};
+        QByteArrayList realParts; // the real path's components ("/" none)
+    };
+
+    static KeptRoots &instance()
+    {
+        static KeptRoots roots;
+        return roots;
+    }
+
+    // The folder path names now, through a descriptor of its own.
+    bool open(const QString &path, Root &out)
+    {
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat now{};
+        if (::stat(encoded.constData(), &now) != 0 || !S_ISDIR(now.st_mode))
+            return false;
+        {
+            std::lock_guard l(m_lock);
+            for (const Kept &k : m_kept) {
+                if (k.path == encoded && sameFile(k.st, now)) {
+                    out.fd.reset(::fcntl(k.fd.get(), F_DUPFD_CLOEXEC, 0));
+                    out.st = k.st;
+                    out.realParts = k.realParts;
+                    return out.fd.valid();
+                }
+            }
+        }
+        Kept k;
+        k.path = encoded;
+        k.fd.reset(::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!k.fd || ::fstat(k.fd.get(), &k.st) != 0)
+            return false;
+        k.realParts = componentsOf(realPath(path));
+        out.fd.reset(::fcntl(k.fd.get(), F_DUPFD_CLOEXEC, 0));
+        out.st = k.st;
+        out.realParts = k.realParts;
+        if (!out.fd)
+            return false;
+        std::lock_guard l(m_lock);
+        std::erase_if(m_kept, [&](const Kept &old) { return old.path == encoded; });
+        if (m_kept.size() >= MaxKept)
+            m_kept.erase(m_kept.begin());
+        m_kept.push_back(std::move(k));
+        return true;
+    }
+
+private:
+    static constexpr size_t MaxKept = 8;
+    struct Kept
+    {
+        QByteArray path;
+        TQFd fd;
+        struct stat st{};
+        QByteArrayList realParts;
+    };
+    std::mutex m_lock;
+    std::vector<Kept> m_kept;
+};
+
 // One walk of a path below a root folder (see the class comment).
 class Walk
 {
 public:
-    Walk(const TQAccessRules::Context &context, Op op) : m_context(context), m_op(op) {}
+    // fromDrive: a walk for this computer's own user that starts at the
+    // drive's folder rather than at "/" when the path lies inside it (the
+    // same folders, fewer steps). It gives up (restart()) where a link
+    // leads above the drive or to an absolute path; the caller then walks
+    // again from "/".
+    Walk(const TQAccessRules::Context &context, Op op, bool fromDrive)
+        : m_context(context), m_op(op), m_mayStartAtDrive(fromDrive)
+    {
+    }
 
     TQAccessRules::Result run(const QString &full);
+    bool restart() const { return m_restart; }
 
 private:
     struct Step
@@ -225,18 +306,29 @@ private:
     std::optional<struct stat> m_recv;
     qsizetype m_recvIndex = -1; // where the receive-only box is on the stack
     int m_links = 0;
+    const bool m_mayStartAtDrive;
+    bool m_startsAtDrive = false; // an Everything walk from the drive's folder
+    bool m_restart = false;
 };
 
 bool Walk::chooseRoot(const QString &full, QByteArrayList &rest)
 {
     const QByteArrayList parts = componentsOf(full);
+    const QString drive = trimmed(m_context.drivePath);
     if (m_context.fromSelf) {
         m_root = Root::Everything;
         m_rootPath = QStringLiteral("/");
         rest = parts;
+        const QByteArrayList driveParts = componentsOf(drive);
+        if (m_mayStartAtDrive && !drive.isEmpty() && parts.size() > driveParts.size()
+            && startsWith(parts, driveParts)) {
+            m_startsAtDrive = true;
+            m_rootPath = drive;
+            m_rootParts = driveParts;
+            rest = parts.mid(driveParts.size());
+        }
         return true;
     }
-    const QString drive = trimmed(m_context.drivePath);
     const QString recv = trimmed(m_context.recvBoxPath);
     if (!drive.isEmpty() && startsWith(parts, componentsOf(drive))) {
         m_root = Root::Drive;
@@ -255,14 +347,26 @@ bool Walk::chooseRoot(const QString &full, QByteArrayList &rest)
 bool Walk::openRoot()
 {
     // The roots are this computer's own settings, taken as they are.
-    const QByteArray path = QFile::encodeName(m_rootPath);
     Step root;
-    root.fd.reset(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!root.fd || ::fstat(root.fd.get(), &root.st) != 0)
-        return false;
-    if (m_root != Root::Everything) {
-        const QString real = realPath(m_rootPath);
-        m_rootRealParts = componentsOf(real);
+    if (m_root == Root::Everything && !m_startsAtDrive) {
+        root.fd.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!root.fd || ::fstat(root.fd.get(), &root.st) != 0)
+            return false;
+    } else {
+        KeptRoots::Root kept;
+        const bool opened = KeptRoots::instance().open(m_rootPath, kept);
+        // From the drive only where its path is its real one: the folders
+        // entered are then named as a walk from "/" names them.
+        if (m_startsAtDrive && (!opened || kept.realParts != m_rootParts)) {
+            m_restart = true;
+            return false;
+        }
+        if (!opened)
+            return false;
+        root.fd = std::move(kept.fd);
+        root.st = kept.st;
+        if (m_root != Root::Everything)
+            m_rootRealParts = std::move(kept.realParts);
     }
     m_recv = statOf(m_context.recvBoxPath);
     if (m_root == Root::RecvBox)
@@ -292,6 +396,10 @@ bool Walk::follow(int fd, std::deque<Part> &queue)
     text.truncate(n);
     const QByteArrayList parts = componentsOf(QFile::decodeName(text));
     if (text.startsWith('/')) {
+        if (m_startsAtDrive) {
+            m_restart = true;
+            return false;
+        }
         QByteArrayList rest;
         if (m_root == Root::Everything) {
             rest = parts;
@@ -334,6 +442,10 @@ TQAccessRules::Result Walk::run(const QString &full)
             // Only link texts bring these; they step back along the folders
             // already open, never above the root.
             if (m_stack.size() == 1) {
+                if (m_startsAtDrive) {
+                    m_restart = true;
+                    return refuse(false);
+                }
                 if (m_root == Root::Everything)
                     continue;
                 return refuse(false);
@@ -383,8 +495,16 @@ TQAccessRules::Result Walk::run(const QString &full)
 
 TQAccessRules::Result Walk::finish(TQAccessRules::Result r)
 {
+    // Back at the drive's folder itself: its name and its parent are only
+    // known to a walk from "/".
+    if (m_startsAtDrive && m_stack.size() == 1 && r.missing.isEmpty()) {
+        m_restart = true;
+        return refuse(false);
+    }
     // Where the entry is: the folders entered, then the missing names.
     QByteArrayList position;
+    if (m_startsAtDrive)
+        position = m_rootParts;
     for (size_t i = 1; i < m_stack.size(); ++i)
         position << m_stack[i].name;
     position += r.missing;
@@ -484,7 +604,11 @@ TQAccessRules::Result TQAccessRules::check(const Context &context, const QString
 {
     if (!full.startsWith(u'/'))
         return refused(false, full);
-    return Walk(context, op).run(full);
+    Walk fromDrive(context, op, true);
+    TQAccessRules::Result r = fromDrive.run(full);
+    if (!fromDrive.restart())
+        return r;
+    return Walk(context, op, false).run(full);
 }
 
 bool TQAccessRules::reachable(const Context &context, const QString &localPath, Operation op)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace TQFileWrite {
+
+// Writes all of bytes at offset through fd (pwrite, the descriptor's
+// position untouched); false when the file does not take them.
+//
+// Writers into one file take turns here rather than in the kernel: the
+// file system holds the file's lock for the whole of a buffered write, and
+// the threads waiting for it there spin on their CPUs while the holder
+// copies megabytes. A writer waiting here sleeps. Files are told apart by
+// device and inode, so each piece may come through a descriptor of its own.
+bool writeAt(int fd, const char *bytes, qsizetype length, quint64 offset);
+
+} // namespace TQFileWrite
