@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <sys/stat.h>
@@ -33,8 +34,13 @@ bool TQFileWrite::writeAt(int fd, const char *bytes, qsizetype length, quint64 o
     if (length <= 0)
         return true;
     std::unique_lock<std::mutex> turn;
-    if (length >= TurnFrom)
+    if (length >= TurnFrom) {
         turn = std::unique_lock(turnOf(fd));
+        // The blocks first, all at once, the file's size untouched: only
+        // what is written below ever becomes its content. Where the file
+        // system has no such call the write finds its own blocks.
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length));
+    }
     qsizetype done = 0;
     while (done < length) {
         const ssize_t n = ::pwrite(fd, bytes + done, size_t(length - done), off_t(offset + quint64(done)));

@@ -12,6 +12,9 @@ namespace TQFileWrite {
 // the threads waiting for it there spin on their CPUs while the holder
 // copies megabytes. A writer waiting here sleeps. Files are told apart by
 // device and inode, so each piece may come through a descriptor of its own.
+// Such a write (from 256 KiB) reserves its blocks first (fallocate, the
+// file's size kept): nothing but the bytes written becomes the file's
+// content, also when the write fails.
 bool writeAt(int fd, const char *bytes, qsizetype length, quint64 offset);
 
 } // namespace TQFileWrite

@@ -164,7 +164,10 @@ TEST_F(TwoMembersTest, PiecesCrossChunkBoundaries)
     write(b(u"Pub/big.bin"_qs), source);
     struct Case { quint64 begin; quint64 size; qsizetype expect; };
     const Case cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 65528, 65528}, {0, 65529, 65529}, {1000, 200000, 200000},
-                          {299000, 65529, 1000}, {400000, 10, 0}};
+                          {299000, 65529, 1000}, {400000, 10, 0},
+                          // Past the end, large enough to be reserved ahead:
+                          // the file ends with the bytes that came.
+                          {0, 1048576, 300000}};
     for (const Case &c : cases) {
         const QString target = pathIn(QStringLiteral("got-%1-%2").arg(c.begin).arg(c.size));
         TQGetFileCommand get;
