@@ -11,6 +11,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -204,7 +205,7 @@ public:
         if (::stat(encoded.constData(), &now) != 0 || !S_ISDIR(now.st_mode))
             return false;
         {
-            std::lock_guard l(m_lock);
+            std::shared_lock l(m_lock);
             for (const Kept &k : m_kept) {
                 if (k.path == encoded && sameFile(k.st, now)) {
                     out.fd.reset(::fcntl(k.fd.get(), F_DUPFD_CLOEXEC, 0));
@@ -242,7 +243,7 @@ private:
         struct stat st{};
         QByteArrayList realParts;
     };
-    std::mutex m_lock;
+    std::shared_mutex m_lock; // walks at once only read
     std::vector<Kept> m_kept;
 };
 
