@@ -58,7 +58,7 @@ cpu() { awk -v t="$TCK" '{print ($14 + $15) / t}' "/proc/$1/stat"; }
 # reaped ones through their parent's children times.
 smbcpu() {
   # (cat goes on past the processes that end meanwhile)
-  cat /proc/[0-9]*/stat 2>/dev/null | awk -v t="$TCK" -v sid="$1" \
+  { cat /proc/[0-9]*/stat 2>/dev/null || true; } | awk -v t="$TCK" -v sid="$1" \
     '{sub(/^.*\) /, ""); if ($4 == sid) s += ($12 + $13 + $14 + $15) / t} END {print s + 0}'
 }
 median() { sort -g | awk -v n="$RUNS" '{v[NR]=$1} END {print v[int((n + 1) / 2)], v[1], v[NR]}'; }
