@@ -176,75 +176,63 @@ std::optional<struct stat> statOf(const QString &path)
     return st;
 }
 
-// The root folders of the walks, kept open between them: a walk asks the
-// root's path once (stat) and takes the kept folder while the path still
-// names that very folder. The kept descriptor holds the folder's inode, so
-// no other folder can have its number meanwhile. Saves each walk opening
-// the root and resolving its real path afresh.
-class KeptRoots
+// The root folders of the walks: each walk opens its root afresh (nothing
+// is held open between walks, so a drive can always be unmounted), and the
+// real path of a root is worked out again only when the root's path leads
+// to another folder than last time (device and inode). Saves each walk
+// resolving every component of the root's path.
+class RootFolders
 {
 public:
     struct Root
     {
         TQFd fd;
         struct stat st{};
-        QByteArrayList realParts; // the real path's components ("/" none)
+        QByteArrayList realParts; // the real path's components ("/": none)
     };
 
-    static KeptRoots &instance()
+    static RootFolders &instance()
     {
-        static KeptRoots roots;
+        static RootFolders roots;
         return roots;
     }
 
-    // The folder path names now, through a descriptor of its own.
+    // The folder path names now, open (O_PATH), with its real path.
     bool open(const QString &path, Root &out)
     {
         const QByteArray encoded = QFile::encodeName(path);
-        struct stat now{};
-        if (::stat(encoded.constData(), &now) != 0 || !S_ISDIR(now.st_mode))
+        out.fd.reset(::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!out.fd || ::fstat(out.fd.get(), &out.st) != 0)
             return false;
         {
             std::shared_lock l(m_lock);
-            for (const Kept &k : m_kept) {
-                if (k.path == encoded && sameFile(k.st, now)) {
-                    out.fd.reset(::fcntl(k.fd.get(), F_DUPFD_CLOEXEC, 0));
-                    out.st = k.st;
+            for (const Known &k : m_known) {
+                if (k.path == encoded && sameFile(k.st, out.st)) {
                     out.realParts = k.realParts;
-                    return out.fd.valid();
+                    return true;
                 }
             }
         }
-        Kept k;
-        k.path = encoded;
-        k.fd.reset(::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!k.fd || ::fstat(k.fd.get(), &k.st) != 0)
-            return false;
-        k.realParts = componentsOf(realPath(path));
-        out.fd.reset(::fcntl(k.fd.get(), F_DUPFD_CLOEXEC, 0));
-        out.st = k.st;
-        out.realParts = k.realParts;
-        if (!out.fd)
-            return false;
+        out.realParts = componentsOf(realPath(path));
+        Known k{encoded, out.st, out.realParts};
         std::lock_guard l(m_lock);
-        std::erase_if(m_kept, [&](const Kept &old) { return old.path == encoded; });
-        if (m_kept.size() >= MaxKept)
-            m_kept.erase(m_kept.begin());
-        m_kept.push_back(std::move(k));
+        std::erase_if(m_known, [&](const Known &old) { return old.path == encoded; });
+        if (m_known.size() >= MaxKnown)
+            m_known.erase(m_known.begin());
+        m_known.push_back(std::move(k));
         return true;
     }
 
 private:
-    static constexpr size_t MaxKept = 8;
-    struct Kept
+    static constexpr size_t MaxKnown = 8;
+    struct Known
     {
         QByteArray path;
-        TQFd fd;
         struct stat st{};
         QByteArrayList realParts;
     };
     std::shared_mutex m_lock; // walks at once only read
-    std::vector<Kept> m_kept;
+    std::vector<Known> m_known;
 };
 
 // One walk of a path below a root folder (see the class comment).
@@ -354,20 +342,20 @@ bool Walk::openRoot()
         if (!root.fd || ::fstat(root.fd.get(), &root.st) != 0)
             return false;
     } else {
-        KeptRoots::Root kept;
-        const bool opened = KeptRoots::instance().open(m_rootPath, kept);
+        RootFolders::Root found;
+        const bool opened = RootFolders::instance().open(m_rootPath, found);
         // From the drive only where its path is its real one: the folders
         // entered are then named as a walk from "/" names them.
-        if (m_startsAtDrive && (!opened || kept.realParts != m_rootParts)) {
+        if (m_startsAtDrive && (!opened || found.realParts != m_rootParts)) {
             m_restart = true;
             return false;
         }
         if (!opened)
             return false;
-        root.fd = std::move(kept.fd);
-        root.st = kept.st;
+        root.fd = std::move(found.fd);
+        root.st = found.st;
         if (m_root != Root::Everything)
-            m_rootRealParts = std::move(kept.realParts);
+            m_rootRealParts = std::move(found.realParts);
     }
     m_recv = statOf(m_context.recvBoxPath);
     if (m_root == Root::RecvBox)

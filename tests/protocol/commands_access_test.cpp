@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -283,6 +285,20 @@ TEST_F(AccessRulesTest, ADriveReplacedAtItsPathIsWalkedAnew)
         // The old drive comes back for the next round.
         ASSERT_TRUE(QDir(drive).removeRecursively());
         ASSERT_TRUE(QDir().rename(old, drive));
+    }
+    // Nothing of the drive stays open between walks: a drive on a disk of
+    // its own can be unmounted.
+    for (const bool self : {false, true}) {
+        context.fromSelf = self;
+        ASSERT_TRUE(TQAccessRules::resolve(context, u"\\Pub\\a.txt"_qs, Op::Read).exists()) << self;
+    }
+    const QString real = QFileInfo(drive).canonicalFilePath();
+    const QString fds = u"/proc/%1/fd"_qs.arg(::getpid());
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char to[PATH_MAX] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), to, sizeof to - 1);
+        const QString target = n > 0 ? QFile::decodeName(QByteArray(to, int(n))) : QString();
+        EXPECT_FALSE(target == real || target.startsWith(real + u'/')) << target.toStdString();
     }
 }
 
