@@ -253,6 +253,28 @@ QByteArrayList TQFileHandlerBase::entryNamesAt(int dirfd)
     return out;
 }
 
+TQFolderEntries TQFileHandlerBase::folderEntriesAt(int dirfd)
+{
+    TQFolderEntries out;
+    const int fd = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        TQLog::error(QStringLiteral("ファイル一覧の取得に失敗。error=%1").arg(QString::fromLocal8Bit(strerror(errno))));
+        if (fd >= 0)
+            ::close(fd);
+        return out;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (qstrcmp(entry->d_name, ".") == 0 || qstrcmp(entry->d_name, "..") == 0)
+            continue;
+        const qsizetype size = qsizetype(std::strlen(entry->d_name));
+        out.entries.push_back({out.names.size(), size, entry->d_type});
+        out.names.append(entry->d_name, size + 1);
+    }
+    ::closedir(dir);
+    return out;
+}
+
 TQFd TQFileHandlerBase::openFolderAt(int dirfd, const QByteArray &name)
 {
     return TQFd(::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
