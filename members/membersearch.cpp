@@ -162,19 +162,25 @@ QList<TQSearchTarget> TQMemberSearch::everyone()
 
 void TQMemberSearch::start()
 {
-    std::lock_guard locker(m_lock);
-    if (m_started)
-        return;
-    m_started = true;
-    m_left = int(m_targets.size());
-    if (m_left == 0) {
+    {
+        std::lock_guard locker(m_lock);
+        if (m_started)
+            return;
+        m_started = true;
+        m_left = int(m_targets.size());
+    }
+    if (m_targets.isEmpty()) {
         QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
         return;
     }
-    m_watcher = std::thread([this] { watch(); });
+    // Made without the lock, which a worker takes to begin its first
+    // conversation: each member is asked as soon as its worker runs, not
+    // once every thread is made.
     const int n = qMin(m_inFlight, int(m_targets.size()));
+    m_workers.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
         m_workers.emplace_back([this] { work(); });
+    m_watcher = std::thread([this] { watch(); });
 }
 
 void TQMemberSearch::cancel()
