@@ -132,12 +132,15 @@ public:
         return m_linked;
     }
 
-    // CPU time the members spent so far, in milliseconds (user and system).
-    double cpuMs() const
+    // CPU time the members spent so far, in milliseconds (user and system);
+    // only member `only` when given.
+    double cpuMs(int only = -1) const
     {
         double ms = 0;
         const long tick = ::sysconf(_SC_CLK_TCK);
         for (size_t i = 0; i < m_processes.size() && i < size_t(Members); ++i) {
+            if (only >= 0 && i != size_t(only))
+                continue;
             const auto &p = m_processes[i];
             QFile f(QStringLiteral("/proc/%1/stat").arg(p->processId()));
             if (!f.open(QIODevice::ReadOnly))
@@ -256,6 +259,7 @@ void BM_SearchMembersOneAfterTheOther(benchmark::State &state)
     }
     std::vector<std::vector<double>> single(Members);
     std::vector<double> firsts, totals;
+    const double cpuBefore = net.cpuMs();
     for (auto _ : state) {
         double elapsed = 0, first = -1;
         for (int i = 0; i < Members; ++i) {
@@ -283,6 +287,8 @@ void BM_SearchMembersOneAfterTheOther(benchmark::State &state)
     state.counters["slowest_single_ms"] = slowestSingle[k];
     state.counters["first_hit_ms"] = median(firsts);
     state.counters["all_done_ms"] = median(totals);
+    // What one member spends on one search of its 2,000 entries.
+    state.counters["member_cpu_ms_per_search"] = (net.cpuMs() - cpuBefore) / double(state.iterations() * Members);
 }
 
 // state.range(0) as above; state.range(1): conversations in flight.
@@ -319,6 +325,38 @@ void BM_SearchMembersAllAtOnce(benchmark::State &state)
     }
 }
 
+// What one member's search costs the member: its CPU time per search over
+// many searches, of its whole drive (2,000 files in 20 folders) and of one
+// folder of 100 files (what a search costs besides the entries).
+// state.range(0): 0 the whole drive, 1 one folder.
+void BM_OneMemberCpuPerSearch(benchmark::State &state)
+{
+    setUp();
+    Network &net = Network::instance();
+    if (!net.up()) {
+        state.SkipWithError("the members did not start");
+        return;
+    }
+    TQSearchTarget target = net.targets().at(0);
+    if (state.range(0) == 1)
+        target.folder = QStringLiteral("/Pub/folder 7");
+    std::vector<double> times;
+    const double cpuBefore = net.cpuMs(0);
+    for (auto _ : state) {
+        const Run r = searchOnce({target}, 1);
+        if (!r.ok) {
+            state.SkipWithError("the search failed");
+            return;
+        }
+        times.push_back(r.allDoneMs);
+        state.SetIterationTime(r.allDoneMs / 1000);
+    }
+    state.counters["search_ms"] = median(times);
+    state.counters["member_cpu_ms_per_search"] = (net.cpuMs(0) - cpuBefore) / double(state.iterations());
+}
+
+BENCHMARK(BM_OneMemberCpuPerSearch)->ArgName("one_folder")->Arg(0)->Arg(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_SearchMembersOneAfterTheOther)->ArgName("wifi")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SearchMembersAllAtOnce)->ArgNames({"wifi", "inflight"})->Args({0, 8})->Args({0, 20})->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(30);
