@@ -67,6 +67,9 @@ public:
     static QByteArrayList entryNamesAt(int dirfd);
     // The same names with their types, read at once (TQFolderEntries).
     static TQFolderEntries folderEntriesAt(int dirfd);
+    // The same of a folder just opened for reading (openFolderAt), read
+    // through that descriptor itself.
+    static TQFolderEntries folderEntriesOf(int fd);
     // A folder inside dirfd, opened for reading, never through a link.
     static TQFd openFolderAt(int dirfd, const QByteArray &name);
     // Opens what a walk found (TQAccessRules::Result::open) within

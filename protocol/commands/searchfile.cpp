@@ -61,7 +61,9 @@ bool TQSearchFileCommand::doSubJob3(const TQPacket &response, TQPacket &request)
 void TQSearchFileHandler::searchFolder(const TQFileSearch::Matcher &matcher, int dirfd, const QString &folder,
                                        int depth, bool boxesOnly, QString &text)
 {
-    const TQFolderEntries list = folderEntriesAt(dirfd);
+    // The searched folder is the walk's descriptor, read through one of its
+    // own; those below are opened here for reading.
+    const TQFolderEntries list = depth == 1 ? folderEntriesAt(dirfd) : folderEntriesOf(dirfd);
     std::optional<QString> wireFolder;
     for (const TQFolderEntries::Entry &entry : list.entries) {
         const QByteArray name = list.rawName(entry);
