@@ -130,6 +130,9 @@ private:
         TQCommandBase *command;
         std::chrono::steady_clock::time_point deadline;
         bool expired = false;
+        // Set to stop the conversation: by a cancel or at the deadline.
+        // Unlike the command's own cancel flag, nothing clears it.
+        std::atomic<bool> stop{false};
     };
 
     void work();
@@ -152,7 +155,8 @@ private:
     std::vector<Running *> m_running;
     int m_left = 0;
     bool m_started = false;
-    std::vector<std::thread> m_workers;
+    // Workers started on the conversation threads and not returned yet.
+    int m_workersRunning = 0;
     std::thread m_watcher;
 };
 
