@@ -110,13 +110,13 @@ QString driveFolderOf(const QString &fullPath, const QString &drive)
 }
 
 // The threads searches converse on, kept from one search to the next:
-// making a thread costs some 30 us on the machines measured, and a search
-// of 20 members made 20 before its last member was asked (half a
-// millisecond, as long as one member's search; bench_membersearch).
-// Threads left idle for half a minute end. The bound is far above any
-// search's conversations in flight, so that searches still waiting on
-// members (one given up waits out its connection's time limit) do not
-// hold up a new one.
+// making 20 threads one after the other took half a millisecond here, as
+// long as one member's whole search, and the last member was asked only
+// then. With the threads kept, 20 members on loopback were all done in
+// 3.6 ms instead of 4.6 (bench_membersearch, medians of 6 runs). Threads
+// left idle for half a minute end. The bound is far above any search's
+// conversations in flight, so that searches still waiting on members (one
+// given up waits out its connection's time limit) do not hold up a new one.
 QThreadPool &conversationThreads()
 {
     static QThreadPool *pool = [] {

@@ -45,8 +45,8 @@ using TQSearchHitList = QList<TQSearchHit>;
 struct TQMemberSearchOptions
 {
     // Conversations at the same time. Behind a Wi-Fi-like link of 2 ms round
-    // trip, 20 members were all done in 21.6 ms with 20 in flight and in
-    // 32.9 ms with 8 (bench_membersearch): a member's search waits mostly on
+    // trip, 20 members were all done in 8.6 ms with 20 in flight and in
+    // 19.0 ms with 8 (bench_membersearch): a member's search waits mostly on
     // the link, not on this computer.
     int inFlight = 20;
     // How long one member may take; 0: 60 s, scaled as the protocol's own

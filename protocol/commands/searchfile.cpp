@@ -57,7 +57,9 @@ bool TQSearchFileCommand::doSubJob3(const TQPacket &response, TQPacket &request)
 // folders are searched in turn (links are not entered). An entry is looked
 // at only when its name matches (for its size and dates) or, where the
 // folder does not record its type, to tell whether it is a folder; folders
-// are opened, never through a link, relative to the folder read.
+// are opened, never through a link, relative to the folder read. A search
+// of 2,000 files cost its member 0.73 ms of CPU so, 3.37 ms with a look at
+// every entry (bench_membersearch, member_cpu_ms_per_search).
 void TQSearchFileHandler::searchFolder(const TQFileSearch::Matcher &matcher, int dirfd, const QString &folder,
                                        int depth, bool boxesOnly, QString &text)
 {
