@@ -10,7 +10,7 @@
 #include <thread>
 
 // The threads that take the windows' waits on members, services and disks
-// (ui/controls/tasks.h hands work to them). One pool per run, owned by the
+// (core/tasks.h hands work to them). One pool per run, owned by the
 // lifecycle; shutDown() ends it before the application object goes: work
 // not yet started is dropped, the cancel flag of every task still known is
 // set, and the threads are joined. On the main thread the join serves

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <system_error>
 
 TQCopyJobObserver::~TQCopyJobObserver() = default;
 
@@ -33,37 +34,6 @@ TQCopyEndpoint::~TQCopyEndpoint() = default;
 void TQCopyEndpoint::setStopFlag(const std::atomic<bool> *) {}
 
 int TQCopyEndpoint::linkTarget(const QString &, QString &) { return TQError::Failed; }
-
-TQCopyFetch::~TQCopyFetch() = default;
-
-bool TQCopyFetch::ended(int) { return true; }
-
-namespace {
-
-// A fetch that was over before anyone asked for it.
-class TQFinishedFetch : public TQCopyFetch
-{
-public:
-    TQFinishedFetch(int code, quint32 received) : m_code(code), m_received(received) {}
-    int wait() override { return m_code; }
-    quint32 received() const override { return m_received; }
-
-private:
-    int m_code;
-    quint32 m_received;
-};
-
-} // namespace
-
-std::unique_ptr<TQCopyFetch> TQCopyEndpoint::startFetch(const QString &memberPath, const QString &localPath,
-                                                        int localFd, quint64 offset, quint32 length,
-                                                        bool mayEndEarly)
-{
-    quint32 received = 0;
-    const int code =
-        fetchPiece(memberPath, localPath, localFd, offset, length, {}, mayEndEarly ? &received : nullptr);
-    return std::make_unique<TQFinishedFetch>(code, mayEndEarly ? received : code == 0 ? length : 0);
-}
 
 namespace {
 
@@ -91,7 +61,8 @@ QString nameOf(const TQFileSystemItemPtr &item)
 TQCopyJob::TQCopyJob(const TQFileSystemItemList &fromPathList, const QString &fromIP, const QString &toDir,
                      const QString &toIP, bool isMove, TQCopyJobObserver *observer)
     : m_fromPathList(fromPathList), m_fromIP(fromIP), m_toDir(toDir), m_toIP(toIP), m_isMove(isMove),
-      m_observer(observer), m_notifier(std::make_unique<TQCopyJobNotifier>())
+      m_observer(observer), m_scheduler(std::make_unique<TQPieceScheduler>(2 * TQCopyWindow::Max)),
+      m_notifier(std::make_unique<TQCopyJobNotifier>())
 {
     static TQCopyJobObserver silent;
     if (!m_observer)
@@ -108,12 +79,35 @@ TQCopyJob::~TQCopyJob()
 
 void TQCopyJob::setEndpointFactory(TQCopyEndpointFactory factory) { m_factory = std::move(factory); }
 
+void TQCopyJob::setThreadStarter(TQPieceScheduler::ThreadStarter starter)
+{
+    m_starter = std::move(starter);
+    m_scheduler = std::make_unique<TQPieceScheduler>(2 * TQCopyWindow::Max, m_starter);
+}
+
+void TQCopyJob::cancel()
+{
+    m_closed = true;
+    m_scheduler->wake();
+}
+
 void TQCopyJob::start()
 {
     if (m_thread.joinable() || m_exitCode != Running)
         return;
     m_processing = true;
-    m_thread = std::thread([this] { execCopy(); });
+    try {
+        m_thread = m_starter ? m_starter([this] { execCopy(); }) : std::thread([this] { execCopy(); });
+    } catch (const std::system_error &error) {
+        // Nothing copied, nothing touched: the job ends before it began.
+        TQLog::error(QStringLiteral("コピーのスレッドを開始できません。error=%1").arg(QString::fromLocal8Bit(error.what())));
+        m_processing = false;
+        m_exitCode = Failed;
+        m_closed = true;
+        fail(noWorkerText(m_fromPathList.isEmpty() ? QString() : m_fromPathList.first()->fullPath()));
+        m_observer->finished(Failed);
+        Q_EMIT m_notifier->finished(Failed);
+    }
 }
 
 int TQCopyJob::wait()
@@ -138,7 +132,9 @@ int TQCopyJob::end()
 void TQCopyJob::abort()
 {
     m_abort = true;
+    m_sourceCut = true;
     m_closed = true;
+    m_scheduler->wake();
 }
 
 int TQCopyJob::run()
@@ -209,6 +205,7 @@ void TQCopyJob::execCopy()
     m_totalSize = -1;
     m_completeSize = 0;
     const int r = copyEntries();
+    m_sourceCut = true;
     m_aheads.clear();
     m_uploadAheads.clear();
     m_sourceMember.reset();
@@ -228,7 +225,7 @@ int TQCopyJob::copyEntries()
     if (!m_fromIP.isEmpty()) {
         m_sourceMember = factory(m_fromIP);
         if (m_sourceMember)
-            m_sourceMember->setStopFlag(&m_abort);
+            m_sourceMember->setStopFlag(&m_sourceCut);
     }
     if (!m_toIP.isEmpty()) {
         m_targetMember = factory(m_toIP);
@@ -573,6 +570,12 @@ TQText TQCopyJob::leftOutText(const QStringList &paths)
                    .arg(text)
                    .arg(TQText(QT_TRANSLATE_NOOP("core", "ほか %1 項目")).arg(qint64(paths.size() - Named)));
     return text;
+}
+
+TQText TQCopyJob::noWorkerText(const QString &path)
+{
+    return TQText(QT_TRANSLATE_NOOP("core", "\"%1\" をコピーできません。転送のためのスレッドを開始できませんでした。"))
+        .arg(lastComponent(path));
 }
 
 int TQCopyJob::fail(const TQText &message)

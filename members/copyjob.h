@@ -3,6 +3,7 @@
 #include "members/copyjobendpoint.h"
 #include "members/copyjobobserver.h"
 #include "members/copyjobwindow.h"
+#include "members/piecescheduler.h"
 #include "boxes/filesystemitem.h"
 
 #include <QElapsedTimer>
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <deque>
 #include <functional>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -91,6 +91,8 @@ public:
 
     // How members are reached; the sharing commands unless set (before start()).
     void setEndpointFactory(TQCopyEndpointFactory factory);
+    // How the transfers' worker threads are started (before start()).
+    void setThreadStarter(TQPieceScheduler::ThreadStarter starter);
 
     void start();
     // Blocks until the job has ended; its exit code. Not in an event of the
@@ -105,7 +107,7 @@ public:
     int end();
     // Runs the job on the calling thread; its exit code.
     int run();
-    void cancel() { m_closed = true; }
+    void cancel();
     // Cancels at once: the conversations under way with members are cut
     // off too (a piece half there stays in its part file for the next
     // copy). For the end of the application, which must not wait for a
@@ -159,6 +161,18 @@ private:
         TQFileSystemItemPtr item;
         QString target;
     };
+    // A small file fetched whole from a member on a worker.
+    struct SmallFetch
+    {
+        ~SmallFetch(); // one not taken up yet never starts; one under way is waited for
+        TQPieceScheduler *scheduler = nullptr;
+        TQPieceScheduler::Ticket task;
+        quint32 received = 0; // written by the task, read once it has ended
+    };
+    // Asks for length bytes of a member's file (which may end before) into
+    // localPath; null when no worker could be started (m_noWorker is set).
+    std::unique_ptr<SmallFetch> startSmallFetch(const QString &memberPath, const QString &localPath, int localFd,
+                                                quint32 length);
     // A later file from a member, already asked for.
     struct Ahead
     {
@@ -167,7 +181,7 @@ private:
         QString target;
         std::unique_ptr<TQCopyPartFile> part; // or, between two members,
         QString scratch;                      // a scratch file
-        std::unique_ptr<TQCopyFetch> fetch;
+        std::unique_ptr<SmallFetch> fetch;
     };
 
     void execCopy();
@@ -210,7 +224,7 @@ private:
     };
     // A small file sent to a member while the files before it still
     // travel: the part made, its bytes put and renamed to the target's
-    // name on a thread of its own, told in the file's own turn.
+    // name on a worker, told in the file's own turn.
     struct UploadAhead
     {
         ~UploadAhead(); // stops after the step under way and waits
@@ -220,8 +234,8 @@ private:
         std::atomic<bool> stop{false};
         int code = 0;           // the member's answer that ended it
         bool committed = false; // there whole under the target's name
-        bool finished = false;  // the worker is done (guarded by m_aheadLock)
-        std::thread worker;
+        TQPieceScheduler *scheduler = nullptr;
+        TQPieceScheduler::Ticket task;
     };
     void startUploadAhead(qsizetype index);
     // The calls of one upload ahead, on its worker.
@@ -229,7 +243,7 @@ private:
     std::unique_ptr<UploadAhead> takeUploadAhead(qsizetype index);
     // The result of a fetch whose turn it is; while it travels, the files
     // after it that end make room for more.
-    int awaitFetch(qsizetype index, TQCopyFetch &fetch);
+    int awaitFetch(qsizetype index, SmallFetch &fetch);
     // The upload's names for a local source: its part and aside names.
     bool planUpload(const Entry &entry, const QString &localSource, Upload &u, quint64 &size, QString &error);
     // True when the listing of the member's folder (asked once per folder,
@@ -267,19 +281,21 @@ private:
     // from: the bytes already there (whole pieces kept by an earlier copy).
     int fetchPieces(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size,
                     quint64 from = 0, FetchTrail *trail = nullptr);
-    int arrived(qsizetype index, TQCopyFetch &fetch, const QString &localPath, int localFd, bool halfWeight,
+    int arrived(qsizetype index, SmallFetch &fetch, const QString &localPath, int localFd, bool halfWeight,
                 quint64 &size);
     int fetchBeyond(qsizetype index, const QString &localPath, int localFd, bool halfWeight, quint64 &size);
     // A file on this computer copied here, piece by piece.
     int transferPieces(quint64 size, const std::function<int(quint64, quint32)> &piece);
     // The pieces of one file fetched or sent at once over several connections, at
-    // most as many as the window holds, each on a thread of its own that
-    // runs piece (which reports the piece's bytes so far through its
-    // progress, and answers 0, a member's result code or ShortPiece). Done,
-    // Cancelled, or Failed without a word to the observer: run says why and
-    // how far every byte is there (the whole pieces from from on that
-    // follow each other without a gap).
+    // most as many as the window holds, each on a worker of the job's
+    // scheduler that runs piece (which reports the piece's bytes so far
+    // through its progress, and answers 0, a member's result code or
+    // ShortPiece). Done, Cancelled, or Failed without a word to the
+    // observer: run says why (NoWorker: no thread could be started) and how
+    // far every byte is there (the whole pieces from from on that follow
+    // each other without a gap).
     static constexpr int ShortPiece = -2;
+    static constexpr int NoWorker = -5;
     struct PieceRun
     {
         int code = 0;
@@ -288,6 +304,20 @@ private:
     using PieceWork = std::function<int(quint64 offset, quint32 length, const TQCopyEndpoint::Progress &progress)>;
     int runPieces(quint64 size, bool halfWeight, bool secondLeg, TQCopyWindow &window, const PieceWork &piece,
                   quint64 from, PieceRun &run);
+    // What a file's bytes there so far add to the job's counter.
+    struct PieceTally
+    {
+        bool halfWeight = false;
+        bool secondLeg = false;
+        quint64 counted = 0;
+        void reach(TQCopyJob &job, quint64 all);
+    };
+    class PieceFlight;
+    int runLastPiece(quint32 length, TQCopyWindow &window, const PieceWork &piece, quint64 from, PieceTally &tally,
+                     PieceRun &run);
+    // The job's failure for a run of pieces that ended with code: path the
+    // file, member the endpoint the pieces went to or came from.
+    int failPieces(const TQCopyEndpoint &member, int code, const QString &path);
     qint64 nowMs() const;
     // 0 go on (replace or keepBoth set), 1 cancelled.
     int settleFileClash(const Entry &entry, bool &replace, bool &keepBoth);
@@ -305,6 +335,8 @@ private:
     // Passes over a skipped item (and what it holds); the last index passed.
     qsizetype skipFrom(qsizetype index);
     int fail(const TQText &message);
+    // No thread could be started to move path's bytes.
+    static TQText noWorkerText(const QString &path);
     static TQText leftOutText(const QStringList &paths);
 
     // An entry of the source member whose bytes did not come as listed, or
@@ -331,9 +363,15 @@ private:
     bool m_isMove = false;
     TQCopyJobObserver *m_observer;
     TQCopyEndpointFactory m_factory;
+    TQPieceScheduler::ThreadStarter m_starter; // none: std::thread
     std::unique_ptr<TQCopyEndpoint> m_sourceMember; // null: this computer
     std::unique_ptr<TQCopyEndpoint> m_targetMember;
     std::unique_ptr<TQCopyTargetFolder> m_targetFolder; // a target on this computer
+    // Every transfer with a member beyond the job's own thread: one worker
+    // for each conversation the windows of both members may hold at once.
+    // Gone before the endpoints, after the transfers ahead.
+    std::unique_ptr<TQPieceScheduler> m_scheduler;
+    bool m_noWorker = false; // a transfer ahead found no worker: the job fails in the next file's turn
 
     QList<Entry> m_entries;
     QStringList m_leftOut; // the member's paths of aliases left out
@@ -349,9 +387,6 @@ private:
     // By folder of the target member: the names there (folded), as listed
     // once or as this job made them; none for a folder that could not be listed.
     QHash<QString, std::optional<QSet<QString>>> m_targetNames;
-    std::mutex m_aheadLock; // the uploads ahead tell their end (made before them, gone after them)
-    std::condition_variable m_aheadWake;
-    quint64 m_uploadEndings = 0; // guarded by m_aheadLock
     std::deque<std::unique_ptr<UploadAhead>> m_uploadAheads; // in the order of their entries
     TQCopyWindow m_uploadWindow; // small files to the target member
     TQCopyWindow m_sendWindow;   // pieces of a large file to the target member
@@ -361,7 +396,11 @@ private:
     std::optional<TQCopyClashAnswer::Code> m_fileOverwriteState;
 
     std::atomic<bool> m_closed{false};
-    std::atomic<bool> m_abort{false}; // abort(): the endpoints' stop flag
+    std::atomic<bool> m_abort{false}; // abort(): the target member's stop flag
+    // The source member's: set by abort() too, and once the job is over,
+    // when all that may still travel are small files fetched ahead, which
+    // nobody takes up any more.
+    std::atomic<bool> m_sourceCut{false};
     std::atomic<bool> m_processing{false};
     std::atomic<int> m_exitCode{Running};
     std::atomic<qint64> m_totalSize{-1};

@@ -7,25 +7,6 @@
 #include <functional>
 #include <memory>
 
-// One piece on its way from a member into a local file. Several may
-// travel at once, each on its own connection; a member that serves its
-// callers one after the other lets the later ones wait their turn. wait()
-// blocks until it has arrived. A fetch dropped before it has arrived is
-// called off.
-class TQCopyFetch
-{
-public:
-    virtual ~TQCopyFetch();
-    // The member's result code, as fetchPiece() gives it.
-    virtual int wait() = 0;
-    // The bytes that arrived, once wait() has returned.
-    virtual quint32 received() const = 0;
-    // Waits at most limitMs for this fetch to end, returning earlier when
-    // another fetch of the same member ends: true once this one has ended
-    // (wait() then returns at once). Base: a fetch that is over when made.
-    virtual bool ended(int limitMs);
-};
-
 // What a copy job needs of one member: list a folder, create and delete
 // entries, and move one piece of a file between the member and a file on
 // this computer. Every call blocks until the member answered and reports
@@ -62,12 +43,6 @@ public:
     // member's file ends, and received tells how many bytes came.
     virtual int fetchPiece(const QString &memberPath, const QString &localPath, int localFd, quint64 offset,
                            quint32 length, const Progress &progress, quint32 *received = nullptr) = 0;
-    // The same as fetchPiece() without progress, returning once the
-    // request is on its way; mayEndEarly as a received pointer above.
-    // Base: fetches before returning.
-    virtual std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath,
-                                                    int localFd, quint64 offset, quint32 length,
-                                                    bool mayEndEarly = false);
     // One piece of a local file written into the member's (existing) file.
     virtual int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset,
                           quint32 length, const Progress &progress) = 0;

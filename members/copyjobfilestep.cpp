@@ -18,10 +18,6 @@
 
 namespace {
 
-// How long a wait for the fetch whose turn it is lasts at most between two
-// looks at the ones after it (any of them ending ends the wait at once).
-constexpr int LookMs = 50;
-
 QString lastComponent(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -56,6 +52,8 @@ int TQCopyJob::fileStep(qsizetype index)
 {
     Entry &e = m_entries[index];
     const TQFileSystemItemPtr source = e.item;
+    if (m_noWorker)
+        return fail(noWorkerText(source->fullPath()));
     int r = Done;
     if (m_targetMember) {
         QString scratch;
@@ -100,7 +98,7 @@ int TQCopyJob::fetchToScratch(qsizetype index, QString &scratch)
     quint64 size = quint64(qMax<qint64>(0, item->fileSizeInt()));
     if (const auto ahead = takeAhead(index)) {
         startAhead(index + 1);
-        const bool whole = awaitFetch(index, *ahead->fetch) == 0 && ahead->fetch->received() >= size;
+        const bool whole = awaitFetch(index, *ahead->fetch) == 0 && ahead->fetch->received >= size;
         weighFile(whole);
         if (whole) {
             scratch = std::exchange(ahead->scratch, QString());
@@ -121,7 +119,9 @@ int TQCopyJob::fetchWhole(qsizetype index, const QString &localPath, int localFd
         return Cancelled;
     const TQFileSystemItemPtr source = m_entries[index].item;
     // One byte more than listed: whether the file ends where its listing says.
-    const auto fetch = m_sourceMember->startFetch(source->fullPath(), localPath, localFd, 0, quint32(size + 1), true);
+    const auto fetch = startSmallFetch(source->fullPath(), localPath, localFd, quint32(size + 1));
+    if (!fetch)
+        return fail(noWorkerText(source->fullPath()));
     startAhead(index + 1);
     const int r = arrived(index, *fetch, localPath, localFd, halfWeight, size);
     weighFile(r == Done);
@@ -155,7 +155,8 @@ int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localF
     TQCopyWindow single(1, 1);
     TQCopyWindow &window = ownFiles ? m_fetchWindow : single;
     TQCopyEndpoint &member = *m_sourceMember;
-    const auto piece = [&](quint64 offset, quint32 length, const TQCopyEndpoint::Progress &progress) {
+    const auto piece = [&member, &memberPath, &localPath, &beyond, listed, localFd, ownFiles,
+                        trail](quint64 offset, quint32 length, const TQCopyEndpoint::Progress &progress) {
         const bool last = offset + length >= listed;
         const int fd = localFd >= 0 && ownFiles ? TQCopyLocal::reopenForWriting(localFd) : localFd;
         if (localFd >= 0 && fd < 0)
@@ -182,7 +183,7 @@ int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localF
         trail->reached = run.reached;
     }
     if (r == Failed)
-        return fail(run.code == ShortPiece ? shortText(memberPath) : memberMessage(member, run.code));
+        return failPieces(member, run.code, memberPath);
     if (r != Done || !beyond)
         return r;
     if (!m_aliasChecked.contains(index)) {
@@ -193,12 +194,21 @@ int TQCopyJob::fetchPieces(qsizetype index, const QString &localPath, int localF
     return fetchBeyond(index, localPath, localFd, halfWeight, size);
 }
 
+int TQCopyJob::failPieces(const TQCopyEndpoint &member, int code, const QString &path)
+{
+    if (code == NoWorker)
+        return fail(noWorkerText(path));
+    if (code == ShortPiece)
+        return fail(shortText(path));
+    return fail(memberMessage(member, code));
+}
+
 // The whole file asked for in one piece has arrived (or failed).
-int TQCopyJob::arrived(qsizetype index, TQCopyFetch &fetch, const QString &localPath, int localFd, bool halfWeight,
+int TQCopyJob::arrived(qsizetype index, SmallFetch &fetch, const QString &localPath, int localFd, bool halfWeight,
                        quint64 &size)
 {
     const int code = awaitFetch(index, fetch);
-    const quint64 received = fetch.received();
+    const quint64 received = fetch.received;
     if (code == 0 && received >= size) {
         addDone(qint64(halfWeight ? size / 2 : size));
         if (received == size)
@@ -324,6 +334,29 @@ int TQCopyJob::fetchBeyond(qsizetype index, const QString &localPath, int localF
     }
 }
 
+TQCopyJob::SmallFetch::~SmallFetch()
+{
+    if (task)
+        scheduler->drop(task);
+}
+
+std::unique_ptr<TQCopyJob::SmallFetch> TQCopyJob::startSmallFetch(const QString &memberPath, const QString &localPath,
+                                                                  int localFd, quint32 length)
+{
+    auto fetch = std::make_unique<SmallFetch>();
+    fetch->scheduler = m_scheduler.get();
+    quint32 *received = &fetch->received;
+    TQCopyEndpoint *member = m_sourceMember.get();
+    fetch->task = m_scheduler->submit([=] {
+        return member->fetchPiece(memberPath, localPath, localFd, 0, length, {}, received);
+    });
+    if (!fetch->task) {
+        m_noWorker = true;
+        return nullptr;
+    }
+    return fetch;
+}
+
 TQCopyJob::Ahead::~Ahead()
 {
     fetch.reset();
@@ -343,9 +376,10 @@ void TQCopyJob::startAhead(qsizetype index)
     // wait for their turn beside the ones travelling.
     int travelling = 0;
     for (const auto &a : m_aheads)
-        travelling += a->fetch->ended(0) ? 0 : 1;
+        travelling += m_scheduler->ended(a->fetch->task) ? 0 : 1;
     qsizetype at = m_aheads.empty() ? index : qMax(index, m_aheads.back()->index + 1);
-    for (; travelling < m_fileWindow.size() - 1 && int(m_aheads.size()) < ReorderMax && at < m_entries.size();
+    for (; !m_noWorker && travelling < m_fileWindow.size() - 1 && int(m_aheads.size()) < ReorderMax
+           && at < m_entries.size();
          ++at) {
         const Entry &e = m_entries[at];
         const qint64 size = e.item->fileSizeInt();
@@ -377,8 +411,10 @@ void TQCopyJob::startAhead(qsizetype index)
             path = ahead->part->path();
             fd = ahead->part->fd();
         }
-        ahead->fetch = m_sourceMember->startFetch(e.item->fullPath(), path, fd, 0, quint32(size + 1), true);
-        travelling += ahead->fetch->ended(0) ? 0 : 1;
+        ahead->fetch = startSmallFetch(e.item->fullPath(), path, fd, quint32(size + 1));
+        if (!ahead->fetch)
+            return; // the next file's turn tells
+        ++travelling;
         m_aheads.push_back(std::move(ahead));
     }
 }
@@ -400,13 +436,12 @@ std::unique_ptr<TQCopyJob::Ahead> TQCopyJob::takeAhead(qsizetype index)
     return ahead;
 }
 
-int TQCopyJob::awaitFetch(qsizetype index, TQCopyFetch &fetch)
+int TQCopyJob::awaitFetch(qsizetype index, SmallFetch &fetch)
 {
-    // Each end of another fetch wakes this one; the bound only lets a
-    // cancel be seen.
-    while (!fetch.ended(LookMs))
+    // Each end of another fetch makes room for one more.
+    for (quint64 seen = m_scheduler->news(); !m_scheduler->ended(fetch.task); seen = m_scheduler->waitNews(seen))
         startAhead(index + 1);
-    return fetch.wait();
+    return m_scheduler->wait(fetch.task);
 }
 
 // One small file fetched whole has arrived, or not: the window of files
@@ -484,7 +519,7 @@ int TQCopyJob::fileToLocal(qsizetype index, const QString &localSource)
             // One that went wrong is fetched once more the ordinary way,
             // which also tells why it fails.
             quint64 size = quint64(qMax<qint64>(0, source->fileSizeInt()));
-            const bool whole = awaitFetch(index, *ahead->fetch) == 0 && ahead->fetch->received() >= size;
+            const bool whole = awaitFetch(index, *ahead->fetch) == 0 && ahead->fetch->received >= size;
             weighFile(whole);
             if (whole) {
                 TQCopyPartFile &part = *ahead->part;

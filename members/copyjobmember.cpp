@@ -21,11 +21,8 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -206,189 +203,6 @@ bool isFileList(const QString &text)
 
 } // namespace
 
-// One piece asked of the fetcher.
-struct TQMemberCopyEndpoint::FetchJob
-{
-    QString memberPath;
-    QString localPath;
-    int localFd = -1;
-    quint64 offset = 0;
-    quint32 length = 0;
-    bool mayEndEarly = false;
-    // Guarded by the fetcher's lock:
-    bool abandoned = false;
-    bool done = false;
-    int code = 0;
-    quint32 received = 0;
-    TQRepliedGetCommand *running = nullptr;
-};
-
-// Fetches in the order asked on threads of its own, as many at once as
-// fetches wait (up to MaxThreads), each piece on one of those threads: the
-// pieces follow each other with no thread started per piece, while the
-// job's thread writes the files that have arrived. How many wait is the
-// job's to say: it asks only as many ahead as its window holds.
-class TQMemberCopyEndpoint::Fetcher
-{
-public:
-    static constexpr int MaxThreads = 8;
-
-    Fetcher(QString ip, quint32 port, Watch *watch, const std::atomic<bool> *cutOff)
-        : m_ip(std::move(ip)), m_port(port), m_watch(watch), m_cutOff(cutOff)
-    {
-    }
-    ~Fetcher()
-    {
-        {
-            std::lock_guard locker(m_lock);
-            m_stop = true;
-            for (const auto &job : m_queue)
-                abandonLocked(*job);
-            for (const auto &job : m_running)
-                abandonLocked(*job);
-        }
-        m_wake.notify_all();
-        for (auto &thread : m_threads)
-            thread.join();
-    }
-
-    void add(const std::shared_ptr<FetchJob> &job)
-    {
-        {
-            std::lock_guard locker(m_lock);
-            m_queue.push_back(job);
-            if (m_idle == 0 && int(m_threads.size()) < MaxThreads)
-                m_threads.emplace_back([this] { work(); });
-        }
-        m_wake.notify_all();
-    }
-    int wait(FetchJob &job)
-    {
-        std::unique_lock locker(m_lock);
-        m_wake.wait(locker, [&] { return job.done; });
-        return job.code;
-    }
-    bool ended(FetchJob &job, int limitMs)
-    {
-        std::unique_lock locker(m_lock);
-        const quint64 endings = m_endings;
-        if (!job.done && limitMs > 0)
-            m_wake.wait_for(locker, std::chrono::milliseconds(limitMs),
-                            [&] { return job.done || m_endings != endings; });
-        return job.done;
-    }
-    void abandon(FetchJob &job)
-    {
-        std::unique_lock locker(m_lock);
-        abandonLocked(job);
-        // The command writes into the job's file: it must have let go of it.
-        m_wake.wait(locker, [&] { return job.done || !job.running; });
-    }
-
-private:
-    void abandonLocked(FetchJob &job)
-    {
-        job.abandoned = true;
-        if (job.running)
-            job.running->setCancel(true);
-    }
-    void finish(const std::shared_ptr<FetchJob> &job, int code, quint32 received)
-    {
-        {
-            std::lock_guard locker(m_lock);
-            job->running = nullptr;
-            job->code = code;
-            job->received = received;
-            job->done = true;
-            ++m_endings;
-            std::erase(m_running, job);
-        }
-        m_wake.notify_all();
-    }
-    void work()
-    {
-        for (;;) {
-            std::shared_ptr<FetchJob> job;
-            TQRepliedGetCommand command;
-            command.setWaitUntilDone(true);
-            command.watchWith(m_watch);
-            command.setStopFlag(m_cutOff);
-            {
-                std::unique_lock locker(m_lock);
-                ++m_idle;
-                m_wake.wait(locker, [this] { return m_stop || !m_queue.empty(); });
-                --m_idle;
-                if (m_stop)
-                    return;
-                job = m_queue.front();
-                m_queue.pop_front();
-                if (job->abandoned) {
-                    job->done = true;
-                    job->code = TQError::Cancelled;
-                    locker.unlock();
-                    m_wake.notify_all();
-                    continue;
-                }
-                m_running.push_back(job);
-                job->running = &command;
-            }
-            // The file stays open with its owner; written straight through.
-            // Each fetch has a file of its own.
-            QFile local;
-            const bool opened = job->localFd >= 0
-                                && local.open(job->localFd, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                                              QFileDevice::DontCloseHandle);
-            command.setAheadWithin(job->mayEndEarly ? job->length - 1 : job->length);
-            command.begin(m_ip, m_port, job->memberPath, job->localPath, nullptr, opened ? &local : nullptr,
-                          job->offset, job->length);
-            finish(job, resultOf(command, job->length, job->mayEndEarly), quint32(command.doneSize()));
-        }
-    }
-
-    QString m_ip;
-    quint32 m_port;
-    Watch *m_watch;
-    const std::atomic<bool> *m_cutOff; // the job's: every fetch is cut off once it is set
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<std::shared_ptr<FetchJob>> m_queue;
-    std::vector<std::shared_ptr<FetchJob>> m_running;
-    int m_idle = 0;
-    quint64 m_endings = 0; // fetches ended so far
-    bool m_stop = false;
-    std::vector<std::thread> m_threads;
-};
-
-namespace {
-
-class TQMemberFetch : public TQCopyFetch
-{
-public:
-    TQMemberFetch(TQMemberCopyEndpoint::Fetcher &fetcher, std::shared_ptr<TQMemberCopyEndpoint::FetchJob> job)
-        : m_fetcher(fetcher), m_job(std::move(job))
-    {
-    }
-    ~TQMemberFetch() override
-    {
-        if (!m_waited)
-            m_fetcher.abandon(*m_job);
-    }
-    int wait() override
-    {
-        m_waited = true;
-        return m_fetcher.wait(*m_job);
-    }
-    quint32 received() const override { return m_job->received; }
-    bool ended(int limitMs) override { return m_fetcher.ended(*m_job, limitMs); }
-
-private:
-    TQMemberCopyEndpoint::Fetcher &m_fetcher;
-    std::shared_ptr<TQMemberCopyEndpoint::FetchJob> m_job;
-    bool m_waited = false;
-};
-
-} // namespace
-
 TQMemberCopyEndpoint::TQMemberCopyEndpoint(const QString &ipAddress)
     : m_ip(ipAddress), m_port(quint32(TQConfig::sharingPort())), m_watch(std::make_unique<Watch>())
 {
@@ -458,23 +272,6 @@ int TQMemberCopyEndpoint::fetchPiece(const QString &memberPath, const QString &l
             command.begin(m_ip, m_port, memberPath, localPath, nullptr, opened ? &local : nullptr, offset, length);
         },
         received);
-}
-
-std::unique_ptr<TQCopyFetch> TQMemberCopyEndpoint::startFetch(const QString &memberPath, const QString &localPath,
-                                                              int localFd, quint64 offset, quint32 length,
-                                                              bool mayEndEarly)
-{
-    if (!m_fetcher)
-        m_fetcher = std::make_unique<Fetcher>(m_ip, m_port, m_watch.get(), m_stop);
-    auto job = std::make_shared<FetchJob>();
-    job->memberPath = memberPath;
-    job->localPath = localPath;
-    job->localFd = localFd;
-    job->offset = offset;
-    job->length = length;
-    job->mayEndEarly = mayEndEarly;
-    m_fetcher->add(job);
-    return std::make_unique<TQMemberFetch>(*m_fetcher, std::move(job));
 }
 
 int TQMemberCopyEndpoint::sendPiece(const QString &localPath, const QString &memberPath, quint64 offset,

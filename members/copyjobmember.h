@@ -22,8 +22,6 @@ public:
     int remove(const QString &path, bool isFolder) override;
     int fetchPiece(const QString &memberPath, const QString &localPath, int localFd, quint64 offset,
                    quint32 length, const Progress &progress, quint32 *received = nullptr) override;
-    std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
-                                            quint64 offset, quint32 length, bool mayEndEarly = false) override;
     int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
                   const Progress &progress) override;
     int type(const QString &path, int &kind) override;
@@ -36,14 +34,11 @@ public:
     QString errorMessage(int code) const override;
     bool servesSeveral() const override;
 
-    struct FetchJob;
     class Watch;
-    class Fetcher;
 
 private:
     QString m_ip;
     quint32 m_port;
     const std::atomic<bool> *m_stop = nullptr;
     std::unique_ptr<Watch> m_watch;
-    std::unique_ptr<Fetcher> m_fetcher; // started with the first fetch started
 };

@@ -1,21 +1,38 @@
 #include "members/copyjob.h"
 
+#include "members/piecearrivals.h"
+#include "members/piecescheduler.h"
 #include "protocol/errors.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <list>
-#include <map>
-#include <mutex>
-#include <thread>
 
 namespace {
 
-// How often the job's thread looks at the pieces in flight between their
-// ends, for progress and for cancel.
-constexpr auto LookEvery = std::chrono::milliseconds(20);
+// Two pieces that both moved within this much of each other, neither at its
+// end, travel at the same time: the member serves them at once.
+constexpr qint64 SameMomentMs = 20;
 
 bool connectionLost(int code) { return code == TQError::Failed || code == TQError::SendFailed; }
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// One piece in flight. Its task writes done and movedAt; the job's thread
+// reads them and owns the rest.
+struct TQPieceSlot
+{
+    quint64 offset = 0;
+    quint32 length = 0;
+    bool retried = false;
+    std::atomic<quint64> done{0};
+    std::atomic<qint64> movedAt{0};
+    quint64 high = 0; // the most that piece showed, kept over a retry
+    TQPieceScheduler::Ticket ticket;
+};
 
 } // namespace
 
@@ -26,171 +43,183 @@ qint64 TQCopyJob::nowMs() const
     return m_clock.elapsed();
 }
 
+void TQCopyJob::PieceTally::reach(TQCopyJob &job, quint64 all)
+{
+    // Where a file travels in two legs each leg counts half, so that the
+    // file counts its size in all.
+    const quint64 value = !halfWeight ? all : secondLeg ? all - all / 2 : all / 2;
+    if (value > counted) {
+        job.addDone(qint64(value - counted));
+        counted = value;
+    }
+}
+
+// The pieces of one file on the job's scheduler: no more in flight than the
+// window holds and none beyond the lead, each started as news of an end
+// makes room.
+class TQCopyJob::PieceFlight
+{
+public:
+    PieceFlight(TQCopyJob &job, TQCopyWindow &window, const PieceWork &piece, quint64 size, quint64 from,
+                PieceTally &tally)
+        : m_job(job), m_window(window), m_piece(piece), m_size(size), m_from(qMin(from, size)),
+          m_tally(tally), m_arrivals(m_from), m_next(from)
+    {
+    }
+    int run(PieceRun &run);
+
+private:
+    using Slot = std::shared_ptr<TQPieceSlot>;
+    bool launch(const Slot &slot);
+    void fill();
+    // True when the slot is done with (arrived, or failed for good).
+    bool settle(const Slot &slot);
+    void look();
+
+    TQCopyJob &m_job;
+    TQPieceScheduler &m_scheduler = *m_job.m_scheduler;
+    TQCopyWindow &m_window;
+    const PieceWork &m_piece;
+    const quint64 m_size;
+    const quint64 m_from;
+    PieceTally &m_tally;
+    TQPieceArrivals m_arrivals;
+    std::list<Slot> m_running;
+    quint64 m_next;
+    bool m_failed = false;
+    int m_code = 0;
+};
+
+bool TQCopyJob::PieceFlight::launch(const Slot &slot)
+{
+    slot->done = 0;
+    TQPieceScheduler *scheduler = &m_scheduler;
+    slot->ticket = m_scheduler.submit([slot, scheduler, &piece = m_piece] {
+        return piece(slot->offset, slot->length, [slot, scheduler](quint64 d) {
+            if (d > slot->done) {
+                slot->done = d;
+                slot->movedAt = steadyMs();
+                scheduler->progressed();
+            }
+        });
+    });
+    if (slot->ticket)
+        return true;
+    // No worker to be had: an error of the job, which starts nothing more.
+    m_failed = true;
+    m_code = NoWorker;
+    return false;
+}
+
+void TQCopyJob::PieceFlight::fill()
+{
+    // Never a piece more once one failed for good or the job is cancelled:
+    // the ones in flight end, and nothing starts after them.
+    while (!m_failed && !m_job.m_closed && m_next < m_size && int(m_running.size()) < m_window.size()
+           && m_next < m_arrivals.prefix() + PieceLead) {
+        auto slot = std::make_shared<TQPieceSlot>();
+        slot->offset = m_next;
+        slot->length = quint32(qMin<quint64>(PieceSize, m_size - m_next));
+        if (!launch(slot))
+            return;
+        m_next += slot->length;
+        m_running.push_back(std::move(slot));
+    }
+}
+
+bool TQCopyJob::PieceFlight::settle(const Slot &slot)
+{
+    TQPieceSlot &s = *slot;
+    s.high = qMax(s.high, qMin<quint64>(s.done, s.length));
+    const int code = m_scheduler.wait(s.ticket);
+    if (code == 0) {
+        m_arrivals.arrived(s.offset, s.length);
+        return true;
+    }
+    m_window.failed();
+    // A piece cut off on its way is asked for once more on a new
+    // connection while the others go on; the member refusing it, or the
+    // second try failing as well, ends the file.
+    if (connectionLost(code) && !s.retried && !m_failed && !m_job.m_closed) {
+        s.retried = true;
+        if (launch(slot))
+            return false;
+    }
+    if (!std::exchange(m_failed, true))
+        m_code = code;
+    return true;
+}
+
+void TQCopyJob::PieceFlight::look()
+{
+    const qint64 now = steadyMs();
+    int moving = 0;
+    quint64 showing = m_arrivals.finished();
+    for (const Slot &s : m_running) {
+        const quint64 done = qMin<quint64>(s->done, s->length);
+        s->high = qMax(s->high, done);
+        showing += s->high;
+        if (done > 0 && done < s->length && now - s->movedAt <= SameMomentMs)
+            ++moving;
+    }
+    if (moving >= 2)
+        m_window.concurrentSeen();
+    m_window.progressed(showing, m_job.nowMs());
+    m_tally.reach(m_job, m_from + showing);
+}
+
+int TQCopyJob::PieceFlight::run(PieceRun &run)
+{
+    quint64 seen = m_scheduler.news();
+    for (fill(); !m_running.empty(); fill()) {
+        seen = m_scheduler.waitNews(seen);
+        for (auto it = m_running.begin(); it != m_running.end();)
+            it = m_scheduler.ended((*it)->ticket) && settle(*it) ? m_running.erase(it) : std::next(it);
+        look();
+    }
+    run.code = m_code;
+    run.reached = m_arrivals.prefix();
+    if (m_failed)
+        return Failed;
+    if (m_job.m_closed && run.reached < m_size)
+        return Cancelled;
+    return Done;
+}
+
 int TQCopyJob::runPieces(quint64 size, bool halfWeight, bool secondLeg, TQCopyWindow &window, const PieceWork &piece,
                          quint64 from, PieceRun &run)
 {
     if (!m_clock.isValid())
         m_clock.start();
-    // Where a file travels in two legs each leg counts half, so that the
-    // file counts its size in all.
-    const auto weigh = [&](quint64 all) { return !halfWeight ? all : secondLeg ? all - all / 2 : all / 2; };
-    quint64 counted = weigh(qMin(from, size));
-    addDone(qint64(counted));
-
-    if (from < size && size - from <= PieceSize) {
-        // One piece to go travels on the job's own thread: there is nothing
-        // to overlap it with, and a thread per file would cost more than a
-        // small file's conversation on a fast link.
-        if (m_closed)
-            return Cancelled;
-        const auto length = quint32(size - from);
-        const auto account = [&](quint64 done) {
-            const quint64 value = weigh(from + qMin<quint64>(done, length));
-            if (value > counted) {
-                addDone(qint64(value - counted));
-                counted = value;
-            }
-        };
-        run = {};
-        int code = piece(from, length, account);
-        if (connectionLost(code) && !m_closed)
-            code = piece(from, length, account); // asked once more on a new connection
-        if (code != 0) {
-            window.failed();
-            run.code = code;
-            run.reached = from;
-            return Failed;
-        }
-        account(length);
-        run.reached = size;
-        return Done;
-    }
-
-    struct Slot
-    {
-        quint64 offset = 0;
-        quint32 length = 0;
-        bool retried = false;
-        std::atomic<quint64> done{0};
-        quint64 high = 0; // the most that piece showed, kept over a retry
-        quint64 lastSeen = 0;
-        bool ended = false; // guarded by lock
-        int code = 0;
-        std::thread worker;
-    };
-    std::mutex lock;
-    std::condition_variable wake;
-    std::list<std::unique_ptr<Slot>> running;
-    std::map<quint64, quint64> arrived; // whole pieces beyond the prefix, by offset
-    quint64 prefix = qMin(from, size);  // every byte below is there
-    quint64 finished = 0;               // bytes of the pieces that arrived
-    quint64 next = from;
-    bool failed = false;
+    PieceTally tally{halfWeight, secondLeg};
+    tally.reach(*this, qMin(from, size));
     run = {};
-    run.reached = prefix;
+    run.reached = qMin(from, size);
+    if (from < size && size - from <= PieceSize)
+        return runLastPiece(quint32(size - from), window, piece, from, tally, run);
+    return PieceFlight(*this, window, piece, size, from, tally).run(run);
+}
 
-    const auto launch = [&](Slot &s) {
-        s.ended = false;
-        s.done = 0;
-        s.worker = std::thread([&, slot = &s] {
-            const int code = piece(slot->offset, slot->length, [slot](quint64 d) {
-                if (d > slot->done)
-                    slot->done = d;
-            });
-            {
-                std::lock_guard guard(lock);
-                slot->code = code;
-                slot->ended = true;
-            }
-            wake.notify_all();
-        });
-    };
-
-    for (;;) {
-        // Never a piece more once one failed for good or the job is cancelled:
-        // the ones in flight end, and nothing starts after them.
-        while (!failed && !m_closed && next < size && int(running.size()) < window.size()
-               && next < prefix + PieceLead) {
-            auto slot = std::make_unique<Slot>();
-            slot->offset = next;
-            slot->length = quint32(qMin<quint64>(PieceSize, size - next));
-            next += slot->length;
-            launch(*slot);
-            running.push_back(std::move(slot));
-        }
-        if (running.empty())
-            break;
-        {
-            std::unique_lock guard(lock);
-            wake.wait_for(guard, LookEvery, [&] {
-                for (const auto &s : running)
-                    if (s->ended)
-                        return true;
-                return false;
-            });
-        }
-        for (auto it = running.begin(); it != running.end();) {
-            Slot &s = **it;
-            s.high = qMax(s.high, qMin<quint64>(s.done, s.length));
-            bool ended = false;
-            {
-                std::lock_guard guard(lock);
-                ended = s.ended;
-            }
-            if (!ended) {
-                ++it;
-                continue;
-            }
-            s.worker.join();
-            if (s.code == 0) {
-                finished += s.length;
-                arrived[s.offset] = s.offset + s.length;
-                for (auto a = arrived.begin(); a != arrived.end() && a->first == prefix; a = arrived.erase(a))
-                    prefix = a->second;
-                it = running.erase(it);
-                continue;
-            }
-            window.failed();
-            // A piece cut off on its way is asked for once more on a new
-            // connection while the others go on; the member refusing it, or
-            // the second try failing as well, ends the file.
-            if (connectionLost(s.code) && !s.retried && !failed && !m_closed) {
-                s.retried = true;
-                launch(s);
-                ++it;
-                continue;
-            }
-            if (!failed) {
-                failed = true;
-                run.code = s.code;
-            }
-            it = running.erase(it);
-        }
-        // Two pieces that both moved since the last look, neither at its
-        // end: the member serves them at the same time.
-        int moving = 0;
-        for (const auto &s : running) {
-            const quint64 d = s->done;
-            if (d > s->lastSeen && d < s->length)
-                ++moving;
-            s->lastSeen = d;
-        }
-        if (moving >= 2)
-            window.concurrentSeen();
-        quint64 showing = finished;
-        for (const auto &s : running)
-            showing += s->high;
-        window.progressed(showing, nowMs());
-        const quint64 value = weigh(qMin(from, size) + showing);
-        if (value > counted) {
-            addDone(qint64(value - counted));
-            counted = value;
-        }
-    }
-    run.reached = prefix;
-    if (failed)
-        return Failed;
-    if (m_closed && prefix < size)
+// One piece to go travels on the job's own thread: there is nothing to
+// overlap it with, and handing it to a worker would cost more than a small
+// file's conversation on a fast link.
+int TQCopyJob::runLastPiece(quint32 length, TQCopyWindow &window, const PieceWork &piece, quint64 from,
+                            PieceTally &tally, PieceRun &run)
+{
+    if (m_closed)
         return Cancelled;
+    const auto account = [this, &tally, from, length](quint64 done) {
+        tally.reach(*this, from + qMin<quint64>(done, length));
+    };
+    int code = piece(from, length, account);
+    if (connectionLost(code) && !m_closed)
+        code = piece(from, length, account); // asked once more on a new connection
+    if (code != 0) {
+        window.failed();
+        run.code = code;
+        return Failed;
+    }
+    account(length);
+    run.reached = from + length;
     return Done;
 }

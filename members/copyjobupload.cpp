@@ -13,8 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <thread>
-
 namespace {
 
 QString lastComponent(const QString &path)
@@ -105,8 +103,8 @@ bool TQCopyJob::planUpload(const Entry &e, const QString &localSource, Upload &u
 TQCopyJob::UploadAhead::~UploadAhead()
 {
     stop = true;
-    if (worker.joinable())
-        worker.join();
+    if (task)
+        scheduler->drop(task);
 }
 
 void TQCopyJob::startUploadAhead(qsizetype index)
@@ -121,13 +119,10 @@ void TQCopyJob::startUploadAhead(qsizetype index)
     }
     // Those done wait for their turn beside the ones still travelling.
     int travelling = 0;
-    {
-        std::lock_guard locker(m_aheadLock);
-        for (const auto &a : m_uploadAheads)
-            travelling += a->finished ? 0 : 1;
-    }
+    for (const auto &a : m_uploadAheads)
+        travelling += m_scheduler->ended(a->task) ? 0 : 1;
     qsizetype at = m_uploadAheads.empty() ? index : qMax(index, m_uploadAheads.back()->index + 1);
-    for (; travelling < m_uploadWindow.size() - 1 && int(m_uploadAheads.size()) < ReorderMax
+    for (; !m_noWorker && travelling < m_uploadWindow.size() - 1 && int(m_uploadAheads.size()) < ReorderMax
            && at < m_entries.size();
          ++at) {
         const Entry &e = m_entries[at];
@@ -153,15 +148,15 @@ void TQCopyJob::startUploadAhead(qsizetype index)
         UploadAhead *a = ahead.get();
         TQCopyEndpoint *member = m_targetMember.get();
         const QString localSource = e.item->fullPath();
-        a->worker = std::thread([this, a, member, localSource] {
+        a->scheduler = m_scheduler.get();
+        a->task = m_scheduler->submit([a, member, localSource] {
             uploadAhead(*a, *member, localSource);
-            {
-                std::lock_guard locker(m_aheadLock);
-                a->finished = true;
-                ++m_uploadEndings;
-            }
-            m_aheadWake.notify_all();
+            return 0;
         });
+        if (!a->task) {
+            m_noWorker = true; // the next file's turn tells
+            return;
+        }
         ++travelling;
         m_uploadAheads.push_back(std::move(ahead));
     }
@@ -196,20 +191,8 @@ std::unique_ptr<TQCopyJob::UploadAhead> TQCopyJob::takeUploadAhead(qsizetype ind
     std::unique_ptr<UploadAhead> ahead = std::move(m_uploadAheads.front());
     m_uploadAheads.pop_front();
     // While it travels, the uploads after it that end make room for more.
-    for (;;) {
-        std::unique_lock locker(m_aheadLock);
-        const quint64 endings = m_uploadEndings;
-        if (ahead->finished)
-            break;
-        m_aheadWake.wait_for(locker, std::chrono::milliseconds(50),
-                             [&] { return ahead->finished || m_uploadEndings != endings; });
-        if (ahead->finished)
-            break;
-        locker.unlock();
+    for (quint64 seen = m_scheduler->news(); !m_scheduler->ended(ahead->task); seen = m_scheduler->waitNews(seen))
         startUploadAhead(index + 1);
-    }
-    if (ahead->worker.joinable())
-        ahead->worker.join();
     return ahead;
 }
 
@@ -304,7 +287,8 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
 
     PieceRun run;
     const int r = runPieces(size, bool(m_sourceMember), true, m_sendWindow,
-                            [&](quint64 offset, quint32 length, const TQCopyEndpoint::Progress &progress) {
+                            [&member, &localSource, &u, &input](quint64 offset, quint32 length,
+                                                                const TQCopyEndpoint::Progress &progress) {
                                 const int code = member.sendPiece(localSource, u.partPath, offset, length, progress);
                                 // Taken whole by the member: written down with what was sent.
                                 QByteArray bytes;
@@ -320,7 +304,7 @@ int TQCopyJob::fileToMember(Entry &e, const QString &localSource)
             member.remove(u.partPath, false);
             dropUploadJournal(u);
         }
-        return r == Failed ? fail(member.errorMessage(run.code)) : r;
+        return r == Failed ? failPieces(member, run.code, source->fullPath()) : r;
     }
     const int committed = commitOnMember(e, u);
     dropUploadJournal(u);
@@ -523,12 +507,13 @@ int TQCopyJob::uploadInPlace(Entry &e, const QString &localSource, const Upload 
     const QString target = e.target;
     PieceRun run;
     const int r = runPieces(u.size, bool(m_sourceMember), true, m_sendWindow,
-                            [&](quint64 offset, quint32 length, const TQCopyEndpoint::Progress &progress) {
+                            [&member, &localSource, &target](quint64 offset, quint32 length,
+                                                             const TQCopyEndpoint::Progress &progress) {
                                 return member.sendPiece(localSource, target, offset, length, progress);
                             },
                             0, run);
     // A half file must not pass for the whole one under its name.
     if (r != Done)
         member.remove(target, false);
-    return r == Failed ? fail(member.errorMessage(run.code)) : r;
+    return r == Failed ? failPieces(member, run.code, e.item->fullPath()) : r;
 }

@@ -333,6 +333,10 @@ void TQMemberSearch::searchMember(int target)
         endMember(target, End::TimedOut, code);
     else if (m_cancel)
         endMember(target, End::Cancelled, TQError::Cancelled);
+    else if (command.errorReply() && code == TQError::NotFound && t.folder == QLatin1String("/"))
+        // A member without a disk of its own (the client software) has no
+        // top folder to search: it answered, and shares nothing.
+        endMember(target, End::Done, 0);
     else if (command.errorReply())
         endMember(target, End::Failed, code ? code : int(TQError::Failed));
     else if (command.complete() && code == 0)

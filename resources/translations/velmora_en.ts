@@ -565,34 +565,6 @@ and start the application again.</translation>
             <translation>Open</translation>
         </message>
         <message>
-            <source>このアプリケーションで開く...</source>
-            <translation>Open With...</translation>
-        </message>
-        <message>
-            <source>情報を見る</source>
-            <translation>Get Info</translation>
-        </message>
-        <message>
-            <source>エイリアスを作成</source>
-            <translation>Make Alias</translation>
-        </message>
-        <message>
-            <source>コピー</source>
-            <translation>Copy</translation>
-        </message>
-        <message>
-            <source>新規フォルダ</source>
-            <translation>New Folder</translation>
-        </message>
-        <message>
-            <source>貼り付け</source>
-            <translation>Paste</translation>
-        </message>
-        <message>
-            <source>エイリアスとして貼り付け</source>
-            <translation>Paste as Alias</translation>
-        </message>
-        <message>
             <source>再読み込み</source>
             <translation>Reload</translation>
         </message>
@@ -649,14 +621,6 @@ Use Member List in the Settings menu.</translation>
         <message>
             <source>検索中...</source>
             <translation>Searching...</translation>
-        </message>
-        <message>
-            <source>新規ボックス...</source>
-            <translation>New Box...</translation>
-        </message>
-        <message>
-            <source>タブの並び替え...</source>
-            <translation>Tab Order...</translation>
         </message>
     </context>
     <context>
@@ -2345,6 +2309,10 @@ Send it again?</translation>
         <message>
             <source>&quot;%1&quot; は途中までしか届かなかったため、コピーできません。</source>
             <translation>&quot;%1&quot; cannot be copied: only part of it arrived.</translation>
+        </message>
+        <message>
+            <source>&quot;%1&quot; をコピーできません。転送のためのスレッドを開始できませんでした。</source>
+            <translation>&quot;%1&quot; cannot be copied: no thread could be started for the transfer.</translation>
         </message>
         <message>
             <source>%1 からデータの一斉送信が行われました。受信専用ボックスを確認してください。</source>

@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 // Several conversations in flight with one member: the pieces of a large
 // file, and small files, at once; what arrives, what is told, what a
@@ -438,28 +440,14 @@ public:
     };
     HoldingEndpoint(const QString &ip, Shared &shared) : TQMemberCopyEndpoint(ip), m(shared) {}
 
-    std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
-                                            quint64 offset, quint32 length, bool mayEndEarly) override
+    int fetchPiece(const QString &memberPath, const QString &localPath, int localFd, quint64 offset,
+                   quint32 length, const Progress &progress, quint32 *received) override
     {
-        if (!ask(memberPath))
-            return TQMemberCopyEndpoint::startFetch(memberPath, localPath, localFd, offset, length, mayEndEarly);
-        auto fetch = std::make_unique<Held>(m);
-        Held *h = fetch.get();
-        h->worker = std::thread([=, this] {
-            {
-                std::unique_lock l(m.lock);
-                m.wake.wait(l, [&] { return m.open; });
-            }
-            quint32 received = 0;
-            const int code = TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, {},
-                                                              mayEndEarly ? &received : nullptr);
-            std::lock_guard l(m.lock);
-            h->code = code;
-            h->got = mayEndEarly ? received : length;
-            h->done = true;
-            m.wake.notify_all();
-        });
-        return fetch;
+        if (ask(memberPath)) {
+            std::unique_lock l(m.lock);
+            m.wake.wait(l, [&] { return m.open; });
+        }
+        return TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, progress, received);
     }
     int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
                   const Progress &progress) override
@@ -472,29 +460,6 @@ public:
     }
 
 private:
-    class Held : public TQCopyFetch
-    {
-    public:
-        explicit Held(Shared &shared) : m(shared) {}
-        ~Held() override { worker.join(); }
-        int wait() override
-        {
-            std::unique_lock l(m.lock);
-            m.wake.wait(l, [&] { return done; });
-            return code;
-        }
-        quint32 received() const override { return got; }
-        bool ended(int limitMs) override
-        {
-            std::unique_lock l(m.lock);
-            return m.wake.wait_for(l, std::chrono::milliseconds(limitMs), [&] { return done; });
-        }
-        Shared &m;
-        std::thread worker;
-        bool done = false;
-        int code = 0;
-        quint32 got = 0;
-    };
     // Notes the name; true for the one held.
     bool ask(const QString &path)
     {
@@ -507,6 +472,58 @@ private:
 
     Shared &m;
 };
+
+// Refuses the fetch of f1; holds the fetch of one named file until the
+// job's stop flag for the member is set, or 20 seconds have gone by, and
+// notes which it was.
+class CutOffEndpoint : public TQMemberCopyEndpoint
+{
+public:
+    CutOffEndpoint(const QString &ip, QString held, std::atomic<int> &calledOff)
+        : TQMemberCopyEndpoint(ip), m_held(std::move(held)), m_calledOff(calledOff)
+    {
+    }
+    void setStopFlag(const std::atomic<bool> *stop) override
+    {
+        m_stopFlag = stop;
+        TQMemberCopyEndpoint::setStopFlag(stop);
+    }
+    int fetchPiece(const QString &memberPath, const QString &localPath, int localFd, quint64 offset,
+                   quint32 length, const Progress &progress, quint32 *received) override
+    {
+        if (QFileInfo(memberPath).fileName() == QStringLiteral("f1"))
+            return TQError::AccessFailed;
+        if (QFileInfo(memberPath).fileName() != m_held)
+            return TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, progress, received);
+        // A conversation that hangs sees the flag the moment it is set.
+        for (int i = 0; i < 2000 && !(m_stopFlag && *m_stopFlag); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        m_calledOff = m_stopFlag && *m_stopFlag ? 1 : 0;
+        return TQError::Cancelled;
+    }
+
+private:
+    QString m_held;
+    std::atomic<int> &m_calledOff;
+    const std::atomic<bool> *m_stopFlag = nullptr;
+};
+
+// A job that ends while a small file asked for ahead of its turn still
+// travels calls that fetch off rather than waiting for the member's answer
+// nobody will take up. Here the member refuses the file before it.
+TEST_F(ParallelCopyTest, AFetchAheadStillTravellingWhenTheJobEndsIsCalledOff)
+{
+    for (const char *name : {"f1", "f2", "f3"})
+        put(onDrive(QStringLiteral("/Box/T/C/") + name), patternBytes(500, 1));
+    const TQFileSystemItemList items = memberItems({"/Box/T/C"});
+    std::atomic<int> calledOff{-1};
+    auto j = std::make_unique<TQCopyJob>(items, ip(), local(), QString(), false, &observer);
+    j->setEndpointFactory([&](const QString &a) { return std::make_unique<CutOffEndpoint>(a, "f2", calledOff); });
+    EXPECT_EQ(j->run(), TQCopyJob::Failed);
+    EXPECT_EQ(calledOff, 1) << "the fetch of f2 was asked for ahead and called off at the end";
+    EXPECT_EQ(observer.errors.size(), 1) << observer.errors.join(u'\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(local("C/f2")));
+}
 
 // One small file held up on its way (a handshake waiting for the kernel's
 // second SYN, say) does not hold up the files behind it: they travel and
@@ -749,3 +766,67 @@ TEST_F(UploadRoundTripsTest, SmallFilesNeedNoTypeProbeWhereTheListingAnswers)
 }
 
 } // namespace
+
+// The system gives no more threads (a limit on processes, memory short):
+// the job fails with a message that says so, the pieces and files under
+// way end, and nothing is lost: each source is still there or whole at its
+// target, no half file under a real name, and the process goes on.
+TEST_F(ParallelCopyTest, AThreadThatCannotBeStartedFailsTheJobAndLosesNothing)
+{
+    tree();
+    copyTree(onDrive("/Box/T"), local("T"));
+    copyTree(onDrive("/Box/T"), local("original"));
+    const struct
+    {
+        const char *what;
+        int threads; // started before the system refuses, the job's own first
+        bool small;  // small files only
+    } cases[] = {
+        {"not even the job's own", 0, false},
+        {"no worker for the first piece", 1, false},
+        {"no worker for the second piece in flight", 2, false},
+        {"no worker for the small files", 1, true},
+    };
+    for (const Way &w : Ways) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(w.what) + ": " + c.what);
+            observer.reset();
+            const QString into = w.fetch ? local("in") : onDrive("/Other");
+            QDir(into).removeRecursively();
+            ASSERT_TRUE(makeFolder(into));
+            const QString from = w.fetch ? onDrive("/Box/T") : local("T");
+            QStringList names = allNames(from);
+            if (c.small)
+                names = names.filter(QStringLiteral(".txt"));
+            TQFileSystemItemList items;
+            for (const QString &name : names)
+                items << (w.fetch ? memberItems({"/Box/T/" + name}) : localItems({local("T/" + name)}));
+            auto j = std::make_unique<TQCopyJob>(items, w.fetch ? ip() : QString(), w.fetch ? into : "/Other",
+                                                 w.fetch ? QString() : ip(), true, &observer);
+            j->setEndpointFactory([this](const QString &a) { return std::make_unique<FlakyEndpoint>(a, shared); });
+            auto started = std::make_shared<std::atomic<int>>(0);
+            j->setThreadStarter([started, allowed = c.threads](std::function<void()> body) {
+                if (++*started > allowed)
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                return std::thread(std::move(body));
+            });
+            j->start();
+            EXPECT_EQ(j->wait(), TQCopyJob::Failed);
+            EXPECT_EQ(observer.finishedWith, TQCopyJob::Failed);
+            ASSERT_EQ(observer.errors.size(), 1) << observer.errors.join(u'\n').toStdString();
+            EXPECT_TRUE(observer.errors.first().contains(QStringLiteral("スレッドを開始できません")))
+                << observer.errors.first().toStdString();
+            EXPECT_EQ(allNames(into).filter(QRegularExpression("^\\.")), QStringList()) << "no part left";
+            for (const QString &name : names) {
+                const QByteArray bytes = readBytes(local("original/" + name));
+                const bool atSource = QFileInfo::exists(from + u'/' + name);
+                const bool atTarget = QFileInfo::exists(into + u'/' + name);
+                EXPECT_TRUE(atSource || atTarget) << "lost: " << name.toStdString();
+                if (atTarget)
+                    EXPECT_EQ(readBytes(into + u'/' + name), bytes) << name.toStdString();
+                if (!atSource)
+                    ASSERT_TRUE(writeBytes(from + u'/' + name, bytes)); // for the next case
+            }
+        }
+    }
+}

@@ -100,11 +100,14 @@ public:
                    quint32 length, const Progress &progress, quint32 *received) override
     {
         note({true, offset, length});
-        if (pieceGate)
+        // A small file asked for whole, with the byte past its listed size,
+        // is no large file's piece.
+        const bool gated = pieceGate && !(offset == 0 && received && length <= TQCopyJob::AheadSize + 1);
+        if (gated)
             pieceGate(offset, false);
         const int code =
             TQMemberCopyEndpoint::fetchPiece(memberPath, localPath, localFd, offset, length, progress, received);
-        if (pieceGate)
+        if (gated)
             pieceGate(offset, true);
         return code;
     }
@@ -112,12 +115,6 @@ public:
     // piece is fetched or sent: a test may hold pieces back to fix the order in
     // which pieces travelling at once arrive.
     inline static std::function<void(quint64 offset, bool done)> pieceGate;
-    std::unique_ptr<TQCopyFetch> startFetch(const QString &memberPath, const QString &localPath, int localFd,
-                                            quint64 offset, quint32 length, bool mayEndEarly) override
-    {
-        note({true, offset, length});
-        return TQMemberCopyEndpoint::startFetch(memberPath, localPath, localFd, offset, length, mayEndEarly);
-    }
     int sendPiece(const QString &localPath, const QString &memberPath, quint64 offset, quint32 length,
                   const Progress &progress) override
     {

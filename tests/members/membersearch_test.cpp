@@ -298,7 +298,9 @@ TEST_F(MemberSearchTest, EachWayAMemberFailsEndsAsSuch)
         {"searched to the end", member(0), End::Done, 0},
         {"folder not there", member(0, QStringLiteral("/Nope")), End::Failed, TQError::NotFound},
         {"document cut short", at("127.0.31.50", broken.port()), End::Failed, TQError::Failed},
-        {"error reply", at("127.0.31.51", missing.port()), End::Failed, TQError::NotFound},
+        {"error reply", at("127.0.31.51", missing.port(), QStringLiteral("/Docs")), End::Failed, TQError::NotFound},
+        // Its top not there: a member without a disk, which shares nothing.
+        {"no disk to search", at("127.0.31.51", missing.port()), End::Done, 0},
         {"nothing listens", at("127.0.31.53", closedPort), End::Silent, -1},
         {"takes it and says nothing", at("127.0.31.52", silent.port()), End::TimedOut, -1},
     };

@@ -29,9 +29,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QContextMenuEvent>
 #include <QDragMoveEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
 #include <QUrl>
@@ -257,6 +259,68 @@ TEST_F(KeysTest, BackspaceGoesBackAndNeverAsksToDelete)
         }
         EXPECT_EQ(questions.asked, 0) << "Backspace asked a question";
         EXPECT_TRUE(QFile::exists(member->path(QStringLiteral("Pub/Inner/file.txt"))));
+    }
+}
+
+// F2 offers a file's name without its extension, as file managers do, so
+// that typing a new name keeps the type; a folder's name is offered whole.
+// The renamed item stays the one selected under its new name.
+TEST_F(KeysTest, RenamingWithF2KeepsTheExtensionAndTheItemSelected)
+{
+    struct Case
+    {
+        const char *name;
+        bool folder;
+        const char *renamed; // after typing "new" over the selection
+    };
+    const Case cases[] = {
+        {"summer.jpg", false, "new.jpg"},     {"backup.tar.gz", false, "new.tar.gz"},
+        {"notes", false, "new"},              {".profile", false, "new"},
+        {"v1.2 draft.txt", false, "new.txt"}, {"Album.2024", true, "new"},
+    };
+    for (const auto kind : {TQExplorerViewController::Own, TQExplorerViewController::Member}) {
+        SCOPED_TRACE(kind == TQExplorerViewController::Own ? "this computer" : "a member");
+        for (const bool icons : {false, true}) {
+            SCOPED_TRACE(icons ? "icon view" : "list view");
+            for (const Case &c : cases) {
+                SCOPED_TRACE(c.name);
+                const QString from = onDisk(kind, QString::fromUtf8(c.name));
+                const QString to = onDisk(kind, QString::fromUtf8(c.renamed));
+                if (c.folder)
+                    ASSERT_TRUE(QDir().mkpath(from));
+                else
+                    writeFile(from, "x");
+                auto p = pane(kind);
+                if (icons)
+                    p->changeViewToIcon();
+                QAbstractItemView *view = icons ? static_cast<QAbstractItemView *>(p->iconView())
+                                                : static_cast<QAbstractItemView *>(p->listView());
+                p->selectNames({QString::fromUtf8(c.name)}, true);
+                ASSERT_TRUE(view->selectionModel()->hasSelection());
+                view->setFocus();
+                QTest::keyClick(view, Qt::Key_F2);
+                QLineEdit *editor = nullptr;
+                ASSERT_TRUE(pump([&] {
+                    editor = view->findChild<QLineEdit *>();
+                    return editor && editor->isVisible();
+                })) << "F2 opened no name editor";
+                QCoreApplication::processEvents();
+                QTest::keyClicks(editor, QStringLiteral("new"));
+                QTest::keyClick(editor, Qt::Key_Return);
+                ASSERT_TRUE(pump([&] { return QFileInfo::exists(to) && !QFileInfo::exists(from); }, 20000))
+                    << "not renamed to " << c.renamed;
+                ASSERT_TRUE(pump([&] {
+                    const QModelIndexList rows = view->selectionModel()->selectedRows();
+                    return rows.size() == 1 && rows.first().data().toString() == QString::fromUtf8(c.renamed)
+                           && view->currentIndex().row() == rows.first().row();
+                }, 20000)) << "the renamed item is not the one selected";
+                p.reset();
+                if (c.folder)
+                    QDir(to).removeRecursively();
+                else
+                    QFile::remove(to);
+            }
+        }
     }
 }
 
@@ -530,6 +594,102 @@ TEST_F(WindowKeysTest, TabKeysMoveBetweenPanesAndTheNewButtonAsksForABox)
         EXPECT_EQ(shown, QStringLiteral("NewBoxCreationWindow"));
         main.reset();
     }
+}
+
+// The panes' context menus offer the window's own actions of the commands
+// (the menu bar's, the toolbar's, the shortcuts'), enabled by the menus'
+// rules for the pane clicked, whichever pane has the focus; a command
+// chosen there acts on the pane clicked. The box rows' entries are the
+// pane's own.
+TEST_F(WindowKeysTest, ContextMenusOfferTheWindowsActionsForThePaneClicked)
+{
+    using A = TQAction;
+    writeFile(member->path(QStringLiteral("Pub/theirs.txt")), "member bytes");
+    writeFile(drive + QStringLiteral("/Photos/mine.txt"), "mine");
+    openWindow();
+    enum Where { FileRow, EmptySpace, BoxRow };
+    const struct
+    {
+        const char *what;
+        bool theirs;
+        Where where;
+        int boxRow;
+        QList<A> commands;
+        QStringList ownEntries;
+    } cases[] = {
+        {"a file of the member's pane", true, FileRow, 0,
+         {A::Open, A::OpenByApplication, A::GetInfo, A::Rename, A::CreateNewAlias, A::Copy, A::MoveToTrush}, {}},
+        {"empty space of the own pane", false, EmptySpace, 0,
+         {A::CreateNewFolder, A::Paste, A::PasteAlias, A::RefreshSelectedTab}, {}},
+        {"a catalogue box of the own pane", false, BoxRow, 1, {A::CreateNewBox, A::ChangeTabOrder, A::RefreshSelectedTab},
+         {QStringLiteral("公開する"), QStringLiteral("公開しない"), QStringLiteral("開く"), QStringLiteral("名前を変更"),
+          QStringLiteral("削除")}},
+        {"a box of the member's pane", true, BoxRow, 0, {A::ChangeTabOrder, A::RefreshSelectedTab}, {QStringLiteral("開く")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TQExplorerViewController *clicked = c.theirs ? theirs() : own();
+        focusView(c.theirs ? own() : theirs()); // the other pane has the focus
+        QAbstractItemView *view = c.where == BoxRow ? static_cast<QAbstractItemView *>(clicked->boxBar())
+                                                    : static_cast<QAbstractItemView *>(clicked->listView());
+        QPoint at = view->viewport()->rect().bottomLeft() + QPoint(8, -8);
+        if (c.where != EmptySpace) {
+            const QModelIndex row = c.where == BoxRow
+                                        ? view->model()->index(c.boxRow, 0)
+                                        : view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
+                                                               QStringLiteral("theirs.txt"), 1, Qt::MatchExactly).value(0);
+            ASSERT_TRUE(row.isValid());
+            at = view->visualRect(row).center();
+        }
+        QApplication::clipboard()->clear();
+        QList<A> commands;
+        QStringList ownEntries;
+        bool shown = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || shown)
+                return;
+            shown = true;
+            QAction *copy = nullptr;
+            for (QAction *a : menu->actions()) {
+                if (a->isSeparator())
+                    continue;
+                const A command = a->data().value<A>();
+                if (a->data().isValid() && main->action(command) == a) {
+                    commands << command;
+                    EXPECT_EQ(a->isEnabled(), TQMenuValidation::validate(command, main->uiState()))
+                        << qPrintable(TQMenuValidation::selector(command));
+                    if (command == A::Copy)
+                        copy = a;
+                } else {
+                    ownEntries << a->text();
+                }
+            }
+            if (copy) {
+                EXPECT_TRUE(copy->isEnabled()) << "the file clicked is acted on";
+                copy->activate(QAction::Trigger);
+            }
+            menu->close();
+        });
+        poll.start();
+        const QPoint global = view->viewport()->mapToGlobal(at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, clicked->mapFromGlobal(global), global);
+        QApplication::sendEvent(clicked, &event);
+        poll.stop();
+        ASSERT_TRUE(shown) << "no menu came up";
+        EXPECT_EQ(commands, c.commands);
+        EXPECT_EQ(ownEntries, c.ownEntries);
+        if (c.commands.contains(A::Copy)) {
+            const QMimeData *clip = QApplication::clipboard()->mimeData();
+            ASSERT_TRUE(clip->hasFormat(TQFileSystemItem::pasteboardType())) << "the copy reached the pane clicked";
+            EXPECT_TRUE(clip->data(TQFileSystemItem::pasteboardType()).contains("theirs.txt"));
+        }
+    }
+    // Once the menu has gone, the commands go to the focused pane again.
+    main->validateAll();
+    EXPECT_EQ(main->commandPane(), main->focusedPane());
 }
 
 // A drop onto a folder's row (list) or icon goes into that folder, on this

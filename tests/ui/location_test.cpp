@@ -24,6 +24,7 @@
 #include "ui/explorer/fileitemmodel.h"
 #include "ui/explorer/locationbar.h"
 #include "ui/mainwindow/mainwindow.h"
+#include "ui/search/searcheverywhere.h"
 #include "ui/mainwindow/panelayout.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/mainwindow/tabstrip.h"
@@ -36,6 +37,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -388,6 +390,11 @@ TEST_F(LocationTest, TheStatusBarCountsTheFocusedPaneAndNamesTheFreeSpaceOfItsMe
         writeFile(b->path(QStringLiteral("Pub/m3.txt")), "m");
         member->reloadFileSystem();
         ASSERT_TRUE(spin([&] { return status().startsWith(selected(2, 3)); })) << qPrintable(status());
+        // Typing in the toolbar's search entry, the bar still tells about the pane in use.
+        main.searchEverywhere()->entry()->setFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(main.panes()[1]->focused());
+        EXPECT_TRUE(status().startsWith(selected(2, 3))) << qPrintable(status());
     }
 }
 

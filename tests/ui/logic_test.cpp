@@ -94,6 +94,11 @@ TEST(MenuValidation, Table)
     busy.pasteAliasMatches = true;
     TQUiState ejecting = pane;
     ejecting.ejecting = true;
+    // Some pane lists folders, none has the focus (the toolbar was clicked).
+    TQUiState listing = none;
+    listing.refreshablePane = true;
+    TQUiState twoOffline = two;
+    twoOffline.connectionMode = TQConnectionMode::Offline;
 
     const struct
     {
@@ -154,7 +159,13 @@ TEST(MenuValidation, Table)
         {A::ChangeTabCount2, two, true, "two panes"},
         {A::ChangeTabCount3, two, false, "two panes"},
         {A::ChangeTabOrder, pane, true, "server role"},
-        {A::SwitchTabCount, client, true, "always"},
+        {A::SwitchTabCount, pane, false, "one pane"},
+        {A::SwitchTabCount, two, true, "two panes on a network"},
+        {A::SwitchTabCount, twoOffline, false, "offline"},
+        {A::RefreshAllTab, listing, true, "a pane lists folders, none focused"},
+        {A::RefreshAllTab, pane, false, "the focused pane lists nothing (the placeholder)"},
+        {A::RefreshAllTab, none, false, "no pane lists folders"},
+        {A::RefreshSelectedTab, listing, false, "no focused pane"},
         {A::AccountSetting, none, true, "not connecting"},
         {A::MemberList, offline, false, "offline"},
         {A::MemberList, pane, true, "on a network"},
@@ -166,40 +177,33 @@ TEST(MenuValidation, Table)
             << qPrintable(TQMenuValidation::selector(r.action)) << ": " << r.why;
 }
 
+// The connection status button's images; the toolbar's other buttons
+// are the menus' actions (the table above).
 TEST(ToolBarState, Table)
 {
     const struct
     {
         bool connecting;
         TQConnectionMode mode;
-        int panes;
-        TQSoftType softType;
         int softMode;
-        bool member, multi, chat, tab, publish, refresh, images;
+        bool images;
         const char *normal;
+        const char *hover;
     } rows[] = {
-        {true, TQConnectionMode::OwnNetwork, 3, TQSoftType::Server, 0, false, false, false, false, false, false, false, ""},
-        {false, TQConnectionMode::Offline, 1, TQSoftType::Client, 0, false, false, false, false, false, false, true, "offline_normal"},
-        {false, TQConnectionMode::Offline, 1, TQSoftType::Server, 0, false, false, false, false, true, true, true, "offline_normal"},
-        {false, TQConnectionMode::EasyConnection, 1, TQSoftType::Server, 1, true, true, true, false, true, true, true, "easy_child_normal"},
-        {false, TQConnectionMode::EasyConnection, 2, TQSoftType::Server, 0, true, true, true, true, true, true, true, "easy_parent_normal"},
-        {false, TQConnectionMode::OwnNetwork, 1, TQSoftType::Server, 0, true, true, true, false, true, true, true, "mynet_parent_normal"},
-        {false, TQConnectionMode::OtherNetwork, 1, TQSoftType::Client, 0, true, false, true, false, false, false, true, "mynet_child_normal"},
+        {true, TQConnectionMode::OwnNetwork, TQDeviceMode::AccessPoint, false, "", ""},
+        {false, TQConnectionMode::Offline, TQDeviceMode::AccessPoint, true, "offline_normal", "offline_mouse_over"},
+        {false, TQConnectionMode::EasyConnection, TQDeviceMode::Client, true, "easy_child_normal", "easy_child_on"},
+        {false, TQConnectionMode::EasyConnection, TQDeviceMode::AccessPoint, true, "easy_parent_normal", "easy_parent_on"},
+        {false, TQConnectionMode::OwnNetwork, TQDeviceMode::AccessPoint, true, "mynet_parent_normal", "mynet_parent_on"},
+        {false, TQConnectionMode::OtherNetwork, TQDeviceMode::AccessPoint, true, "mynet_child_normal", "mynet_child_on"},
     };
     for (const auto &r : rows) {
-        const auto s = TQToolBarState::compute(r.connecting, r.mode, r.panes, r.softType, r.softMode);
-        const auto where = QStringLiteral("mode %1 panes %2 role %3").arg(tqValue(r.mode)).arg(r.panes).arg(tqValue(r.softType));
-        EXPECT_EQ(s.memberList, r.member) << qPrintable(where);
-        EXPECT_EQ(s.dataMultiSend, r.multi) << qPrintable(where);
-        EXPECT_EQ(s.chatMessage, r.chat) << qPrintable(where);
-        EXPECT_EQ(s.changeTabView, r.tab) << qPrintable(where);
-        EXPECT_EQ(s.publishBoxSelect, r.publish) << qPrintable(where);
-        EXPECT_EQ(s.refreshAll, r.refresh) << qPrintable(where);
+        const auto s = TQToolBarState::compute(r.connecting, r.mode, r.softMode);
+        const auto where = QStringLiteral("mode %1 device mode %2 connecting %3").arg(tqValue(r.mode)).arg(r.softMode).arg(r.connecting);
         EXPECT_EQ(s.changeImages, r.images) << qPrintable(where);
         EXPECT_EQ(s.normalImage, QLatin1String(r.normal)) << qPrintable(where);
+        EXPECT_EQ(s.hoverImage, QLatin1String(r.hover)) << qPrintable(where);
     }
-    EXPECT_EQ(TQToolBarState::compute(false, TQConnectionMode::EasyConnection, 1, TQSoftType::Server, 1).hoverImage, QStringLiteral("easy_child_on"));
-    EXPECT_EQ(TQToolBarState::compute(false, TQConnectionMode::Offline, 1, TQSoftType::Server, 0).hoverImage, QStringLiteral("offline_mouse_over"));
 }
 
 TEST(PaneLayout, LayoutsFallBackAndPlaceTheFocusedPane)

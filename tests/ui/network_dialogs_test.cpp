@@ -307,6 +307,13 @@ TEST_F(NetworkDialogsTest, AboutNetworkShowsTheBundledPageOfTheLanguage)
         window.showWindow();
         EXPECT_TRUE(window.webView()->toPlainText().contains(word)) << qPrintable(window.webView()->toPlainText().left(200));
         EXPECT_TRUE(window.webView()->toPlainText().contains(QStringLiteral("10101")));
+        // Read, it goes away by Escape or Ctrl+W.
+        for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+            window.showWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            QTest::keyClick(window.webView(), key.key(), key.keyboardModifiers());
+            EXPECT_FALSE(window.isVisible()) << QKeySequence(key).toString().toStdString();
+        }
     }
     TQTranslation::install(QLocale(QLocale::Japanese, QLocale::Japan));
 }

@@ -79,6 +79,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -287,6 +288,24 @@ void save(QWidget *w, const QString &name)
     else
         ++written;
     w->hide();
+}
+
+// A pane's context menu as a right click at `at` (in view's viewport)
+// opens it; saving it hides it, which ends the menu.
+void saveContextMenu(QWidget *pane, QAbstractItemView *view, const QPoint &at, const QString &name)
+{
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            poll.stop();
+            save(menu, name);
+        }
+    });
+    poll.start();
+    const QPoint global = view->viewport()->mapToGlobal(at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pane->mapFromGlobal(global), global);
+    QApplication::sendEvent(pane, &event);
 }
 
 std::shared_ptr<TQMemberInfo> member(const QString &id, const QString &name, const QString &ip, TQSoftType softType, int color)
@@ -697,7 +716,23 @@ void windows(bool server)
             main.show();
             settle();
             std::unique_ptr<QMenu> tabMenu(main.makeTabMenu(main.panes().at(1)));
-            save(tabMenu.get(), QStringLiteral("tabMenu"));
+            // Shown as a right click shows it: aimed at that pane.
+            QTimer::singleShot(0, tabMenu.get(), [&] { save(tabMenu.get(), QStringLiteral("tabMenu")); });
+            main.execWithTarget(main.panes().at(1), *tabMenu, main.mapToGlobal(QPoint(80, 80)));
+            main.naviToController(main.panes().first());
+            settle();
+            if (TQExplorerViewController *own = main.panes().first()->explorer()) {
+                QAbstractItemView *files = own->listView();
+                const QPoint below = files->viewport()->rect().bottomLeft() + QPoint(8, -8);
+                saveContextMenu(own, files, below, QStringLiteral("explorerMenu-space"));
+                if (files->model()->rowCount() > 0)
+                    saveContextMenu(own, files, files->visualRect(files->model()->index(0, 0)).center(),
+                                    QStringLiteral("explorerMenu-item"));
+                QAbstractItemView *boxes = own->boxBar();
+                if (boxes->model()->rowCount() > 1)
+                    saveContextMenu(own, boxes, boxes->visualRect(boxes->model()->index(1, 0)).center(),
+                                    QStringLiteral("explorerMenu-box"));
+            }
             QStringList names;
             for (TQPaneWidget *p : main.panes())
                 names << p->headerText();
@@ -792,6 +827,9 @@ int main(int argc, char **argv)
     for (const auto &[language, locale] : {std::pair{QStringLiteral("ja"), QLocale(QLocale::Japanese, QLocale::Japan)},
                                             std::pair{QStringLiteral("en"), QLocale(QLocale::English, QLocale::UnitedStates)}}) {
         TQTranslation::install(locale);
+        // As a desktop in that language shows them: dates, and the kinds
+        // the MIME database names, follow the locale.
+        QLocale::setDefault(locale);
         englishPass = language == QLatin1String("en");
         for (bool server : {true, false}) {
             prefix = QStringLiteral("%1-%2").arg(language, server ? QStringLiteral("server") : QStringLiteral("client"));

@@ -333,6 +333,15 @@ TEST_F(SearchAllTest, TheToolbarEntryFillsTheResultsMemberByMemberWithLiveCounts
     EXPECT_EQ(w->countsText(), QStringLiteral("7 件（5 メンバー中 4 メンバーで検索済み）、1 メンバーが応答なし"));
     TQTranslation::install(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(model->countsText(), QStringLiteral("7 found on 4 of 5 members; 1 did not answer"));
+    // Sizes and dates read as in the panes: the size in the language shown,
+    // the date short, as the desktop's locale writes it.
+    {
+        const QModelIndex small = hitRow(QStringLiteral("佐藤"), QStringLiteral("plan b.txt"));
+        EXPECT_EQ(small.siblingAtColumn(TQSearchResultsModel::Size).data().toString(), QStringLiteral("5 bytes"));
+        const QDateTime written = QFileInfo(b->path(QStringLiteral("Pub/plan b.txt"))).lastModified();
+        EXPECT_EQ(small.siblingAtColumn(TQSearchResultsModel::Modified).data().toString(),
+                  QLocale().toString(written, QLocale::ShortFormat));
+    }
     TQTranslation::install(QLocale(QLocale::Japanese, QLocale::Japan));
 
     // Grouped by member, each with its own hits only.

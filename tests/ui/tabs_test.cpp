@@ -402,15 +402,58 @@ TEST_F(TabsTest, TabMenuEntriesFollowThePane)
         TQPaneWidget *pane = main->panes()[r.pane];
         pane->setDisabled(r.disabled);
         std::unique_ptr<QMenu> menu(main->makeTabMenu(pane));
-        EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("tabMenuRefresh"))->isVisible(), r.refresh) << r.pane;
-        EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("tabMenuMemberList"))->isVisible(), r.members) << r.pane;
-        EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("tabMenuClose"))->isVisible(), r.close) << r.pane;
+        // The commands are the window's own actions, the menu bar's.
+        EXPECT_EQ(menu->actions().contains(main->action(TQAction::RefreshSelectedTab)), r.refresh) << r.pane;
+        EXPECT_EQ(menu->actions().contains(main->action(TQAction::MemberList)), r.members) << r.pane;
+        EXPECT_EQ(menu->findChild<QAction *>(QStringLiteral("tabMenuClose")) != nullptr, r.close) << r.pane;
     }
     std::unique_ptr<QMenu> menu(main->makeTabMenu(main->panes()[1]));
     menu->findChild<QAction *>(QStringLiteral("tabMenuClose"))->trigger();
     settle();
     EXPECT_EQ(main->panes().size(), 4);
     EXPECT_FALSE(names().contains(QStringLiteral("佐藤")));
+}
+
+// The tab menu's refresh is the menu bar's action, aimed at the tab's
+// pane while the menu is open, whichever pane has the focus; afterwards it
+// goes to the focused pane again.
+TEST_F(TabsTest, TheTabMenusRefreshReachesTheTabsPane)
+{
+    fivePanes();
+    main->changeTabCount(2);
+    settle();
+    TQPaneWidget *left = main->panes()[1];
+    TQPaneWidget *right = main->panes()[2];
+    auto *leftContent = new Content;
+    auto *rightContent = new Content;
+    left->setContent(leftContent);
+    right->setContent(rightContent);
+    main->naviToController(left);
+    settle();
+    ASSERT_TRUE(left->focused());
+
+    QAction *refresh = main->action(TQAction::RefreshSelectedTab);
+    std::unique_ptr<QMenu> menu(main->makeTabMenu(right));
+    ASSERT_TRUE(menu->actions().contains(refresh));
+    bool enabled = false;
+    QTimer::singleShot(0, menu.get(), [&] {
+        enabled = refresh->isEnabled();
+        refresh->activate(QAction::Trigger);
+        menu->close();
+    });
+    main->execWithTarget(right, *menu, main->mapToGlobal(QPoint(40, 40)));
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(rightContent->calls, QStringList{QStringLiteral("refresh")});
+    EXPECT_TRUE(leftContent->calls.isEmpty()) << "the focused pane is not the tab's";
+
+    QApplication::setActiveWindow(main.get()); // the focus back where the menu found it
+    main->naviToController(left);
+    settle();
+    ASSERT_TRUE(left->focused());
+    main->validateAll();
+    refresh->trigger();
+    EXPECT_EQ(leftContent->calls, QStringList{QStringLiteral("refresh")});
+    EXPECT_EQ(rightContent->calls, QStringList{QStringLiteral("refresh")});
 }
 
 TEST_F(TabsTest, ViewMenuMarksComeFromTheFocusedPanesContent)
@@ -503,7 +546,7 @@ TEST_F(TabsTest, ToolBarButtonsShowTheMenusActions)
     } rows[] = {
         {"memberListButton", TQAction::MemberList},     {"dataMultiSendButton", TQAction::DataMulticast},
         {"chatMessageButton", TQAction::MessageOn},     {"changeTabViewButton", TQAction::SwitchTabCount},
-        {"publishBoxSelectButton", TQAction::SelectPublishBox},
+        {"publishBoxSelectButton", TQAction::SelectPublishBox}, {"refreshAllButton", TQAction::RefreshAllTab},
     };
     for (const auto &r : rows) {
         QToolButton *button = main->toolButton(QLatin1String(r.button));

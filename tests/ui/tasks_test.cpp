@@ -1,8 +1,11 @@
 // Work the windows hand off their thread: the task helper's guard, cancel
 // and end; "remove the device and quit" against a velmorad that holds its
-// answer; and the end of the window run while a copy waits for a slow
+// answer; a new box on a disk that takes its time; and the end of the window run while a copy waits for a slow
 // member or for a clash answer.
 #include "tests/ui/uitest_support.h"
+#include "boxes/boxmanager.h"
+#include "boxes/boxnotifier.h"
+#include "boxes/fileoperationmanager.h"
 #include "core/config.h"
 #include "core/globaldata.h"
 #include "core/misc.h"
@@ -17,8 +20,12 @@
 #include "tests/support/application.h"
 #include "tests/support/sandbox.h"
 #include "tests/tools/cli_support.h"
+#include "tests/helpers/testmember.h"
 #include "ui/about/aboutwindow.h"
-#include "ui/controls/tasks.h"
+#include "ui/boxes/boxdialogs.h"
+#include "ui/explorer/explorerview.h"
+#include "ui/mainwindow/panewidget.h"
+#include "core/tasks.h"
 #include "ui/copy/copywindow.h"
 #include "ui/frontend/translation.h"
 #include "ui/frontend/windowapplication.h"
@@ -29,7 +36,10 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QLineEdit>
 #include <QTcpSocket>
+#include <QTest>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 #include <chrono>
@@ -45,6 +55,7 @@ namespace {
 using TQUiTest::pump;
 
 using TQUiTest::Watchdog;
+using TQUiTest::whenModal;
 
 // Opens once, stays open: what a work waits for.
 struct Gate
@@ -404,6 +415,85 @@ TEST_F(SlowServiceTest, TheUpdateCheckWaitsForTheServiceWithTheWindowGoingOn)
     pump([&] { return check->isEnabled(); }, 30000);
     EXPECT_TRUE(check->isEnabled());
     EXPECT_TRUE(frontEnd.alerts().isEmpty()) << "a check without an answer stays silent";
+}
+
+namespace {
+// The own disk with its box catalogue, whose notice of a new box a test
+// may hold on the thread that wrote it: a disk that takes its time.
+class SlowDiskTest : public SandboxedTest
+{
+protected:
+    void SetUp() override
+    {
+        SandboxedTest::SetUp();
+        drive = pathIn(QStringLiteral("own"));
+        writeTestDrive(drive, {{QStringLiteral("Photos"), true}});
+        becomeServerMember(drive);
+        TQGlobalData::sharedManager()->setInitialized(true);
+    }
+    void TearDown() override
+    {
+        TQGlobalData::sharedManager()->setInitialized(false);
+        TQFileOperationManager::setRemoteOperations(nullptr);
+        TQBoxManager::sharedManager()->reset();
+        setZuvoDrivePath(QString());
+        SandboxedTest::TearDown();
+    }
+    QString drive;
+};
+} // namespace
+
+// New box from the menu: the dialog's answer returns at once, the disk is
+// written off the window thread while the window goes on, and the own
+// pane's box bar shows the box once the catalogue has it.
+TEST_F(SlowDiskTest, ANewBoxIsMadeOffTheWindowThreadAndShowsInTheBoxBar)
+{
+    TQMainWindowController main;
+    main.initialize();
+    TQExplorerViewController *own = main.panes().first()->explorer();
+    ASSERT_NE(own, nullptr);
+    const auto shown = [&] {
+        QStringList names;
+        for (const TQBoxInfo &box : own->boxes())
+            names << box.name();
+        return names;
+    };
+    ASSERT_FALSE(shown().contains(QStringLiteral("Fresh")));
+
+    QThread *window = QThread::currentThread();
+    std::atomic<QThread *> writtenOn{nullptr};
+    Gate disk;
+    const auto held = QObject::connect(
+        TQBoxManager::notifier(), &TQBoxCatalogueNotifier::boxAdded, TQBoxManager::notifier(),
+        [&](const TQBoxInfo &) {
+            writtenOn = QThread::currentThread();
+            if (writtenOn != window) // on the window thread it would never open
+                disk.wait();
+        },
+        Qt::DirectConnection);
+    whenModal(QStringLiteral("NewBoxCreationWindow"), [](QWidget *w) {
+        auto *dialog = qobject_cast<TQNewBoxCreationWindowController *>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->field(), QStringLiteral("Fresh"));
+        dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    });
+    ASSERT_TRUE(main.action(TQAction::CreateNewBox)->isEnabled());
+    main.action(TQAction::CreateNewBox)->trigger();
+    pump([&] { return writtenOn != nullptr; });
+    ASSERT_NE(writtenOn.load(), nullptr) << "the catalogue was not written";
+    EXPECT_NE(writtenOn.load(), window) << "the disk is written off the window thread";
+    bool served = false;
+    QTimer::singleShot(0, [&] { served = true; });
+    pump([&] { return served; });
+    EXPECT_TRUE(served) << "the window's events are served while the disk holds";
+
+    disk.open();
+    pump([&] { return shown().contains(QStringLiteral("Fresh")); });
+    EXPECT_TRUE(shown().contains(QStringLiteral("Fresh"))) << shown().join(u',').toStdString();
+    EXPECT_TRUE(QFileInfo(drive + QStringLiteral("/Fresh")).isDir());
+    EXPECT_TRUE(TQBoxManager::sharedManager()->searchBox(QStringLiteral("Fresh")));
+    EXPECT_TRUE(frontEnd.alerts().isEmpty());
+    QObject::disconnect(held);
 }
 
 // A copy job is not waited for inside an event of the window thread: the

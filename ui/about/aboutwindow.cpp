@@ -3,7 +3,7 @@
 #include "device/versioncheckdata.h"
 #include "runtime/app.h"
 #include "ui/controls/images.h"
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 
 #include "boxes/filesystemitem.h"
 #include "ui/controls/modaldialog.h"
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
 
 #include <atomic>
 #include <functional>

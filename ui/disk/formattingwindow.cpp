@@ -1,7 +1,7 @@
 #include "ui/disk/formattingwindow.h"
 
 #include "boxes/diskformat.h"
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -15,22 +15,19 @@
 #include "ui/explorer/appchooser.h"
 #include "ui/explorer/boxbarmodel.h"
 #include "ui/explorer/explorerclipboard.h"
-#include "ui/explorer/explorermenus.h"
 #include "ui/explorer/explorerviews.h"
 #include "ui/explorer/fileitemmodel.h"
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
 #include "ui/explorer/openeddocuments.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
 #include <QUrl>
 #include <functional>
 
@@ -239,9 +236,11 @@ void TQExplorerViewController::endPathEditing(const QString &name, const TQFileS
     const QString to = TQFileOperationManager::joinPath(folder, name);
     const QString ip = memberIp();
     runFileCommand([from, to, ip] { return bool(TQFileOperationManager::renameFile(from, to, ip)); },
-                   [this, folder, ip](bool renamed) {
+                   [this, folder, ip, name, shownRow = item->parent() == m_model->root()](bool renamed) {
                        if (!renamed)
                            return;
+                       if (shownRow)
+                           m_renamedTo = name;
                        reloadFileSystem();
                        foldersChanged(ip, {folder});
                    });
@@ -476,88 +475,4 @@ bool TQExplorerViewController::moveBox(int a, int b)
     setSelectedBoxInfo(m_boxModel->boxes().at(to));
     boxOrderChanged();
     return true;
-}
-
-void TQExplorerViewController::contextMenuEvent(QContextMenuEvent *event)
-{
-    using namespace TQExplorerMenus;
-    QMenu menu(this);
-    // Every entry is made and then shown or hidden by the menus' rules, so
-    // an entry keeps its number whatever the situation.
-    auto entries = [&menu](const QList<std::pair<QString, std::function<void()>>> &list, const QList<int> &shown) {
-        QList<QAction *> actions;
-        for (const auto &[text, act] : list) {
-            QAction *a = text.isEmpty() ? menu.addSeparator() : menu.addAction(text, act);
-            a->setVisible(false);
-            actions << a;
-        }
-        for (int n : shown)
-            if (n >= 1 && n <= actions.size())
-                actions[n - 1]->setVisible(true);
-        return actions;
-    };
-    const QPoint inBar = m_boxBar->viewport()->mapFromGlobal(event->globalPos());
-    if (m_boxBar->viewport()->rect().contains(inBar)) {
-        const int row = m_boxBar->indexAt(inBar).row();
-        BoxBarState state{m_disable, isRemote(), BoxClick::NoRow, false};
-        if (row == 0 && m_kind == Own)
-            state.click = BoxClick::ReceiveBox;
-        else if (row >= 0 && row < m_boxModel->boxes().size()) {
-            state.click = BoxClick::CatalogueBox;
-            state.published = m_boxModel->boxes().at(row).open() == 1;
-        }
-        const Shown shown = boxBarMenu(state);
-        if (shown.entries.isEmpty())
-            return;
-        const QList<QAction *> actions = entries(
-            {{tr("公開する"), [this, row] { publishBox(row, true); }},
-             {tr("公開しない"), [this, row] { publishBox(row, false); }},
-             {{}, {}},
-             {tr("開く"), [this, row] { m_boxBar->selectionModel()->setCurrentIndex(
-                                             m_boxModel->index(row), QItemSelectionModel::ClearAndSelect); }},
-             {tr("名前を変更"), [this, row] { renameBox(row); }},
-             {tr("削除"), [this, row] { deleteBox(row); }},
-             {{}, {}},
-             {tr("新規ボックス..."), [this] { Q_EMIT newBoxRequested(); }},
-             {tr("タブの並び替え..."), [this] { Q_EMIT focusRequested(); Q_EMIT tabOrderRequested(); }},
-             {tr("再読み込み"), [this] { refresh(); }}},
-            shown.entries);
-        for (int n : {1, 2}) {
-            actions[n - 1]->setCheckable(true);
-            actions[n - 1]->setChecked(shown.checked == n);
-        }
-        menu.exec(event->globalPos());
-        return;
-    }
-    QAbstractItemView *view = isListViewMode() ? static_cast<QAbstractItemView *>(m_list) : m_icons;
-    const QPoint inView = view->viewport()->mapFromGlobal(event->globalPos());
-    const QModelIndex at = view->indexAt(inView);
-    m_clicked = at.isValid() ? m_model->itemAt(m_sort->mapToSource(at.siblingAtColumn(0))) : nullptr;
-    // Icons: any selection counts as a click on an item.
-    const bool onItem = m_clicked || (!isListViewMode() && m_icons->selectionModel()->hasSelection());
-    const QList<int> shown = folderMenu({m_disable, onItem});
-    if (shown.isEmpty()) {
-        m_clicked.reset();
-        return;
-    }
-    entries({{tr("開く"), [this] { open(); }},
-             {tr("このアプリケーションで開く..."), [this] { openByApplication(); }},
-             {{}, {}},
-             {tr("情報を見る"), [this] { getInfo(); }},
-             {{}, {}},
-             {tr("名前を変更"), [this] { beginRename(); }},
-             {tr("エイリアスを作成"), [this] { createAlias(); }},
-             {{}, {}},
-             {tr("コピー"), [this] { doCopy(); }},
-             {{}, {}},
-             {tr("削除"), [this] { moveToTrush(); }},
-             {tr("新規フォルダ"), [this] { createFolder(); }},
-             {{}, {}},
-             {tr("貼り付け"), [this] { paste(); }},
-             {tr("エイリアスとして貼り付け"), [this] { pasteAsArias(); }},
-             {{}, {}},
-             {tr("再読み込み"), [this] { refresh(); }}},
-            shown);
-    menu.exec(event->globalPos());
-    m_clicked.reset();
 }

@@ -2,7 +2,8 @@
 
 #include "boxes/boxinfo.h"
 #include "boxes/filesystemitem.h"
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
+#include "ui/controls/commands.h"
 #include "ui/explorer/explorerhistory.h"
 
 #include <QPointer>
@@ -12,7 +13,9 @@
 
 class QFileSystemWatcher;
 class QLabel;
+class QLayout;
 class QLineEdit;
+class QMenu;
 class QMimeData;
 class QStackedWidget;
 class QTimer;
@@ -143,7 +146,8 @@ public:
     TQBoxBarView *boxBar() const { return m_boxBar; }
     TQBoxBarModel *boxBarModel() const { return m_boxModel; }
     // Selects the rows of these names in the shown folder (tests, search).
-    void selectNames(const QStringList &names);
+    // makeCurrent: the first of them also becomes the current item, scrolled to.
+    void selectNames(const QStringList &names, bool makeCurrent = false);
     void selectAll();
     // Selects what is not selected and the other way round, among the rows shown.
     void invertSelection();
@@ -199,17 +203,26 @@ public:
     // Every live pane (the refresh after a paste reaches the source's panes).
     static QList<TQExplorerViewController *> all();
 
+    // The window whose commands the context menus offer (the menu bar's
+    // own actions, aimed at this pane while a menu is open); without one
+    // the menus offer only the box rows' own entries.
+    void setCommandSource(TQCommandSource *source) { m_commands = source; }
+
 Q_SIGNALS:
     void statusChanged();
     // fileCommandRunning() changed.
     void fileCommandChanged();
     void focusRequested();
-    // Entries of the box bar's menu that the main window carries out.
+    // The box bar's New button: the window asks for the box.
     void newBoxRequested();
-    void tabOrderRequested();
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // The entries of the box bar's menu for a click on row (-1 for none),
+    // of the folder view's for a click at globalPos (explorermenus.cpp).
+    // False when the rules show none.
+    bool fillBoxBarMenu(QMenu &menu, int row);
+    bool fillFolderMenu(QMenu &menu, const QPoint &globalPos);
 
 private:
     // Runs one file command's work off the window thread; then, on the
@@ -217,6 +230,10 @@ private:
     template <typename Work, typename Done>
     void runFileCommand(Work work, Done done);
     void makeControls();
+    QWidget *makeHeader();
+    QLayout *makeButtonBar();
+    QLayout *makeBoxColumn();
+    QWidget *makeFolderViews();
     void applyBoxes(const QList<TQBoxInfo> &boxes, const QString &keepDir);
     void showState();
     void recordBoxChange(const TQBoxInfo &previous);
@@ -246,7 +263,9 @@ private:
     bool m_hasSelectedBox = false;
     TQExplorerHistory m_history;
     QString m_error;
+    QString m_renamedTo; // selected once the folder's next listing shows it
     TQFileSystemItemPtr m_clicked;
+    TQCommandSource *m_commands = nullptr;
     TQFileSystemItemPtr m_boxesRoot; // a member's top, listed for its boxes
     TQFolderListing *m_boxListing = nullptr;
     bool m_boxesLoading = false;

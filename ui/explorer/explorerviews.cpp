@@ -13,8 +13,10 @@
 #include <QDragMoveEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QDir>
 #include <QSortFilterProxyModel>
@@ -150,8 +152,37 @@ void pasteDropped(TQExplorerViewController *pane, const QDropEvent *event, const
 }
 } // namespace
 
+void TQNameEditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    QStyledItemDelegate::setEditorData(editor, index);
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    const auto *item = static_cast<const TQFileSystemItem *>(index.data(TQFileItemModel::ItemRole).value<void *>());
+    if (!line || !item)
+        return;
+    const qsizetype length = baseLength(line->text(), item->isDir());
+    // The view selects the whole text once the editor is set up; the
+    // base name is chosen after that.
+    QMetaObject::invokeMethod(
+        line, [line, length] { line->setSelection(0, int(length)); }, Qt::QueuedConnection);
+}
+
+qsizetype TQNameEditDelegate::baseLength(const QString &name, bool folder)
+{
+    if (folder)
+        return name.size();
+    // The extension the desktop knows the type by ("tar.gz" whole), else
+    // what follows the last dot; a name that starts with its only dot
+    // (".profile") has none.
+    const QString known = QMimeDatabase().suffixForFileName(name);
+    if (!known.isEmpty() && name.size() > known.size() + 1
+        && name.endsWith(known, Qt::CaseInsensitive) && name[name.size() - known.size() - 1] == u'.')
+        return name.size() - known.size() - 1;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? dot : name.size();
+}
+
 TQIconedCellDelegate::TQIconedCellDelegate(int iconSize, int minTextRoom, QObject *parent)
-    : QStyledItemDelegate(parent), m_iconSize(iconSize), m_minTextRoom(minTextRoom)
+    : TQNameEditDelegate(parent), m_iconSize(iconSize), m_minTextRoom(minTextRoom)
 {
 }
 
@@ -186,7 +217,77 @@ void TQIconedCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->restore();
 }
 
-TQExplorerListView::TQExplorerListView(TQExplorerViewController *pane) : m_pane(pane)
+template <class View>
+void TQPaneItemView<View>::setDropTarget(const QModelIndex &at)
+{
+    if (QPersistentModelIndex(at) == m_dropTarget)
+        return;
+    m_dropTarget = at;
+    this->viewport()->update();
+}
+
+template <class View>
+void TQPaneItemView<View>::dragEnterEvent(QDragEnterEvent *event)
+{
+    enterDrag(m_pane, event);
+}
+
+template <class View>
+void TQPaneItemView<View>::dragMoveEvent(QDragMoveEvent *event)
+{
+    judge(event);
+}
+
+template <class View>
+void TQPaneItemView<View>::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropTarget({});
+    View::dragLeaveEvent(event);
+}
+
+template <class View>
+void TQPaneItemView<View>::dropEvent(QDropEvent *event)
+{
+    QString target;
+    const bool taken = judge(event, &target);
+    setDropTarget({});
+    if (taken)
+        pasteDropped(m_pane, event, target);
+}
+
+template <class View>
+void TQPaneItemView<View>::paintEvent(QPaintEvent *event)
+{
+    View::paintEvent(event);
+    paintDropTarget(this, m_dropTarget);
+}
+
+template <class View>
+bool TQPaneItemView<View>::event(QEvent *event)
+{
+    if (takesShortcut(this->state() == QAbstractItemView::EditingState, event))
+        return true;
+    return View::event(event);
+}
+
+template <class View>
+void TQPaneItemView<View>::keyPressEvent(QKeyEvent *event)
+{
+    if (paneKey(m_pane, this->state() == QAbstractItemView::EditingState, event))
+        return;
+    View::keyPressEvent(event);
+}
+
+template <class View>
+void TQPaneItemView<View>::startDrag(Qt::DropActions)
+{
+    View::startDrag(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+}
+
+template class TQPaneItemView<QTreeView>;
+template class TQPaneItemView<QListView>;
+
+TQExplorerListView::TQExplorerListView(TQExplorerViewController *pane) : TQPaneItemView(pane)
 {
     setObjectName(QStringLiteral("listOutlineView"));
     setSortingEnabled(true);
@@ -252,67 +353,10 @@ bool TQExplorerListView::judge(QDropEvent *event, QString *target)
     return true;
 }
 
-void TQExplorerListView::setDropTarget(const QModelIndex &at)
-{
-    if (QPersistentModelIndex(at) == m_dropTarget)
-        return;
-    m_dropTarget = at;
-    viewport()->update();
-}
-
-void TQExplorerListView::dragEnterEvent(QDragEnterEvent *event)
-{
-    enterDrag(m_pane, event);
-}
-
-void TQExplorerListView::dragMoveEvent(QDragMoveEvent *event)
-{
-    judge(event);
-}
-
-void TQExplorerListView::dragLeaveEvent(QDragLeaveEvent *event)
-{
-    setDropTarget({});
-    QTreeView::dragLeaveEvent(event);
-}
-
-void TQExplorerListView::dropEvent(QDropEvent *event)
-{
-    QString target;
-    const bool taken = judge(event, &target);
-    setDropTarget({});
-    if (taken)
-        pasteDropped(m_pane, event, target);
-}
-
-void TQExplorerListView::paintEvent(QPaintEvent *event)
-{
-    QTreeView::paintEvent(event);
-    paintDropTarget(this, m_dropTarget);
-}
-
-bool TQExplorerListView::event(QEvent *event)
-{
-    if (takesShortcut(state() == QAbstractItemView::EditingState, event))
-        return true;
-    return QTreeView::event(event);
-}
-
-void TQExplorerListView::keyPressEvent(QKeyEvent *event)
-{
-    if (paneKey(m_pane, state() == QAbstractItemView::EditingState, event))
-        return;
-    QTreeView::keyPressEvent(event);
-}
-
-void TQExplorerListView::startDrag(Qt::DropActions)
-{
-    QTreeView::startDrag(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
-}
-
-TQExplorerIconView::TQExplorerIconView(TQExplorerViewController *pane) : m_pane(pane)
+TQExplorerIconView::TQExplorerIconView(TQExplorerViewController *pane) : TQPaneItemView(pane)
 {
     setObjectName(QStringLiteral("iconCollectionView"));
+    setItemDelegate(new TQNameEditDelegate(this));
     setViewMode(QListView::IconMode);
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
@@ -348,59 +392,6 @@ bool TQExplorerIconView::judge(QDropEvent *event, QString *target)
     return true;
 }
 
-void TQExplorerIconView::setDropTarget(const QModelIndex &at)
-{
-    if (QPersistentModelIndex(at) == m_dropTarget)
-        return;
-    m_dropTarget = at;
-    viewport()->update();
-}
-
-void TQExplorerIconView::dragEnterEvent(QDragEnterEvent *event)
-{
-    enterDrag(m_pane, event);
-}
-
-void TQExplorerIconView::dragMoveEvent(QDragMoveEvent *event)
-{
-    judge(event);
-}
-
-void TQExplorerIconView::dragLeaveEvent(QDragLeaveEvent *event)
-{
-    setDropTarget({});
-    QListView::dragLeaveEvent(event);
-}
-
-void TQExplorerIconView::dropEvent(QDropEvent *event)
-{
-    QString target;
-    const bool taken = judge(event, &target);
-    setDropTarget({});
-    if (taken)
-        pasteDropped(m_pane, event, target);
-}
-
-void TQExplorerIconView::paintEvent(QPaintEvent *event)
-{
-    QListView::paintEvent(event);
-    paintDropTarget(this, m_dropTarget);
-}
-
-bool TQExplorerIconView::event(QEvent *event)
-{
-    if (takesShortcut(state() == QAbstractItemView::EditingState, event))
-        return true;
-    return QListView::event(event);
-}
-
-void TQExplorerIconView::keyPressEvent(QKeyEvent *event)
-{
-    if (paneKey(m_pane, state() == QAbstractItemView::EditingState, event))
-        return;
-    QListView::keyPressEvent(event);
-}
-
 void TQExplorerIconView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QListView::mouseDoubleClickEvent(event);
@@ -410,11 +401,6 @@ void TQExplorerIconView::mouseDoubleClickEvent(QMouseEvent *event)
     m_pane->setClickedItem(itemOf(m_pane, at));
     m_pane->open();
     m_pane->setClickedItem(nullptr);
-}
-
-void TQExplorerIconView::startDrag(Qt::DropActions)
-{
-    QListView::startDrag(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 }
 
 TQBoxBarView::TQBoxBarView(TQExplorerViewController *pane) : m_pane(pane)

@@ -1,20 +1,17 @@
 #include "ui/mainwindow/mainwindow.h"
 #include "ui/search/searcheverywhere.h"
 
-#include "boxes/boxmanager.h"
 #include "core/config.h"
 #include "core/connectionstate.h"
-#include "core/deviceinfo.h"
 #include "core/globaldata.h"
-#include "core/memberinfo.h"
 #include "core/usersetting.h"
 #include "runtime/app.h"
+#include "runtime/devicecommands.h"
 #include "ui/about/aboutwindow.h"
 #include "ui/boxes/boxdialogs.h"
 #include "ui/explorer/openeddocuments.h"
 #include "ui/controls/hoverbutton.h"
 #include "ui/controls/images.h"
-#include "ui/controls/tasks.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/messages/toolwindows.h"
 #include "ui/network/channelsettingwindow.h"
@@ -25,20 +22,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
 #include <QTimer>
 
-namespace {
-TQGlobalData *global()
+TQGlobalData *TQMainWindowController::global()
 {
     return TQGlobalData::sharedManager();
 }
 
-bool isServer()
+bool TQMainWindowController::isServer()
 {
     return global()->softType() == TQSoftType::Server;
 }
-} // namespace
 
 TQMainWindowController::TQMainWindowController(QWidget *parent) : QMainWindow(parent)
 {
@@ -147,7 +141,7 @@ void TQMainWindowController::firstResponderChanged()
     TQPaneWidget *pane = focusedPane();
     if (pane)
         m_lastFocusedPane = pane;
-    followFocusedPane(pane);
+    followCommandPane();
     refreshStatusBar();
     refreshToolBar();
 }
@@ -216,10 +210,10 @@ void TQMainWindowController::ejectAndQuit()
     // meanwhile, with this entry off until the answer.
     m_ejecting = true;
     validateAll();
-    TQTasks::run(this, [] { return TQApp::ejectDevice(); }, [this](const TQApp::EjectResult &result) {
+    TQDeviceCommands::ejectDevice(this, [this](bool mayEnd) {
         m_ejecting = false;
         validateAll();
-        if (TQApp::ejectAnswered(result))
+        if (mayEnd)
             finishAndTerminate();
     });
 }
@@ -256,12 +250,9 @@ void TQMainWindowController::createNewBox()
     TQNewBoxCreationWindowController dialog(this);
     if (dialog.runModal() != TQWindowAnswer::Ok)
         return;
-    const auto device = global()->deviceInfo();
-    if (!device)
-        return;
-    QDir().mkpath(device->mountPath() + u'/' + dialog.boxName());
-    // The own pane's box bar follows the catalogue's notice.
-    TQBoxManager::sharedManager()->createBox(dialog.boxName(), dialog.publish());
+    // The disk is written off this thread; the own pane's box bar follows
+    // the catalogue's notice.
+    TQDeviceCommands::createBox(this, dialog.boxName(), dialog.publish(), {});
 }
 
 void TQMainWindowController::selectPublishBox()

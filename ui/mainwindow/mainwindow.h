@@ -47,7 +47,7 @@ private:
 // The main window: the panes side by side over the pane list, the toolbar
 // with the connection status button and the icon-size slider, the menus
 // with their enabling, the location controls and the status bar.
-class TQMainWindowController : public QMainWindow
+class TQMainWindowController : public QMainWindow, public TQCommandSource
 {
     Q_OBJECT
 
@@ -77,11 +77,18 @@ public:
     // The one action of a command: in the menus, the toolbar and the
     // window's shortcuts.
     QAction *action(TQAction a) const;
+    // The context menus of the panes (TQCommandSource): the same actions,
+    // aimed at the pane of target while the menu is open.
+    QAction *commandAction(TQAction a) const override { return action(a); }
+    void execWithTarget(QWidget *target, QMenu &menu, const QPoint &at) override;
     TQMenuItemController *controller(TQMenuController kind) const;
 
     // Panes and their layout.
     QList<TQPaneWidget *> panes() const;
     TQPaneWidget *focusedPane() const;
+    // The pane the commands act on: the one a context menu is open for,
+    // else the focused pane.
+    TQPaneWidget *commandPane() const;
     int layoutCount() const { return m_layout; }
     void changeTabCount(int layout);
     void onMemberUpdate(const QList<std::shared_ptr<class TQMemberInfo>> &members);
@@ -101,7 +108,9 @@ public:
     // global state.
     void setPaneOrder(const QList<TQPaneWidget *> &order);
     void changeTabOrder();
-    // The tab menu of a pane, made for it (tests look at its entries).
+    // The tab menu of a pane, made for it: the commands' own actions and
+    // the tab's close entry (tests look at its entries). Shown through
+    // execWithTarget, the commands act on that pane.
     QMenu *makeTabMenu(TQPaneWidget *pane);
     // The View menu's check marks from the focused pane.
     void markViewMenu();
@@ -137,6 +146,10 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The global state, and whether this software runs in the server role
+    // (the own pane, several panes, the device's commands).
+    static class TQGlobalData *global();
+    static bool isServer();
     // The actions of every command and the menus over them
     // (mainwindowactions.cpp), the toolbar (maintoolbar.h,
     // mainwindowtoolbar.cpp), the pane area with its location controls
@@ -147,12 +160,11 @@ private:
     void makeToolBar();
     void makeCentral();
     void makeStatusBar();
-    TQToolBarState toolBarState() const;
     // A location control pressed: the pane it names takes the focus.
     void moveByLocation(TQAction control);
-    // The pane commands' actions reach the focused pane, connected to it
-    // when the focus moves (mainwindowcommands.cpp).
-    void followFocusedPane(TQPaneWidget *pane);
+    // The pane commands' actions reach the command pane, connected to it
+    // when the focus moves or a context menu opens (mainwindowcommands.cpp).
+    void followCommandPane();
     TQPaneWidget *addPane(int kind, const QString &name, const QString &ip, int color);
     void placePanes();
     void refreshTabViews();
@@ -170,7 +182,6 @@ private:
     QList<QPointer<TQPaneWidget>> m_panes;
     QWidget *m_mainView = nullptr;
     TQMainToolBar *m_toolBar = nullptr;
-    QAction *m_refreshAllButtonAction = nullptr; // the toolbar's own: its rule is not the menu's
     TQMainStatusBar *m_statusBar = nullptr;
     QAction *m_foldersFirst = nullptr;
     TQPanePager *m_location = nullptr;
@@ -178,6 +189,7 @@ private:
     QString m_badge;
     QPointer<QWidget> m_firstResponder;
     QPointer<TQPaneWidget> m_commandPane; // the pane the pane commands are connected to
+    QPointer<TQPaneWidget> m_menuPane;    // the pane a context menu is open for
     QList<QMetaObject::Connection> m_paneCommandConnections;
     QPointer<TQPaneWidget> m_lastFocusedPane; // the pane in use while the focus is elsewhere
     QTimer *m_recheck = nullptr;

@@ -7,7 +7,6 @@
 #include "ui/explorer/explorerview.h"
 #include "ui/mainwindow/panewidget.h"
 #include "ui/mainwindow/tablogic.h"
-#include "ui/mainwindow/toolbarstate.h"
 #include "ui/messages/deliverywindow.h"
 #include "ui/messages/toolwindows.h"
 
@@ -23,16 +22,6 @@
 #include <QTextEdit>
 
 namespace {
-TQGlobalData *global()
-{
-    return TQGlobalData::sharedManager();
-}
-
-bool isServer()
-{
-    return global()->softType() == TQSoftType::Server;
-}
-
 bool isTextEditor(const QWidget *w)
 {
     return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w)
@@ -244,7 +233,9 @@ TQUiState TQMainWindowController::uiState() const
     s.connectionMode = TQCommonFunctions::getConnectionMode();
     s.paneCount = int(panes().size());
     s.ejecting = m_ejecting;
-    if (TQPaneWidget *pane = focusedPane()) {
+    for (const TQPaneWidget *pane : panes())
+        s.refreshablePane = s.refreshablePane || (pane->kind() != TQPaneWidget::Placeholder && !pane->isDisabled());
+    if (TQPaneWidget *pane = commandPane()) {
         s.focusedPane = true;
         s.paneDisabled = pane->isDisabled();
         // A pane whose content is not an explorer acts on nothing.
@@ -269,8 +260,6 @@ TQUiState TQMainWindowController::uiState() const
 void TQMainWindowController::validateAll()
 {
     m_actions->validate(uiState());
-    // The layout switch is in no menu: the toolbar's rule is its own.
-    action(TQAction::SwitchTabCount)->setEnabled(toolBarState().changeTabView);
     // The toolbar's message button shows the mark too.
     markToolMenu();
 }

@@ -13,8 +13,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStatusBar>
 #include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 using W = TQMainWindowController;
@@ -76,71 +81,64 @@ const struct
     {A::SelectPublishBox, [](W *w) { w->selectPublishBox(); }},
 };
 
-using Run = void (*)(TQPaneWidget *);
 using E = TQExplorerViewController;
+using Explorer = void (E::*)();
 
-// A View command goes to the pane's content, whatever widget it is, by
-// the name of its slot; the file and edit commands to the pane's explorer.
-template <void (E::*command)()>
-void onExplorer(TQPaneWidget *pane)
+// The commands the focused pane carries out. A View command goes to the
+// pane's content, whatever widget it is, by the name of its slot; the file
+// and edit commands to the pane's explorer, the clipboard's and selecting
+// all only while no text field is edited (it takes those itself, perform).
+const std::pair<TQAction, const char *> contentSlots[] = {
+    {A::ChangeViewToIcon, "changeViewToIcon"}, {A::ChangeViewToList, "changeViewToList"}, {A::RefreshSelectedTab, "refresh"},
+    {A::MoveToNext, "moveNext"}, {A::MoveToPrev, "moveBack"}, {A::MoveToParent, "moveParent"},
+};
+const std::pair<TQAction, int> sortKeys[] = {
+    {A::OrderByName, TQFileSystemItem::SortByName}, {A::OrderByDate, TQFileSystemItem::SortByDate},
+    {A::OrderBySize, TQFileSystemItem::SortBySize}, {A::OrderByKind, TQFileSystemItem::SortByKind},
+};
+const std::pair<TQAction, bool> sortOrders[] = {{A::OrderByAsc, true}, {A::OrderByDesc, false}};
+const std::pair<TQAction, Explorer> explorerCommands[] = {
+    {A::Open, &E::open}, {A::OpenByApplication, &E::openByApplication}, {A::GetInfo, &E::getInfo},
+    {A::CreateNewFolder, &E::createFolder}, {A::CreateNewAlias, &E::createAlias}, {A::Rename, &E::beginRename},
+    {A::MoveToTrush, &E::moveToTrush}, {A::PasteAlias, &E::pasteAsArias}, {A::SwitchSelection, &E::invertSelection},
+};
+const std::pair<TQAction, Explorer> explorerEdits[] = {
+    {A::Cut, &E::doCut}, {A::Copy, &E::doCopy}, {A::Paste, &E::paste}, {A::SelectAll, &E::selectAll},
+};
+
+template <typename T, std::size_t N>
+std::optional<T> lookUp(const std::pair<TQAction, T> (&table)[N], TQAction a)
+{
+    for (const auto &[action, value] : table)
+        if (action == a)
+            return value;
+    return std::nullopt;
+}
+
+void onExplorer(TQPaneWidget *pane, Explorer command)
 {
     if (E *e = pane->explorer())
         (e->*command)();
 }
 
-// While a text field is edited it takes these itself (perform).
-template <void (E::*command)()>
-void onExplorerUnlessEditing(TQPaneWidget *pane)
+// The pane command of an action, as a call on the pane (empty for none).
+std::function<void(TQPaneWidget *)> paneCommand(TQAction a)
 {
-    if (!qobject_cast<QLineEdit *>(QApplication::focusWidget()))
-        onExplorer<command>(pane);
+    if (const auto slot = lookUp(contentSlots, a))
+        return [slot = *slot](TQPaneWidget *p) { p->invokeContent(slot); };
+    if (const auto key = lookUp(sortKeys, a))
+        return [key = *key](TQPaneWidget *p) { p->invokeContent("sortBy", key, p->sortAscending()); };
+    if (const auto ascending = lookUp(sortOrders, a))
+        return [ascending = *ascending](TQPaneWidget *p) { p->invokeContent("sortBy", p->sortKey(), ascending); };
+    if (const auto command = lookUp(explorerCommands, a))
+        return [command = *command](TQPaneWidget *p) { onExplorer(p, command); };
+    if (const auto command = lookUp(explorerEdits, a))
+        return [command = *command](TQPaneWidget *p) {
+            if (!qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+                onExplorer(p, command);
+        };
+    return {};
 }
-
-template <TQFileSystemItem::SortKey key>
-void sortByKey(TQPaneWidget *pane)
-{
-    pane->invokeContent("sortBy", key, pane->sortAscending());
-}
-
-template <bool ascending>
-void sortInOrder(TQPaneWidget *pane)
-{
-    pane->invokeContent("sortBy", pane->sortKey(), ascending);
-}
-
-struct TQPaneCommand
-{
-    TQAction action;
-    Run run;
-};
-
-const TQPaneCommand paneCommands[] = {
-    {TQAction::ChangeViewToIcon, [](TQPaneWidget *p) { p->invokeContent("changeViewToIcon"); }},
-    {TQAction::ChangeViewToList, [](TQPaneWidget *p) { p->invokeContent("changeViewToList"); }},
-    {TQAction::OrderByName, sortByKey<TQFileSystemItem::SortByName>},
-    {TQAction::OrderByDate, sortByKey<TQFileSystemItem::SortByDate>},
-    {TQAction::OrderBySize, sortByKey<TQFileSystemItem::SortBySize>},
-    {TQAction::OrderByKind, sortByKey<TQFileSystemItem::SortByKind>},
-    {TQAction::OrderByAsc, sortInOrder<true>},
-    {TQAction::OrderByDesc, sortInOrder<false>},
-    {TQAction::RefreshSelectedTab, [](TQPaneWidget *p) { p->invokeContent("refresh"); }},
-    {TQAction::MoveToNext, [](TQPaneWidget *p) { p->invokeContent("moveNext"); }},
-    {TQAction::MoveToPrev, [](TQPaneWidget *p) { p->invokeContent("moveBack"); }},
-    {TQAction::MoveToParent, [](TQPaneWidget *p) { p->invokeContent("moveParent"); }},
-    {TQAction::Open, onExplorer<&E::open>},
-    {TQAction::OpenByApplication, onExplorer<&E::openByApplication>},
-    {TQAction::GetInfo, onExplorer<&E::getInfo>},
-    {TQAction::CreateNewFolder, onExplorer<&E::createFolder>},
-    {TQAction::CreateNewAlias, onExplorer<&E::createAlias>},
-    {TQAction::Rename, onExplorer<&E::beginRename>},
-    {TQAction::MoveToTrush, onExplorer<&E::moveToTrush>},
-    {TQAction::PasteAlias, onExplorer<&E::pasteAsArias>},
-    {TQAction::SwitchSelection, onExplorer<&E::invertSelection>},
-    {TQAction::Cut, onExplorerUnlessEditing<&E::doCut>},
-    {TQAction::Copy, onExplorerUnlessEditing<&E::doCopy>},
-    {TQAction::Paste, onExplorerUnlessEditing<&E::paste>},
-    {TQAction::SelectAll, onExplorerUnlessEditing<&E::selectAll>},
-};
 } // namespace
 
 TQMenuItemController::TQMenuItemController(TQMenuController kind, TQMainWindowController *main)
@@ -168,12 +166,32 @@ void TQMenuItemController::perform(TQAction a)
 
 bool TQMainWindowController::isPaneCommand(TQAction a)
 {
-    return std::any_of(std::begin(paneCommands), std::end(paneCommands),
-                       [a](const TQPaneCommand &c) { return c.action == a; });
+    return bool(paneCommand(a));
 }
 
-void TQMainWindowController::followFocusedPane(TQPaneWidget *pane)
+TQPaneWidget *TQMainWindowController::commandPane() const
 {
+    return m_menuPane ? m_menuPane.data() : focusedPane();
+}
+
+void TQMainWindowController::execWithTarget(QWidget *target, QMenu &menu, const QPoint &at)
+{
+    TQPaneWidget *pane = nullptr;
+    for (TQPaneWidget *p : panes())
+        if (p == target || p->isAncestorOf(target))
+            pane = p;
+    m_menuPane = pane;
+    followCommandPane();
+    validateAll();
+    menu.exec(at);
+    m_menuPane = nullptr;
+    followCommandPane();
+    validateAll();
+}
+
+void TQMainWindowController::followCommandPane()
+{
+    TQPaneWidget *pane = commandPane();
     if (pane == m_commandPane)
         return;
     for (const QMetaObject::Connection &c : std::as_const(m_paneCommandConnections))
@@ -183,15 +201,20 @@ void TQMainWindowController::followFocusedPane(TQPaneWidget *pane)
     if (!pane)
         return;
     // The pane as context: its connections go with it.
-    for (const TQPaneCommand &c : paneCommands)
-        m_paneCommandConnections << connect(action(c.action), &QAction::triggered, pane, [this, pane, c] {
+    for (int i = 0; i < TQMenuValidation::Count; ++i) {
+        const TQAction a = TQAction(i);
+        const auto run = paneCommand(a);
+        if (!run)
+            continue;
+        m_paneCommandConnections << connect(action(a), &QAction::triggered, pane, [this, pane, a, run] {
             // The command is checked as the menus check it, against the
-            // state at this moment, and only for the pane with the focus.
-            if (focusedPane() != pane || !TQMenuValidation::validate(c.action, uiState()))
+            // state at this moment, and only for the pane it is aimed at.
+            if (commandPane() != pane || !TQMenuValidation::validate(a, uiState()))
                 return;
-            c.run(pane);
+            run(pane);
             validateAll();
         });
+    }
 }
 
 TQExplorerViewController *TQMainWindowController::focusedExplorer() const

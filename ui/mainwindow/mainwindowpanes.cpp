@@ -16,18 +16,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
-TQGlobalData *global()
-{
-    return TQGlobalData::sharedManager();
-}
-
-bool isServer()
-{
-    return global()->softType() == TQSoftType::Server;
-}
-} // namespace
-
 void TQMainWindowController::makeCentral()
 {
     auto *central = new QWidget;
@@ -75,9 +63,8 @@ TQPaneWidget *TQMainWindowController::addPane(int kind, const QString &name, con
     connect(pane, &TQPaneWidget::tabChanged, this, &TQMainWindowController::refreshTabViews, Qt::QueuedConnection);
     connect(pane, &TQPaneWidget::tabMenuRequested, this, [this](TQPaneWidget *target, const QPoint &at) {
         target->setFocus();
-        QMenu *menu = makeTabMenu(target);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(at);
+        const std::unique_ptr<QMenu> menu(makeTabMenu(target));
+        execWithTarget(target, *menu, at);
     });
     // The explorer's own menus ask the window for what is the window's.
     if (TQExplorerViewController *e = pane->explorer()) {
@@ -87,8 +74,7 @@ TQPaneWidget *TQMainWindowController::addPane(int kind, const QString &name, con
         connect(e, &TQExplorerViewController::fileCommandChanged, this, &TQMainWindowController::validateAll);
         connect(e, &TQExplorerViewController::newBoxRequested, this, &TQMainWindowController::createNewBox,
                 Qt::QueuedConnection);
-        connect(e, &TQExplorerViewController::tabOrderRequested, this, &TQMainWindowController::changeTabOrder,
-                Qt::QueuedConnection);
+        e->setCommandSource(this);
     }
     m_panes.append(pane);
     global()->addExplorerPane(pane);
@@ -301,22 +287,15 @@ QMenu *TQMainWindowController::makeTabMenu(TQPaneWidget *pane)
     menu->setObjectName(QStringLiteral("tabMenu"));
     const TQTabLogic::Menu shown =
         TQTabLogic::menu(pane->isDisabled(), !pane->isRemote(), pane->closable());
-    QPointer<TQPaneWidget> target(pane);
-    QAction *refresh = menu->addAction(tr("再読み込み"), this, [target] {
-        if (target)
-            target->invokeContent("refresh");
-    });
-    refresh->setObjectName(QStringLiteral("tabMenuRefresh"));
-    refresh->setVisible(shown.refresh);
-    QAction *members = menu->addAction(tr("メンバーリスト..."), this, [this] {
-        controller(TQMenuController::Setting)->perform(TQAction::MemberList);
-    });
-    members->setObjectName(QStringLiteral("tabMenuMemberList"));
-    members->setVisible(shown.memberList);
-    members->setEnabled(TQMenuValidation::validate(TQAction::MemberList, uiState()));
-    QAction *close = menu->addAction(tr("閉じる"), this, [this, target] { closeTab(target); });
-    close->setObjectName(QStringLiteral("tabMenuClose"));
-    close->setVisible(shown.close);
+    if (shown.refresh)
+        menu->addAction(action(TQAction::RefreshSelectedTab));
+    if (shown.memberList)
+        menu->addAction(action(TQAction::MemberList));
+    if (shown.close) {
+        // Closing a tab is no command of the menu bar: the entry is the menu's.
+        QAction *close = menu->addAction(tr("閉じる"), this, [this, target = QPointer<TQPaneWidget>(pane)] { closeTab(target); });
+        close->setObjectName(QStringLiteral("tabMenuClose"));
+    }
     return menu;
 }
 

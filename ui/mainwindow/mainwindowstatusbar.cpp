@@ -34,7 +34,13 @@ void TQMainWindowController::refreshStatusBar()
 
 QString TQMainWindowController::statusText() const
 {
+    // With the focus in the toolbar or the search entry the bar goes on
+    // telling about the pane in use, as file managers' do.
     TQPaneWidget *pane = focusedPane();
+    if (!pane && m_lastFocusedPane && m_panes.contains(m_lastFocusedPane))
+        pane = m_lastFocusedPane;
+    if (!pane && !m_panes.isEmpty())
+        pane = m_panes.first();
     if (!pane)
         return {};
     const TQExplorerViewController *e = pane->explorer();

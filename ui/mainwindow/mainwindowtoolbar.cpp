@@ -13,12 +13,6 @@ void TQMainWindowController::makeToolBar()
     m_toolBar = new TQMainToolBar(tr("ツールバー"), this);
     addToolBar(m_toolBar);
     connect(action(TQAction::DisplayToolBar), &QAction::toggled, m_toolBar, &QToolBar::setVisible);
-    // The menu's refresh of every pane asks for a focused pane, the
-    // toolbar's button for the server role: the button has an action of
-    // its own for the same command.
-    m_refreshAllButtonAction = new QAction(this);
-    connect(m_refreshAllButtonAction, &QAction::triggered, this,
-            [this] { controller(TQMenuController::View)->perform(TQAction::RefreshAllTab); });
     const struct
     {
         const char *name;
@@ -31,7 +25,7 @@ void TQMainWindowController::makeToolBar()
         {"chatMessageButton", "tb_message", tr("メッセージ"), action(TQAction::MessageOn)},
         {"changeTabViewButton", "tb_tabview", tr("タブ表示"), action(TQAction::SwitchTabCount)},
         {"publishBoxSelectButton", "tb_publishbox", tr("公開ボックス"), action(TQAction::SelectPublishBox)},
-        {"refreshAllButton", "tb_refresh", tr("すべて更新"), m_refreshAllButtonAction},
+        {"refreshAllButton", "tb_refresh", tr("すべて更新"), action(TQAction::RefreshAllTab)},
     };
     for (const auto &b : buttons)
         m_toolBar->addCommand(b.action, QLatin1String(b.name), QLatin1String(b.image), b.text);
@@ -50,19 +44,12 @@ QToolButton *TQMainWindowController::toolButton(const QString &name) const
     return m_toolBar->button(name);
 }
 
-TQToolBarState TQMainWindowController::toolBarState() const
-{
-    TQGlobalData *g = TQGlobalData::sharedManager();
-    return TQToolBarState::compute(g->connecting(), TQCommonFunctions::getConnectionMode(), int(panes().size()),
-                                   g->softType(), g->softMode());
-}
-
 void TQMainWindowController::refreshToolBar()
 {
-    const TQToolBarState s = toolBarState();
-    // The other buttons show the menus' actions, enabled with them.
-    m_refreshAllButtonAction->setEnabled(s.refreshAll);
-    m_toolBar->showConnection(s);
+    // The buttons show the menus' actions, enabled with them; the
+    // connection status button follows the network.
+    TQGlobalData *g = TQGlobalData::sharedManager();
+    m_toolBar->showConnection(TQToolBarState::compute(g->connecting(), TQCommonFunctions::getConnectionMode(), g->softMode()));
     validateAll();
 }
 

@@ -2,6 +2,10 @@
 
 #include "network/maintoolcontroller.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 TQMenuController TQMenuValidation::controllerOf(TQAction a)
 {
     if (a <= TQAction::RejectDeviceAndQuitSoftware)
@@ -110,9 +114,17 @@ bool TQMenuValidation::validateView(TQAction a, const TQUiState &s)
     case TQAction::OrderByKind:
     case TQAction::OrderByAsc:
     case TQAction::OrderByDesc:
-    case TQAction::RefreshAllTab:
     case TQAction::RefreshSelectedTab:
         return usablePane;
+    // Every pane is refreshed, whichever has the focus (the toolbar's
+    // button takes none): enabled while some pane lists folders. In the
+    // server role the own pane always does.
+    case TQAction::RefreshAllTab:
+        return s.refreshablePane;
+    // The toolbar's layout switch, in no menu: on a network, with panes to
+    // lay out side by side.
+    case TQAction::SwitchTabCount:
+        return s.connectionMode != TQConnectionMode::Offline && s.paneCount > 1;
     case TQAction::MoveToParent:
         return s.focusedPane && s.hasParent;
     case TQAction::ChangeTabCount1:
@@ -143,25 +155,17 @@ bool TQMenuValidation::validateSetting(TQAction a, const TQUiState &s)
 
 bool TQMenuValidation::validateTool(TQAction a, const TQUiState &)
 {
+    // The tool controller answers for its own commands; any other it
+    // answers as "other".
     using C = TQMainWindowToolController::Command;
-    switch (a) {
-    case TQAction::NetworkSetting:
-        return TQMainWindowToolController::validateUserInterfaceItem(C::NetworkSetting);
-    case TQAction::SelectPublishBox:
-        return TQMainWindowToolController::validateUserInterfaceItem(C::SelectPublishBox);
-    case TQAction::MessageOn:
-        return TQMainWindowToolController::validateUserInterfaceItem(C::MessageOn);
-    case TQAction::MessageOff:
-        return TQMainWindowToolController::validateUserInterfaceItem(C::MessageOff);
-    case TQAction::DataMulticast:
-        return TQMainWindowToolController::validateUserInterfaceItem(C::DataMulticast);
-    case TQAction::ConfirmFreeSpace:
-        return TQMainWindowToolController::validateUserInterfaceItem(C::ConfirmFreeSpace);
-    case TQAction::FormatDisk:
-        return TQMainWindowToolController::validateUserInterfaceItem(C::FormatDisk);
-    default:
-        return TQMainWindowToolController::validateUserInterfaceItem(C::Other);
-    }
+    static constexpr std::pair<TQAction, C> own[] = {
+        {TQAction::NetworkSetting, C::NetworkSetting}, {TQAction::SelectPublishBox, C::SelectPublishBox},
+        {TQAction::MessageOn, C::MessageOn},           {TQAction::MessageOff, C::MessageOff},
+        {TQAction::DataMulticast, C::DataMulticast},   {TQAction::ConfirmFreeSpace, C::ConfirmFreeSpace},
+        {TQAction::FormatDisk, C::FormatDisk},
+    };
+    const auto found = std::find_if(std::begin(own), std::end(own), [a](const auto &p) { return p.first == a; });
+    return TQMainWindowToolController::validateUserInterfaceItem(found != std::end(own) ? found->second : C::Other);
 }
 
 QString TQMenuValidation::selector(TQAction a)

@@ -1,27 +1,9 @@
 #pragma once
 
 #include "core/kinds.h"
+#include "ui/controls/commands.h"
 
 #include <QString>
-
-// Every command of the menu bar, named as its action.
-enum class TQAction {
-    // App
-    AboutVelmora, AboutNetwork, QuitSoftware, RejectDeviceAndQuitSoftware,
-    // File
-    CreateNewFolder, CreateNewAlias, CreateNewBox, Open, OpenByApplication, MoveToTrush, Rename, GetInfo,
-    // Edit
-    MoveToNext, MoveToPrev, Cut, Copy, Paste, PasteAlias, SelectAll, SwitchSelection,
-    // View
-    ChangeViewToIcon, ChangeViewToList, OrderByName, OrderByDate, OrderBySize, OrderByKind, OrderByAsc,
-    OrderByDesc, RefreshAllTab, RefreshSelectedTab, MoveToParent, ChangeTabCount1, ChangeTabCount2,
-    ChangeTabCount3, ChangeTabOrder, SwitchTabCount, DisplayToolBar, DisplayStatusBar, NaviToFirst,
-    NaviToPrev, NaviToNext, NaviToLast,
-    // Setting
-    AccountSetting, MemberList, ChannelSetting,
-    // Tool
-    NetworkSetting, SelectPublishBox, MessageOn, MessageOff, DataMulticast, ConfirmFreeSpace, FormatDisk,
-};
 
 enum class TQMenuController { App, File, Edit, View, Setting, Tool };
 
@@ -43,6 +25,7 @@ struct TQUiState
     bool canBack = false;
     bool hasParent = false;
     bool fileCommandRunning = false; // the pane's new folder, alias, rename, delete or info is under way
+    bool refreshablePane = false;    // some pane, focused or not, lists folders (not the placeholder, not disabled)
     bool ejecting = false;           // "remove the device and quit" waits for the device's answer
 
     bool textEditing = false;        // a text field has the keyboard focus

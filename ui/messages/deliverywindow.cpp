@@ -1,6 +1,6 @@
 #include "ui/messages/deliverywindow.h"
 
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
 
 #include "core/exception.h"
 #include "core/globaldata.h"

@@ -1,6 +1,6 @@
 #include "ui/messages/messagewindow.h"
 
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
 
 #include "core/chatmsgmanager.h"
 #include "core/exception.h"

@@ -3,6 +3,7 @@
 #include "core/translation.h"
 #include "ui/controls/images.h"
 
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -29,6 +30,13 @@ TQAboutNetworkWindowController::TQAboutNetworkWindowController(QWidget *parent) 
     layout->addWidget(m_webView);
     setMinimumSize(520, 480);
     resize(560, 520);
+    // A page to read: Escape or Ctrl+W puts it away, as help windows do.
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!keys.contains(key))
+            keys.append(key);
+    for (const QKeySequence &key : std::as_const(keys))
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void TQAboutNetworkWindowController::showWindow()

@@ -2,6 +2,7 @@
 
 #include "ui/controls/fileicons.h"
 #include "ui/controls/plaintext.h"
+#include "ui/explorer/fileitemmodel.h"
 #include "ui/mainwindow/panewidget.h"
 
 #include <QLocale>
@@ -230,9 +231,14 @@ QVariant TQSearchResultsModel::data(const QModelIndex &index, int role) const
         case Folder:
             return h->folder;
         case Size:
-            return item->isDir() ? QStringLiteral("--") : TQFileSystemItem::sizeText(item->fileSizeInt());
+            // As the panes show them: in the language shown, the date short.
+            if (item->isDir())
+                return QStringLiteral("--");
+            if (item->fileSizeInt() >= 0 && item->fileSizeInt() < 1024)
+                return TQFileItemModel::sizeTextOf(*item);
+            return TQFileSystemItem::sizeText(item->fileSizeInt());
         case Modified:
-            return TQFileSystemItem::dateText(item->modifiedDateDate());
+            return TQFileItemModel::dateTextOf(*item);
         }
         break;
     case Qt::ToolTipRole:

@@ -2,7 +2,7 @@
 
 #include "runtime/processingwindow.h"
 #include "ui/controls/images.h"
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
 
 #include <QLabel>
 #include <QPointer>

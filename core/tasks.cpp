@@ -1,4 +1,4 @@
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
 
 namespace {
 // Without a run (window tests, the screenshots) the pool goes with the
