@@ -117,15 +117,18 @@ QString driveFolderOf(const QString &fullPath, const QString &drive)
 // left idle for half a minute end. The bound is far above any search's
 // conversations in flight, so that searches still waiting on members (one
 // given up waits out its connection's time limit) do not hold up a new one.
+// At exit the pool is ended with its idle threads (every search has
+// waited for its own workers by then).
 QThreadPool &conversationThreads()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(256);
-        p->setExpiryTimeout(30000);
-        return p;
+    static QThreadPool pool;
+    static const bool set = [] {
+        pool.setMaxThreadCount(256);
+        pool.setExpiryTimeout(30000);
+        return true;
     }();
-    return *pool;
+    (void)set;
+    return pool;
 }
 
 const int kRegistered = [] {
