@@ -226,6 +226,12 @@ void TQMemberSearch::wait()
     m_changed.wait(locker, [this] { return !m_started || m_left == 0; });
 }
 
+bool TQMemberSearch::waitFor(std::chrono::milliseconds timeout)
+{
+    std::unique_lock locker(m_lock);
+    return m_changed.wait_for(locker, timeout, [this] { return !m_started || m_left == 0; });
+}
+
 TQMemberSearch::End TQMemberSearch::end(int target) const
 {
     std::lock_guard locker(m_lock);

@@ -99,6 +99,8 @@ public:
     void cancel();
     // Blocks until every member has ended.
     void wait();
+    // The same for at most `timeout`: whether every member has ended.
+    bool waitFor(std::chrono::milliseconds timeout);
 
     QString text() const { return m_text; }
     const QList<TQSearchTarget> &targets() const { return m_targets; }
