@@ -25,17 +25,6 @@ bool followsLast(Op op)
     return op == Op::List || op == Op::Read || op == Op::Write || op == Op::Create;
 }
 
-bool isInside(const QString &path, const QString &folder)
-{
-    return path.size() > folder.size() && path.startsWith(folder)
-        && (folder.endsWith(u'/') || path[folder.size()] == u'/');
-}
-
-bool isAtOrInside(const QString &path, const QString &folder)
-{
-    return path == folder || isInside(path, folder);
-}
-
 QString realPath(const QString &path)
 {
     char buffer[PATH_MAX];
