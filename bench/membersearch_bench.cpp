@@ -15,19 +15,29 @@
 // the first hit within the fastest member's.
 //
 // Measured on a 15-core machine shared with other builds (load average
-// 23 to 36), medians:
+// 8 to 10), medians of 5 runs:
 //
 //                         single member   one after the other   all at once (8 / 20 in flight)
-//   loopback              4.8 to 5.2 ms   first 19.7, all 99.6  first 7.1 / 7.4, all 21.2 / 17.3 ms
-//   Wi-Fi link, 2 ms RTT  10.0 to 10.4    first 40.8, all 204.7 first 11.1 / 13.4, all 32.9 / 21.6 ms
+//   loopback              0.82 to 0.98 ms first 3.5, all 17.4   first 1.11 / 1.27, all 3.22 / 2.83 ms
+//   Wi-Fi link, 2 ms RTT  6.12 to 6.32    first 24.7, all 123.7 first 6.36 / 6.55, all 18.96 / 8.62 ms
 //
-// All done: 2.1 x the slowest single member behind the links (20 in flight),
-// 3.4 x on loopback; first hit 1.1 to 1.5 x the fastest single member.
-// members_cpu_ms shows what holds loopback back: the 20 servers spend about
-// 92 to 130 ms of CPU on one search (2,000 entries each), all on this one
-// machine, so the end cannot come before that over the cores left free; on a
-// network each member searches on its own computer and only the caller's
-// share (cpu_time, about 1 ms) is here.
+// Behind the links, 20 in flight: all done 1.32 x the slowest single
+// member, first hit 1.07 x the fastest (1.04 x with 8 in flight). On
+// loopback: 2.9 x and 1.5 x. members_cpu_ms shows what holds loopback back:
+// the 20 servers spend about 18 ms of CPU on one search (2,000 entries
+// each; member_cpu_ms_per_search: 0.73 ms for one member's whole drive,
+// 0.13 ms for one folder of 100), all on this one machine, so the end
+// cannot come before that over the cores left free; on a network each
+// member searches on its own computer and only the caller's share
+// (cpu_time, about 1 ms) is here.
+//
+// Before a search looked only at the entries whose names match (it looked
+// at every one, and decoded every name) and before its conversations ran
+// on threads kept from earlier searches, the same runs gave: one member's
+// search 3.37 ms of its CPU (single 4.2 to 4.7 ms on loopback, 9.3 to 10.7
+// behind the links); all at once, 20 in flight: loopback first 5.90, all
+// 13.52 ms, 89 ms of the members' CPU; behind the links first 11.04, all
+// 18.18 ms (1.72 x the slowest single, first hit 1.18 x the fastest).
 #include "core/config.h"
 #include "core/log.h"
 #include "members/membersearch.h"
@@ -132,12 +142,15 @@ public:
         return m_linked;
     }
 
-    // CPU time the members spent so far, in milliseconds (user and system).
-    double cpuMs() const
+    // CPU time the members spent so far, in milliseconds (user and system);
+    // only member `only` when given.
+    double cpuMs(int only = -1) const
     {
         double ms = 0;
         const long tick = ::sysconf(_SC_CLK_TCK);
         for (size_t i = 0; i < m_processes.size() && i < size_t(Members); ++i) {
+            if (only >= 0 && i != size_t(only))
+                continue;
             const auto &p = m_processes[i];
             QFile f(QStringLiteral("/proc/%1/stat").arg(p->processId()));
             if (!f.open(QIODevice::ReadOnly))
@@ -256,6 +269,7 @@ void BM_SearchMembersOneAfterTheOther(benchmark::State &state)
     }
     std::vector<std::vector<double>> single(Members);
     std::vector<double> firsts, totals;
+    const double cpuBefore = net.cpuMs();
     for (auto _ : state) {
         double elapsed = 0, first = -1;
         for (int i = 0; i < Members; ++i) {
@@ -283,6 +297,8 @@ void BM_SearchMembersOneAfterTheOther(benchmark::State &state)
     state.counters["slowest_single_ms"] = slowestSingle[k];
     state.counters["first_hit_ms"] = median(firsts);
     state.counters["all_done_ms"] = median(totals);
+    // What one member spends on one search of its 2,000 entries.
+    state.counters["member_cpu_ms_per_search"] = (net.cpuMs() - cpuBefore) / double(state.iterations() * Members);
 }
 
 // state.range(0) as above; state.range(1): conversations in flight.
@@ -319,6 +335,38 @@ void BM_SearchMembersAllAtOnce(benchmark::State &state)
     }
 }
 
+// What one member's search costs the member: its CPU time per search over
+// many searches, of its whole drive (2,000 files in 20 folders) and of one
+// folder of 100 files (what a search costs besides the entries).
+// state.range(0): 0 the whole drive, 1 one folder.
+void BM_OneMemberCpuPerSearch(benchmark::State &state)
+{
+    setUp();
+    Network &net = Network::instance();
+    if (!net.up()) {
+        state.SkipWithError("the members did not start");
+        return;
+    }
+    TQSearchTarget target = net.targets().at(0);
+    if (state.range(0) == 1)
+        target.folder = QStringLiteral("/Pub/folder 7");
+    std::vector<double> times;
+    const double cpuBefore = net.cpuMs(0);
+    for (auto _ : state) {
+        const Run r = searchOnce({target}, 1);
+        if (!r.ok) {
+            state.SkipWithError("the search failed");
+            return;
+        }
+        times.push_back(r.allDoneMs);
+        state.SetIterationTime(r.allDoneMs / 1000);
+    }
+    state.counters["search_ms"] = median(times);
+    state.counters["member_cpu_ms_per_search"] = (net.cpuMs(0) - cpuBefore) / double(state.iterations());
+}
+
+BENCHMARK(BM_OneMemberCpuPerSearch)->ArgName("one_folder")->Arg(0)->Arg(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_SearchMembersOneAfterTheOther)->ArgName("wifi")->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SearchMembersAllAtOnce)->ArgNames({"wifi", "inflight"})->Args({0, 8})->Args({0, 20})->UseManualTime()
     ->Unit(benchmark::kMillisecond)->Iterations(30);

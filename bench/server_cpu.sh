@@ -2,7 +2,9 @@
 # The serving member's CPU time for what it serves through velmora-cli on
 # loopback: an upload of a tree of 10,000 small files to it and a fetch of
 # 1 GiB from it, each timed as the wall-clock seconds of the copy and the
-# user + system seconds the serving process spent (from /proc).
+# user + system seconds the serving process spent (from /proc), and the
+# calling side's CPU seconds; the same through smbclient against a
+# loopback smbd (its CPU summed over all its processes) when installed.
 #
 #   [RUNS=3] bench/server_cpu.sh [PATH-TO-velmora-cli]
 #
@@ -52,30 +54,54 @@ done
 cli() { "$CLI" --port "$PORT" "$@" --no-progress >/dev/null 2>"$WORK/cli.err" || { cat "$WORK/cli.err"; exit 1; }; }
 TCK=$(getconf CLK_TCK)
 cpu() { awk -v t="$TCK" '{print ($14 + $15) / t}' "/proc/$1/stat"; }
+# smbd forks a process per client: all the processes of its session, the
+# reaped ones through their parent's children times.
+smbcpu() {
+  # (cat goes on past the processes that end meanwhile)
+  { cat /proc/[0-9]*/stat 2>/dev/null || true; } | awk -v t="$TCK" -v sid="$1" \
+    '{sub(/^.*\) /, ""); if ($4 == sid) s += ($12 + $13 + $14 + $15) / t} END {print s + 0}'
+}
 median() { sort -g | awk -v n="$RUNS" '{v[NR]=$1} END {print v[int((n + 1) / 2)], v[1], v[NR]}'; }
 
-# measure NAME SERVER-PID PREPARE COMMAND...
+# measure NAME CPU-COMMAND PREPARE COMMAND...: CPU-COMMAND prints the
+# serving side's CPU seconds so far.
 measure() {
-  local name=$1 pid=$2 prepare=$3 walls=() cpus=() i s e c0 c1
+  local name=$1 cpuof=$2 prepare=$3 walls=() cpus=() callers=() i s e c0 c1
   shift 3
   for ((i = 0; i < RUNS; i++)); do
     $prepare
     sync
-    c0=$(cpu "$pid"); s=$(date +%s.%N)
-    "$@"
-    e=$(date +%s.%N); c1=$(cpu "$pid")
+    c0=$($cpuof); s=$(date +%s.%N)
+    { TIMEFORMAT='%U %S'; time "$@" 2>&3; } 3>&2 2>"$WORK/caller.time"
+    e=$(date +%s.%N); c1=$($cpuof)
     walls+=("$(echo "$e - $s" | bc -l)"); cpus+=("$(echo "$c1 - $c0" | bc -l)")
+    callers+=("$(awk 'END {print $1 + $2}' "$WORK/caller.time")")
   done
   read -r wm wlo whi < <(printf '%s\n' "${walls[@]}" | median)
   read -r cm clo chi < <(printf '%s\n' "${cpus[@]}" | median)
-  printf '%-36s %7.2f s wall (%.2f-%.2f)   server CPU %6.2f s (%.2f-%.2f), %d runs\n' \
-    "$name" "$wm" "$wlo" "$whi" "$cm" "$clo" "$chi" "$RUNS"
+  read -r km klo khi < <(printf '%s\n' "${callers[@]}" | median)
+  printf '%-36s %6.2f s wall (%.2f-%.2f)  server CPU %6.2f s (%.2f-%.2f)  caller CPU %6.2f s (%.2f-%.2f), %d runs\n' \
+    "$name" "$wm" "$wlo" "$whi" "$cm" "$clo" "$chi" "$km" "$klo" "$khi" "$RUNS"
 }
 fresh() { rm -rf "$WORK/local/big.bin"; }
 noTreeOnB() { rm -rf "$WORK/b/Pub/tree"; }
 
-measure "put 10,000 files to the server" "$B" noTreeOnB cli put "$WORK/local/tree" 127.0.0.3:/Pub
+measure "put 10,000 files to the server" "cpu $B" noTreeOnB cli put "$WORK/local/tree" 127.0.0.3:/Pub
 diff -r "$WORK/local/tree" "$WORK/b/Pub/tree" >/dev/null || { echo "tree put: differs"; exit 1; }
 cat "$WORK/a/Pub/big.bin" > /dev/null
-measure "get 1 GiB from the server" "$A" fresh cli get 127.0.0.2:/Pub/big.bin "$WORK/local"
+measure "get 1 GiB from the server" "cpu $A" fresh cli get 127.0.0.2:/Pub/big.bin "$WORK/local"
 cmp -s "$WORK/a/Pub/big.bin" "$WORK/local/big.bin" || { echo "get: bytes differ"; exit 1; }
+
+# smbd on 127.0.0.1 alone, sharing member B's box for the put and A's for the get.
+. "$(dirname "$0")/lib/smbd.sh"
+start_smbd "$WORK" "$WORK" "  read only = no
+  force user = $(id -un)"
+[ "$SMB" = yes ] || { echo "(no smbd/smbclient: scripts/setup --bench installs them)"; exit 0; }
+SMBD=${PIDS[-1]}
+smb() { smbclient -s "$WORK/smb/smb.conf" -N -p "$SMBPORT" //127.0.0.1/pub -c "$1" >"$WORK/smb.out" 2>&1 || { tail -5 "$WORK/smb.out"; exit 1; }; }
+noTreeOnB
+measure "smbclient put 10,000 files" "smbcpu $SMBD" noTreeOnB \
+  smb "cd b/Pub; lcd $WORK/local; recurse ON; prompt OFF; mput tree"
+diff -r "$WORK/local/tree" "$WORK/b/Pub/tree" >/dev/null || { echo "smb tree put: differs"; exit 1; }
+measure "smbclient get 1 GiB" "smbcpu $SMBD" fresh smb "cd a/Pub; lcd $WORK/local; get big.bin"
+cmp -s "$WORK/a/Pub/big.bin" "$WORK/local/big.bin" || { echo "smb get: bytes differ"; exit 1; }

@@ -6,7 +6,7 @@
 # every new connection's handshake count, as on a real radio link.
 #
 #   [RUNS=3] [DELAYS="1 2:3"] [LOSSES="0 0.5"] [RATE=300] [BIG_MIB=128] \
-#   [FILES=2000] [ENTRIES=10000] [PAR_MIB=32] \
+#   [FILES=2000] [ENTRIES=10000] [PAR_MIB=32] [PARTS="large files listing four"] \
 #   [CLIS="now=BUILD/tools/cli/velmora-cli before=/path/to/older/velmora-cli"] \
 #     bench/tcplink.sh [BUILD-DIR]
 #
@@ -20,7 +20,8 @@
 # medians of RUNS rounds (MB = 10^6 B): one large file both ways, FILES
 # files of 4 KiB both ways, the listing of a folder of ENTRIES entries, and
 # four members (four addresses) each fetching a file of PAR_MIB at once:
-# their throughput together and the slowest one's time over the fastest's.
+# their throughput together and the slowest one's time over the fastest's
+# (each round's times on standard error). PARTS picks which of these run.
 # Builds namespaces and taps: root only, skipped with a message otherwise.
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then
@@ -41,6 +42,8 @@ BIG_MIB=${BIG_MIB:-128}
 FILES=${FILES:-2000}
 ENTRIES=${ENTRIES:-10000}
 PAR_MIB=${PAR_MIB:-32}
+PARTS=${PARTS:-"large files listing four"}
+has() { [[ " $PARTS " == *" $1 "* ]]; }
 CLIS=${CLIS:-"now=$BUILD/tools/cli/velmora-cli"}
 NAMES=()
 declare -A CLI
@@ -196,6 +199,7 @@ four() {
     for k in 0 1 2 3; do cmp -s "$A/Pub/par$((k + 1)).bin" "$WORK/local/par$((k + 1)).bin" || { cat "$WORK"/par*.err >&2; echo "four: $who par$((k + 1)) differs" >&2; exit 1; }; done
     e=$(cat "$WORK"/par?.end | sort -g | tail -1)
     total+=("$(mbps $((4 * PAR_MIB << 20)) "$(awk -v s="$s" -v e="$e" 'BEGIN {print e - s}')")")
+    echo "four: $who, seconds per member: $(cat "$WORK"/par?.end | awk -v s="$s" '{printf " %.2f", $1 - s}')" >&2
     spread+=("$(cat "$WORK"/par?.end | awk -v s="$s" 'NR == 1 {lo = hi = $1 - s} {t = $1 - s; if (t < lo) lo = t; if (t > hi) hi = t} END {printf "%.2f", hi / lo}')")
   done
   echo "$(median "${total[@]}") $(median "${spread[@]}")"
@@ -211,10 +215,12 @@ for D in $DELAYS; do
     RTT=$(inC $PROBE ping $SERVER "$PROBEPORT" 200)
     pp=() pg=()
     for ((i = 0; i < RUNS; i++)); do
+      has large || break
       pp+=("$(inC $PROBE stream $SERVER "$PROBEPORT" "$BIG")")
       pg+=("$(inC $PROBE pull $SERVER "$PROBEPORT" "$BIG")")
     done
-    PP=$(median "${pp[@]}") PG=$(median "${pg[@]}")
+    PP=- PG=-
+    has large && PP=$(median "${pp[@]}") PG=$(median "${pg[@]}")
     NAME="RTT $RTT ms"
     if [ "$L" != 0 ]; then NAME="$NAME, $L % loss each way"; fi
     CHECKS+=("| $NAME | -d $D -l $L | $PG / $PP MB/s |")
@@ -222,26 +228,35 @@ for D in $DELAYS; do
 
     SG=- SP=- STG=- STP=- SL=- SF="- -"
     if [ $SMB = yes ]; then
-      T=$(run fresh smb "lcd $WORK/local; get big.bin") || exit 1; SG=$(mbps $BIG "$T")
-      T=$(run noUp smb "lcd $WORK/src; cd up; put big.bin") || exit 1; SP=$(mbps $BIG "$T")
-      T=$(run fresh smb "lcd $WORK/local; recurse ON; prompt OFF; mget tree") || exit 1; STG=$T
-      T=$(run noUp smb "lcd $WORK/src; cd up; recurse ON; prompt OFF; mput tree") || exit 1; STP=$T
-      diff -r "$A/Pub/tree" "$A/Pub/up/tree" >/dev/null || { echo "smb tree put: differs"; exit 1; }
-      SL=$(run true smb "cd many; ls") || exit 1
-      SF=$(four smb)
+      if has large; then
+        T=$(run fresh smb "lcd $WORK/local; get big.bin") || exit 1; SG=$(mbps $BIG "$T")
+        T=$(run noUp smb "lcd $WORK/src; cd up; put big.bin") || exit 1; SP=$(mbps $BIG "$T")
+      fi
+      if has files; then
+        T=$(run fresh smb "lcd $WORK/local; recurse ON; prompt OFF; mget tree") || exit 1; STG=$T
+        T=$(run noUp smb "lcd $WORK/src; cd up; recurse ON; prompt OFF; mput tree") || exit 1; STP=$T
+        diff -r "$A/Pub/tree" "$A/Pub/up/tree" >/dev/null || { echo "smb tree put: differs"; exit 1; }
+      fi
+      if has listing; then SL=$(run true smb "cd many; ls") || exit 1; fi
+      if has four; then SF=$(four smb); fi
       echo "   SMB: large $SG / $SP MB/s, files $STG / $STP s, listing $SL s, four at once ${SF% *} MB/s spread ×${SF#* }"
     fi
     for n in "${NAMES[@]}"; do
-      T=$(run fresh cli "$n" get $SERVER:/Pub/big.bin "$WORK/local" --no-progress) || exit 1; VG=$(mbps $BIG "$T")
-      cmp -s "$A/Pub/big.bin" "$WORK/local/big.bin" || { echo "get: bytes differ"; exit 1; }
-      T=$(run noUp cli "$n" put "$WORK/src/big.bin" $SERVER:/Pub/up --no-progress) || exit 1; VP=$(mbps $BIG "$T")
-      cmp -s "$A/Pub/big.bin" "$A/Pub/up/big.bin" || { echo "put: bytes differ"; exit 1; }
-      VTG=$(run fresh cli "$n" get $SERVER:/Pub/tree "$WORK/local" --no-progress) || exit 1
-      diff -r "$A/Pub/tree" "$WORK/local/tree" >/dev/null || { echo "tree get: differs"; exit 1; }
-      VTP=$(run noUp cli "$n" put "$WORK/src/tree" $SERVER:/Pub/up --no-progress) || exit 1
-      diff -r "$A/Pub/tree" "$A/Pub/up/tree" >/dev/null || { echo "tree put: differs"; exit 1; }
-      VL=$(run true cli "$n" ls $SERVER:/Pub/many) || exit 1
-      VF=$(four "$n")
+      VG=- VP=- VTG=- VTP=- VL=- VF="- -"
+      if has large; then
+        T=$(run fresh cli "$n" get $SERVER:/Pub/big.bin "$WORK/local" --no-progress) || exit 1; VG=$(mbps $BIG "$T")
+        cmp -s "$A/Pub/big.bin" "$WORK/local/big.bin" || { echo "get: bytes differ"; exit 1; }
+        T=$(run noUp cli "$n" put "$WORK/src/big.bin" $SERVER:/Pub/up --no-progress) || exit 1; VP=$(mbps $BIG "$T")
+        cmp -s "$A/Pub/big.bin" "$A/Pub/up/big.bin" || { echo "put: bytes differ"; exit 1; }
+      fi
+      if has files; then
+        VTG=$(run fresh cli "$n" get $SERVER:/Pub/tree "$WORK/local" --no-progress) || exit 1
+        diff -r "$A/Pub/tree" "$WORK/local/tree" >/dev/null || { echo "tree get: differs"; exit 1; }
+        VTP=$(run noUp cli "$n" put "$WORK/src/tree" $SERVER:/Pub/up --no-progress) || exit 1
+        diff -r "$A/Pub/tree" "$A/Pub/up/tree" >/dev/null || { echo "tree put: differs"; exit 1; }
+      fi
+      if has listing; then VL=$(run true cli "$n" ls $SERVER:/Pub/many) || exit 1; fi
+      if has four; then VF=$(four "$n"); fi
       ROWS+=("| $NAME | $n | $VG / $VP | $SG / $SP | $PG / $PP | $(ratio "$VG" "$PG") / $(ratio "$VP" "$PP") | $(ratio "$SG" "$PG") / $(ratio "$SP" "$PP") | ${VF% *} (×${VF#* }) | ${SF% *} (×${SF#* }) |")
       FILEROWS+=("| $NAME | $n | $VTG / $VTP | $STG / $STP | $(ratio "$STG" "$VTG")× / $(ratio "$STP" "$VTP")× |")
       LISTROWS+=("| $NAME | $n | $VL | $SL | $(ratio "$SL" "$VL")× |")

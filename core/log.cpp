@@ -120,6 +120,10 @@ void TQLog::logging(const QString &tag, const QString &text)
     {
         QMutexLocker locker(&s.lock);
         s.openIfNeeded();
+        // A line that nothing takes is not made: the server logs each
+        // command it serves at the debug level.
+        if (!s.file.isOpen() && levelOf(tag) < s.stderrLevel && s.observers.isEmpty())
+            return;
         masked = s.mask(text);
         const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
                                  + QStringLiteral(" [") + tag + QStringLiteral("] ") + masked + u'\n')

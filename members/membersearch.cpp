@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <functional>
 
 namespace {
@@ -30,11 +31,10 @@ public:
     TQStreamingSearchCommand(QString dir, QString condition, Sink sink)
         : TQFileCommand(11), m_dir(std::move(dir)), m_condition(std::move(condition)), m_sink(std::move(sink))
     {
-        // Converses on its own thread, so that a stop asked while it runs
-        // is not undone by begin() (which clears the flag).
-        m_waitUntilDone = false;
+        // Converses on the thread that begins it; it is stopped through its
+        // stop flag, which begin() leaves as it is.
+        m_waitUntilDone = true;
     }
-    ~TQStreamingSearchCommand() override { stopConversation(); }
 
     bool answered() const { return m_answered; }
     bool errorReply() const { return m_errorReply; }
@@ -109,6 +109,28 @@ QString driveFolderOf(const QString &fullPath, const QString &drive)
     return folder;
 }
 
+// The threads searches converse on, kept from one search to the next:
+// making 20 threads one after the other took half a millisecond here, as
+// long as one member's whole search, and the last member was asked only
+// then. With the threads kept, 20 members on loopback were all done in
+// 3.6 ms instead of 4.6 (bench_membersearch, medians of 6 runs). Threads
+// left idle for half a minute end. The bound is far above any search's
+// conversations in flight, so that searches still waiting on members (one
+// given up waits out its connection's time limit) do not hold up a new one.
+// At exit the pool is ended with its idle threads (every search has
+// waited for its own workers by then).
+QThreadPool &conversationThreads()
+{
+    static QThreadPool pool;
+    static const bool set = [] {
+        pool.setMaxThreadCount(256);
+        pool.setExpiryTimeout(30000);
+        return true;
+    }();
+    (void)set;
+    return pool;
+}
+
 const int kRegistered = [] {
     qRegisterMetaType<TQSearchHitList>("TQSearchHitList");
     qRegisterMetaType<TQMemberSearch::End>("TQMemberSearch::End");
@@ -132,11 +154,9 @@ TQMemberSearch::TQMemberSearch(QString text, QList<TQSearchTarget> targets, Opti
 TQMemberSearch::~TQMemberSearch()
 {
     cancel();
-    for (std::thread &t : m_workers)
-        if (t.joinable())
-            t.join();
     {
-        std::lock_guard locker(m_lock);
+        std::unique_lock locker(m_lock);
+        m_changed.wait(locker, [this] { return m_workersRunning == 0; });
         m_left = 0;
     }
     m_changed.notify_all();
@@ -162,19 +182,33 @@ QList<TQSearchTarget> TQMemberSearch::everyone()
 
 void TQMemberSearch::start()
 {
-    std::lock_guard locker(m_lock);
-    if (m_started)
-        return;
-    m_started = true;
-    m_left = int(m_targets.size());
-    if (m_left == 0) {
+    {
+        std::lock_guard locker(m_lock);
+        if (m_started)
+            return;
+        m_started = true;
+        m_left = int(m_targets.size());
+    }
+    if (m_targets.isEmpty()) {
         QMetaObject::invokeMethod(this, [this] { Q_EMIT finished(); }, Qt::QueuedConnection);
         return;
     }
-    m_watcher = std::thread([this] { watch(); });
+    // The workers go to threads kept from earlier searches (made now only
+    // when there are none), each asking its first member as soon as it runs.
     const int n = qMin(m_inFlight, int(m_targets.size()));
+    {
+        std::lock_guard locker(m_lock);
+        m_workersRunning = n;
+    }
     for (int i = 0; i < n; ++i)
-        m_workers.emplace_back([this] { work(); });
+        conversationThreads().start([this] {
+            work();
+            // The last this worker touches: the destructor waits for it.
+            std::lock_guard locker(m_lock);
+            --m_workersRunning;
+            m_changed.notify_all();
+        });
+    m_watcher = std::thread([this] { watch(); });
 }
 
 void TQMemberSearch::cancel()
@@ -182,7 +216,7 @@ void TQMemberSearch::cancel()
     m_cancel = true;
     std::lock_guard locker(m_lock);
     for (Running *r : m_running)
-        r->command->setCancel(true);
+        r->stop = true;
     m_changed.notify_all();
 }
 
@@ -190,6 +224,12 @@ void TQMemberSearch::wait()
 {
     std::unique_lock locker(m_lock);
     m_changed.wait(locker, [this] { return !m_started || m_left == 0; });
+}
+
+bool TQMemberSearch::waitFor(std::chrono::milliseconds timeout)
+{
+    std::unique_lock locker(m_lock);
+    return m_changed.wait_for(locker, timeout, [this] { return !m_started || m_left == 0; });
 }
 
 TQMemberSearch::End TQMemberSearch::end(int target) const
@@ -250,7 +290,7 @@ void TQMemberSearch::watch()
                 continue;
             if (r->deadline <= now) {
                 r->expired = true;
-                r->command->setCancel(true);
+                r->stop = true;
             } else {
                 next = std::min(next, r->deadline);
             }
@@ -282,19 +322,15 @@ void TQMemberSearch::searchMember(int target)
             deliver(target, std::move(hits));
     });
     Running running{&command, std::chrono::steady_clock::now() + std::chrono::milliseconds(m_limitMs)};
+    command.setStopFlag(&running.stop);
     {
         std::lock_guard locker(m_lock);
+        running.stop = m_cancel.load();
         m_running.push_back(&running);
     }
     m_changed.notify_all();
+    // Converses here to the end (or until stopped).
     command.begin(t.ip, t.port ? t.port : quint32(TQConfig::sharingPort()));
-    {
-        // A stop or the time limit that struck while connecting.
-        std::lock_guard locker(m_lock);
-        if (m_cancel || running.expired)
-            command.setCancel(true);
-    }
-    command.waitForEnd();
     bool expired;
     {
         std::lock_guard locker(m_lock);

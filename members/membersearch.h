@@ -45,8 +45,8 @@ using TQSearchHitList = QList<TQSearchHit>;
 struct TQMemberSearchOptions
 {
     // Conversations at the same time. Behind a Wi-Fi-like link of 2 ms round
-    // trip, 20 members were all done in 21.6 ms with 20 in flight and in
-    // 32.9 ms with 8 (bench_membersearch): a member's search waits mostly on
+    // trip, 20 members were all done in 8.6 ms with 20 in flight and in
+    // 19.0 ms with 8 (bench_membersearch): a member's search waits mostly on
     // the link, not on this computer.
     int inFlight = 20;
     // How long one member may take; 0: 60 s, scaled as the protocol's own
@@ -99,6 +99,8 @@ public:
     void cancel();
     // Blocks until every member has ended.
     void wait();
+    // The same for at most `timeout`: whether every member has ended.
+    bool waitFor(std::chrono::milliseconds timeout);
 
     QString text() const { return m_text; }
     const QList<TQSearchTarget> &targets() const { return m_targets; }
@@ -130,6 +132,9 @@ private:
         TQCommandBase *command;
         std::chrono::steady_clock::time_point deadline;
         bool expired = false;
+        // Set to stop the conversation: by a cancel or at the deadline.
+        // Unlike the command's own cancel flag, nothing clears it.
+        std::atomic<bool> stop{false};
     };
 
     void work();
@@ -152,7 +157,8 @@ private:
     std::vector<Running *> m_running;
     int m_left = 0;
     bool m_started = false;
-    std::vector<std::thread> m_workers;
+    // Workers started on the conversation threads and not returned yet.
+    int m_workersRunning = 0;
     std::thread m_watcher;
 };
 

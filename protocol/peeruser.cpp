@@ -13,15 +13,46 @@
 
 namespace {
 
+// The kernel's socket-diagnosis socket of this thread, kept for its next
+// question (a server asks once per connection); -1 when none can be had.
+// A socket that failed is closed, so nothing of an earlier question stays.
+class DiagSocket
+{
+public:
+    ~DiagSocket() { reset(); }
+    int get()
+    {
+        if (m_fd < 0) {
+            m_fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+            const timeval tv{1, 0};
+            if (m_fd >= 0)
+                ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        }
+        return m_fd;
+    }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    __u32 nextSequence() { return ++m_sequence; }
+
+private:
+    int m_fd = -1;
+    __u32 m_sequence = 0;
+};
+
+thread_local DiagSocket diag;
+
 // The peer's socket as the kernel sees it: the one whose own end is the
 // peer's address and port and whose far end is ours.
 bool peerSocketOwner(const sockaddr_in &peer, const sockaddr_in &local, uid_t &owner)
 {
-    const int nl = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    const int nl = diag.get();
     if (nl < 0)
         return false;
-    const timeval tv{1, 0};
-    ::setsockopt(nl, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    const __u32 sequence = diag.nextSequence();
 
     struct {
         nlmsghdr header;
@@ -30,7 +61,7 @@ bool peerSocketOwner(const sockaddr_in &peer, const sockaddr_in &local, uid_t &o
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.header.nlmsg_seq = 1;
+    message.header.nlmsg_seq = sequence;
     message.request.sdiag_family = AF_INET;
     message.request.sdiag_protocol = IPPROTO_TCP;
     message.request.idiag_states = ~0u;
@@ -44,11 +75,22 @@ bool peerSocketOwner(const sockaddr_in &peer, const sockaddr_in &local, uid_t &o
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     bool found = false;
+    bool answered = false;
     if (::sendto(nl, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel)
-        == ssize_t(sizeof message)) {
+        != ssize_t(sizeof message)) {
+        diag.reset();
+        return false;
+    }
+    // Answers to an earlier question that came too late are passed over.
+    for (int reads = 0; !answered && reads < 8; ++reads) {
         alignas(nlmsghdr) char buffer[8192];
         ssize_t n = ::recv(nl, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
         for (auto *h = reinterpret_cast<nlmsghdr *>(buffer); n > 0 && NLMSG_OK(h, n); h = NLMSG_NEXT(h, n)) {
+            if (h->nlmsg_seq != sequence)
+                continue;
+            answered = true;
             if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
                 break;
             const auto *d = static_cast<const inet_diag_msg *>(NLMSG_DATA(h));
@@ -66,7 +108,9 @@ bool peerSocketOwner(const sockaddr_in &peer, const sockaddr_in &local, uid_t &o
             break;
         }
     }
-    ::close(nl);
+    // No answer in time: a later one must not meet the next question.
+    if (!answered)
+        diag.reset();
     return found;
 }
 

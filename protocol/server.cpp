@@ -48,6 +48,7 @@ qsizetype readPacket(int fd, QByteArray &buffer, const std::atomic<bool> *stopFl
     using Clock = TQServer::Clock;
     char *p = buffer.data();
     const Clock::time_point start = Clock::now();
+    const int receiveMs = bounds.receiveMs > 0 ? bounds.receiveMs : TQServer::receiveTimeoutMs();
     Clock::time_point deadline = bounds.end;
     if (bounds.packetMs > 0)
         deadline = std::min(deadline, start + milliseconds(bounds.packetMs));
@@ -63,7 +64,7 @@ qsizetype readPacket(int fd, QByteArray &buffer, const std::atomic<bool> *stopFl
     };
     const auto readUntil = [&](char *at, qsizetype n, Clock::time_point paceEnd) {
         const Clock::time_point until = std::min({deadline, firstBy, paceEnd});
-        TQSocketIO::ReadLimits limits{TQServer::receiveTimeoutMs(), 30, until};
+        TQSocketIO::ReadLimits limits{receiveMs, 30, until};
         if (TQSocketIO::readExactly(fd, at, n, stopFlag, limits))
             return true;
         const Clock::time_point now = Clock::now();
@@ -148,6 +149,12 @@ void TQServer::startWithPort(int port)
     socklen_t len = sizeof addr;
     if (::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
         m_port = ntohs(addr.sin_port);
+    // Set once here, the accepted connections take them over from the
+    // listening socket instead of a call each. (Not the receive time-out:
+    // on a listening socket it bounds the wait in accept.)
+    const int sendMs = TQConfig::protocolTimeoutMs(SendTimeoutMs);
+    m_listenSendMs = TQSocketIO::setSendTimeout(fd, sendMs) ? sendMs : -1;
+    m_listenNoDelay = TQSocketIO::setNoDelay(fd);
     serverSocket = fd;
     TQLog::debug(QStringLiteral("Ready to accept."));
     m_thread = std::thread([this] { beginAccept(); });
@@ -226,8 +233,13 @@ void TQServer::beginAccept()
             ::close(fd);
             continue;
         }
-        TQSocketIO::setSendTimeout(fd, TQConfig::protocolTimeoutMs(SendTimeoutMs));
-        TQSocketIO::setNoDelay(fd);
+        // What the listening socket did not hand down (or a time-out
+        // configured since) is set on the connection itself.
+        const int sendMs = TQConfig::protocolTimeoutMs(SendTimeoutMs);
+        if (sendMs != m_listenSendMs)
+            TQSocketIO::setSendTimeout(fd, sendMs);
+        if (!m_listenNoDelay)
+            TQSocketIO::setNoDelay(fd);
 
         Waiting w{fd, ntohl(peer.sin_addr.s_addr), peerAddress(peer), Clock::now()};
         std::lock_guard l(m_lock);
@@ -361,6 +373,7 @@ void TQServer::work(Worker *me)
         bounds.windowMs = m_limits.windowMs;
         bounds.packetCreditMs = m_limits.packetCreditMs;
         bounds.bytesPerSecond = m_limits.bytesPerSecond;
+        bounds.receiveMs = receiveTimeoutMs(); // once, not per packet (a look into the settings)
         serveConnection(w.fd, w.fromIP, &stopFlag, bounds);
 
         l.lock();

@@ -75,6 +75,7 @@ public:
         int windowMs = 0;       // 0: no pacing; see the class comment
         int packetCreditMs = 0;
         int bytesPerSecond = 0;
+        int receiveMs = 0;      // the receive time-out; 0: as configured
     };
 
     TQServer() = default;
@@ -163,6 +164,10 @@ private:
     void closeWaiting();
 
     int serverSocket = -1;
+    // The send time-out (ms) and no-delay set on the listening socket,
+    // which every accepted connection inherits (-1, false: not set there).
+    int m_listenSendMs = -1;
+    bool m_listenNoDelay = false;
     std::atomic<bool> stopFlag{false};
     int m_port = 0;
     Limits m_requested;

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <deque>
 #include <fcntl.h>
+#include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -21,17 +23,6 @@ using Op = TQAccessRules::Operation;
 bool followsLast(Op op)
 {
     return op == Op::List || op == Op::Read || op == Op::Write || op == Op::Create;
-}
-
-bool isInside(const QString &path, const QString &folder)
-{
-    return path.size() > folder.size() && path.startsWith(folder)
-        && (folder.endsWith(u'/') || path[folder.size()] == u'/');
-}
-
-bool isAtOrInside(const QString &path, const QString &folder)
-{
-    return path == folder || isInside(path, folder);
 }
 
 QString realPath(const QString &path)
@@ -174,13 +165,81 @@ std::optional<struct stat> statOf(const QString &path)
     return st;
 }
 
+// The root folders of the walks: each walk opens its root afresh (nothing
+// is held open between walks, so a drive can always be unmounted), and the
+// real path of a root is worked out again only when the root's path leads
+// to another folder than last time (device and inode). Saves each walk
+// resolving every component of the root's path.
+class RootFolders
+{
+public:
+    struct Root
+    {
+        TQFd fd;
+        struct stat st{};
+        QByteArrayList realParts; // the real path's components ("/": none)
+    };
+
+    static RootFolders &instance()
+    {
+        static RootFolders roots;
+        return roots;
+    }
+
+    // The folder path names now, open (O_PATH), with its real path.
+    bool open(const QString &path, Root &out)
+    {
+        const QByteArray encoded = QFile::encodeName(path);
+        out.fd.reset(::open(encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!out.fd || ::fstat(out.fd.get(), &out.st) != 0)
+            return false;
+        {
+            std::shared_lock l(m_lock);
+            for (const Known &k : m_known) {
+                if (k.path == encoded && sameFile(k.st, out.st)) {
+                    out.realParts = k.realParts;
+                    return true;
+                }
+            }
+        }
+        out.realParts = componentsOf(realPath(path));
+        Known k{encoded, out.st, out.realParts};
+        std::lock_guard l(m_lock);
+        std::erase_if(m_known, [&](const Known &old) { return old.path == encoded; });
+        if (m_known.size() >= MaxKnown)
+            m_known.erase(m_known.begin());
+        m_known.push_back(std::move(k));
+        return true;
+    }
+
+private:
+    static constexpr size_t MaxKnown = 8;
+    struct Known
+    {
+        QByteArray path;
+        struct stat st{};
+        QByteArrayList realParts;
+    };
+    std::shared_mutex m_lock; // walks at once only read
+    std::vector<Known> m_known;
+};
+
 // One walk of a path below a root folder (see the class comment).
 class Walk
 {
 public:
-    Walk(const TQAccessRules::Context &context, Op op) : m_context(context), m_op(op) {}
+    // fromDrive: a walk for this computer's own user that starts at the
+    // drive's folder rather than at "/" when the path lies inside it (the
+    // same folders, fewer steps). It gives up (restart()) where a link
+    // leads above the drive or to an absolute path; the caller then walks
+    // again from "/".
+    Walk(const TQAccessRules::Context &context, Op op, bool fromDrive)
+        : m_context(context), m_op(op), m_mayStartAtDrive(fromDrive)
+    {
+    }
 
     TQAccessRules::Result run(const QString &full);
+    bool restart() const { return m_restart; }
 
 private:
     struct Step
@@ -225,18 +284,29 @@ private:
     std::optional<struct stat> m_recv;
     qsizetype m_recvIndex = -1; // where the receive-only box is on the stack
     int m_links = 0;
+    const bool m_mayStartAtDrive;
+    bool m_startsAtDrive = false; // an Everything walk from the drive's folder
+    bool m_restart = false;
 };
 
 bool Walk::chooseRoot(const QString &full, QByteArrayList &rest)
 {
     const QByteArrayList parts = componentsOf(full);
+    const QString drive = trimmed(m_context.drivePath);
     if (m_context.fromSelf) {
         m_root = Root::Everything;
         m_rootPath = QStringLiteral("/");
         rest = parts;
+        const QByteArrayList driveParts = componentsOf(drive);
+        if (m_mayStartAtDrive && !drive.isEmpty() && parts.size() > driveParts.size()
+            && startsWith(parts, driveParts)) {
+            m_startsAtDrive = true;
+            m_rootPath = drive;
+            m_rootParts = driveParts;
+            rest = parts.mid(driveParts.size());
+        }
         return true;
     }
-    const QString drive = trimmed(m_context.drivePath);
     const QString recv = trimmed(m_context.recvBoxPath);
     if (!drive.isEmpty() && startsWith(parts, componentsOf(drive))) {
         m_root = Root::Drive;
@@ -255,14 +325,26 @@ bool Walk::chooseRoot(const QString &full, QByteArrayList &rest)
 bool Walk::openRoot()
 {
     // The roots are this computer's own settings, taken as they are.
-    const QByteArray path = QFile::encodeName(m_rootPath);
     Step root;
-    root.fd.reset(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!root.fd || ::fstat(root.fd.get(), &root.st) != 0)
-        return false;
-    if (m_root != Root::Everything) {
-        const QString real = realPath(m_rootPath);
-        m_rootRealParts = componentsOf(real);
+    if (m_root == Root::Everything && !m_startsAtDrive) {
+        root.fd.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!root.fd || ::fstat(root.fd.get(), &root.st) != 0)
+            return false;
+    } else {
+        RootFolders::Root found;
+        const bool opened = RootFolders::instance().open(m_rootPath, found);
+        // From the drive only where its path is its real one: the folders
+        // entered are then named as a walk from "/" names them.
+        if (m_startsAtDrive && (!opened || found.realParts != m_rootParts)) {
+            m_restart = true;
+            return false;
+        }
+        if (!opened)
+            return false;
+        root.fd = std::move(found.fd);
+        root.st = found.st;
+        if (m_root != Root::Everything)
+            m_rootRealParts = std::move(found.realParts);
     }
     m_recv = statOf(m_context.recvBoxPath);
     if (m_root == Root::RecvBox)
@@ -292,6 +374,10 @@ bool Walk::follow(int fd, std::deque<Part> &queue)
     text.truncate(n);
     const QByteArrayList parts = componentsOf(QFile::decodeName(text));
     if (text.startsWith('/')) {
+        if (m_startsAtDrive) {
+            m_restart = true;
+            return false;
+        }
         QByteArrayList rest;
         if (m_root == Root::Everything) {
             rest = parts;
@@ -334,6 +420,10 @@ TQAccessRules::Result Walk::run(const QString &full)
             // Only link texts bring these; they step back along the folders
             // already open, never above the root.
             if (m_stack.size() == 1) {
+                if (m_startsAtDrive) {
+                    m_restart = true;
+                    return refuse(false);
+                }
                 if (m_root == Root::Everything)
                     continue;
                 return refuse(false);
@@ -383,8 +473,16 @@ TQAccessRules::Result Walk::run(const QString &full)
 
 TQAccessRules::Result Walk::finish(TQAccessRules::Result r)
 {
+    // Back at the drive's folder itself: its name and its parent are only
+    // known to a walk from "/".
+    if (m_startsAtDrive && m_stack.size() == 1 && r.missing.isEmpty()) {
+        m_restart = true;
+        return refuse(false);
+    }
     // Where the entry is: the folders entered, then the missing names.
     QByteArrayList position;
+    if (m_startsAtDrive)
+        position = m_rootParts;
     for (size_t i = 1; i < m_stack.size(); ++i)
         position << m_stack[i].name;
     position += r.missing;
@@ -484,7 +582,11 @@ TQAccessRules::Result TQAccessRules::check(const Context &context, const QString
 {
     if (!full.startsWith(u'/'))
         return refused(false, full);
-    return Walk(context, op).run(full);
+    Walk fromDrive(context, op, true);
+    TQAccessRules::Result r = fromDrive.run(full);
+    if (!fromDrive.restart())
+        return r;
+    return Walk(context, op, false).run(full);
 }
 
 bool TQAccessRules::reachable(const Context &context, const QString &localPath, Operation op)

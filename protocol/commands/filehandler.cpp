@@ -253,6 +253,43 @@ QByteArrayList TQFileHandlerBase::entryNamesAt(int dirfd)
     return out;
 }
 
+TQFolderEntries TQFileHandlerBase::folderEntriesAt(int dirfd)
+{
+    const TQFd fd(::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
+        TQLog::error(QStringLiteral("ファイル一覧の取得に失敗。error=%1").arg(QString::fromLocal8Bit(strerror(errno))));
+        return {};
+    }
+    return folderEntriesOf(fd.get());
+}
+
+TQFolderEntries TQFileHandlerBase::folderEntriesOf(int fd)
+{
+    TQFolderEntries out;
+    out.names.reserve(4096);
+    out.entries.reserve(64);
+    // The records straight from the kernel, many at a time.
+    alignas(struct dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // the end, or a folder that cannot be read further: what was read stands
+        for (ssize_t at = 0; at < n;) {
+            const auto *entry = reinterpret_cast<const struct dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            const char *name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            const qsizetype size = qsizetype(std::strlen(name));
+            out.entries.push_back({out.names.size(), size, entry->d_type});
+            out.names.append(name, size + 1);
+        }
+    }
+    return out;
+}
+
 TQFd TQFileHandlerBase::openFolderAt(int dirfd, const QByteArray &name)
 {
     return TQFd(::openat(dirfd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -11,6 +11,29 @@
 #include <mutex>
 #include <optional>
 #include <QString>
+#include <vector>
+
+// A folder's entries as one read of it gives them, in the file system's
+// order, without "." and "..": the names back to back in one buffer (each
+// ended by a NUL), with the type the folder records for each (a dirent
+// d_type; DT_UNKNOWN where the file system keeps none). A walk over many
+// entries reads them without an allocation or a look at each.
+struct TQFolderEntries
+{
+    struct Entry
+    {
+        qsizetype at;       // where the name starts in names
+        qsizetype size;     // its length in bytes
+        unsigned char type; // DT_DIR, DT_REG, DT_LNK, ..., DT_UNKNOWN
+    };
+    QByteArray names;
+    std::vector<Entry> entries;
+
+    const char *nameAt(const Entry &e) const { return names.constData() + e.at; }
+    QByteArrayView name(const Entry &e) const { return {nameAt(e), e.size}; }
+    // The name as a byte array over the buffer (no copy), ended by its NUL.
+    QByteArray rawName(const Entry &e) const { return QByteArray::fromRawData(nameAt(e), e.size); }
+};
 
 // What the handlers of the file commands share: replies with payloads the
 // handler owns, the access rules applied to every wire path, and the
@@ -42,6 +65,11 @@ public:
     // The names in a folder opened by descriptor (O_PATH is enough), in
     // the order the file system gives them, without "." and "..".
     static QByteArrayList entryNamesAt(int dirfd);
+    // The same names with their types, read at once (TQFolderEntries).
+    static TQFolderEntries folderEntriesAt(int dirfd);
+    // The same of a folder just opened for reading (openFolderAt), read
+    // through that descriptor itself.
+    static TQFolderEntries folderEntriesOf(int fd);
     // A folder inside dirfd, opened for reading, never through a link.
     static TQFd openFolderAt(int dirfd, const QByteArray &name);
     // Opens what a walk found (TQAccessRules::Result::open) within

@@ -1,10 +1,13 @@
 #include "protocol/commands/getfile.h"
 
 #include "core/log.h"
+#include "protocol/commands/filewrite.h"
 #include "protocol/commands/payload.h"
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 
 void TQGetFileCommand::begin(const QString &ip, quint32 port, const QString &sSrcFile, const QString &sTgtFile,
@@ -83,9 +86,12 @@ bool TQGetFileCommand::writePiece()
         }
         target = m_hSelfOpenedFile.get();
     }
-    if (!target->seek(qint64(m_uBegin)) || target->write(m_pFileData) != m_pFileData.size()) {
+    // Straight to the descriptor at the piece's place: the pieces of one
+    // file, each through a descriptor of its own, take turns there.
+    if (!target->flush()
+        || !TQFileWrite::writeAt(target->handle(), m_pFileData.constData(), m_pFileData.size(), m_uBegin)) {
         setLastError(TQError::AccessFailed);
-        TQLog::error(QStringLiteral("hWriteHandle ex:%1").arg(target->errorString()));
+        TQLog::error(QStringLiteral("hWriteHandle ex:%1").arg(QString::fromLocal8Bit(strerror(errno))));
         m_hSelfOpenedFile.reset();
         return false;
     }

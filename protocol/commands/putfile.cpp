@@ -1,6 +1,7 @@
 #include "protocol/commands/putfile.h"
 
 #include "core/log.h"
+#include "protocol/commands/filewrite.h"
 #include "protocol/commands/payload.h"
 #include "protocol/commands/requests.h"
 #include "protocol/errors.h"
@@ -121,25 +122,6 @@ bool TQPutFileCommand::doSubJob3(const TQPacket &, TQPacket &request)
     return true;
 }
 
-namespace {
-
-// Writes all of bytes at offset; false when the file does not take them.
-bool writeAt(int fd, const char *bytes, qsizetype length, quint64 offset)
-{
-    qsizetype done = 0;
-    while (done < length) {
-        const ssize_t n = ::pwrite(fd, bytes + done, size_t(length - done), off_t(offset + quint64(done)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
-
 bool TQPutFileHandler::isPartName(const QByteArray &name)
 {
     static constexpr QByteArrayView Suffix(".part");
@@ -233,7 +215,7 @@ void TQPutFileHandler::execSub3()
     const quint64 room = m_uSize - qMin(m_uPos, m_uSize);
     const auto n = qsizetype(qMin<quint64>(room, quint64(chunk.size())));
     if (n > 0 && m_writeThrough) {
-        if (!writeAt(fd, chunk.data(), n, m_uBegin + m_uPos)) {
+        if (!TQFileWrite::writeAt(fd, chunk.data(), n, m_uBegin + m_uPos)) {
             m_hWriteHandle.reset();
             return replyError(TQError::AccessFailed);
         }
@@ -246,7 +228,7 @@ void TQPutFileHandler::execSub3()
     if (m_uPos < m_uSize)
         return reply(TQPacket::PhaseContinue);
     // A whole piece touches the file only now that all of it is here.
-    const bool written = m_writeThrough || writeAt(fd, m_pFileData.constData(), m_pFileData.size(), m_uBegin);
+    const bool written = m_writeThrough || TQFileWrite::writeAt(fd, m_pFileData.constData(), m_pFileData.size(), m_uBegin);
     m_hWriteHandle.reset();
     m_pFileData.clear();
     if (!written)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boxes/filesearch.h"
 #include "protocol/commands/filecommand.h"
 #include "protocol/commands/filehandler.h"
 
@@ -47,6 +48,6 @@ protected:
     void execSub3() override;
 
 private:
-    void searchFolder(const QStringList &terms, int dirfd, const QString &folder, int depth, bool boxesOnly,
-                      QString &text);
+    void searchFolder(const TQFileSearch::Matcher &matcher, int dirfd, const QString &folder, int depth,
+                      bool boxesOnly, QString &text);
 };

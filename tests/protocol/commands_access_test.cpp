@@ -4,6 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -208,6 +213,93 @@ TEST_F(AccessRulesTest, LinksAreJudgedWhereTheyReallyLead)
     ASSERT_EQ(::stat(QFile::encodeName(drive + u"/Pub2/b.txt"_qs).constData(), &st), 0);
     EXPECT_EQ(r.st.st_ino, st.st_ino);
     EXPECT_EQ(r.name, QByteArray("b.txt"));
+}
+
+// This computer's own walks reach what their paths name, through links
+// that lead about the drive, beside it and above it, whether the drive's
+// path is its real one or goes through a link itself.
+TEST_F(AccessRulesTest, ThisComputersWalksReachWhatThePathsName)
+{
+    link(u".."_qs, u"Pub/up"_qs);
+    link(u"../.."_qs, u"Pub/upTwice"_qs);
+    touch(u"Pub2/b.txt"_qs);
+    link(drive + u"/Pub2/b.txt"_qs, u"Pub/aliasAbsolute"_qs);
+    ASSERT_TRUE(QFile::link(drive, pathIn(u"driveLink"_qs)));
+    const QString real = QFileInfo(drive).canonicalFilePath();
+    const QString outside = QFileInfo(pathIn(u"outside"_qs)).canonicalFilePath();
+    struct Case { QString wire; Op op; QString reached; QByteArray name; bool exists; };
+    const Case cases[] = {
+        {u"\\Pub\\a.txt"_qs, Op::Read, real + u"/Pub/a.txt"_qs, "a.txt", true},
+        {u"\\Pub\\toPriv\\secret.txt"_qs, Op::Read, real + u"/Priv/secret.txt"_qs, "secret.txt", true},
+        {u"\\Pub\\up\\Pub\\a.txt"_qs, Op::Read, real + u"/Pub/a.txt"_qs, "a.txt", true},
+        {u"\\Pub\\aliasAbsolute"_qs, Op::Read, real + u"/Pub2/b.txt"_qs, "b.txt", true},
+        // Back at the drive itself: its name in the folder above.
+        {u"\\Pub\\up"_qs, Op::List, real, QFileInfo(real).fileName().toUtf8(), true},
+        // Above the drive and beside it.
+        {u"\\Pub\\upTwice\\outside"_qs, Op::List, outside, "outside", true},
+        {u"\\Pub\\out"_qs, Op::List, outside, "outside", true},
+        {u"\\Pub\\sub\\new.txt"_qs, Op::Create, real + u"/Pub/sub/new.txt"_qs, "new.txt", false},
+    };
+    context.fromSelf = true;
+    for (const QString &drivePath : {drive, pathIn(u"driveLink"_qs)}) {
+        context.drivePath = drivePath;
+        for (const Case &c : cases) {
+            const auto r = TQAccessRules::resolve(context, c.wire, c.op);
+            const std::string what = c.wire.toStdString() + " in " + drivePath.toStdString();
+            ASSERT_TRUE(r.allowed()) << what;
+            EXPECT_EQ(r.relative, c.reached) << what;
+            EXPECT_EQ(r.name, c.name) << what;
+            ASSERT_EQ(r.exists(), c.exists) << what;
+            if (!c.exists)
+                continue;
+            struct stat st{};
+            ASSERT_EQ(::stat(QFile::encodeName(c.reached).constData(), &st), 0) << what;
+            EXPECT_EQ(r.st.st_ino, st.st_ino) << what;
+            // The folder handed back holds the entry under its name.
+            struct stat inDir{};
+            ASSERT_TRUE(r.dir.valid()) << what;
+            ASSERT_EQ(::fstatat(r.dir.get(), r.name.constData(), &inDir, AT_SYMLINK_NOFOLLOW), 0) << what;
+            EXPECT_EQ(inDir.st_ino, st.st_ino) << what;
+        }
+    }
+}
+
+// A drive folder that another takes the place of at its path: the next
+// walk goes through the new one, never the one that was there before.
+TEST_F(AccessRulesTest, ADriveReplacedAtItsPathIsWalkedAnew)
+{
+    for (const bool self : {false, true}) {
+        context.fromSelf = self;
+        const QString old = pathIn(self ? u"old-self"_qs : u"old-member"_qs);
+        ASSERT_TRUE(TQAccessRules::resolve(context, u"\\Pub\\a.txt"_qs, Op::Read).exists()) << self;
+        ASSERT_TRUE(QDir().rename(drive, old));
+        ASSERT_TRUE(QDir().mkpath(drive + u"/Pub"_qs));
+        touch(u"Pub/fresh.txt"_qs);
+        const auto gone = TQAccessRules::resolve(context, u"\\Pub\\a.txt"_qs, Op::Read);
+        EXPECT_TRUE(gone.allowed() && !gone.exists()) << self;
+        const auto fresh = TQAccessRules::resolve(context, u"\\Pub\\fresh.txt"_qs, Op::Read);
+        ASSERT_TRUE(fresh.exists()) << self;
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(drive + u"/Pub/fresh.txt"_qs).constData(), &st), 0);
+        EXPECT_EQ(fresh.st.st_ino, st.st_ino) << self;
+        // The old drive comes back for the next round.
+        ASSERT_TRUE(QDir(drive).removeRecursively());
+        ASSERT_TRUE(QDir().rename(old, drive));
+    }
+    // Nothing of the drive stays open between walks: a drive on a disk of
+    // its own can be unmounted.
+    for (const bool self : {false, true}) {
+        context.fromSelf = self;
+        ASSERT_TRUE(TQAccessRules::resolve(context, u"\\Pub\\a.txt"_qs, Op::Read).exists()) << self;
+    }
+    const QString real = QFileInfo(drive).canonicalFilePath();
+    const QString fds = u"/proc/%1/fd"_qs.arg(::getpid());
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char to[PATH_MAX] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), to, sizeof to - 1);
+        const QString target = n > 0 ? QFile::decodeName(QByteArray(to, int(n))) : QString();
+        EXPECT_FALSE(target == real || target.startsWith(real + u'/')) << target.toStdString();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/protocol/files_members.h"
 
 #include "boxes/fileoperationmanager.h"
+#include "boxes/filesearch.h"
 #include "members/memberfileoperations.h"
 #include "protocol/commands/createfile.h"
 #include "protocol/commands/filelistxml.h"
@@ -15,8 +16,13 @@
 #include "protocol/commands/searchfile.h"
 
 #include <QDir>
+#include <QXmlStreamReader>
 #include <QFileInfo>
 #include <QSet>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,7 +170,10 @@ TEST_F(TwoMembersTest, PiecesCrossChunkBoundaries)
     write(b(u"Pub/big.bin"_qs), source);
     struct Case { quint64 begin; quint64 size; qsizetype expect; };
     const Case cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 65528, 65528}, {0, 65529, 65529}, {1000, 200000, 200000},
-                          {299000, 65529, 1000}, {400000, 10, 0}};
+                          {299000, 65529, 1000}, {400000, 10, 0},
+                          // Past the end, large enough to be reserved ahead:
+                          // the file ends with the bytes that came.
+                          {0, 1048576, 300000}};
     for (const Case &c : cases) {
         const QString target = pathIn(QStringLiteral("got-%1-%2").arg(c.begin).arg(c.size));
         TQGetFileCommand get;
@@ -379,6 +388,91 @@ TEST_F(TwoMembersTest, SearchSeesOnlyWhatTheCallerMayReach)
     search.begin(memberB, port, u"\\"_qs, u"annual"_qs);
     EXPECT_TRUE(search.result()->contains(u"name=\"Annual Report.txt\""_qs));
     EXPECT_TRUE(search.result()->contains(u"dir=\"\\Pub\\sub\"/>"_qs)) << qPrintable(*search.result());
+}
+
+// What a walk of the folder by hand finds, in the order a search names it:
+// depth first, each folder in the order the file system lists it, an entry
+// before what lies inside it, links not entered; names matched as the
+// explorer's search matches them.
+void expectedHits(const QStringList &terms, const QByteArray &path, const QString &wireDir, int depth,
+                  QStringList &out)
+{
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return;
+    while (const dirent *d = ::readdir(dir)) {
+        const QByteArray name(d->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st{};
+        if (::lstat(QByteArray(path + '/' + name).constData(), &st) != 0)
+            continue;
+        const bool folder = S_ISDIR(st.st_mode);
+        if (TQFileSearch::matches(terms, QFile::decodeName(name)))
+            out << wireDir + u'\\' + QFile::decodeName(name) + (folder ? u" folder"_qs : u" file"_qs);
+        if (folder && depth < TQSearchFileHandler::MaxDepth)
+            expectedHits(terms, path + '/' + name, wireDir + u'\\' + QFile::decodeName(name), depth + 1, out);
+    }
+    ::closedir(dir);
+}
+
+// The search answers what the explorer's rules find, in the same order:
+// names of plain ASCII (matched on their bytes) and of other letters
+// (upper-cased as text: "ß" holds "SS"), names that are not valid text,
+// links (named when they match, never entered), folders that match and
+// hold matches, a hidden entry, a deep folder.
+TEST_F(TwoMembersTest, SearchFindsWhatTheExplorerRulesFindInListingOrder)
+{
+    const QString pub = b(u"Pub/find"_qs);
+    for (const QString &f : {u"Report.txt"_qs, u"old report"_qs, u"REPORT"_qs, u".report"_qs, u"other.txt"_qs,
+                             u"Straße report.txt"_qs, u"ÄRGER report.txt"_qs, u"ärger.txt"_qs, u"ｒｅｐｏｒｔ.txt"_qs,
+                             u"report folder/inner report.txt"_qs, u"report folder/plain.txt"_qs,
+                             u"box/a/b/c/d/deep report.txt"_qs, u"box/a/b/report b.txt"_qs,
+                             u"linked/report behind a link.txt"_qs}) {
+        QDir().mkpath(QFileInfo(pub + u'/' + f).path());
+        write(pub + u'/' + f, "x");
+    }
+    const QByteArray encoded = QFile::encodeName(pub);
+    ::close(::open(QByteArray(encoded + "/bad \xff report").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::mkfifo(QByteArray(encoded + "/report fifo").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(u"linked"_qs, pub + u"/report link"_qs));
+    ASSERT_TRUE(QFile::link(u"linked"_qs, pub + u"/box/folder link"_qs));
+    ASSERT_TRUE(QFile::link(u"nowhere"_qs, pub + u"/report dangling"_qs));
+    QDir().mkpath(pub + u"/many"_qs);
+    for (int i = 0; i < 30; ++i)
+        write(pub + u"/many/file "_qs + QString::number(i) + (i % 7 ? u".txt"_qs : u" report.txt"_qs), "x");
+
+    for (const QString &condition : {u"report"_qs, u"REPORT txt"_qs, u"ss"_qs, u"ä"_qs, u"Ä report"_qs,
+                                     u"ｒｅｐｏｒｔ"_qs, u"."_qs, u"report "_qs, u"é"_qs, u"b"_qs}) {
+        SCOPED_TRACE(condition.toStdString());
+        QStringList expected;
+        expectedHits(TQFileSearch::terms(condition), encoded, u"\\Pub\\find"_qs, 1, expected);
+        TQSearchFileCommand search;
+        search.begin(memberB, port, u"\\Pub\\find"_qs, condition);
+        ASSERT_EQ(search.lastError(), 0);
+        ASSERT_TRUE(search.result());
+        QStringList found;
+        QXmlStreamReader xml(*search.result());
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"item"_qs) {
+                const auto a = xml.attributes();
+                found << a.value(u"dir"_qs) + u'\\' + a.value(u"name"_qs)
+                             + (a.value(u"type"_qs) == u"1"_qs ? u" folder"_qs : u" file"_qs);
+            }
+        EXPECT_FALSE(xml.hasError()) << qPrintable(*search.result());
+        EXPECT_EQ(found, expected);
+        if (condition == u"report"_qs) {
+            // Pinned as well as compared: the walk by hand could share a fault.
+            EXPECT_TRUE(found.contains(u"\\Pub\\find\\report link file"_qs));
+            EXPECT_TRUE(found.contains(u"\\Pub\\find\\report folder folder"_qs));
+            EXPECT_TRUE(found.contains(u"\\Pub\\find\\report folder\\inner report.txt file"_qs));
+            EXPECT_TRUE(found.contains(u"\\Pub\\find\\box\\a\\b\\c\\d\\deep report.txt file"_qs));
+            EXPECT_TRUE(found.contains(u"\\Pub\\find\\.report file"_qs));
+            EXPECT_TRUE(found.contains(u"\\Pub\\find\\linked\\report behind a link.txt file"_qs));
+            EXPECT_EQ(found.filter(u"behind a link"_qs).size(), 1) << "a link was entered";
+            EXPECT_EQ(found.filter(u"\\many\\"_qs).size(), 5);
+        }
+    }
 }
 
 TEST_F(TwoMembersTest, PropertiesLocksAndLinkTargets)

@@ -35,6 +35,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <memory>
 
 namespace {
@@ -63,54 +67,82 @@ private:
 };
 
 // A port whose accept queue is full: the connections after the first are
-// never taken (their SYNs dropped), as with a member that left the network.
+// never taken (their SYNs dropped), as with a member that left the network,
+// until refuse() closes it (a connection still waiting is then reset at its
+// next SYN).
 class FullPort
 {
 public:
     explicit FullPort(const char *address)
     {
+        ::inet_pton(AF_INET, address, &m_address);
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        ::inet_pton(AF_INET, address, &a.sin_addr);
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(m_fd, 0);
+        sockaddr_in a = at(0);
         socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0) << strerror(errno);
+        EXPECT_EQ(::listen(m_fd, 0), 0) << strerror(errno);
+        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len), 0);
         m_port = ntohs(a.sin_port);
+        // From the port's own address, so that connecting() tells these
+        // from the caller's.
         for (int &c : m_fill) {
             c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            ::connect(c, reinterpret_cast<sockaddr *>(&a), sizeof a);
+            const sockaddr_in from = at(0);
+            EXPECT_EQ(::bind(c, reinterpret_cast<const sockaddr *>(&from), sizeof from), 0) << strerror(errno);
+            const sockaddr_in to = at(m_port);
+            ::connect(c, reinterpret_cast<const sockaddr *>(&to), sizeof to);
         }
+        // Full once a connection waits to be accepted: until then (the
+        // handshakes still under way on a busy machine) a caller could get in.
+        TQUiTest::waitUntil("the port's queue filled", [this] {
+            tcp_info info{};
+            socklen_t size = sizeof info;
+            return ::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_unacked > info.tcpi_sacked;
+        }, 20000);
     }
-    ~FullPort()
-    {
-        for (int c : m_fill)
-            ::close(c);
-        ::close(m_fd);
-    }
+    ~FullPort() { refuse(); }
     int port() const { return m_port; }
-    // How many sockets of this network are still connecting (their SYN
-    // sent, no answer) to this port.
+    void refuse()
+    {
+        for (int &c : m_fill) {
+            if (c >= 0)
+                ::close(c);
+            c = -1;
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    // How many sockets of this network other than the port's own are still
+    // connecting (their SYN sent, no answer) to this port.
     int connecting() const
     {
-        sockaddr_in a{};
-        socklen_t len = sizeof a;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
-        const QByteArray remote = QByteArray::number(a.sin_addr.s_addr, 16).rightJustified(8, '0').toUpper() + ':'
-                                  + QByteArray::number(m_port, 16).rightJustified(4, '0').toUpper();
+        const auto hex = [](quint32 v, int digits) { return QByteArray::number(v, 16).rightJustified(digits, '0').toUpper(); };
+        // As the table writes them: the address as the bytes lie in memory.
+        const QByteArray remote = hex(m_address.s_addr, 8) + ':' + hex(m_port, 4);
+        const QByteArray own = hex(m_address.s_addr, 8) + ':';
         QFile table(QStringLiteral("/proc/net/tcp"));
         if (!table.open(QIODevice::ReadOnly))
             return -1;
         int n = 0;
         for (const QByteArray &line : table.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
-            n += fields.size() > 3 && fields[2] == remote && fields[3] == "02" ? 1 : 0; // SYN_SENT
+            n += fields.size() > 3 && fields[2] == remote && fields[3] == "02" && !fields[1].startsWith(own) ? 1 : 0;
         }
         return n;
     }
 
 private:
+    sockaddr_in at(int port) const
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr = m_address;
+        a.sin_port = htons(quint16(port));
+        return a;
+    }
+
+    in_addr m_address{};
     int m_fd = -1;
     int m_port = 0;
     int m_fill[3] = {-1, -1, -1};
@@ -446,28 +478,31 @@ TEST_F(SearchAllTest, HitsCopiedOrDraggedFromTheResultsArriveThroughTheOrdinaryC
 
 // A new search while the last one still waits on a member that does not
 // take the connection: the window goes on at once, and the old search is let
-// go of when its wait ends.
+// go of when its wait ends (here when the member refuses at last: the
+// connections' own time limits are made long enough not to end it first).
 TEST_F(SearchAllTest, ANewSearchDoesNotWaitForTheOneItReplaces)
 {
+    TQConfig::set(TQConfig::ProtocolTimeoutScale, QStringLiteral("100"));
     FullPort gone("127.0.32.20");
     TQSearchWindow *w = search->window();
     w->setTargetSource([&] {
         return QList<TQSearchTarget>{{QStringLiteral("g"), QStringLiteral("Gone"), 5, QStringLiteral("127.0.32.20"),
                                       quint32(gone.port()), QStringLiteral("/")}};
     });
-    w->setOptions({1, 60000});
-    const int connectingBefore = gone.connecting();
+    w->setOptions({1, 0});
+    ASSERT_EQ(gone.connecting(), 0);
     w->startSearch(QStringLiteral("plan"));
     auto released = std::make_shared<std::atomic<bool>>(false);
     QObject::connect(w->search(), &QObject::destroyed, [released] { *released = true; });
     // Its member is being connected to: it cannot finish yet.
-    TQUiTest::waitUntil("the search connecting to its member", [&] { return gone.connecting() > connectingBefore; }, 20000);
+    TQUiTest::waitUntil("the search connecting to its member", [&] { return gone.connecting() > 0; }, 20000);
     ASSERT_TRUE(w->searching());
     w->startSearch(QStringLiteral("other"));
     EXPECT_FALSE(*released) << "the window waited for the search it replaced";
     EXPECT_EQ(w->model()->memberCount(), 1);
     EXPECT_EQ(w->model()->hitCount(), 0);
-    pump([&] { return released->load(); }, 30000);
+    gone.refuse();
+    pump([&] { return released->load(); }, 60000);
     EXPECT_TRUE(*released);
 }
 

@@ -171,11 +171,10 @@ int TQCliCommands::findAll(const TQCliArgs &args)
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     search.start();
-    while (!search.isFinished()) {
+    // Woken by the last member's end, and looking at the interrupt between.
+    while (!search.waitFor(std::chrono::milliseconds(20)))
         if (interrupted)
             search.cancel();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
     search.wait();
 
     int silent = 0;

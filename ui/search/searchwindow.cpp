@@ -1,6 +1,6 @@
 #include "ui/search/searchwindow.h"
 
-#include "ui/controls/tasks.h"
+#include "core/tasks.h"
 #include "ui/explorer/explorerclipboard.h"
 #include "ui/search/searchresultsmodel.h"
 
