@@ -82,6 +82,18 @@ void TQCommandBase::stopConversation()
     joinConversation();
 }
 
+void TQCommandBase::setCancel(bool value)
+{
+    m_cancel = value;
+    if (!value)
+        return;
+    // A handshake waits for nothing but its answer: shut down, the wait
+    // for it ends now instead of at the connect limit.
+    std::lock_guard locker(m_sockLock);
+    if (m_connecting && sock >= 0)
+        ::shutdown(sock, SHUT_RDWR);
+}
+
 void TQCommandBase::joinConversation()
 {
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
@@ -135,7 +147,7 @@ void TQCommandBase::begin(const QString &ip, quint32 port)
     m_deadline = m_totalLimitMs > 0 ? m_begun + std::chrono::milliseconds(m_totalLimitMs)
                                     : std::chrono::steady_clock::time_point::max();
     if (!connect()) {
-        m_lastError = TQError::Failed;
+        m_lastError = m_cancel ? TQError::Cancelled : TQError::Failed;
         // What it would have asked is not built yet: the connection is named.
         traceConversation(0);
         end();
@@ -243,6 +255,11 @@ bool TQCommandBase::connect()
     {
         std::lock_guard locker(m_sockLock);
         sock = fd;
+        m_connecting = !done;
+    }
+    if (!done && m_cancel) {
+        std::lock_guard locker(m_sockLock);
+        ::shutdown(fd, SHUT_RDWR); // a cancel that came before the handshake began
     }
     if (!done) {
         // The first attempt alone for a few handshakes' time, then a second
@@ -283,8 +300,13 @@ bool TQCommandBase::connect()
         {
             std::lock_guard locker(m_sockLock);
             sock = fd;
+            m_connecting = false;
         }
         dropAttempt(second);
+        if (m_cancel) {
+            closeSocket();
+            return false;
+        }
         if (!done) {
             TQLog::debug(QStringLiteral("connect timeout. ip=%1").arg(m_szIP));
             closeSocket();

@@ -71,8 +71,9 @@ public:
     bool refused() const { return m_refused; }
     bool cancel() const { return m_cancel; }
     bool isEnd() const { return m_isEnd; }
-    // Asks a running conversation to stop; it ends with error 8.
-    void setCancel(bool value) { m_cancel = value; }
+    // Asks a running conversation to stop; it ends with error 8. A
+    // connection still being made is given up at once.
+    void setCancel(bool value);
     // A flag of the caller's that, once set, stops every receive of this
     // command as its own cancel does (set before begin(); outlives it).
     void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
@@ -129,6 +130,7 @@ private:
 
     std::mutex m_sockLock; // sock is closed by the conversation, shut down by the destructor
     int sock = -1;
+    bool m_connecting = false; // guarded by m_sockLock: sock is still a handshake
     std::atomic<bool> m_cancel{false};
     const std::atomic<bool> *m_stop = nullptr;
     std::atomic<int> m_lastError{0};

@@ -3,6 +3,7 @@
 // or only the first SYN or SYN-ACK of a handshake. The command runs on a
 // thread moved into the near namespace, so nothing leaves them.
 
+#include "core/config.h"
 #include "protocol/commandbase.h"
 #include "protocol/commands/getfilelist.h"
 #include "protocol/errors.h"
@@ -11,6 +12,7 @@
 #include "tests/support/sandbox.h"
 
 #include <QStandardPaths>
+#include <atomic>
 #include <fcntl.h>
 #include <sched.h>
 #include <thread>
@@ -92,6 +94,38 @@ TEST_F(ConnectTimeoutTest, NothingAnswersWithinFiveSeconds)
     EXPECT_TRUE(log.contains(QStringLiteral("connect timeout. ip=10.231.0.2")));
     EXPECT_GE(waited, 225ms);
     EXPECT_LT(waited, 3s);
+}
+
+// A command cancelled while its handshake waits for an answer that never
+// comes gives up at once, not at the connect limit (here 100 s): a search
+// or copy called off does not hold its thread.
+TEST_F(ConnectTimeoutTest, ACancelGivesUpAHandshakeAtOnce)
+{
+    TQConfig::set(TQConfig::ProtocolTimeoutScale, QStringLiteral("20"));
+    ASSERT_GE(TQCommandBase::connectTimeoutMs(), 100000);
+    ASSERT_TRUE(addRule("in", QStringLiteral("tcp flags & (syn | ack) == syn drop")));
+    TQCommandBase cmd;
+    cmd.setWaitUntilDone(false);
+    std::atomic<bool> ended{false};
+    std::thread caller([&] {
+        inNear([&] { cmd.begin(QStringLiteral("10.231.0.2"), 10101); });
+        ended = true;
+    });
+    // Asked again and again: a cancel before begin() has reset the command
+    // is not the one under test.
+    bool gaveUp = false;
+    for (int i = 0; i < 2000 && !gaveUp; ++i) {
+        cmd.setCancel(true);
+        std::this_thread::sleep_for(10ms);
+        gaveUp = ended;
+    }
+    if (!gaveUp)
+        cmd.setCancel(true); // (left to the connect limit otherwise)
+    caller.join();
+    EXPECT_TRUE(gaveUp) << "the handshake was waited for after the cancel";
+    EXPECT_TRUE(cmd.isEnd());
+    EXPECT_EQ(cmd.lastError(), TQError::Cancelled);
+    EXPECT_FALSE(log.contains(QStringLiteral("connect timeout")));
 }
 
 // A handshake whose first SYN, or first SYN-ACK, is lost would wait for
