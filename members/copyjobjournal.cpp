@@ -1,5 +1,7 @@
 #include "members/copyjobjournal.h"
 
+#include "protocol/commands/filewrite.h"
+
 #include <QCryptographicHash>
 #include <QHash>
 #include <QtEndian>
@@ -95,16 +97,7 @@ QList<TQCopyJournal::Record> TQCopyJournal::records() const
 
 bool TQCopyJournal::writeAll(QByteArrayView bytes, qint64 at)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(m_fd, bytes.data() + done, size_t(bytes.size() - done), off_t(at + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return TQFileWrite::writeAt(m_fd, bytes.data(), bytes.size(), quint64(at));
 }
 
 bool TQCopyJournal::restart(const QList<Record> &keep)
