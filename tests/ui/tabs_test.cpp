@@ -233,6 +233,25 @@ protected:
         settle();
     }
 
+    // Two member panes side by side, each showing a recording content.
+    struct TwoPanes
+    {
+        TQPaneWidget *left;
+        TQPaneWidget *right;
+        Content *leftContent;
+        Content *rightContent;
+    };
+    TwoPanes twoPanesWithContent()
+    {
+        fivePanes();
+        main->changeTabCount(2);
+        settle();
+        TwoPanes two{main->panes()[1], main->panes()[2], new Content, new Content};
+        two.left->setContent(two.leftContent);
+        two.right->setContent(two.rightContent);
+        return two;
+    }
+
     QStringList names() const
     {
         QStringList list;
@@ -419,15 +438,7 @@ TEST_F(TabsTest, TabMenuEntriesFollowThePane)
 // goes to the focused pane again.
 TEST_F(TabsTest, TheTabMenusRefreshReachesTheTabsPane)
 {
-    fivePanes();
-    main->changeTabCount(2);
-    settle();
-    TQPaneWidget *left = main->panes()[1];
-    TQPaneWidget *right = main->panes()[2];
-    auto *leftContent = new Content;
-    auto *rightContent = new Content;
-    left->setContent(leftContent);
-    right->setContent(rightContent);
+    const auto [left, right, leftContent, rightContent] = twoPanesWithContent();
     main->naviToController(left);
     settle();
     ASSERT_TRUE(left->focused());
@@ -496,15 +507,7 @@ TEST_F(TabsTest, ViewMenuMarksComeFromTheFocusedPanesContent)
 // focus moves between panes and when the pane it was connected to closes.
 TEST_F(TabsTest, PaneCommandsFollowTheFocusedPane)
 {
-    fivePanes();
-    main->changeTabCount(2);
-    settle();
-    TQPaneWidget *left = main->panes()[1];
-    TQPaneWidget *right = main->panes()[2];
-    auto *leftContent = new Content;
-    auto *rightContent = new Content;
-    left->setContent(leftContent);
-    right->setContent(rightContent);
+    const auto [left, right, leftContent, rightContent] = twoPanesWithContent();
     QAction *refresh = main->action(TQAction::RefreshSelectedTab);
     QAction *asList = main->action(TQAction::ChangeViewToList);
 

@@ -175,11 +175,11 @@ void TQOpenedDocuments::offer(const QString &localPath)
 
 void TQOpenedDocuments::saveBack(const QString &localPath, SaveChoice choice, std::function<void(bool)> done)
 {
+    if (!done)
+        done = [](bool) {};
     Document *doc = find(localPath);
     if (!doc || doc->busy || choice == SaveChoice::DontSave) {
-        if (done)
-            done(false);
-        return;
+        return done(false);
     }
     doc->busy = true;
     // The member's folder is listed again, off the window's thread: its
@@ -193,20 +193,15 @@ void TQOpenedDocuments::saveBack(const QString &localPath, SaveChoice choice, st
                                                                     const TQFileSystemItem::ChildrenChange &) {
                 listing->deleteLater();
                 Document *doc = find(localPath);
-                if (!doc) {
-                    if (done)
-                        done(false);
-                    return;
-                }
+                if (!doc)
+                    return done(false);
                 doc->busy = false;
                 if (!result.ok()) {
                     TQAlert::error(tr("エラー"),
                                    tr("\"%1\"をメンバーに保存できませんでした。").arg(name), tr("OK"), {}, {},
                                    result.message);
                     Q_EMIT savedBack(localPath, false);
-                    if (done)
-                        done(false);
-                    return;
+                    return done(false);
                 }
                 TQFileSystemItemPtr there;
                 if (folder->listed() && folder->children())
@@ -225,18 +220,13 @@ void TQOpenedDocuments::saveBack(const QString &localPath, SaveChoice choice, st
                         tr("両方残す"), tr("置き換える"), tr("保存しない"),
                         tr("「置き換える」を選ぶと、メンバー側の変更は失われます。"));
                     doc = find(localPath);
-                    if (!doc) {
-                        if (done)
-                            done(false);
-                        return;
-                    }
+                    if (!doc)
+                        return done(false);
                     doc->busy = false;
                     if (answer == TQAlertAnswer::Other) {
                         doc->declined = true;
                         Q_EMIT savedBack(localPath, false);
-                        if (done)
-                            done(false);
-                        return;
+                        return done(false);
                     }
                     how = answer == TQAlertAnswer::Alternate ? SaveChoice::Replace : SaveChoice::KeepBoth;
                 }
@@ -247,12 +237,11 @@ void TQOpenedDocuments::saveBack(const QString &localPath, SaveChoice choice, st
 
 void TQOpenedDocuments::upload(const QString &localPath, SaveChoice choice, std::function<void(bool)> done)
 {
+    if (!done)
+        done = [](bool) {};
     Document *doc = find(localPath);
-    if (!doc) {
-        if (done)
-            done(false);
-        return;
-    }
+    if (!doc)
+        return done(false);
     doc->busy = true;
     const Stamp sent = stampOf(localPath);
     const QString ip = doc->memberIp;
@@ -262,18 +251,13 @@ void TQOpenedDocuments::upload(const QString &localPath, SaveChoice choice, std:
     window.setClashAnswer(TQCopyClashAnswer{choice == SaveChoice::Replace ? TQCopyClashAnswer::Yes : TQCopyClashAnswer::No, true});
     const bool ok = window.exec() == TQCopyJob::Done;
     doc = find(localPath);
-    if (!doc) {
-        if (done)
-            done(false);
-        return;
-    }
+    if (!doc)
+        return done(false);
     doc->busy = false;
     TQExplorerViewController::foldersChanged(ip, {toDir});
     if (!ok) {
         Q_EMIT savedBack(localPath, false);
-        if (done)
-            done(false);
-        return;
+        return done(false);
     }
     doc->savedSize = sent.size;
     doc->savedTime = sent.time;
@@ -307,8 +291,7 @@ void TQOpenedDocuments::upload(const QString &localPath, SaveChoice choice, std:
         listing->start(folder);
     }
     Q_EMIT savedBack(localPath, true);
-    if (done)
-        done(true);
+    done(true);
 }
 
 void TQOpenedDocuments::markSaved(Document &doc)
