@@ -18,8 +18,12 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace peers;
@@ -69,6 +73,22 @@ private:
 // The threads of this process now.
 int threadCount() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
+// The threads that stay: one that has just ended its work (a count whose
+// conversation ended, on a loaded machine) leaves the list moments later,
+// so the count is read until it has not fallen for a while. A thread that
+// is never joined stays in it.
+int settledThreadCount()
+{
+    int n = threadCount();
+    for (int quiet = 0; quiet < 10;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const int now = threadCount();
+        quiet = now < n ? 0 : quiet + 1;
+        n = std::min(n, now);
+    }
+    return n;
+}
+
 class LargeAnswersTest : public SandboxedTest
 {
 protected:
@@ -96,7 +116,7 @@ protected:
         }
         Client probe{server.port(), "127.0.0.9"};
         ask(probe, 18, TQPacket::PhaseStart, TQPathRequest{QStringLiteral("\\Pub")}.encode());
-        return threadCount();
+        return settledThreadCount();
     }
     void TearDown() override
     {
@@ -319,7 +339,7 @@ TEST_F(LargeAnswersTest, RepeatedPropertyRequestsOnOneConnectionCountTheLastOne)
         EXPECT_TRUE(raw.waitClosed());
     }
     // Every count's thread has been joined with its connection.
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(settledThreadCount(), threadsBefore);
 }
 
 TEST_F(LargeAnswersTest, ConnectionDroppedMidCountEndsItsCount)
@@ -339,7 +359,7 @@ TEST_F(LargeAnswersTest, ConnectionDroppedMidCountEndsItsCount)
     Client next{server.port(), "127.0.0.9"};
     const Reply file = ask(next, 4, TQPacket::PhaseStart, wirePath("\\Pub\\big\\1"));
     EXPECT_EQ(file.phase, TQPacket::PhaseFinish);
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(settledThreadCount(), threadsBefore);
 }
 
 TEST_F(LargeAnswersTest, CountIsBoundedAndFollowsNoLink)
